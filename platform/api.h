@@ -1,0 +1,222 @@
+// The platform layer: the windowing and graphics-device operations the reader
+// relies on, under the names its code uses. Two backends implement it (SDL2
+// for the program people run, headless for tests and tools); the program picks
+// one at link time. Nothing here includes a system or backend header.
+//
+// Contract: each operation does what the reader's callers rely on (see the
+// comment beside it); anything not stated is the layer's own choice.
+#pragma once
+
+#include <cstdint>
+
+namespace plat {
+
+// ---- Handles and records (our own types) -----------------------------------
+struct WindowRec;   // a top-level window
+struct DcRec;       // a drawing context: memory, window or printer
+struct ObjRec;      // a graphics object: bitmap section or font
+struct CursorRec;   // a pointer shape
+struct IconRec;     // a window icon
+
+using HWND = WindowRec*;
+using HDC = DcRec*;
+using HGDIOBJ = ObjRec*;
+using HBITMAP = ObjRec*;
+using HFONT = ObjRec*;
+using HCURSOR = CursorRec*;
+using HICON = IconRec*;
+
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+using WNDPROC = LRESULT (*)(HWND, std::uint32_t, WPARAM, LPARAM);
+
+struct Point { std::int32_t x = 0, y = 0; };
+struct Size { std::int32_t cx = 0, cy = 0; };
+struct Rect { std::int32_t left = 0, top = 0, right = 0, bottom = 0; };
+
+// One queued message: window, number, parameters (layouts as the framework
+// decodes them: mouse x/y in the low/high 16 bits of lParam, key code in wParam).
+struct Message {
+  HWND hwnd = nullptr;
+  std::uint32_t message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  std::uint32_t time = 0;
+};
+
+struct WindowClass {
+  std::uint32_t style = 0;
+  WNDPROC proc = nullptr;
+  HICON icon = nullptr;
+  HCURSOR cursor = nullptr;
+  const char* className = nullptr;
+};
+
+// The 60-byte font description. Height < 0: an em of -height pixels.
+struct FontDescription {
+  std::int32_t height = 0, width = 0, escapement = 0, orientation = 0, weight = 0;
+  std::uint8_t italic = 0, underline = 0, strikeOut = 0, charSet = 0;
+  std::uint8_t outPrecision = 0, clipPrecision = 0, quality = 0, pitchAndFamily = 0;
+  char faceName[32] = {};
+};
+static_assert(sizeof(FontDescription) == 60, "font description is 60 bytes");
+
+struct TextMetrics {
+  std::int32_t height = 0, ascent = 0, descent = 0;
+};
+
+// Header of a 32-bit section (size 40, planes 1, bits 32, uncompressed).
+struct BitmapHeader {
+  std::uint32_t size = 40;
+  std::int32_t width = 0, height = 0;  // height > 0: rows bottom-up
+  std::uint16_t planes = 1, bitCount = 32;
+  std::uint32_t compression = 0, sizeImage = 0;
+  std::int32_t xPelsPerMeter = 0, yPelsPerMeter = 0;
+  std::uint32_t clrUsed = 0, clrImportant = 0;
+};
+
+struct DocInfo {
+  std::int32_t size = 20;
+  const char* docName = nullptr;
+  const char* output = nullptr;
+  const char* dataType = nullptr;
+  std::uint32_t flags = 0;
+};
+
+using COLORREF = std::uint32_t;  // 0x00BBGGRR
+
+// ---- Numbers ---------------------------------------------------------------
+constexpr std::uint32_t WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOVE = 0x0003,
+    WM_SIZE = 0x0005, WM_ACTIVATE = 0x0006, WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008,
+    WM_PAINT = 0x000F, WM_CLOSE = 0x0010, WM_QUIT = 0x0012, WM_NCDESTROY = 0x0082,
+    WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_CHAR = 0x0102, WM_SYSKEYDOWN = 0x0104,
+    WM_SYSKEYUP = 0x0105, WM_COMMAND = 0x0111, WM_SYSCOMMAND = 0x0112, WM_TIMER = 0x0113,
+    WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202,
+    WM_LBUTTONDBLCLK = 0x0203, WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205,
+    WM_RBUTTONDBLCLK = 0x0206, WM_CAPTURECHANGED = 0x0215, WM_USER = 0x0400;
+
+constexpr WPARAM SC_CLOSE = 0xF060, SC_MINIMIZE = 0xF020;
+constexpr WPARAM WA_INACTIVE = 0, WA_ACTIVE = 1;
+
+constexpr std::uint32_t CS_VREDRAW = 1, CS_HREDRAW = 2, CS_DBLCLKS = 8;
+constexpr std::uint32_t WS_SYSMENU = 0x00080000, WS_OVERLAPPEDWINDOW = 0x00CF0000,
+    WS_CLIPCHILDREN = 0x02000000;
+constexpr std::uint32_t WS_EX_TOOLWINDOW = 0x00000080, WS_EX_CONTROLPARENT = 0x00010000;
+constexpr int GWL_USERDATA = -21, GWL_STYLE = -16, GWL_EXSTYLE = -20;
+constexpr int SW_SHOW = 5, SW_MINIMIZE = 6, SW_HIDE = 0, SW_RESTORE = 9;
+constexpr std::uint32_t SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOZORDER = 0x0004,
+    SWP_NOACTIVATE = 0x0010, SWP_NOOWNERZORDER = 0x0200;
+constexpr std::uint32_t PM_NOREMOVE = 0, PM_REMOVE = 1;
+constexpr int SM_CXSCREEN = 0, SM_CYSCREEN = 1;
+constexpr int HORZRES = 8, VERTRES = 10, LOGPIXELSX = 88, LOGPIXELSY = 90;
+constexpr int TRANSPARENT = 1, OPAQUE = 2;
+constexpr std::uint32_t SRCCOPY = 0x00CC0020;
+constexpr std::uint32_t DIB_RGB_COLORS = 0;
+// Cursor names: IDC_ARROW is the system arrow; the reader's own hand cursor is
+// loaded by name ("HANDPOINT"), as is the icon ("MAINICON").
+inline const char* const IDC_ARROW = reinterpret_cast<const char*>(32512);
+
+// Virtual-key codes the reader and the backends use.
+constexpr int VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16, VK_CONTROL = 17,
+    VK_MENU = 18, VK_ESCAPE = 27, VK_SPACE = 32, VK_PRIOR = 33, VK_NEXT = 34, VK_END = 35,
+    VK_HOME = 36, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40, VK_DELETE = 46,
+    VK_F1 = 112, VK_F4 = 115, VK_F12 = 123;
+
+// ---- Windowing (user32's part) ---------------------------------------------
+// Module instance: there is one program; the value is only passed along.
+using HINSTANCE = void*;
+HINSTANCE ModuleInstance();
+
+// A repeated registration of the same name fails (returns 0) harmlessly.
+std::uint16_t RegisterClassA(const WindowClass& wc);
+// Windows are created hidden. Messages sent during creation go to the class
+// procedure (the framework then passes them to DefWindowProcA).
+HWND CreateWindowExA(std::uint32_t exStyle, const char* className, const char* windowName,
+                     std::uint32_t style, int x, int y, int width, int height, HWND parent,
+                     void* menu, HINSTANCE instance, void* param);
+bool DestroyWindow(HWND w);  // sends WM_DESTROY then WM_NCDESTROY to the procedure
+bool IsWindow(HWND w);
+std::intptr_t GetWindowLongA(HWND w, int index);
+std::intptr_t SetWindowLongA(HWND w, int index, std::intptr_t value);  // returns old
+LRESULT DefWindowProcA(HWND w, std::uint32_t msg, WPARAM wp, LPARAM lp);
+
+// Messages. GetMessageA waits for the next message of any window; returns
+// false for the quit message. Posted messages come in order; WM_PAINT only
+// when nothing else waits and a window has an update region; WM_TIMER when a
+// timer is due (one pending per timer, as real timers coalesce).
+bool GetMessageA(Message* msg, HWND filter, std::uint32_t min, std::uint32_t max);
+bool PeekMessageA(Message* msg, HWND filter, std::uint32_t min, std::uint32_t max,
+                  std::uint32_t remove);
+bool TranslateMessage(const Message* msg);  // queues WM_CHAR for typing keys
+LRESULT DispatchMessageA(const Message* msg);
+LRESULT SendMessageA(HWND w, std::uint32_t msg, WPARAM wp, LPARAM lp);
+bool PostMessageA(HWND w, std::uint32_t msg, WPARAM wp, LPARAM lp);
+void PostQuitMessage(int exitCode);
+
+HDC GetDC(HWND w);  // the window's own context, valid until ReleaseDC
+int ReleaseDC(HWND w, HDC dc);
+
+bool ShowWindow(HWND w, int cmd);
+bool SetForegroundWindow(HWND w);
+bool UpdateWindow(HWND w);  // paints now if an update region exists
+bool MoveWindow(HWND w, int x, int y, int width, int height, bool repaint);
+bool SetWindowPos(HWND w, HWND insertAfter, int x, int y, int cx, int cy, std::uint32_t flags);
+bool GetWindowRect(HWND w, Rect* r);  // screen coordinates
+bool SetWindowTextA(HWND w, const char* text);
+HWND SetParent(HWND w, HWND parent);
+
+std::uintptr_t SetTimer(HWND w, std::uintptr_t id, std::uint32_t elapseMs, void* proc);
+bool KillTimer(HWND w, std::uintptr_t id);
+
+HCURSOR LoadCursorA(HINSTANCE instance, const char* name);  // IDC_ARROW or "HANDPOINT"
+HCURSOR SetCursor(HCURSOR c);
+HICON LoadIconA(HINSTANCE instance, const char* name);      // "MAINICON"
+
+HWND SetCapture(HWND w);
+bool ReleaseCapture();
+HWND GetCapture();
+bool GetCursorPos(Point* p);  // screen coordinates
+
+bool GetUpdateRect(HWND w, Rect* r, bool erase);
+HDC BeginPaint(HWND w);  // validates the update region
+bool EndPaint(HWND w);
+bool InvalidateRect(HWND w, const Rect* r, bool erase);
+
+int GetSystemMetrics(int index);  // SM_CXSCREEN, SM_CYSCREEN: primary screen
+HWND GetActiveWindow();
+HWND SetActiveWindow(HWND w);  // sends WM_ACTIVATE to the old and the new window
+
+std::uint32_t GetTickCount();  // milliseconds
+
+// ---- Graphics device (gdi32's part) ----------------------------------------
+HDC CreateCompatibleDC(HDC dc);  // dc may be null: a memory context
+// A 32-bit section: *bits receives width*height*4 bytes, rows bottom-up
+// (positive height), bytes blue, green, red, spare.
+HBITMAP CreateDIBSection(HDC dc, const BitmapHeader* header, std::uint32_t usage, void** bits,
+                         void* section, std::uint32_t offset);
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj);  // returns the object selected before
+bool DeleteObject(HGDIOBJ obj);
+bool DeleteDC(HDC dc);
+bool GdiFlush();
+
+HFONT CreateFontIndirectA(const FontDescription* fd);
+COLORREF SetTextColor(HDC dc, COLORREF c);
+int SetBkMode(HDC dc, int mode);
+// Width = sum of the characters' advances; height = ascent + descent.
+bool GetTextExtentPoint32A(HDC dc, const char* text, int length, Size* size);
+bool GetTextMetricsA(HDC dc, TextMetrics* tm);
+// Text whose cell's top-left corner is (x, y); the baseline is y + ascent.
+bool TextOutA(HDC dc, int x, int y, const char* text, int length);
+// Each character placed at its advance (advances[i] = pixels to the next one).
+bool ExtTextOutA(HDC dc, int x, int y, std::uint32_t options, const Rect* clip,
+                 const char* text, int length, const std::int32_t* advances);
+// An exact pixel copy between contexts (memory, window or printer target).
+bool BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy,
+            std::uint32_t rop);
+int GetDeviceCaps(HDC dc, int index);
+
+int StartDocA(HDC printer, const DocInfo* info);  // > 0 on success
+int EndDoc(HDC printer);
+
+}  // namespace plat
