@@ -1,0 +1,28 @@
+// Row loops behind every view operation: each works on one contiguous run of
+// pixel words (0x00RRGGBB, blue in the lowest byte). Callers clip first and
+// call a loop once per row; the loops themselves check nothing.
+#pragma once
+
+#include <cstdint>
+
+// target[0..count) = value.
+void FillPixels(std::uint32_t value, std::uint32_t* target, int count);
+
+// target[0..count) = source[0..count). Overlapping runs are allowed.
+void CopyPixels(const std::uint32_t* source, std::uint32_t* target, int count);
+
+// As CopyPixels, but a source word equal to key (all 32 bits, the spare top
+// byte included) leaves its target word alone.
+void CopyPixelsKeyed(const std::uint32_t* source, std::uint32_t* target, int count,
+                     std::uint32_t key);
+
+// Keyed blend: source words equal to key are skipped; otherwise each of the
+// blue, green and red bytes becomes
+//   target * t / 256 + source * (256 - t) / 256   (each product truncated)
+// and the target's spare top byte keeps its value. t is the weight the
+// target keeps: 0 shows the source opaque, 255 all but hides it.
+void BlendPixelsKeyed(const std::uint32_t* source, std::uint32_t* target, int count,
+                      std::uint32_t key, std::uint8_t t);
+
+// Reverses the order of count words in place (floor(count / 2) swaps).
+void MirrorRow(std::uint32_t* row, int count);

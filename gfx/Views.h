@@ -1,0 +1,77 @@
+// tview: an off-screen picture of 32-bit pixel words 0x00RRGGBB (bytes in
+// memory blue, green, red, spare), rows stored bottom-up without padding:
+// pixel (x, y), y = 0 the top row, lies at Bits + x*4 + (Height-1-y)*Stride.
+//
+// Two kinds with the same layout: plain memory (DC == nullptr), or a 32-bit
+// bitmap section selected into a memory drawing context, which the platform
+// can draw text into and copy to a window or printer.
+//
+// Rectangles of fills and copies include both corners / are given as
+// top-left plus size as stated per operation. Every copy clips against both
+// views on all four sides, so no rectangle, however wrong, reaches memory
+// outside either view; inside the views the result is the plain copy.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/api.h"
+
+class tview {
+ public:
+  plat::HBITMAP Bitmap = nullptr;    // the section; none for plain memory
+  plat::HDC DC = nullptr;            // memory context holding Bitmap; set only for the device kind
+  std::uint8_t* Bits = nullptr;      // first byte of Width*Height*4 pixel bytes
+  std::uint8_t* Cursor = nullptr;    // scratch position, set by Seek, moved by NextRow
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::int32_t Stride = 0;           // bytes per row, always Width*4
+  plat::HGDIOBJ OldBitmap = nullptr; // what DC held before Bitmap
+
+  tview() = default;
+  tview(int width, int height, bool withDevice);
+  virtual ~tview();
+  tview(const tview&) = delete;
+  tview& operator=(const tview&) = delete;
+
+  // Releases the old block, then makes a new one of width x height (negative
+  // sizes count as 0). Contents are undefined until filled. Throws
+  // std::length_error for a block beyond kMaxViewPixels.
+  void SetSize(int width, int height, bool withDevice);
+  void Release();
+  bool HasDevice() const { return DC != nullptr; }
+
+  // Address of pixel (x, y) / of the start of row y; no range test.
+  std::uint32_t* PixelAddress(int x, int y) const;
+  void Seek(int x, int y);
+  void NextRow();  // same column, one picture row further down
+
+  // Inclusive rectangle; clipped to the view (x2 < x1 or y2 < y1: nothing).
+  void FillRect(int x1, int y1, int x2, int y2, std::uint32_t colour);
+  void Clear(std::uint32_t colour);
+
+  // This view is the source. (tx, ty): target position of the rectangle
+  // whose top-left in this view is (sx, sy) and whose size is w x h.
+  void CopyTo(tview& target, int x, int y) const;
+  void CopyKeyedTo(tview& target, int x, int y, std::uint32_t key) const;
+  void BlendTo(tview& target, int x, int y, std::uint32_t key, std::uint8_t transparency) const;
+  void CopyRect(tview& target, int tx, int ty, int w, int h, int sx, int sy) const;
+  void CopyRectKeyed(tview& target, int tx, int ty, int w, int h, int sx, int sy,
+                     std::uint32_t key) const;
+  // transparency 255: nothing; 0: CopyRectKeyed; else BlendPixelsKeyed rows.
+  void BlendRect(tview& target, int tx, int ty, int w, int h, int sx, int sy, std::uint32_t key,
+                 std::uint8_t transparency) const;
+  // Fills this whole view from source's rectangle with top-left (x, y) and
+  // this view's size; pixels whose source lies outside source stay as they are.
+  void CopyFrom(const tview& source, int x, int y);
+
+  // Copies the whole view to (x, y) of a context (BitBlt, SRCCOPY). A plain
+  // view goes through a temporary device-kind view made for the call.
+  void Draw(plat::HDC target, int x, int y) const;
+
+  // Largest block a view may have (pixels): 2^28, 1 GiB of pixel memory.
+  static constexpr std::int64_t kMaxViewPixels = std::int64_t{1} << 28;
+
+ private:
+  std::unique_ptr<std::uint32_t[]> Block;  // storage of a plain-memory view
+};
