@@ -1,0 +1,163 @@
+// Byte streams and the small shared utilities.
+//
+// Streams: TFile is the abstract base; TMemFile owns a growable block,
+// TPtrFile reads a block somebody else owns, TDiskFile reads and writes a
+// file. Positions, sizes and counts are signed 32-bit byte counts; integers
+// read through a stream are copied byte for byte (book data is little-endian).
+//
+// Safety contract (book data is outside input):
+// - The memory streams never touch a byte outside their block. A Read that
+//   asks for more than exists from the position copies what exists, zeroes
+//   the rest of the caller's buffer, returns the number of bytes copied and
+//   sets RanShort(). The position still advances by the full count asked
+//   for, so a later read past the end stays short too.
+// - A negative count reads or writes nothing and returns 0 (it does not set
+//   RanShort()).
+// - Seek never clamps: a stream may stand beyond its end (reads there are
+//   short, a TMemFile write there zero-fills the gap).
+// - Stream operations swallow platform failures; a TDiskFile whose open
+//   failed reads 0 bytes per Read, leaving the caller's buffer unchanged.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TFile {
+ public:
+  virtual ~TFile() = default;
+
+  virtual int32_t Size() = 0;
+  // Base rule: a position beyond the (new) size is pulled back to the size.
+  virtual void SetSize(int32_t n);
+  virtual int32_t Position() = 0;
+  virtual void Seek(int32_t n);
+  virtual void Write(const void* buffer, int32_t count);
+  // Returns the number of bytes delivered. The base stream delivers nothing.
+  virtual int32_t Read(void* buffer, int32_t count);
+
+  // True once any Read on this stream delivered fewer bytes than asked for
+  // (a truncated record). Sticky until ResetRanShort().
+  bool RanShort() const { return Short; }
+  void ResetRanShort() { Short = false; }
+
+ protected:
+  bool Short = false;
+};
+
+// A growable block owned by the stream. Data's length is the stream's size.
+// The offset of the next byte is the field Pos (C++ cannot give a field the
+// same name as the Position() operation).
+class TMemFile : public TFile {
+ public:
+  std::vector<uint8_t> Data;
+  int32_t Pos = 0;
+
+  TMemFile() = default;
+  explicit TMemFile(std::vector<uint8_t> data) : Data(std::move(data)) {}
+
+  int32_t Size() override;
+  void SetSize(int32_t n) override;
+  int32_t Position() override { return Pos; }
+  void Seek(int32_t n) override { Pos = n; }
+  void Write(const void* buffer, int32_t count) override;
+  int32_t Read(void* buffer, int32_t count) override;
+};
+
+// Reads a block somebody else owns; the block must outlive the stream.
+// Length is -1 when the creator gave 0. SetSize only records a new Length
+// (it does not clamp the position); reads and writes are still bounded by
+// the block as created, never by a Length set later.
+// A stream made over a const block is read-only: Write does nothing. One made
+// over a writable block writes inside the block only.
+class TPtrFile : public TFile {
+ public:
+  const uint8_t* Block = nullptr;
+  int32_t Pos = 0;
+  int32_t Length = -1;
+
+  TPtrFile(const void* block, int32_t length);
+  TPtrFile(void* block, int32_t length);
+
+  int32_t Size() override { return Length; }
+  void SetSize(int32_t n) override { Length = n; }
+  int32_t Position() override { return Pos; }
+  void Seek(int32_t n) override { Pos = n; }
+  void Write(const void* buffer, int32_t count) override;
+  int32_t Read(void* buffer, int32_t count) override;
+
+ private:
+  int32_t Capacity = 0;           // bytes of the block as created
+  uint8_t* Writable = nullptr;    // null for a read-only stream
+};
+
+// A file on disk, unbuffered. The stream owns the open file.
+class TDiskFile : public TFile {
+ public:
+  // Creates (or empties) the file and opens it for reading and writing.
+  static std::unique_ptr<TDiskFile> CreateNew(const std::string& name);
+  // Opens an existing file for reading and writing, keeping its content;
+  // creates it empty when FileExists does not find it.
+  static std::unique_ptr<TDiskFile> OpenOrCreate(const std::string& name);
+  // Opens an existing file read-only; never creates or changes a file.
+  // Returns null when the file cannot be opened (or is a directory).
+  static std::unique_ptr<TDiskFile> OpenForReading(const std::string& name);
+
+  ~TDiskFile() override;
+  TDiskFile(const TDiskFile&) = delete;
+  TDiskFile& operator=(const TDiskFile&) = delete;
+
+  bool IsOpen() const { return Handle >= 0; }
+
+  int32_t Size() override;
+  // Smaller: cut the file off there; equal: clamp the position; larger:
+  // nothing at all (the file is never extended). Read-only: nothing.
+  void SetSize(int32_t n) override;
+  int32_t Position() override;
+  void Seek(int32_t n) override;
+  void Write(const void* buffer, int32_t count) override;
+  int32_t Read(void* buffer, int32_t count) override;
+
+ private:
+  explicit TDiskFile(int handle) : Handle(handle) {}
+  int Handle = -1;  // platform file handle, -1 when the open failed
+};
+
+// Little-endian reads; a short read gives 0 bytes for what was missing (and
+// sets the stream's RanShort()).
+uint8_t ReadU8(TFile& f);
+uint16_t ReadU16(TFile& f);
+uint32_t ReadU32(TFile& f);
+int32_t ReadI32(TFile& f);
+
+// ---- Utilities ------------------------------------------------------------
+
+// True when a directory search for name finds an entry: a file, a directory,
+// or (for a name with * or ?) any entry matching the pattern.
+bool FileExists(const std::string& name);
+
+std::string IntToText(int64_t n);
+// Optional sign, then decimal digits, nothing else. Any other text (empty,
+// junk, trailing characters, out of 32-bit range) gives 0.
+int32_t TextToInt(const std::string& text);
+// As TextToInt, but tells whether the text was a number.
+bool TryTextToInt(const std::string& text, int32_t& value);
+std::string UpperCaseAscii(std::string text);
+int32_t MinInt(int32_t a, int32_t b);
+int32_t MaxInt(int32_t a, int32_t b);
+// value limited to the range between a and b, whichever is smaller.
+int32_t ClampInt(int32_t value, int32_t a, int32_t b);
+std::string PadTwoDigits(std::string text);
+
+// Date-time value: days since 30 December 1899 at midnight, the fraction the
+// time of day. Values out of a sane range (not finite, beyond year 9999 or
+// before year 1) are taken as day 0.
+double CurrentDateTime();
+// A date-time value for a calendar date and time (tests, tools).
+double EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0,
+                      int second = 0, int millisecond = 0);
+std::string DateText(double value);      // "MM/DD/YYYY"
+std::string TimeText(double value);      // "hh:mm:ss AM" (twelve-hour clock)
+std::string DateTimeText(double value);  // DateText + ", " + TimeText
+std::string BuildDateText();             // "10/18/2001, 00:42:32 AM"

@@ -1,0 +1,195 @@
+// Writes book containers byte for byte, in memory. Tests build their fixture
+// books with it; the book compiler will too.
+//
+// Container, in order (all integers little-endian, packed):
+//   header          1603 bytes (see BookHeaderSpec for every field's offset)
+//   images chunk    u32 n + bzip2 stream of: u32 count, count image records
+//   anchors chunk   u32 n + bzip2 stream of: u32 count, then per anchor
+//                   u32 k, k name bytes, i32 page
+//   page index      u32 count, count x u32 offset of a page record; the last
+//                   entry is the closing entry (not a page of the book)
+//   page records    per index entry: 1 reserved byte (0), u32 L, L bytes
+//                   holding one compressed chunk of a page payload
+//   styles chunk    u32 n + bzip2 stream of: u32 count, count style records;
+//                   starts right after the closing entry's page record
+//   trailer         any bytes (ignored by readers)
+//
+// Page payload: u32 line count, then per line: i32 width, height, ascent,
+// descent, left indent, right indent, u8 alignment, u32 item count, then per
+// item u16 code, u16 style.
+// Image record: i32 ascent, u8 overhang, u32 packed length, i32 width,
+// i32 height, packed bytes (bzip2 of width*height pixel words, rows bottom-up).
+// Style record: u32 N, N name bytes, u8 flags, i32 size, u32 colour
+// (COLORREF), i32 name sum, u8 kind, u32 L, L link bytes.
+//
+// All streams are bzip2 with block size 9.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The 1603-byte header. Offsets in brackets. Counted texts are one length
+// byte then the characters in a 256-byte slot (texts longer than 255 bytes
+// are cut to 255); the rest of a slot is zero.
+struct BookHeaderSpec {
+  std::string Title = "Fixture Book";     // [0x000] counted text
+  std::string Author = "A. Writer";       // [0x100] counted text
+  std::string Publisher = "Test Press";   // [0x200] counted text
+  std::string Edition = "1";              // [0x300] counted text
+  uint32_t Unused400 = 0;                 // [0x400] not read by the reader
+  int32_t BookWidth = 680;                // [0x404] spread (window) width
+  int32_t BookHeight = 450;               // [0x408] window and page height
+  int32_t LeftMargin = 25;                // [0x40C]
+  int32_t TopMargin = 25;                 // [0x410]
+  int32_t RightMargin = 365;              // [0x414]
+  int32_t BottomMargin = 35;              // [0x418]
+  uint32_t Unused41C = 0;                 // [0x41C]
+  int32_t BackgroundImage = -1;           // [0x420] image number, -1 white
+  int32_t FirstDigitImage = 0;            // [0x424] image of digit 0
+  uint32_t Unused428 = 0;                 // [0x428]
+  uint32_t Unused42C = 0;                 // [0x42C]
+  uint8_t ImageTransparency = 0;          // [0x430]
+  std::array<uint8_t, 3> ImageTransparentColor{0, 0, 0};  // [0x431] blue, green, red
+  uint8_t Unused434 = 0;                  // [0x434]
+  std::string Unused435;                  // [0x435] 256 raw bytes (zero-padded)
+  std::string Unused535;                  // [0x535] 256 raw bytes (zero-padded)
+  uint8_t ShowPrint = 1;                  // [0x635]
+  int32_t FirstPairPage = 1;              // [0x636]
+  uint8_t ShowSpine = 0;                  // [0x63A]
+  uint32_t SpineColor = 0;                // [0x63B] pixel word 0x00RRGGBB
+  int32_t HideAbout = 0;                  // [0x63F]
+};
+inline constexpr size_t BookHeaderSize = 1603;
+
+// One picture. Pixels are 0x00RRGGBB words, TOP row first (the writer stores
+// them bottom-up as the container wants). When Pixels does not hold exactly
+// Width*Height words it is written as given, unflipped (for odd fixtures).
+struct ImageSpec {
+  int32_t Ascent = 0;
+  uint8_t Overhang = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  std::vector<uint32_t> Pixels;
+
+  // A width x height picture of one colour; ascent defaults to the height.
+  static ImageSpec Solid(int32_t width, int32_t height, uint32_t color, int32_t ascent = -1,
+                         uint8_t overhang = 0);
+};
+
+struct AnchorSpec {
+  std::string Name;
+  int32_t Page = 0;
+};
+
+struct ItemSpec {
+  uint16_t Code = 0;
+  uint16_t Style = 0;
+};
+
+struct LineSpec {
+  int32_t Width = 0;
+  int32_t Height = 16;
+  int32_t Ascent = 16;
+  int32_t Descent = 0;
+  int32_t LeftIndent = 0;
+  int32_t RightIndent = 0;
+  uint8_t Align = 0;
+  std::vector<ItemSpec> Items;
+};
+
+struct PageSpec {
+  std::vector<LineSpec> Lines;
+  // When set, these bytes are the page payload instead of Lines (for pages
+  // that are deliberately odd: truncated, trailing bytes, ...).
+  std::optional<std::vector<uint8_t>> RawPayload;
+};
+
+struct StyleSpec {
+  std::string FontName;
+  uint8_t Flags = 0;
+  int32_t Size = 0;
+  uint32_t Color = 0;   // COLORREF 0x00BBGGRR
+  int32_t NameSum = 0;  // written as given; TextStyle computes it
+  uint8_t Kind = 0;
+  std::string Link;
+
+  // Copies of the five presets: kinds 0, 2, 4, 0, 0, empty fonts and links.
+  static StyleSpec Preset(int index);
+  // A character style (kind 1 unless given) with NameSum computed from face.
+  static StyleSpec TextStyle(const std::string& face, int32_t points, uint8_t flags = 0,
+                             uint32_t color = 0, uint8_t kind = 1);
+  // A picture style (kind 2 plain, 4 blended text picture) with a link.
+  static StyleSpec LinkedPicture(const std::string& link, uint8_t kind = 2);
+};
+std::vector<StyleSpec> PresetStyles();
+
+struct BookSpec {
+  BookHeaderSpec Header;
+  std::vector<ImageSpec> Images;
+  std::vector<AnchorSpec> Anchors;
+  std::vector<PageSpec> Pages;   // the pages of the book, page 0 first
+  PageSpec Closing;              // the closing entry's record (no lines)
+  std::vector<StyleSpec> Styles = PresetStyles();
+  std::vector<uint8_t> Trailer;  // written after the styles chunk
+};
+
+// Where each part landed in the last written container.
+struct BookOffsets {
+  size_t Images = 0;             // images chunk (its u32 n)
+  size_t Anchors = 0;            // anchors chunk
+  size_t PageIndex = 0;          // u32 count of the page index
+  std::vector<size_t> Records;   // each index entry's page record, closing last
+  size_t Styles = 0;             // styles chunk
+  size_t End = 0;                // first byte after the styles chunk
+};
+
+// ---- Builders -------------------------------------------------------------
+
+// A line of the given items. Width 0, height 16, ascent 16 unless set later.
+LineSpec MakeLine(std::vector<ItemSpec> items, uint8_t align = 0);
+// A line of pictures from book.Images with one style (2 plain, 4 text
+// picture): width = sum of picture widths, ascent = the largest ascent,
+// descent = the largest part below the baseline, height = ascent + descent.
+LineSpec ImageLine(const BookSpec& book, const std::vector<uint16_t>& images,
+                   uint16_t style = 2, uint8_t align = 0);
+// A blank line: no items, height 16, ascent 16, descent 0.
+LineSpec BlankLine();
+
+// A small valid book: default header, ten 6x9 digit pictures (images 0-9,
+// FirstDigitImage 0) and a 20x12 word picture (image 10), the five presets
+// plus a space style (5, "Arial" 12) and a linked picture style (6, "#ch2"),
+// anchors "ch1" -> page 1 and "ch2" -> page 2, and pageCount pages each with
+// a picture line and a space item.
+BookSpec MakeSmallBook(int pageCount = 3);
+
+// ---- Encoders ---------------------------------------------------------------
+
+// bzip2 at the given block size (container streams use 9).
+std::vector<uint8_t> CompressBuffer(const uint8_t* data, size_t length, int blockSize = 9);
+std::vector<uint8_t> CompressBuffer(const std::vector<uint8_t>& data, int blockSize = 9);
+
+std::vector<uint8_t> EncodeHeader(const BookHeaderSpec& header);  // exactly 1603 bytes
+std::vector<uint8_t> EncodeImages(const std::vector<ImageSpec>& images);  // decompressed chunk
+std::vector<uint8_t> EncodeImageRecord(const ImageSpec& image);
+std::vector<uint8_t> EncodeAnchors(const std::vector<AnchorSpec>& anchors);
+std::vector<uint8_t> EncodePagePayload(const PageSpec& page);
+std::vector<uint8_t> EncodeStyles(const std::vector<StyleSpec>& styles);
+std::vector<uint8_t> EncodeStyleRecord(const StyleSpec& style);
+// u32 n + the bzip2 stream of payload.
+std::vector<uint8_t> MakeChunk(const std::vector<uint8_t>& payload);
+// reserved byte 0, u32 L, the chunk's L bytes.
+std::vector<uint8_t> MakePageRecord(const std::vector<uint8_t>& chunk);
+
+// The whole container.
+std::vector<uint8_t> WriteBook(const BookSpec& book, BookOffsets* offsets = nullptr);
+
+// Little-endian appends.
+void PutU8(std::vector<uint8_t>& out, uint8_t v);
+void PutU16(std::vector<uint8_t>& out, uint16_t v);
+void PutU32(std::vector<uint8_t>& out, uint32_t v);
+void PutI32(std::vector<uint8_t>& out, int32_t v);
+void PutText(std::vector<uint8_t>& out, const std::string& text);  // u32 length + bytes
