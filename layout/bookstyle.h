@@ -10,16 +10,14 @@ class TFile;
 
 // Style kinds as stored (one byte). Only Space, Char and Gif have an
 // appearance; every other value behaves as skNone.
-enum : uint8_t {
-    skNone = 0,
-    skSpace = 1,    // code is a code page 1252 character drawn with Font
-    skChar = 2,     // code is an image number, copied opaque
-    skBmp = 3,
-    skGif = 4,      // code is an image number, keyed and blended
-    skJpg = 5,
-    skEmf = 6,
-    skJustify = 7,
-};
+inline constexpr uint8_t skNone = 0;
+inline constexpr uint8_t skSpace = 1;    // code is a code page 1252 character drawn with Font
+inline constexpr uint8_t skChar = 2;     // code is an image number, copied opaque
+inline constexpr uint8_t skBmp = 3;
+inline constexpr uint8_t skGif = 4;      // code is an image number, keyed and blended
+inline constexpr uint8_t skJpg = 5;
+inline constexpr uint8_t skEmf = 6;
+inline constexpr uint8_t skJustify = 7;
 
 // The five presets at the head of the table; they survive ResetStyles.
 enum : int {
