@@ -121,7 +121,8 @@ class TDiskFile : public TFile {
 
  private:
   explicit TDiskFile(int handle) : Handle(handle) {}
-  int Handle = -1;  // platform file handle, -1 when the open failed
+  int Handle = -1;        // platform file handle, -1 when the open failed
+  bool ReadOnly = false;  // opened by OpenForReading
 };
 
 // Little-endian reads; a short read gives 0 bytes for what was missing (and
