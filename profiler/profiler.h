@@ -11,6 +11,7 @@
 // end depends on Enabled. Nothing in the reader fills slots.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
