@@ -8,7 +8,7 @@
 
 #include <string>
 
-struct TBook;
+class TBook;
 
 // Makes text usable as a key or value name: every byte outside the kept
 // characters (ASCII letters, digits and \ ~ ! @ # $ % ^ & * ( ) _ + | / .)

@@ -1,0 +1,272 @@
+// Settings store: name cleaning, key paths, round trips through the SQLite
+// file, letter case, damage and two processes at once.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "app/regstuff.h"
+#include "book/bookclass.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CleanCase {
+  const char* input;
+  const char* expected;
+};
+
+const CleanCase CleanCases[] = {
+    {"Alice's Adventures, Vol. 1", "Alice s Adventures Vol. 1"},
+    {"", "Default"},
+    {"---", " "},
+    {"Caf\xE9 au lait", "Caf au lait"},
+    {"\xE9", " "},
+    {"\x80\xFF", " "},
+    {" lead   trail ", " lead trail "},
+    {"tab\there:colon", "tab here colon"},
+    {"First Edition\\Reprint", "First Edition\\Reprint"},
+    {"\\~!@#$%^&*()_+|/.", "\\~!@#$%^&*()_+|/."},
+    {"AZaz09", "AZaz09"},
+    {"a-b=c[d]e{f}g<h>i?j;k\"l'm`n,o", "a b c d e f g h i j k l m n o"},
+};
+
+TEST(CleanKeyName, TableOfCases) {
+  for (const CleanCase& c : CleanCases) {
+    const std::string cleaned = CleanKeyName(c.input);
+    EXPECT_EQ(cleaned, c.expected) << "input: " << c.input;
+    EXPECT_EQ(CleanKeyName(cleaned), cleaned) << "not idempotent for: " << c.input;
+  }
+}
+
+TEST(CleanKeyName, NulByteBecomesSpace) {
+  EXPECT_EQ(CleanKeyName(std::string("a\0b", 3)), "a b");
+}
+
+TEST(BooksKey, TitleAndEditionCleanedOnTheirOwn) {
+  EXPECT_EQ(BooksKeyFor("Alice's Adventures, Vol. 1", "2nd, revised"),
+            "Books\\Alice s Adventures Vol. 1\\2nd revised");
+  EXPECT_EQ(BooksKeyFor("Title", ""), "Books\\Title\\Default");
+  EXPECT_EQ(BooksKeyFor("", ""), "Books\\Default\\Default");
+}
+
+TEST(BooksKey, FromTheBookHeader) {
+  TBook book;
+  book.Header.Title = "Alice's Adventures, Vol. 1";
+  book.Header.Edition = "";
+  EXPECT_EQ(BooksKey(book), "Books\\Alice s Adventures Vol. 1\\Default");
+}
+
+// Every test gets its own empty configuration folder.
+class SettingsStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root_ = fs::temp_directory_path() /
+            ("quillet-settings-" + std::to_string(::getpid()) + "-" + info->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) savedXdg_ = old, hadXdg_ = true;
+    ::setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (hadXdg_)
+      ::setenv("XDG_CONFIG_HOME", savedXdg_.c_str(), 1);
+    else
+      ::unsetenv("XDG_CONFIG_HOME");
+    fs::remove_all(root_);
+  }
+  fs::path StoreFile() const { return root_ / "quillet" / "settings.db"; }
+
+  static std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static void WriteAll(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+
+  fs::path root_;
+  std::string savedXdg_;
+  bool hadXdg_ = false;
+};
+
+TEST_F(SettingsStore, LivesInTheConfigurationFolder) {
+  EXPECT_EQ(SettingsStorePath(), (root_ / "quillet" / "settings.db").string());
+  WriteSetting("Setup", "FirstLaunch", "True");
+  EXPECT_TRUE(fs::exists(StoreFile()));
+}
+
+TEST_F(SettingsStore, FallsBackToHomeWithoutAbsoluteXdgFolder) {
+  const char* home = std::getenv("HOME");
+  ASSERT_NE(home, nullptr);
+  ::setenv("XDG_CONFIG_HOME", "relative/folder", 1);
+  EXPECT_EQ(SettingsStorePath(), std::string(home) + "/.config/quillet/settings.db");
+  ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(SettingsStorePath(), std::string(home) + "/.config/quillet/settings.db");
+}
+
+TEST_F(SettingsStore, ValueNeverWrittenReadsEmpty) {
+  EXPECT_EQ(ReadSetting("Setup", "FirstLaunch"), "");  // no file at all
+  EXPECT_FALSE(fs::exists(StoreFile()));                // reading creates nothing
+  WriteSetting("Setup", "Other", "x");
+  EXPECT_EQ(ReadSetting("Setup", "FirstLaunch"), "");  // file, key, no value
+  EXPECT_EQ(ReadSetting("Nowhere", "FirstLaunch"), "");
+}
+
+TEST_F(SettingsStore, WriteThenReadAndOverwrite) {
+  WriteSetting("Setup", "FirstLaunch", "True");
+  EXPECT_EQ(ReadSetting("Setup", "FirstLaunch"), "True");
+  WriteSetting("Books\\T\\E", "LastViewedPage", "12");
+  WriteSetting("Books\\T\\E", "LastViewedPage", "13");
+  EXPECT_EQ(ReadSetting("Books\\T\\E", "LastViewedPage"), "13");
+  EXPECT_EQ(ReadSetting("Setup", "FirstLaunch"), "True");
+}
+
+TEST_F(SettingsStore, TextIsStoredUnchanged) {
+  const std::string text = std::string("Caf\xE9, \x01 and a NUL: ", 20) + std::string(1, '\0') + "!";
+  WriteSetting("Setup", "Odd", text);
+  EXPECT_EQ(ReadSetting("Setup", "Odd"), text);
+  WriteSetting("Setup", "Empty", "");
+  EXPECT_EQ(ReadSetting("Setup", "Empty"), "");
+}
+
+TEST_F(SettingsStore, NamesInOtherLetterCaseReachTheSameValue) {
+  WriteSetting("Books\\My Book\\First", "LastViewedPage", "7");
+  EXPECT_EQ(ReadSetting("BOOKS\\my book\\FIRST", "lastviewedpage"), "7");
+  WriteSetting("books\\MY BOOK\\first", "LASTVIEWEDPAGE", "8");
+  EXPECT_EQ(ReadSetting("Books\\My Book\\First", "LastViewedPage"), "8");
+}
+
+TEST_F(SettingsStore, NamesAreCleanedBeforeUse) {
+  WriteSetting("Books\\Alice's, Tale\\", "Last-Viewed", "3");
+  EXPECT_EQ(ReadSetting("Books\\Alice s Tale", "Last Viewed"), "3");
+}
+
+TEST_F(SettingsStore, BackslashInTitleAddsALevel) {
+  EXPECT_EQ(BooksKeyFor("Part\\One", "E"), "Books\\Part\\One\\E");
+  WriteSetting(BooksKeyFor("Part\\One", "E"), "LastViewedPage", "5");
+  // The title's backslash is a key separator: the same three levels below
+  // Books are reached by a book titled "Part" whose edition is "One\E".
+  EXPECT_EQ(ReadSetting(BooksKeyFor("Part", "One\\E"), "LastViewedPage"), "5");
+  EXPECT_EQ(ReadSetting(BooksKeyFor("Part One", "E"), "LastViewedPage"), "");
+}
+
+TEST_F(SettingsStore, EmptyLevelsAreDropped) {
+  WriteSetting("\\Books\\\\T\\", "V", "1");
+  EXPECT_EQ(ReadSetting("Books\\T", "V"), "1");
+}
+
+TEST_F(SettingsStore, ValueLargerThanTheReadBufferReadsEmpty) {
+  const std::string fits(16383, 'a');  // with its terminating zero: 16,384 bytes
+  WriteSetting("Setup", "Big", fits);
+  EXPECT_EQ(ReadSetting("Setup", "Big"), fits);
+  WriteSetting("Setup", "Big", fits + "a");
+  EXPECT_EQ(ReadSetting("Setup", "Big"), "");
+}
+
+TEST_F(SettingsStore, StoreThatCannotBeOpenedReadsEmpty) {
+  WriteAll(root_ / "quillet", "a file where the folder should be");
+  WriteSetting("Setup", "FirstLaunch", "True");  // must not throw or crash
+  EXPECT_EQ(ReadSetting("Setup", "FirstLaunch"), "");
+  EXPECT_EQ(ReadAll(root_ / "quillet"), "a file where the folder should be");
+}
+
+TEST_F(SettingsStore, DamagedFileIsMovedAsideNotDeleted) {
+  const std::string garbage(4096, '\x5A');
+  WriteAll(StoreFile(), garbage);
+  EXPECT_EQ(ReadSetting("Setup", "FirstLaunch"), "");
+  const fs::path aside = StoreFile().string() + ".damaged-1";
+  ASSERT_TRUE(fs::exists(aside));
+  EXPECT_EQ(ReadAll(aside), garbage);
+  EXPECT_FALSE(fs::exists(StoreFile()));
+
+  WriteSetting("Setup", "FirstLaunch", "True");
+  EXPECT_EQ(ReadSetting("Setup", "FirstLaunch"), "True");
+
+  // Damage found by a write: moved aside under the next free name, and the
+  // value lands in a fresh store.
+  WriteAll(StoreFile(), "SQLite format 3" + std::string(1, '\0') + std::string(200, '\xFF'));
+  WriteSetting("Setup", "FirstLaunch", "Again");
+  EXPECT_TRUE(fs::exists(StoreFile().string() + ".damaged-2"));
+  EXPECT_EQ(ReadAll(aside), garbage);
+  EXPECT_EQ(ReadSetting("Setup", "FirstLaunch"), "Again");
+}
+
+// Runs body in a child process; returns its exit status.
+template <typename Body>
+pid_t Spawn(Body body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) _exit(body());
+  return pid;
+}
+
+int ExitCode(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+TEST_F(SettingsStore, TwoProcessesWritingAtOnceLoseNothing) {
+  constexpr int Rounds = 150;
+  auto writer = [](int id) {
+    return [id] {
+      const std::string own = "Writer" + std::to_string(id);
+      for (int i = 1; i <= Rounds; ++i) {
+        const std::string text = std::to_string(id * 1000 + i);
+        WriteSetting("Books\\Shared\\Default", "LastViewedPage", text);
+        WriteSetting("Setup", own, text);
+        if (ReadSetting("Setup", own) != text) return 1;  // a write went missing
+      }
+      return 0;
+    };
+  };
+  const pid_t a = Spawn(writer(1));
+  const pid_t b = Spawn(writer(2));
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  EXPECT_EQ(ExitCode(a), 0);
+  EXPECT_EQ(ExitCode(b), 0);
+
+  EXPECT_EQ(ReadSetting("Setup", "Writer1"), std::to_string(1000 + Rounds));
+  EXPECT_EQ(ReadSetting("Setup", "Writer2"), std::to_string(2000 + Rounds));
+  const std::string shared = ReadSetting("Books\\Shared\\Default", "LastViewedPage");
+  EXPECT_TRUE(shared == std::to_string(1000 + Rounds) || shared == std::to_string(2000 + Rounds))
+      << shared;
+  EXPECT_FALSE(fs::exists(StoreFile().string() + ".damaged-1"));
+}
+
+TEST_F(SettingsStore, ProcessKilledMidWriteLeavesAReadableStore) {
+  WriteSetting("Setup", "FirstLaunch", "True");
+  for (int round = 0; round < 6; ++round) {
+    const pid_t child = Spawn([] {
+      for (int i = 1;; ++i) WriteSetting("Books\\T\\E", "LastViewedPage", std::to_string(i));
+      return 0;
+    });
+    ASSERT_GT(child, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(15 + 23 * round));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+
+    const std::string page = ReadSetting("Books\\T\\E", "LastViewedPage");
+    if (!page.empty()) {
+      EXPECT_EQ(page.find_first_not_of("0123456789"), std::string::npos) << page;
+    }
+    EXPECT_EQ(ReadSetting("Setup", "FirstLaunch"), "True");
+    WriteSetting("Setup", "Round", std::to_string(round));
+    EXPECT_EQ(ReadSetting("Setup", "Round"), std::to_string(round));
+  }
+  EXPECT_FALSE(fs::exists(StoreFile().string() + ".damaged-1"));
+}
+
+}  // namespace
