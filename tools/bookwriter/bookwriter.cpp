@@ -1,0 +1,328 @@
+// The container writer: encoders for each record and the whole container.
+#include "tools/bookwriter/bookwriter.h"
+
+#include <bzlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+// ---- Little-endian appends ---------------------------------------------------
+
+void PutU8(std::vector<uint8_t>& out, uint8_t v) { out.push_back(v); }
+
+void PutU16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void PutI32(std::vector<uint8_t>& out, int32_t v) { PutU32(out, static_cast<uint32_t>(v)); }
+
+void PutText(std::vector<uint8_t>& out, const std::string& text) {
+  PutU32(out, static_cast<uint32_t>(text.size()));
+  out.insert(out.end(), text.begin(), text.end());
+}
+
+namespace {
+
+void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& more) {
+  out.insert(out.end(), more.begin(), more.end());
+}
+
+// Puts v at a fixed offset of the header block.
+void PokeU32(std::vector<uint8_t>& block, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) block[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void PokeCounted(std::vector<uint8_t>& block, size_t at, const std::string& text) {
+  size_t n = std::min<size_t>(text.size(), 255);
+  block[at] = static_cast<uint8_t>(n);
+  std::memcpy(block.data() + at + 1, text.data(), n);
+}
+
+void PokeRaw(std::vector<uint8_t>& block, size_t at, const std::string& bytes) {
+  std::memcpy(block.data() + at, bytes.data(), std::min<size_t>(bytes.size(), 256));
+}
+
+int32_t NameSumOf(const std::string& name) {
+  int32_t sum = 0;
+  for (unsigned char c : name) sum += c;
+  return sum;
+}
+
+}  // namespace
+
+// ---- Compression ---------------------------------------------------------------
+
+std::vector<uint8_t> CompressBuffer(const uint8_t* data, size_t length, int blockSize) {
+  // The library's own bound: input plus 1% plus 600 bytes.
+  size_t bound = length + length / 100 + 601;
+  std::vector<uint8_t> out(bound);
+  unsigned int outLength = static_cast<unsigned int>(bound);
+  int rc = BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &outLength,
+                                    const_cast<char*>(reinterpret_cast<const char*>(data)),
+                                    static_cast<unsigned int>(length), blockSize, 0, 0);
+  if (rc != BZ_OK) throw std::runtime_error("bzip2 compression failed, code " + std::to_string(rc));
+  out.resize(outLength);
+  return out;
+}
+
+std::vector<uint8_t> CompressBuffer(const std::vector<uint8_t>& data, int blockSize) {
+  return CompressBuffer(data.data(), data.size(), blockSize);
+}
+
+// ---- Records -----------------------------------------------------------------
+
+std::vector<uint8_t> EncodeHeader(const BookHeaderSpec& h) {
+  std::vector<uint8_t> b(BookHeaderSize, 0);
+  PokeCounted(b, 0x000, h.Title);
+  PokeCounted(b, 0x100, h.Author);
+  PokeCounted(b, 0x200, h.Publisher);
+  PokeCounted(b, 0x300, h.Edition);
+  PokeU32(b, 0x400, h.Unused400);
+  PokeU32(b, 0x404, static_cast<uint32_t>(h.BookWidth));
+  PokeU32(b, 0x408, static_cast<uint32_t>(h.BookHeight));
+  PokeU32(b, 0x40C, static_cast<uint32_t>(h.LeftMargin));
+  PokeU32(b, 0x410, static_cast<uint32_t>(h.TopMargin));
+  PokeU32(b, 0x414, static_cast<uint32_t>(h.RightMargin));
+  PokeU32(b, 0x418, static_cast<uint32_t>(h.BottomMargin));
+  PokeU32(b, 0x41C, h.Unused41C);
+  PokeU32(b, 0x420, static_cast<uint32_t>(h.BackgroundImage));
+  PokeU32(b, 0x424, static_cast<uint32_t>(h.FirstDigitImage));
+  PokeU32(b, 0x428, h.Unused428);
+  PokeU32(b, 0x42C, h.Unused42C);
+  b[0x430] = h.ImageTransparency;
+  std::copy(h.ImageTransparentColor.begin(), h.ImageTransparentColor.end(), b.begin() + 0x431);
+  b[0x434] = h.Unused434;
+  PokeRaw(b, 0x435, h.Unused435);
+  PokeRaw(b, 0x535, h.Unused535);
+  b[0x635] = h.ShowPrint;
+  PokeU32(b, 0x636, static_cast<uint32_t>(h.FirstPairPage));
+  b[0x63A] = h.ShowSpine;
+  PokeU32(b, 0x63B, h.SpineColor);
+  PokeU32(b, 0x63F, static_cast<uint32_t>(h.HideAbout));
+  return b;
+}
+
+std::vector<uint8_t> EncodeImageRecord(const ImageSpec& image) {
+  // Stored rows are bottom-up: the spec's top row goes last.
+  std::vector<uint8_t> pixels;
+  pixels.reserve(image.Pixels.size() * 4);
+  size_t w = image.Width > 0 ? static_cast<size_t>(image.Width) : 0;
+  size_t h = image.Height > 0 ? static_cast<size_t>(image.Height) : 0;
+  bool flip = w * h == image.Pixels.size() && w > 0;
+  for (size_t i = 0; i < image.Pixels.size(); ++i) {
+    size_t from = flip ? (h - 1 - i / w) * w + i % w : i;
+    PutU32(pixels, image.Pixels[from]);
+  }
+  std::vector<uint8_t> packed = CompressBuffer(pixels);
+  std::vector<uint8_t> out;
+  PutI32(out, image.Ascent);
+  PutU8(out, image.Overhang);
+  PutU32(out, static_cast<uint32_t>(packed.size()));
+  PutI32(out, image.Width);
+  PutI32(out, image.Height);
+  Append(out, packed);
+  return out;
+}
+
+std::vector<uint8_t> EncodeImages(const std::vector<ImageSpec>& images) {
+  std::vector<uint8_t> out;
+  PutU32(out, static_cast<uint32_t>(images.size()));
+  for (const ImageSpec& image : images) Append(out, EncodeImageRecord(image));
+  return out;
+}
+
+std::vector<uint8_t> EncodeAnchors(const std::vector<AnchorSpec>& anchors) {
+  std::vector<uint8_t> out;
+  PutU32(out, static_cast<uint32_t>(anchors.size()));
+  for (const AnchorSpec& a : anchors) {
+    PutText(out, a.Name);
+    PutI32(out, a.Page);
+  }
+  return out;
+}
+
+std::vector<uint8_t> EncodePagePayload(const PageSpec& page) {
+  if (page.RawPayload) return *page.RawPayload;
+  std::vector<uint8_t> out;
+  PutU32(out, static_cast<uint32_t>(page.Lines.size()));
+  for (const LineSpec& line : page.Lines) {
+    for (int32_t v : {line.Width, line.Height, line.Ascent, line.Descent, line.LeftIndent,
+                      line.RightIndent})
+      PutI32(out, v);
+    PutU8(out, line.Align);
+    PutU32(out, static_cast<uint32_t>(line.Items.size()));
+    for (const ItemSpec& item : line.Items) {
+      PutU16(out, item.Code);
+      PutU16(out, item.Style);
+    }
+  }
+  return out;
+}
+
+std::vector<uint8_t> EncodeStyleRecord(const StyleSpec& s) {
+  std::vector<uint8_t> out;
+  PutText(out, s.FontName);
+  PutU8(out, s.Flags);
+  PutI32(out, s.Size);
+  PutU32(out, s.Color);
+  PutI32(out, s.NameSum);
+  PutU8(out, s.Kind);
+  PutText(out, s.Link);
+  return out;
+}
+
+std::vector<uint8_t> EncodeStyles(const std::vector<StyleSpec>& styles) {
+  std::vector<uint8_t> out;
+  PutU32(out, static_cast<uint32_t>(styles.size()));
+  for (const StyleSpec& s : styles) Append(out, EncodeStyleRecord(s));
+  return out;
+}
+
+std::vector<uint8_t> MakeChunk(const std::vector<uint8_t>& payload) {
+  std::vector<uint8_t> packed = CompressBuffer(payload);
+  std::vector<uint8_t> out;
+  PutU32(out, static_cast<uint32_t>(packed.size()));
+  Append(out, packed);
+  return out;
+}
+
+std::vector<uint8_t> MakePageRecord(const std::vector<uint8_t>& chunk) {
+  std::vector<uint8_t> out;
+  PutU8(out, 0);
+  PutU32(out, static_cast<uint32_t>(chunk.size()));
+  Append(out, chunk);
+  return out;
+}
+
+// ---- The container -------------------------------------------------------------
+
+std::vector<uint8_t> WriteBook(const BookSpec& book, BookOffsets* offsets) {
+  BookOffsets where;
+  std::vector<uint8_t> out = EncodeHeader(book.Header);
+  where.Images = out.size();
+  Append(out, MakeChunk(EncodeImages(book.Images)));
+  where.Anchors = out.size();
+  Append(out, MakeChunk(EncodeAnchors(book.Anchors)));
+
+  std::vector<std::vector<uint8_t>> records;
+  for (const PageSpec& page : book.Pages) records.push_back(MakePageRecord(MakeChunk(EncodePagePayload(page))));
+  records.push_back(MakePageRecord(MakeChunk(EncodePagePayload(book.Closing))));
+
+  where.PageIndex = out.size();
+  size_t next = out.size() + 4 + 4 * records.size();
+  PutU32(out, static_cast<uint32_t>(records.size()));
+  for (const auto& r : records) {
+    where.Records.push_back(next);
+    PutU32(out, static_cast<uint32_t>(next));
+    next += r.size();
+  }
+  for (const auto& r : records) Append(out, r);
+
+  where.Styles = out.size();
+  Append(out, MakeChunk(EncodeStyles(book.Styles)));
+  where.End = out.size();
+  Append(out, book.Trailer);
+  if (offsets) *offsets = std::move(where);
+  return out;
+}
+
+// ---- Builders --------------------------------------------------------------------
+
+ImageSpec ImageSpec::Solid(int32_t width, int32_t height, uint32_t color, int32_t ascent,
+                           uint8_t overhang) {
+  ImageSpec image;
+  image.Width = width;
+  image.Height = height;
+  image.Ascent = ascent < 0 ? height : ascent;
+  image.Overhang = overhang;
+  image.Pixels.assign(static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)), color);
+  return image;
+}
+
+StyleSpec StyleSpec::Preset(int index) {
+  static const uint8_t kinds[5] = {0, 2, 4, 0, 0};
+  StyleSpec s;
+  s.Kind = index >= 0 && index < 5 ? kinds[index] : 0;
+  return s;
+}
+
+StyleSpec StyleSpec::TextStyle(const std::string& face, int32_t points, uint8_t flags,
+                               uint32_t color, uint8_t kind) {
+  StyleSpec s;
+  s.FontName = face;
+  s.Size = points;
+  s.Flags = flags;
+  s.Color = color;
+  s.NameSum = NameSumOf(face);
+  s.Kind = kind;
+  return s;
+}
+
+StyleSpec StyleSpec::LinkedPicture(const std::string& link, uint8_t kind) {
+  StyleSpec s;
+  s.Kind = kind;
+  s.Link = link;
+  return s;
+}
+
+std::vector<StyleSpec> PresetStyles() {
+  std::vector<StyleSpec> styles;
+  for (int i = 0; i < 5; ++i) styles.push_back(StyleSpec::Preset(i));
+  return styles;
+}
+
+LineSpec MakeLine(std::vector<ItemSpec> items, uint8_t align) {
+  LineSpec line;
+  line.Items = std::move(items);
+  line.Align = align;
+  return line;
+}
+
+LineSpec BlankLine() { return LineSpec{}; }
+
+LineSpec ImageLine(const BookSpec& book, const std::vector<uint16_t>& images, uint16_t style,
+                   uint8_t align) {
+  LineSpec line = MakeLine({}, align);
+  line.Ascent = 0;
+  line.Descent = 0;
+  for (uint16_t n : images) {
+    line.Items.push_back({n, style});
+    if (n >= book.Images.size()) continue;
+    const ImageSpec& image = book.Images[n];
+    line.Width += image.Width;
+    line.Ascent = std::max(line.Ascent, image.Ascent);
+    line.Descent = std::max(line.Descent, image.Height - image.Ascent);
+  }
+  line.Height = line.Ascent + line.Descent;
+  return line;
+}
+
+BookSpec MakeSmallBook(int pageCount) {
+  BookSpec book;
+  // Digits 0-9: distinct colours so a test can tell which one was drawn.
+  for (uint32_t d = 0; d < 10; ++d) book.Images.push_back(ImageSpec::Solid(6, 9, 0x00100000u * (d + 1), 9));
+  ImageSpec word = ImageSpec::Solid(20, 12, 0x00FFFFFF, 10);
+  for (int x = 2; x < 18; ++x) word.Pixels[static_cast<size_t>(6 * 20 + x)] = 0x00000000;  // a stroke
+  book.Images.push_back(word);
+
+  book.Styles.push_back(StyleSpec::TextStyle("Arial", 12));  // 5
+  book.Styles.push_back(StyleSpec::LinkedPicture("#ch2"));   // 6
+  book.Anchors = {{"ch1", 1}, {"ch2", 2}};
+
+  for (int p = 0; p < pageCount; ++p) {
+    PageSpec page;
+    LineSpec first = ImageLine(book, {10}, 4);
+    first.Items.push_back({32, 5});
+    page.Lines.push_back(first);
+    page.Lines.push_back(BlankLine());
+    page.Lines.push_back(ImageLine(book, {static_cast<uint16_t>(p % 10), 10}, 6));
+    book.Pages.push_back(page);
+  }
+  return book;
+}
