@@ -16,8 +16,6 @@
 
 class TFile;
 
-inline constexpr int32_t BookHeaderSize = 1603;
-
 // Byte offsets of the header fields (little-endian, packed). Counted texts
 // are one length byte n and n characters in a 256-byte slot.
 namespace HeaderAt {
@@ -47,7 +45,8 @@ inline constexpr int HideAbout = 0x63F;
 // draws them checks them against Images. LoadBook has checked the geometry
 // (see CheckGeometry in book/dloading.h) before any user sees the header.
 struct TBookHeader {
-  std::array<uint8_t, BookHeaderSize> Raw{};
+  static constexpr int32_t RawSize = 1603;
+  std::array<uint8_t, RawSize> Raw{};
 
   std::string Title, Author, Publisher, Edition;
   int32_t BookWidth = 0;

@@ -67,7 +67,7 @@ struct TLoadLimits {
 void LoadBook(TBook& book, const std::function<void()>& onHeaderRead);
 
 // The same from a given source stream (tests, tools, the fuzz target). The
-// book takes the stream over as its Source, also when the load fails.
+// stream becomes the book's Source; a failed load drops it with the rest.
 void LoadBookFrom(TBook& book, std::unique_ptr<TFile> source,
                   const std::function<void()>& onHeaderRead,
                   const TLoadLimits& limits = TLoadLimits());
