@@ -1,0 +1,77 @@
+// Fonts at a pixel size, rendered with FreeType and cached for the process.
+//
+// Hinting: every glyph is loaded once with light hinting (vertical only, so
+// shapes keep their horizontal proportions), its advance rounded once to whole
+// pixels, and the result kept. Measuring and drawing read the same cached
+// glyph, so a run is always as wide as its measurement and draws the same
+// pixels every time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/api.h"
+
+struct FT_FaceRec_;
+
+namespace plat::detail {
+
+struct Glyph {
+  int advance = 0;  // whole pixels from this pen position to the next
+  int left = 0;     // columns from the pen position to the coverage's first column
+  int top = 0;      // rows from the coverage's top row down to the baseline
+  int width = 0, rows = 0;
+  std::vector<std::uint8_t> coverage;  // rows × width, top row first, 0..255
+};
+
+// Vertical measures in pixels. Lines are given by their first row relative to
+// the baseline (positive = below) and their thickness in rows.
+struct FontMetrics {
+  int ascent = 0, descent = 0;
+  int underlineTop = 1, underlineThickness = 1;
+  int strikeTop = -4, strikeThickness = 1;
+};
+
+class SizedFace {
+ public:
+  SizedFace(FT_FaceRec_* face, std::string file, int em, bool embolden, bool oblique);
+  ~SizedFace();
+  SizedFace(const SizedFace&) = delete;
+  SizedFace& operator=(const SizedFace&) = delete;
+
+  const FontMetrics& Metrics() const { return metrics_; }
+  // The glyph of one code page 1252 character, loaded on first use.
+  const Glyph& GlyphOf(std::uint8_t c) {
+    std::unique_ptr<Glyph>& g = glyphs_[c];
+    if (!g) g = Load(c);
+    return *g;
+  }
+  int Advance(std::uint8_t c) { return GlyphOf(c).advance; }
+  const std::string& File() const { return file_; }
+  int Em() const { return em_; }
+
+ private:
+  std::unique_ptr<Glyph> Load(std::uint8_t c);
+
+  FT_FaceRec_* face_;
+  std::string file_;
+  int em_;
+  bool embolden_, oblique_;
+  FontMetrics metrics_;
+  std::array<std::unique_ptr<Glyph>, 256> glyphs_;
+};
+
+// The face a font description asks for, at its size; shared by every font made
+// from an equal request and alive until the process ends. Null when no font
+// file could be found or opened.
+//
+// Height: below 0, an em of -height pixels; above 0, a cell (ascent + descent)
+// of about height pixels, the em scaled from the face's cell; 0, a cell of 16
+// pixels. The em is kept between 1 and 1024 pixels. Weight 600 and above asks
+// for the bold face, below it for the regular one.
+SizedFace* FaceFor(const FontDescription& fd);
+
+}  // namespace plat::detail

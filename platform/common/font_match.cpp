@@ -1,0 +1,68 @@
+#include "platform/common/font_match.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <cctype>
+#include <map>
+#include <memory>
+#include <tuple>
+
+namespace plat::detail {
+
+namespace {
+
+struct PatternFree {
+  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+using PatternPtr = std::unique_ptr<FcPattern, PatternFree>;
+
+FontFileChoice Resolve(const std::string& family, bool bold, bool italic) {
+  FontFileChoice choice;
+  static const bool initialised = FcInit() == FcTrue;
+  if (!initialised) return choice;
+
+  PatternPtr pattern(FcPatternCreate());
+  if (!pattern) return choice;
+  if (!family.empty())
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+  FcDefaultSubstitute(pattern.get());
+
+  FcResult result = FcResultNoMatch;
+  PatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
+  if (!match) return choice;
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || !file) return choice;
+  choice.file = reinterpret_cast<const char*>(file);
+  int index = 0;
+  if (FcPatternGetInteger(match.get(), FC_INDEX, 0, &index) == FcResultMatch) choice.index = index;
+  int weight = FC_WEIGHT_REGULAR;
+  FcPatternGetInteger(match.get(), FC_WEIGHT, 0, &weight);
+  int slant = FC_SLANT_ROMAN;
+  FcPatternGetInteger(match.get(), FC_SLANT, 0, &slant);
+  choice.embolden = bold && weight < FC_WEIGHT_DEMIBOLD;
+  choice.oblique = italic && slant == FC_SLANT_ROMAN;
+  return choice;
+}
+
+std::string LowerAscii(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+const FontFileChoice& MatchFontFile(const std::string& family, bool bold, bool italic) {
+  // fontconfig compares family names without case already; folding the key
+  // keeps "Arial" and "arial" on one cache entry as well.
+  static std::map<std::tuple<std::string, bool, bool>, FontFileChoice> cache;
+  auto key = std::make_tuple(LowerAscii(family), bold, italic);
+  auto it = cache.find(key);
+  if (it == cache.end()) it = cache.emplace(std::move(key), Resolve(family, bold, italic)).first;
+  return it->second;
+}
+
+}  // namespace plat::detail
