@@ -16,10 +16,19 @@ struct PatternFree {
 };
 using PatternPtr = std::unique_ptr<FcPattern, PatternFree>;
 
+// Loads the configuration once and gives it back at exit, so leak checkers
+// see a clean process.
+struct FontConfigLibrary {
+  bool ready = FcInit() == FcTrue;
+  ~FontConfigLibrary() {
+    if (ready) FcFini();
+  }
+};
+
 FontFileChoice Resolve(const std::string& family, bool bold, bool italic) {
   FontFileChoice choice;
-  static const bool initialised = FcInit() == FcTrue;
-  if (!initialised) return choice;
+  static const FontConfigLibrary library;
+  if (!library.ready) return choice;
 
   PatternPtr pattern(FcPatternCreate());
   if (!pattern) return choice;
