@@ -195,9 +195,11 @@ Civil Split(double value) {
   int64_t ms = 0;
   if (std::isfinite(value) && value >= FirstDay && value < LastDay + 1)
     ms = static_cast<int64_t>(std::nearbyint(value * MsPerDay));
-  int64_t days = ms >= 0 ? ms / MsPerDay : -((-ms + MsPerDay - 1) / MsPerDay);
+  // Before day 0 the whole part still names the day and the fraction, taken
+  // as a magnitude, the time of day: -1.25 is 29 December 1899, 06:00.
+  int64_t days = ms / MsPerDay;
   Civil c{};
-  c.MsOfDay = ms - days * MsPerDay;
+  c.MsOfDay = ms % MsPerDay < 0 ? -(ms % MsPerDay) : ms % MsPerDay;
   int64_t z = days - 25569 + 719468;
   int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   int64_t doe = z - era * 146097;
@@ -223,8 +225,9 @@ std::string Two(int64_t n) { return PadTwoDigits(IntToText(n)); }
 double EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
                       int millisecond) {
   int64_t ms = ((int64_t{hour} * 60 + minute) * 60 + second) * 1000 + millisecond;
-  return static_cast<double>(DaysFromCivil(year, month, day)) +
-         static_cast<double>(ms) / static_cast<double>(MsPerDay);
+  double days = static_cast<double>(DaysFromCivil(year, month, day));
+  double fraction = static_cast<double>(ms) / static_cast<double>(MsPerDay);
+  return days < 0 ? days - fraction : days + fraction;
 }
 
 std::string DateText(double value) {

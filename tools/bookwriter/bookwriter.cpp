@@ -63,6 +63,8 @@ std::vector<uint8_t> CompressBuffer(const uint8_t* data, size_t length, int bloc
   size_t bound = length + length / 100 + 601;
   std::vector<uint8_t> out(bound);
   unsigned int outLength = static_cast<unsigned int>(bound);
+  char empty = 0;  // the library refuses a null source even for 0 bytes
+  if (length == 0) data = reinterpret_cast<const uint8_t*>(&empty);
   int rc = BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &outLength,
                                     const_cast<char*>(reinterpret_cast<const char*>(data)),
                                     static_cast<unsigned int>(length), blockSize, 0, 0);
