@@ -1,0 +1,28 @@
+// The drawings of the reader's own pictures, one function per picture.
+#pragma once
+
+#include <string>
+
+#include "canvas.h"
+
+namespace artwork {
+
+struct Fonts {
+  std::string logo;     // serif, bold italic: the "Quillet" logotype
+  std::string text;     // sans, regular: small lettering
+  std::string textBold; // sans, bold: the icon's letter
+};
+
+Canvas DrawPrevCorner();
+Canvas DrawNextCorner();
+Canvas DrawClose();
+Canvas DrawMinimize();
+Canvas DrawAbout(const Fonts& fonts);
+Canvas DrawPrint();
+Canvas DrawArrows();
+Canvas DrawBack();
+Canvas DrawMessage(const Fonts& fonts);
+Canvas DrawMainIcon(const Fonts& fonts);
+Canvas DrawHandCursor();
+
+}  // namespace artwork
