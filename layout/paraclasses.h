@@ -28,7 +28,10 @@ public:
 using TViewItems = std::vector<std::unique_ptr<TViewItem>>;
 
 // Alignment values of TLine::Align.
-enum : uint8_t { laLeft = 0, laRight = 1, laCentre = 2, laJustify = 3 };
+inline constexpr uint8_t laLeft = 0;
+inline constexpr uint8_t laRight = 1;
+inline constexpr uint8_t laCentre = 2;
+inline constexpr uint8_t laJustify = 3;
 
 class TLine {
 public:

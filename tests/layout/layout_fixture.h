@@ -1,0 +1,113 @@
+// Shared set-up for the layout tests: a small page surface made current, a
+// link map attached, a clean style table, image list and anchor table, and
+// helpers that add pictures and styles.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "book/MyClasses.h"
+#include "book/anchorz.h"
+#include "gfx/class2d.h"
+#include "gfx/imageclass.h"
+#include "gfx/surfaces.h"
+#include "layout/bookstyle.h"
+#include "layout/pagedraw.h"
+#include "layout/paraclasses.h"
+#include "tools/bookwriter/bookwriter.h"
+
+inline constexpr std::uint32_t kWhite = 0x00FFFFFF;
+
+class LayoutTest : public ::testing::Test {
+protected:
+    static constexpr int kSurfaceWidth = 700;
+    static constexpr int kSurfaceHeight = 200;
+
+    void SetUp() override {
+        ResetStyles();
+        FreeImages();
+        Anchors.clear();
+        SetRunOutput(nullptr);
+        Surface = std::make_unique<TSurface>(kSurfaceWidth, kSurfaceHeight);
+        Surface->View->Clear(kWhite);
+        Links.Create(kSurfaceWidth, kSurfaceHeight);
+        Surface->LinkMap = &Links;
+        SetCurrentSurface(Surface.get());
+        // Image 0 is placed at the origin by page drawing; keep it out of the
+        // way of the pictures the tests place.
+        AddPicture(1, 1, 0x00123456);
+    }
+
+    void TearDown() override {
+        FlushRun();
+        SetRunOutput(nullptr);
+        SetCurrentSurface(nullptr);
+        Surface.reset();
+        FreeImages();
+        ResetStyles();
+        Anchors.clear();
+    }
+
+    // A solid picture; ascent defaults to its height (it stands on the baseline).
+    static uint16_t AddPicture(int width, int height, std::uint32_t colour, int ascent = -1,
+                               uint8_t overhang = 0) {
+        return AddPictureSpec(ImageSpec::Solid(width, height, colour, ascent, overhang));
+    }
+
+    static uint16_t AddPictureSpec(const ImageSpec& spec) {
+        TMemFile record(EncodeImageRecord(spec));
+        AddImage(record);
+        return static_cast<uint16_t>(Images.size() - 1);
+    }
+
+    static uint16_t AddTextStyle(const std::string& face = "Liberation Sans", int points = 12,
+                                 const std::string& link = "", uint32_t colour = 0) {
+        TStyle style(skSpace);
+        style.Font->SetName(face);
+        style.Font->Size = points;
+        style.Font->Color = colour;
+        style.Link = link;
+        return static_cast<uint16_t>(AddStyle(style));
+    }
+
+    static uint16_t AddPictureStyle(uint8_t kind, const std::string& link) {
+        TStyle style(kind);
+        style.Link = link;
+        return static_cast<uint16_t>(AddStyle(style));
+    }
+
+    // First column of row y holding colour, or -1.
+    int FindColumn(int y, std::uint32_t colour) const {
+        for (int x = 0; x < Surface->Width(); ++x)
+            if (Surface->Pixel(x, y) == colour)
+                return x;
+        return -1;
+    }
+
+    int CountColour(std::uint32_t colour) const {
+        int n = 0;
+        for (int y = 0; y < Surface->Height(); ++y)
+            for (int x = 0; x < Surface->Width(); ++x)
+                n += Surface->Pixel(x, y) == colour;
+        return n;
+    }
+
+    std::unique_ptr<TSurface> Surface;
+    T2D Links;
+};
+
+// A line of items for tests.
+inline std::unique_ptr<TLine> MakeTestLine(std::initializer_list<TViewItem> items,
+                                           uint8_t align = laLeft, int ascent = 10,
+                                           int descent = 0) {
+    auto line = std::make_unique<TLine>(align);
+    for (const TViewItem& item : items)
+        line->Items.push_back(std::make_unique<TViewItem>(item.Code, item.Style));
+    line->Ascent = ascent;
+    line->Descent = descent;
+    line->Height = ascent + descent;
+    return line;
+}
