@@ -27,12 +27,24 @@ class THelpWin : public TWin {
   std::int32_t Result = 0;          // chosen button, -1 none
   plat::HFONT Font = nullptr;       // slot for SetSimpleFont
 
-  // Creates, shows, renders and paints the window.
+  // Creates, shows, renders and paints the window. Only the first four
+  // labels become buttons (a fifth would lie outside the window).
   THelpWin(const std::string& text, const std::string& caption,
            const std::vector<std::string>& labels);
+  // Destroys the window (BeforeDestroy releases the font) if its owner has
+  // not done so yet.
+  ~THelpWin() override;
 
   // Draws the message area, the text and the buttons into MessageSurface.
   void Render();
+
+  void BeforeDestroy() override;
+  void Paint() override;
+  void MouseMove(int x, int y) override;
+  void MouseButton(bool pressed, std::int32_t button, int x, int y) override;
+  void KeyEvent(bool pressed, plat::WPARAM key) override;
+  // Adds WM_ACTIVATE: losing activation stops the window.
+  bool Dispatch(TMessage& m) override;
 };
 
 // Shows a modal message and returns the index of the chosen button (-1 when
@@ -41,6 +53,9 @@ class THelpWin : public TWin {
 inline constexpr int RefusedMessage = -1;
 int RunMessage(const std::string& text, const std::string& caption,
                const std::vector<std::string>& labels);
+
+// Whether a modal message is running now.
+bool MessageRunning();
 
 // Shows a message without buttons, pumps one of its messages and returns the
 // window; the caller pumps it, then stops and destroys it.
