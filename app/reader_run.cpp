@@ -1,0 +1,42 @@
+// The program: the same on every backend. The program entries only pick the
+// backend (at link time) and call RunReader.
+#include <cstdio>
+
+#include "app/ReaderClass.h"
+#include "book/dloading.h"
+#include "book/embed.h"
+#include "dialogs/help.h"
+
+using namespace plat;
+
+namespace {
+TQuillet* Running = nullptr;
+}
+
+TQuillet* RunningReader() { return Running; }
+
+int RunReader() {
+  DecodeInterfacePictures();
+  MainIcon = LoadIconA(ModuleInstance(), "MAINICON");
+  auto window = std::make_unique<TQuillet>();
+  Running = window.get();
+  window->Create();  // the whole start-up runs in here
+  if (!window->BookUsable()) {
+    // Nothing is shown of the window and nothing is stored: say why, end.
+    const std::string text = UnusableBookText + window->Unusable;
+    window->Stop();
+    window->Destroy();
+    std::fprintf(stderr, "quillet: %s\n", text.c_str());
+    RunMessage(text, UnusableBookCaption, {"Ok"});
+    window.reset();
+    Running = nullptr;
+    return BadBookExitCode;
+  }
+  window->Show();
+  window->Run();
+  window->Stop();
+  window->Destroy();  // stores the page (once, also after a destruction from outside)
+  window.reset();
+  Running = nullptr;
+  return 0;
+}
