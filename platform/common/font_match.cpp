@@ -52,8 +52,17 @@ FontFileChoice Resolve(const std::string& family, bool bold, bool italic) {
   FcPatternGetInteger(match.get(), FC_WEIGHT, 0, &weight);
   int slant = FC_SLANT_ROMAN;
   FcPatternGetInteger(match.get(), FC_SLANT, 0, &slant);
-  choice.embolden = bold && weight < FC_WEIGHT_DEMIBOLD;
-  choice.oblique = italic && slant == FC_SLANT_ROMAN;
+  // The configuration's synthetic rules mark a face lacking the style by
+  // asking for emboldening or a slant matrix (and report the asked-for
+  // weight and slant); a configuration without those rules leaves the face's
+  // own weight and slant to tell.
+  FcBool embolden = FcFalse;
+  FcPatternGetBool(match.get(), FC_EMBOLDEN, 0, &embolden);
+  FcMatrix* matrix = nullptr;
+  const bool slanted = FcPatternGetMatrix(match.get(), FC_MATRIX, 0, &matrix) == FcResultMatch &&
+                       matrix && matrix->xy != 0;
+  choice.embolden = bold && (embolden == FcTrue || weight < FC_WEIGHT_DEMIBOLD);
+  choice.oblique = italic && (slanted || slant == FC_SLANT_ROMAN);
   return choice;
 }
 

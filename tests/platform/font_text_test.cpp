@@ -312,3 +312,23 @@ TEST(FontCodePage, EuroSignIsDrawnFromTheFont) {
   EXPECT_FALSE(euro.InkColumns().empty());
   EXPECT_NE(euro.Bytes(), box.Bytes());
 }
+
+TEST(FontResolve, StylesAFamilyLacksAreSynthesised) {
+  // Needs a family installed in one style only (the DejaVu fonts bring one);
+  // skipped where it is absent.
+  Font regular("DejaVu Math TeX Gyre"), bold("DejaVu Math TeX Gyre", -16, 700);
+  if (!FaceOf(regular) || FaceOf(regular)->File().find("MathTeXGyre") == std::string::npos)
+    GTEST_SKIP() << "no single-style family installed";
+  EXPECT_EQ(FaceOf(regular)->File(), FaceOf(bold)->File());
+  Section s(8, 8);
+  int regularWidth, boldWidth;
+  {
+    Selected sel(s.dc, regular.handle);
+    regularWidth = Extent(s.dc, "Emboldened").cx;
+  }
+  {
+    Selected sel(s.dc, bold.handle);
+    boldWidth = Extent(s.dc, "Emboldened").cx;
+  }
+  EXPECT_GT(boldWidth, regularWidth);
+}
