@@ -480,7 +480,7 @@ TEST_F(PageDrawing, ExtremeLineFieldsNeitherCrashNorOverflow) {
                                       TViewItem(32, Text), TViewItem(pic, PictureStyle)},
                                      align);
             line->LeftIndent = v;
-            line->RightIndent = -v;
+            line->RightIndent = v == INT_MIN ? INT_MAX : -v;
             line->Ascent = v;
             line->Descent = v;
             line->Height = v;
@@ -497,6 +497,62 @@ TEST_F(PageDrawing, ExtremeLineFieldsNeitherCrashNorOverflow) {
                 DrawPageLines(x0, y0, page, -3, INT_MAX, column);
             }
     SUCCEED();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageDrawing, DamagedPayloadsReadAndDrawSafely) {
+    // Payloads built from mostly plausible and some absurd values, then cut
+    // at an arbitrary byte: whatever ReadLines keeps must draw safely.
+    Anchors = {{"a", 1}, {"b", -5}};
+    AddPictureStyle(skChar, "#a");
+    AddPictureStyle(skGif, "http://x");
+    AddTextStyle("Liberation Sans", 10, "#b");
+    for (int i = 0; i < 6; ++i)
+        AddPicture(3 + i * 5, 4 + i * 3, 0x00101010u * static_cast<uint32_t>(i), i * 4,
+                   static_cast<uint8_t>(i * 50));
+    Surface->Transparency = 40;
+    uint32_t seed = 99;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const int32_t values[] = {0, 1, 5, 16, 25, 300, -1, -300, INT_MAX, INT_MIN};
+    for (int round = 0; round < 150; ++round) {
+        std::vector<uint8_t> bytes;
+        const uint32_t lines = next(6);
+        PutU32(bytes, next(10) == 0 ? 0xFFFFFFFFu : lines);
+        for (uint32_t l = 0; l < lines; ++l) {
+            for (int f = 0; f < 6; ++f)
+                PutI32(bytes, values[next(10) < 7 ? next(6) : next(10)]);
+            PutU8(bytes, static_cast<uint8_t>(next(5)));
+            const uint32_t items = next(12);
+            PutU32(bytes, next(15) == 0 ? 0x7FFFFFFFu : items);
+            for (uint32_t i = 0; i < items; ++i) {
+                PutU16(bytes, static_cast<uint16_t>(next(4) == 0 ? next(65536) : next(12) + (next(3) == 0 ? 32 : 0)));
+                PutU16(bytes, static_cast<uint16_t>(next(8) == 0 ? next(65536) : next(9)));
+            }
+        }
+        bytes.resize(next(static_cast<uint32_t>(bytes.size()) + 1));
+        TMemFile stream(bytes);
+        TPage page;
+        page.ReadLines(stream);
+        DrawPageLines(static_cast<int>(next(400)) - 50, static_cast<int>(next(250)) - 25, page,
+                      0, 10, static_cast<int>(next(400)));
+        for (std::uintptr_t cell : Links.Cells) {
+            if (cell == 0)
+                continue;
+            bool found = false;
+            for (const auto& line : page.Lines)
+                for (const auto& item : line->Items)
+                    found = found || reinterpret_cast<std::uintptr_t>(item.get()) == cell;
+            ASSERT_TRUE(found) << "link map cell holds no item of the page";
+            break;
+        }
+        Links.FillRect(0, 0, kSurfaceWidth - 1, kSurfaceHeight - 1, 0);
+    }
 }
 
 }  // namespace
