@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "book/bookerror.h"
@@ -46,16 +47,35 @@ std::string Progress(size_t consumed, size_t length, size_t produced) {
 
 unsigned Piece(size_t n) { return static_cast<unsigned>(std::min<size_t>(n, UINT_MAX)); }
 
+// A growable output block that leaves its spare bytes untouched (so a
+// generous first guess costs address space, not page faults or zeroing).
+class OutputBlock {
+ public:
+  explicit OutputBlock(size_t capacity) : Bytes(new uint8_t[capacity]), Capacity(capacity) {}
+  uint8_t* Data() { return Bytes.get(); }
+  size_t Size() const { return Capacity; }
+  void Grow(size_t capacity, size_t used) {
+    std::unique_ptr<uint8_t[]> bigger(new uint8_t[capacity]);
+    std::memcpy(bigger.get(), Bytes.get(), used);
+    Bytes = std::move(bigger);
+    Capacity = capacity;
+  }
+
+ private:
+  std::unique_ptr<uint8_t[]> Bytes;
+  size_t Capacity;
+};
+
 }  // namespace
 
 std::vector<uint8_t> DecompressBuffer(const uint8_t* input, size_t length, size_t guess,
                                       size_t limit) {
   // The output starts at guess (or one step) and at least doubles whenever
   // it fills, so a stream that expands a thousandfold still costs only a
-  // handful of reallocations; the final block is cut to the exact length.
+  // handful of reallocations; the result is one block of the exact length.
   size_t step = std::max<size_t>(256, (length + 255) / 256 * 256);
   size_t capacity = std::max<size_t>(1, std::min(guess ? guess : step, limit));
-  std::vector<uint8_t> out(capacity);
+  OutputBlock out(capacity);
 
   Bz2Decoder decoder;
   bz_stream& s = decoder.Stream;
@@ -64,7 +84,7 @@ std::vector<uint8_t> DecompressBuffer(const uint8_t* input, size_t length, size_
   for (;;) {
     s.next_in = const_cast<char*>(reinterpret_cast<const char*>(input + consumed));
     s.avail_in = Piece(length - consumed);
-    s.next_out = reinterpret_cast<char*>(out.data() + produced);
+    s.next_out = reinterpret_cast<char*>(out.Data() + produced);
     s.avail_out = Piece(capacity - produced);
     unsigned inBefore = s.avail_in, outBefore = s.avail_out;
     int rc = BZ2_bzDecompress(&s);
@@ -85,16 +105,14 @@ std::vector<uint8_t> DecompressBuffer(const uint8_t* input, size_t length, size_
         continue;
       }
       capacity = std::min(limit, std::max(capacity + step, capacity * 2));
-      out.resize(capacity);
+      out.Grow(capacity, produced);
       continue;
     }
     if (consumed == length || inBefore == s.avail_in)
       throw BookError("bzip2 stream ends early: " + std::string(CodeName(rc)) + " (code " +
                       std::to_string(rc) + ") " + Progress(consumed, length, produced));
   }
-  out.resize(produced);
-  out.shrink_to_fit();
-  return out;
+  return std::vector<uint8_t>(out.Data(), out.Data() + produced);
 }
 
 namespace {
