@@ -172,6 +172,10 @@ bool KillTimer(HWND w, std::uintptr_t id);
 HCURSOR LoadCursorA(HINSTANCE instance, const char* name);  // IDC_ARROW or "HANDPOINT"
 HCURSOR SetCursor(HCURSOR c);
 HICON LoadIconA(HINSTANCE instance, const char* name);      // "MAINICON"
+// Our own artwork for an icon name that LoadIconA hands out: width*height
+// words 0xAARRGGBB, top row first (at most 1024 x 1024). May be registered
+// before or after the icon is loaded; a name without artwork shows no icon.
+void SetIconPixels(const char* name, const std::uint32_t* argb, int width, int height);
 
 HWND SetCapture(HWND w);
 bool ReleaseCapture();
