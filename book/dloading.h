@@ -49,7 +49,7 @@ inline constexpr int BadBookExitCode = 1;
 struct TLoadLimits {
   size_t MaxImagesChunk = size_t{256} << 20;  // decompressed images chunk
   size_t MaxChunk = size_t{16} << 20;         // decompressed anchors/styles chunk
-  size_t MaxPageChunk = size_t{16} << 20;     // decompressed page record
+  size_t MaxPageChunk = size_t{4} << 20;      // decompressed page record
   size_t MaxPictureBytes = size_t{64} << 20;  // width x height x 4 of one picture
   size_t MaxAllPictureBytes = size_t{1} << 30;
   uint32_t MaxPictures = 65536;  // an item's code addresses at most 65,536
