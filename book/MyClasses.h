@@ -16,7 +16,10 @@
 // - Seek never clamps: a stream may stand beyond its end (reads there are
 //   short, a TMemFile write there zero-fills the gap).
 // - Stream operations swallow platform failures; a TDiskFile whose open
-//   failed reads 0 bytes per Read, leaving the caller's buffer unchanged.
+//   failed reads 0 bytes per Read, leaving the caller's buffer unchanged. A
+//   TDiskFile read at the end of the file returns the bytes it got, leaves
+//   the rest of the buffer as it was and sets RanShort(). The ReadU8/16/32
+//   helpers below start from zero, so a short integer is never garbage.
 #pragma once
 
 #include <cstdint>
