@@ -1,0 +1,9 @@
+// Writing pixels (words 0x00RRGGBB, top row first) as an 8-bit RGB PNG file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Returns false (and leaves no partial file behind) when the file cannot be
+// written or the size is not positive.
+bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height);
