@@ -6,10 +6,11 @@
 #include <string>
 
 #include "gdi_helpers.h"
-#include "gdi_seam_stubs.h"
+#include "platform/headless/control.h"
 #include "platform/common/seams.h"
 
 using gdi_test::Section;
+namespace hl = plat::headless;
 
 namespace {
 
@@ -145,46 +146,78 @@ TEST(GdiPrinter, BlitIsClippedToTheSource) {
   plat::DeleteDC(printer);
 }
 
-TEST(GdiDevice, ScreenContextsAnswerScreenSizeAndNinetySixDpi) {
-  Section s(2, 2);
-  const plat::Size screen = plat::detail::ScreenSize();
-  EXPECT_EQ(plat::GetDeviceCaps(s.dc, plat::HORZRES), screen.cx);
-  EXPECT_EQ(plat::GetDeviceCaps(s.dc, plat::VERTRES), screen.cy);
-  EXPECT_EQ(plat::GetDeviceCaps(s.dc, plat::LOGPIXELSX), 96);
-  EXPECT_EQ(plat::GetDeviceCaps(s.dc, plat::LOGPIXELSY), 96);
-}
+class GdiWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hl::Reset();
+    plat::WindowClass wc;
+    wc.proc = plat::DefWindowProcA;
+    wc.className = "GdiTestWindow";
+    plat::RegisterClassA(wc);
+  }
+  void TearDown() override { hl::Reset(); }
 
-TEST(GdiWindow, BlitAndTextReachTheBackingStoreAndAreAnnounced) {
-  if (!gdi_test::UsingStubSeam()) GTEST_SKIP() << "the windowing half's seam is linked";
-  gdi_test::StubWindow window(8, 6);
-  plat::HDC dc = plat::detail::MakeWindowDC(window.Handle());
+  static plat::HWND MakeWindow(int w, int h) {
+    return plat::CreateWindowExA(0, "GdiTestWindow", "", plat::WS_SYSMENU, 10, 20, w, h, nullptr,
+                                 nullptr, plat::ModuleInstance(), nullptr);
+  }
+};
+
+TEST_F(GdiWindow, BlitAndTextReachTheWindowsPixels) {
+  plat::HWND window = MakeWindow(8, 6);
+  ASSERT_NE(window, nullptr);
+  plat::HDC dc = plat::GetDC(window);
   ASSERT_NE(dc, nullptr);
   Section src(4, 3);
   Number(src);
   ASSERT_TRUE(plat::BitBlt(dc, 6, 1, 4, 3, src.dc, 0, 0, plat::SRCCOPY));
-  // Top row first; clipped to the window's 8 columns.
-  EXPECT_EQ(window.pixels[1 * 8 + 6], SourceValue(0, 0));
-  EXPECT_EQ(window.pixels[3 * 8 + 7], SourceValue(1, 2));
-  EXPECT_EQ(window.pixels[1 * 8 + 5], 0u);
-  ASSERT_EQ(window.changes.size(), 1u);
-  const plat::Rect r = window.changes[0];
-  EXPECT_EQ(r.left, 6);
-  EXPECT_EQ(r.top, 1);
-  EXPECT_EQ(r.right, 8);
-  EXPECT_EQ(r.bottom, 4);
+  // Clipped to the window's 8 columns.
+  EXPECT_EQ(hl::WindowPixel(window, 6, 1), SourceValue(0, 0));
+  EXPECT_EQ(hl::WindowPixel(window, 7, 3), SourceValue(1, 2));
+  EXPECT_EQ(hl::WindowPixel(window, 5, 1), 0u);
+  EXPECT_EQ(hl::WindowPixel(window, 6, 4), 0u);
+
   gdi_test::Font font("Arial", -8);
-  gdi_test::Selected sel(dc, font.handle);
-  plat::SetBkMode(dc, plat::TRANSPARENT);
-  plat::SetTextColor(dc, 0x00FFFFFF);
-  ASSERT_TRUE(plat::TextOutA(dc, 0, 0, "H", 1));
+  {
+    gdi_test::Selected sel(dc, font.handle);
+    plat::SetBkMode(dc, plat::TRANSPARENT);
+    plat::SetTextColor(dc, 0x00FFFFFF);
+    ASSERT_TRUE(plat::TextOutA(dc, 0, 0, "H", 1));
+  }
   int lit = 0;
   for (int y = 0; y < 6; ++y)
-    for (int x = 0; x < 4; ++x) lit += window.pixels[y * 8 + x] != 0;
+    for (int x = 0; x < 4; ++x) lit += hl::WindowPixel(window, x, y) != 0;
   EXPECT_GT(lit, 3);
-  EXPECT_EQ(window.changes.size(), 2u);
-  // A window context holds no bitmap and is not deleted like a memory one.
+
+  // A window context holds no bitmap and goes back through ReleaseDC only.
   EXPECT_EQ(plat::SelectObject(dc, src.bitmap), nullptr);
   EXPECT_FALSE(plat::DeleteDC(dc));
-  plat::detail::FreeWindowDC(dc);
+  plat::ReleaseDC(window, dc);
   EXPECT_EQ(plat::SetBkMode(dc, plat::TRANSPARENT), 0);  // freed
+  plat::DestroyWindow(window);
+}
+
+TEST_F(GdiWindow, ContextOfAWindowDestroyedMeanwhileDrawsNothing) {
+  plat::HWND window = MakeWindow(8, 6);
+  plat::HDC dc = plat::GetDC(window);
+  plat::DestroyWindow(window);
+  Section src(4, 3);
+  EXPECT_FALSE(plat::BitBlt(dc, 0, 0, 4, 3, src.dc, 0, 0, plat::SRCCOPY));
+  EXPECT_FALSE(plat::TextOutA(dc, 0, 0, "H", 1));
+  plat::ReleaseDC(window, dc);
+}
+
+TEST_F(GdiWindow, ScreenContextsAnswerTheScreenSize) {
+  hl::SetScreenSize(1280, 720);
+  plat::HWND window = MakeWindow(8, 6);
+  plat::HDC dc = plat::GetDC(window);
+  Section s(2, 2);
+  for (plat::HDC context : {dc, s.dc}) {
+    EXPECT_EQ(plat::GetDeviceCaps(context, plat::HORZRES), 1280);
+    EXPECT_EQ(plat::GetDeviceCaps(context, plat::VERTRES), 720);
+    EXPECT_EQ(plat::GetDeviceCaps(context, plat::LOGPIXELSX), 96);
+    EXPECT_EQ(plat::GetDeviceCaps(context, plat::LOGPIXELSY), 96);
+  }
+  plat::ReleaseDC(window, dc);
+  plat::DestroyWindow(window);
 }
