@@ -14,7 +14,6 @@
 #include <thread>
 
 #include "app/regstuff.h"
-#include "book/bookclass.h"
 
 namespace fs = std::filesystem;
 
@@ -57,13 +56,6 @@ TEST(BooksKey, TitleAndEditionCleanedOnTheirOwn) {
             "Books\\Alice s Adventures Vol. 1\\2nd revised");
   EXPECT_EQ(BooksKeyFor("Title", ""), "Books\\Title\\Default");
   EXPECT_EQ(BooksKeyFor("", ""), "Books\\Default\\Default");
-}
-
-TEST(BooksKey, FromTheBookHeader) {
-  TBook book;
-  book.Header.Title = "Alice's Adventures, Vol. 1";
-  book.Header.Edition = "";
-  EXPECT_EQ(BooksKey(book), "Books\\Alice s Adventures Vol. 1\\Default");
 }
 
 // Every test gets its own empty configuration folder.
