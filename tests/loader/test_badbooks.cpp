@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/loader/corpus.h"
+#include "tests/loader/drawbook.h"
 #include "tests/loader/loader_helpers.h"
 
 namespace {
@@ -215,15 +216,21 @@ void LoadOrFailCleanly(const std::string& name, const std::vector<uint8_t>& byte
     return;
   }
   ASSERT_FALSE(book.Pages.empty());
-  for (int p = 0; p < book.PageCount(); ++p) {
-    book.SetPage(p);
-    for (const auto& line : book.CurrentPage().Lines) EXPECT_NE(line, nullptr);
-    book.NextPage();
-  }
+  DrawEveryPage(book);
 }
 
 TEST_F(BadBookTest, GeneratedMalformedBooksLoadOrFailCleanly) {
   for (const TNamedBook& bad : MalformedBooks()) LoadOrFailCleanly(bad.Name, bad.Bytes);
+}
+
+TEST_F(BadBookTest, GoodBooksDrawEveryPage) {
+  for (const TNamedBook& good : GoodBooks()) {
+    SCOPED_TRACE(good.Name);
+    TBook book;
+    LoadBytes(book, good.Bytes);
+    DrawEveryPage(book);
+    EXPECT_EQ(book.CurrentIndex(), book.PageCount() - 1);
+  }
 }
 
 // Damaged books kept as files (for instance inputs the fuzzer once found).

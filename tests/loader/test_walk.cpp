@@ -7,6 +7,7 @@
 #include <string>
 
 #include "book/chunks.h"
+#include "fuzz/loadbook_input.h"
 #include "tests/loader/corpus.h"
 #include "tests/loader/loader_helpers.h"
 
@@ -259,6 +260,27 @@ TEST_F(LoaderTest, ASecondLoadReplacesTheFirst) {
   EXPECT_EQ(Anchors.size(), 2u);
   EXPECT_EQ(StyleCount(), 7);
   EXPECT_EQ(book.Header.Title, "Fixture Book");
+}
+
+}  // namespace
+
+namespace {
+
+// The fuzz target's parts form must assemble into the same book, or the
+// fuzzer would only ever see broken ones.
+TEST_F(LoaderTest, FuzzPartsFormAssemblesTheSameBook) {
+  const BookSpec spec = MakeWalkBook();
+  const std::vector<uint8_t> input = fuzzinput::PartsInput(spec);
+  ASSERT_FALSE(input.empty());
+  TBook book;
+  LoadBytes(book, fuzzinput::Assemble(input.data() + 1, input.size() - 1));
+  EXPECT_EQ(book.Header.Title, "The Walk");
+  EXPECT_EQ(book.PageCount(), 6);
+  EXPECT_EQ(Images.size(), spec.Images.size());
+  EXPECT_EQ(Anchors.size(), 4u);
+  EXPECT_EQ(StyleCount(), 9);
+  book.SetPage(3);
+  EXPECT_EQ(book.CurrentPage().Lines.size(), 4u);
 }
 
 }  // namespace

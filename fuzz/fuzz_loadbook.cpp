@@ -1,0 +1,58 @@
+// Loads a book from the fuzzer's bytes (a container, or its parts to be
+// compressed first: fuzz/loadbook_input.h) and draws every page on an
+// off-screen surface. A damaged book may fail with BookError; anything else
+// (a crash, a sanitizer report, a leak, a hang) is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "book/MyClasses.h"
+#include "book/bookclass.h"
+#include "book/dloading.h"
+#include "fuzz/loadbook_input.h"
+#include "tests/loader/drawbook.h"
+
+namespace {
+
+// Small limits keep each run quick; the checks they exercise are the same.
+TLoadLimits FuzzLimits() {
+  TLoadLimits limits;
+  limits.MaxImagesChunk = size_t{4} << 20;
+  limits.MaxChunk = size_t{1} << 20;
+  limits.MaxPageChunk = size_t{1} << 20;
+  limits.MaxPictureBytes = size_t{1} << 20;
+  limits.MaxAllPictureBytes = size_t{8} << 20;
+  limits.MaxPictures = 4096;
+  limits.MaxAnchors = 4096;
+  limits.MaxPages = 256;
+  limits.MaxStyles = 1024;
+  limits.MaxDimension = 1024;
+  return limits;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const TLoadLimits limits = FuzzLimits();
+  if (size == 0) return 0;
+  std::vector<uint8_t> assembled;
+  const uint8_t* book_bytes = data + 1;
+  size_t book_size = size - 1;
+  if (data[0] & 1) {
+    assembled = fuzzinput::Assemble(data + 1, size - 1);
+    book_bytes = assembled.data();
+    book_size = assembled.size();
+  }
+  TBook book;
+  try {
+    LoadBookFrom(book,
+                 std::make_unique<TPtrFile>(static_cast<const void*>(book_bytes),
+                                            static_cast<int32_t>(book_size)),
+                 {}, limits);
+  } catch (const BookError&) {
+    return 0;
+  }
+  DrawEveryPage(book, 64);
+  book.Clear();
+  return 0;
+}
