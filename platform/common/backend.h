@@ -51,6 +51,10 @@ namespace plat::detail {
 // pixels. Capture, double clicks, packing and activation are done here, once
 // for both backends.
 void InputPointerMoved(HWND over, Point screen);
+// The pointer is known to be at a screen position (no message).
+void InputPointerAt(Point screen);
+// Whether the program believes a mouse button is held.
+bool InputButtonHeld();
 void InputButton(HWND over, Point screen, int button, bool pressed);  // 0 left, 1 right
 // `focus` is the window the native system gives the key to, used only when
 // no window of ours is active.

@@ -81,6 +81,10 @@ void InputPointerMoved(HWND over, Point screen) {
   if (target) PostMouseMove(target, MouseFlags(), PackPosition(target, screen));
 }
 
+void InputPointerAt(Point screen) { Input().pointer = screen; }
+
+bool InputButtonHeld() { return Input().buttons[0] || Input().buttons[1]; }
+
 void InputButton(HWND over, Point screen, int button, bool pressed) {
   if (button < 0 || button > 1) return;
   InputState& s = Input();

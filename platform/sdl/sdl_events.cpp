@@ -1,0 +1,117 @@
+// The SDL backend's event pump: native events become input for the shared
+// queue (positions in screen pixels, keys as virtual-key codes).
+#include <SDL.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/common/windows.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_state.h"
+
+namespace plat::sdl {
+
+namespace {
+
+// The pointer in screen pixels: the window's native origin plus the event's
+// window coordinates. SDL's global mouse state is not used while a button is
+// held (it goes stale then).
+Point ScreenPoint(HWND w, int x, int y) {
+  const Point o = w->native ? w->native->origin : Point{w->rect.left, w->rect.top};
+  return {o.x + x, o.y + y};
+}
+
+void OnWindowEvent(const SDL_WindowEvent& e) {
+  HWND w = WindowOfId(e.windowID);
+  if (!w) return;
+  switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE: detail::InputCloseRequest(w); break;
+    case SDL_WINDOWEVENT_EXPOSED: PresentAll(*w); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: detail::InputFocus(w, true); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: detail::InputFocus(w, false); break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      if (w->native) w->native->minimized = true;
+      detail::InputMinimized(w, true);
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+      if (w->native) w->native->minimized = false;
+      detail::InputMinimized(w, false);
+      PresentAll(*w);
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      // Our own moves are not reported; this one is the window manager's.
+      if (w->native && (w->native->origin.x != e.data1 || w->native->origin.y != e.data2)) {
+        w->native->origin = {e.data1, e.data2};
+        detail::InputMovedByWindowManager(w, {e.data1, e.data2});
+      }
+      break;
+    case SDL_WINDOWEVENT_LEAVE:
+      if (!detail::InputButtonHeld()) {
+        int x = 0, y = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        detail::InputPointerAt({x, y});
+      }
+      break;
+    default: break;
+  }
+}
+
+void OnEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_MOUSEMOTION:
+      if (HWND w = WindowOfId(e.motion.windowID))
+        detail::InputPointerMoved(w, ScreenPoint(w, e.motion.x, e.motion.y));
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : -1;
+      HWND w = WindowOfId(e.button.windowID);
+      if (w && button >= 0)
+        detail::InputButton(w, ScreenPoint(w, e.button.x, e.button.y), button, e.type == SDL_MOUSEBUTTONDOWN);
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (const int vk = VirtualKeyFor(e.key.keysym.sym))
+        detail::InputKey(WindowOfId(e.key.windowID), vk, e.type == SDL_KEYDOWN, e.key.repeat != 0);
+      break;
+    case SDL_WINDOWEVENT: OnWindowEvent(e.window); break;
+    default: break;  // SDL_QUIT too: closing goes window by window
+  }
+}
+
+}  // namespace
+
+}  // namespace plat::sdl
+
+namespace plat::backend {
+
+bool Pump(std::uint32_t waitMs) {
+  if (!sdl::VideoReady()) {
+    if (waitMs) SDL_Delay(std::min<std::uint32_t>(waitMs, 100));
+    return waitMs != WaitForever && waitMs != 0;
+  }
+  SDL_Event e;
+  bool any = false;
+  if (waitMs != 0) {
+    const int got = waitMs == WaitForever
+                        ? SDL_WaitEvent(&e)
+                        : SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::uint32_t>(waitMs, INT_MAX)));
+    if (got) {
+      sdl::OnEvent(e);
+      any = true;
+    } else if (waitMs != WaitForever) {
+      return true;  // the wait ran out: a timer is due
+    }
+  }
+  while (SDL_PollEvent(&e)) {
+    sdl::OnEvent(e);
+    any = true;
+  }
+  return any;
+}
+
+// A program polling in a loop gets the processor back for a moment.
+void PollFoundNothing() { SDL_Delay(1); }
+
+}  // namespace plat::backend

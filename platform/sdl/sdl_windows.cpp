@@ -1,0 +1,204 @@
+// The SDL backend's windows: borderless native windows made when first
+// shown, placement in screen pixels, the backing store put on the window
+// surface at once (no GPU), icons, cursors, capture, clock and screen.
+//
+// Every window is borderless whatever its style: the program draws all of
+// its windows itself. An extended style with WS_EX_TOOLWINDOW gives a
+// utility window without a taskbar entry; changing that bit after the native
+// window exists makes it anew.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+#include "platform/common/windows.h"
+#include "platform/sdl/sdl_state.h"
+
+namespace plat::sdl {
+
+namespace {
+
+std::map<std::uint32_t, HWND>& Ids() {
+  static std::map<std::uint32_t, HWND> ids;
+  return ids;
+}
+
+bool IsTool(const WindowRec& w) { return (w.exStyle & WS_EX_TOOLWINDOW) != 0; }
+
+void SetIcon(WindowRec& w) {
+  const detail::IconPixels* art = detail::IconPixelsOf(w.icon);
+  if (!art || !w.native || !w.native->window) return;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(art->argb.data()), art->width, art->height, 32, art->width * 4,
+      SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return;
+  SDL_SetWindowIcon(w.native->window, s);
+  SDL_FreeSurface(s);
+}
+
+void MakeNative(WindowRec& w) {
+  if (!VideoReady()) return;
+  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+  if (IsTool(w)) flags |= SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_UTILITY;
+  SDL_Window* win = SDL_CreateWindow(w.caption.c_str(), w.rect.left, w.rect.top,
+                                     std::max(1, w.Width()), std::max(1, w.Height()), flags);
+  if (!win) return;
+  w.native.reset(new backend::NativeWindow);
+  w.native->window = win;
+  w.native->id = SDL_GetWindowID(win);
+  w.native->tool = IsTool(w);
+  w.native->origin = {w.rect.left, w.rect.top};
+  Ids()[w.native->id] = &w;
+  SetIcon(w);
+}
+
+// Brings the native window in line with the record's visibility.
+void SyncShown(WindowRec& w) {
+  backend::NativeWindow* n = w.native.get();
+  if (!n) return;
+  if (w.visible && !n->shown) {
+    SDL_ShowWindow(n->window);
+    n->shown = true;
+  } else if (!w.visible && n->shown) {
+    SDL_HideWindow(n->window);
+    n->shown = false;
+  }
+  if (w.visible && w.minimized != n->minimized) {
+    if (w.minimized)
+      SDL_MinimizeWindow(n->window);
+    else
+      SDL_RestoreWindow(n->window);
+    n->minimized = w.minimized;
+  }
+  if (w.Showing()) PresentAll(w);
+}
+
+}  // namespace
+
+bool VideoReady() {
+  static const bool ready = [] {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the program as usual
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    SDL_StopTextInput();  // keys are read as keys; no input method
+    return true;
+  }();
+  return ready;
+}
+
+HWND WindowOfId(std::uint32_t id) {
+  auto it = Ids().find(id);
+  return it == Ids().end() ? nullptr : detail::Live(it->second);
+}
+
+void Present(WindowRec& w, const Rect& r) {
+  backend::NativeWindow* n = w.native.get();
+  if (!n || !n->shown || w.pixels.empty()) return;
+  SDL_Surface* s = SDL_GetWindowSurface(n->window);
+  if (!s) return;
+  const int right = std::min({r.right, w.Width(), s->w}), bottom = std::min({r.bottom, w.Height(), s->h});
+  const int left = std::max(0, r.left), top = std::max(0, r.top);
+  if (left >= right || top >= bottom) return;
+  if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+  const int bpp = s->format->BytesPerPixel;
+  const std::uint32_t* from = w.pixels.data() + static_cast<std::size_t>(top) * w.Width() + left;
+  auto* to = static_cast<std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(top) * s->pitch + left * bpp;
+  SDL_ConvertPixels(right - left, bottom - top, SDL_PIXELFORMAT_RGB888, from, w.Width() * 4,
+                    s->format->format, to, s->pitch);
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  SDL_Rect changed{left, top, right - left, bottom - top};
+  SDL_UpdateWindowSurfaceRects(n->window, &changed, 1);
+}
+
+void PresentAll(WindowRec& w) { Present(w, {0, 0, w.Width(), w.Height()}); }
+
+}  // namespace plat::sdl
+
+namespace plat::backend {
+
+using namespace plat::sdl;
+
+void NativeDeleter::operator()(NativeWindow* n) const {
+  if (n->window) {
+    Ids().erase(n->id);
+    SDL_DestroyWindow(n->window);
+  }
+  delete n;
+}
+
+void WindowCreated(WindowRec&) {}  // the native window comes with the first show
+
+void WindowDestroyed(WindowRec& w) { w.native.reset(); }
+
+void WindowPlaced(WindowRec& w) {
+  NativeWindow* n = w.native.get();
+  if (!n) return;
+  Pump(0);  // events read so far belong to the old place
+  if (!w.native) return;
+  SDL_SetWindowPosition(n->window, w.rect.left, w.rect.top);
+  int width = 0, height = 0;
+  SDL_GetWindowSize(n->window, &width, &height);
+  if (width != std::max(1, w.Width()) || height != std::max(1, w.Height()))
+    SDL_SetWindowSize(n->window, std::max(1, w.Width()), std::max(1, w.Height()));
+  n->origin = {w.rect.left, w.rect.top};
+  if (w.Showing()) PresentAll(w);
+}
+
+void WindowShown(WindowRec& w) {
+  if (w.visible && !w.native) MakeNative(w);
+  SyncShown(w);
+}
+
+void WindowRaised(WindowRec& w) {
+  NativeWindow* n = w.native.get();
+  if (!n || !w.Showing()) return;
+  SDL_RaiseWindow(n->window);
+  SDL_SetWindowInputFocus(n->window);
+}
+
+void WindowStyled(WindowRec& w) {
+  if (!w.native || w.native->tool == IsTool(w)) return;
+  const bool showing = w.native->shown;
+  w.native.reset();
+  if (!showing) return;  // made again at the next show
+  MakeNative(w);
+  SyncShown(w);
+}
+
+void WindowCaptioned(WindowRec& w) {
+  if (w.native) SDL_SetWindowTitle(w.native->window, w.caption.c_str());
+}
+
+void WindowPixelsChanged(WindowRec& w, const Rect& changed) { Present(w, changed); }
+
+void CursorChanged(HCURSOR c) {
+  if (!VideoReady()) return;
+  static SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+  static SDL_Cursor* hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+  if (!c) {
+    SDL_ShowCursor(SDL_DISABLE);
+    return;
+  }
+  SDL_SetCursor(c->shape == CursorRec::Shape::Hand ? hand : arrow);
+  SDL_ShowCursor(SDL_ENABLE);
+}
+
+void CaptureChanged(HWND capture) {
+  if (VideoReady()) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+}
+
+std::uint32_t Now() {
+  using namespace std::chrono;
+  return static_cast<std::uint32_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+Size Screen() {
+  SDL_Rect r;
+  if (VideoReady() && SDL_GetDisplayBounds(0, &r) == 0) return {r.w, r.h};
+  return {1024, 768};
+}
+
+}  // namespace plat::backend
