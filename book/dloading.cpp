@@ -99,6 +99,8 @@ std::vector<uint8_t> ReadCompressed(TFile& source, int64_t end, const std::strin
                     std::to_string(end) + " bytes)");
   const size_t guess = std::min<size_t>(size_t{n} * 10, limit);
   try {
+    // end never exceeds the stream's Size(), which for the loader's block
+    // streams is the block as created (nobody calls SetSize on a source).
     if (auto* block = dynamic_cast<TPtrFile*>(&source); block && block->Block) {
       const uint8_t* input = block->Block + at + 4;
       source.Seek(static_cast<int32_t>(at + 4 + n));
@@ -385,15 +387,17 @@ void LoadBookFrom(TBook& book, std::unique_ptr<TFile> source,
   try {
     if (!book.Source) Fail(part, "there is no book to read");
     LoadParts(book, onHeaderRead, limits, part);
-  } catch (const BookError&) {
-    book.Clear();
-    throw;
   } catch (const std::bad_alloc&) {
     book.Clear();
     throw BookError(part + ": not enough memory to load it");
   } catch (const std::length_error&) {
     book.Clear();
     throw BookError(part + ": not enough memory to load it");
+  } catch (...) {
+    // BookError, or whatever the header notification threw: either way the
+    // book holds nothing half-read.
+    book.Clear();
+    throw;
   }
 }
 

@@ -147,6 +147,14 @@ TEST_F(BadBookTest, AFailedLoadLeavesNothingHalfRead) {
   EXPECT_TRUE(book.CurrentPage().Lines.empty());
 }
 
+TEST_F(BadBookTest, AThrowingHeaderNotificationLeavesNothingHalfRead) {
+  TBook book;
+  EXPECT_THROW(LoadBookFrom(book, MemorySource(Small()), [] { throw std::runtime_error("no"); }),
+               std::runtime_error);
+  EXPECT_TRUE(book.Pages.empty());
+  EXPECT_EQ(book.Source, nullptr);
+}
+
 TEST_F(BadBookTest, UnreadablePagesShowEmptyAndTheRestStaysUsable) {
   BookOffsets at;
   WriteBook(MakeSmallBook(3), &at);
