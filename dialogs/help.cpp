@@ -3,6 +3,8 @@
 // surface to the window when it paints.
 #include "dialogs/help.h"
 
+#include <algorithm>
+
 #include "book/MyClasses.h"
 #include "book/embed.h"
 #include "gfx/surfaces.h"
@@ -22,6 +24,14 @@ constexpr std::size_t MaxButtons = 4;
 
 // Raised while a modal message runs; a second one is refused.
 int Busy = 0;
+
+// The message windows alive now, oldest first. They share the surface's
+// context, and each one's font slot holds the font the one before it had put
+// there, so the fonts form a stack.
+std::vector<THelpWin*>& OpenWindows() {
+  static std::vector<THelpWin*> open;
+  return open;
+}
 
 std::vector<TBoxButton> LayOutButtons(const std::vector<std::string>& labels) {
   std::vector<TBoxButton> buttons;
@@ -54,6 +64,7 @@ THelpWin::THelpWin(const std::string& text, const std::string& caption,
   MessageSurface->TransparentColor = 0x00FFFFFF;
   SetTextColor(MessageSurface->DC(), 0);
   SetSimpleFont(MessageSurface->DC(), Font, "Arial", 10);
+  OpenWindows().push_back(this);
   Buttons = LayOutButtons(labels);
   Text = text;
   SetCaption(caption);
@@ -85,7 +96,25 @@ void THelpWin::Render() {
   }
 }
 
-void THelpWin::BeforeDestroy() { SetSimpleFont(MessageSurface->DC(), Font, "", 0); }
+void THelpWin::BeforeDestroy() {
+  std::vector<THelpWin*>& open = OpenWindows();
+  const auto self = std::find(open.begin(), open.end(), this);
+  if (self == open.end()) return;
+  const auto newer = self + 1;
+  if (newer == open.end()) {
+    SetSimpleFont(MessageSurface->DC(), Font, "", 0);
+  } else {
+    // Going before a newer window (an information window destroyed while a
+    // later message is up): our font is not selected any more but sits in
+    // the newer window's slot. Delete it and pass our slot on, so that the
+    // newer window later restores the font that was there before us, and no
+    // selected font is ever deleted.
+    if ((*newer)->Font) DeleteObject((*newer)->Font);
+    (*newer)->Font = Font;
+    Font = nullptr;
+  }
+  open.erase(self);
+}
 
 void THelpWin::Paint() { MessageSurface->View->Draw(DC, 0, 0); }
 

@@ -365,4 +365,27 @@ TEST_F(MessageWindow, FontReleasedWhenTheWindowGoes) {
   Finish(again);
 }
 
+// The font the message surface's context holds now.
+plat::HGDIOBJ SelectedFont() {
+  const plat::HDC dc = MessageSurface->DC();
+  const plat::HGDIOBJ current = plat::SelectObject(dc, DefaultFont());
+  plat::SelectObject(dc, current);
+  return current;
+}
+
+TEST_F(MessageWindow, InformationWindowMayGoBeforeALaterMessage) {
+  const plat::HGDIOBJ original = SelectedFont();
+  std::unique_ptr<THelpWin> info = ShowInfo("Loading", "Information");
+  THelpWin later("Later", "c", {"Ok"});
+  info->Stop();
+  info->Destroy();
+  info.reset();
+  // The later window still draws with its font.
+  later.Render();
+  later.Paint();
+  EXPECT_GT(InkIn(later.Handle, 65, 80), 0);
+  Finish(later);
+  EXPECT_EQ(SelectedFont(), original);  // the context is back to its own font
+}
+
 }  // namespace
