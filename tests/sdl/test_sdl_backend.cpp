@@ -288,4 +288,58 @@ TEST_F(SdlBackend, FrameworkLoopRunsOnNativeEventsAndTimers) {
   w->Destroy();
 }
 
+// Dragging a borderless window as the reader does: capture on the press,
+// then on every move place the window so the grabbed spot stays under the
+// pointer (GetCursorPos in screen pixels minus the grab offset).
+class TDragger : public TWin {
+ public:
+  bool Dragging = false;
+  int DragX = 0, DragY = 0;
+  ~TDragger() override { Destroy(); }
+  void MouseButton(bool pressed, std::int32_t, int x, int y) override {
+    Dragging = pressed;
+    if (pressed) {
+      SetCapture(Handle);
+      DragX = x;
+      DragY = y;
+    } else {
+      ReleaseCapture();
+    }
+  }
+  void MouseMove(int, int) override {
+    if (!Dragging) return;
+    Point p;
+    GetCursorPos(&p);
+    MoveTo(p.x - DragX, p.y - DragY);
+  }
+};
+
+TEST_F(SdlBackend, DraggedWindowFollowsThePointerExactly) {
+  auto w = std::make_unique<TDragger>();
+  w->Create();
+  w->SetStyle(WS_SYSMENU);
+  w->SetSize(100, 80);
+  w->MoveTo(200, 200);
+  w->Show();
+  PumpFor(100);
+  Xdo("mousemove 220 230");
+  PumpFor(100);
+  Xdo("mousedown 1");
+  ASSERT_TRUE(PumpUntil([&] { return w->Dragging; }));
+  // Many small steps, fast, so that moves and pointer events cross.
+  std::string steps;
+  for (int i = 1; i <= 60; ++i)
+    steps += "mousemove " + std::to_string(220 + 3 * i) + " " + std::to_string(230 + 2 * i) + " ";
+  Xdo(steps + "mouseup 1");
+  ASSERT_TRUE(PumpUntil([&] { return !w->Dragging; }));
+  PumpFor(100);
+  EXPECT_EQ(w->Left(), 200 + 180);
+  EXPECT_EQ(w->Top(), 200 + 120);
+  Point p;
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 400);
+  EXPECT_EQ(p.y, 350);
+  w->Destroy();
+}
+
 }  // namespace
