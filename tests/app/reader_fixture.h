@@ -129,7 +129,7 @@ struct SeenMessage {
 };
 
 class ReaderTest : public ::testing::Test {
- protected:
+ public:
   std::string Dir;
   std::unique_ptr<TQuillet> Reader;
   std::vector<SeenMessage> Messages;
