@@ -43,8 +43,9 @@ inline std::vector<std::uint8_t> Pack(const std::vector<std::uint8_t>& raw) {
   unsigned int size = static_cast<unsigned int>(raw.size() + raw.size() / 100 + 600);
   std::vector<std::uint8_t> out(size);
   std::vector<char> in(raw.begin(), raw.end());
+  char none = 0;  // the library refuses a null source even for 0 bytes
   if (BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &size,
-                               in.empty() ? nullptr : in.data(),
+                               in.empty() ? &none : in.data(),
                                static_cast<unsigned int>(in.size()), 9, 0, 0) != BZ_OK)
     throw std::runtime_error("bzip2 compression failed");
   out.resize(size);

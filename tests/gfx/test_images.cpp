@@ -66,7 +66,7 @@ TEST_F(ImagesTest, DamagedRecordThrowsAndAddsNothing) {
   auto record = ImageRecord(1, 0, 2, 2, 7);
   TMemFile cut{std::vector<std::uint8_t>(record.begin(), record.begin() + 3)};
   EXPECT_THROW(AddImage(cut), BookError);
-  record.resize(record.size() - 1);
+  record.pop_back();
   TMemFile shortened{record};
   EXPECT_THROW(AddImage(shortened), BookError);
   EXPECT_TRUE(Images.empty());

@@ -156,10 +156,12 @@ enum class Op { Copy, Keyed, Blend };
 Words Model(const tview& source, const tview& target, Op op, int tx, int ty, int w, int h, int sx,
             int sy, std::uint32_t key, std::uint8_t t) {
   Words out = Read(target);
-  for (std::int64_t j = 0; j < h; ++j)
-    for (std::int64_t i = 0; i < w; ++i) {
-      const std::int64_t X = tx + i, Y = ty + j, SX = sx + i, SY = sy + j;
-      if (X < 0 || Y < 0 || X >= target.Width || Y >= target.Height) continue;
+  // Walk the target's pixels and find the rectangle offset (i, j) each one
+  // would take, so that absurd rectangle sizes cost nothing here.
+  for (std::int64_t Y = 0; Y < target.Height; ++Y)
+    for (std::int64_t X = 0; X < target.Width; ++X) {
+      const std::int64_t i = X - tx, j = Y - ty, SX = sx + i, SY = sy + j;
+      if (i < 0 || j < 0 || i >= w || j >= h) continue;
       if (SX < 0 || SY < 0 || SX >= source.Width || SY >= source.Height) continue;
       const std::uint32_t s = *source.PixelAddress(int(SX), int(SY));
       std::uint32_t& d = out[std::size_t(Y) * target.Width + std::size_t(X)];
@@ -275,4 +277,44 @@ TEST(RowLoops, FillAndCopyTouchOnlyTheirCount) {
   EXPECT_EQ(row, (Words{0, 3, 9, 8, 7, 0}));
   CopyPixelsKeyed(src.data(), row.data(), 3, 8);
   EXPECT_EQ(row, (Words{9, 3, 7, 8, 7, 0}));
+}
+
+// The wide and narrow paths of the keyed loops against the per-byte rule,
+// for every row length up to a few vector widths and every start offset
+// within a vector.
+TEST(RowLoops, KeyedAndBlendAgreeWithThePerByteRule) {
+  std::uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  const std::uint32_t key = 0x00F2F6EC;
+  Words source(80), target(80);
+  for (int t : {0, 1, 26, 127, 128, 254}) {
+    for (int offset = 0; offset < 8; ++offset)
+      for (int count = 0; count <= 70; ++count) {
+        for (std::size_t i = 0; i < source.size(); ++i) {
+          const std::uint32_t r = next();
+          // A third of the words are the key, some differ from it only in the spare byte.
+          source[i] = r % 3 == 0 ? key : r % 3 == 1 ? (key | 0x01000000u) : next();
+          target[i] = next();
+        }
+        Words keyed = target, blended = target, wantKeyed = target, wantBlend = target;
+        for (int i = offset; i < offset + count; ++i) {
+          const std::uint32_t s = source[i], d = target[i];
+          if (s == key) continue;
+          wantKeyed[i] = s;
+          std::uint32_t r = d & 0xFF000000u;
+          for (int shift = 0; shift < 24; shift += 8)
+            r |= (((d >> shift) & 0xFF) * t / 256 + ((s >> shift) & 0xFF) * (256 - t) / 256)
+                 << shift;
+          wantBlend[i] = r;
+        }
+        CopyPixelsKeyed(source.data() + offset, keyed.data() + offset, count, key);
+        BlendPixelsKeyed(source.data() + offset, blended.data() + offset, count, key,
+                         static_cast<std::uint8_t>(t));
+        ASSERT_EQ(keyed, wantKeyed) << "count " << count << " offset " << offset;
+        ASSERT_EQ(blended, wantBlend) << "t " << t << " count " << count << " offset " << offset;
+      }
+  }
 }
