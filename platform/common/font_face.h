@@ -71,7 +71,9 @@ class SizedFace {
 // Height: below 0, an em of -height pixels; above 0, a cell (ascent + descent)
 // of about height pixels, the em scaled from the face's cell; 0, a cell of 16
 // pixels. The em is kept between 1 and 1024 pixels. Weight 600 and above asks
-// for the bold face, below it for the regular one.
+// for the bold face, below it for the regular one. Characters are always read
+// as code page 1252, whatever the character set; width, escapement,
+// orientation, precision, quality and pitch are not used.
 SizedFace* FaceFor(const FontDescription& fd);
 
 }  // namespace plat::detail
