@@ -252,6 +252,25 @@ TEST_F(SdlBackend, ToolWindowHasNoTaskbarEntryAndCaptionsAreSeen) {
   EXPECT_EQ(reader.find("SKIP_TASKBAR"), std::string::npos) << reader;
 }
 
+TEST_F(SdlBackend, ClassIconShowsOurArtwork) {
+  const std::uint32_t art[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80FFFFFF};
+  SetIconPixels("MAINICON", art, 2, 2);
+  WindowClass wc;
+  wc.proc = &Record;
+  wc.icon = LoadIconA(ModuleInstance(), "MAINICON");
+  wc.className = "SdlIconTest";
+  RegisterClassA(wc);
+  HWND hwnd = CreateWindowExA(0, "SdlIconTest", "quillet icon window", 0, 20, 20, 40, 40, nullptr,
+                              nullptr, ModuleInstance(), nullptr);
+  made_.push_back(hwnd);
+  ShowWindow(hwnd, SW_SHOW);
+  PumpFor(100);
+  const std::string id = Shell("xdotool search --name '^quillet icon window$' 2>/dev/null | head -1");
+  ASSERT_FALSE(id.empty());
+  const std::string icon = Shell("xprop -id " + id.substr(0, id.find('\n')) + " _NET_WM_ICON 2>/dev/null");
+  EXPECT_NE(icon.find("Icon (2 x 2)"), std::string::npos) << icon;
+}
+
 TEST_F(SdlBackend, ScreenMetricsAreTheDisplaysSize) {
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
