@@ -1,0 +1,179 @@
+// The real quillet-reader on an X server (Xvfb, no window manager): it starts
+// with a book.bin in its working directory, shows its window centred and
+// borderless, turns a page on a key sent with xdotool and ends on F4 with
+// status 0, having stored its page.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/regstuff.h"
+#include "tools/bookwriter/bookwriter.h"
+
+extern char** environ;
+
+namespace {
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+bool HaveDisplay() {
+  const char* d = std::getenv("DISPLAY");
+  return d && *d && std::system("xdpyinfo >/dev/null 2>&1") == 0;
+}
+
+// The screen's pixels in a rectangle, 0x00RRGGBB, top row first; empty when
+// the grab failed.
+std::vector<std::uint32_t> Grab(int x, int y, int w, int h) {
+  const std::string raw = Shell("import -window root -crop " + std::to_string(w) + "x" +
+                                std::to_string(h) + "+" + std::to_string(x) + "+" +
+                                std::to_string(y) + " -depth 8 rgb:- 2>/dev/null");
+  std::vector<std::uint32_t> px;
+  if (raw.size() != static_cast<std::size_t>(w) * h * 3) return px;
+  for (std::size_t i = 0; i < raw.size(); i += 3)
+    px.push_back((std::uint32_t(std::uint8_t(raw[i])) << 16) |
+                 (std::uint32_t(std::uint8_t(raw[i + 1])) << 8) | std::uint8_t(raw[i + 2]));
+  return px;
+}
+
+template <class F>
+bool WaitFor(F done, int ms = 8000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+constexpr std::uint32_t Marker0 = 0x00AA1100, Marker1 = 0x00AA2200, Marker2 = 0x00AA3300;
+
+// A two-page book like the sample: 680 x 450, margins 25, 25, 365, 35, white
+// pages, each page a coloured marker picture at the top-left of its column.
+std::vector<std::uint8_t> FixtureBook() {
+  BookSpec b;
+  b.Header.Title = "Xvfb Book";
+  b.Header.BackgroundImage = -1;
+  b.Header.FirstDigitImage = 1;
+  b.Images.push_back(ImageSpec::Solid(1, 1, 0x00FFFFFF));
+  for (int d = 0; d < 10; ++d) b.Images.push_back(ImageSpec::Solid(6, 9, 0x00FF0000, 9));
+  const std::uint32_t markers[] = {Marker0, Marker1, Marker2, 0x00AA4400, 0x00AA5500};
+  for (std::uint32_t m : markers) b.Images.push_back(ImageSpec::Solid(40, 30, m, 30));
+  for (int p = 0; p < 5; ++p) {
+    PageSpec page;
+    LineSpec line = ImageLine(b, {static_cast<uint16_t>(11 + p)}, 1);
+    line.LeftIndent = 100;
+    page.Lines.push_back(line);
+    b.Pages.push_back(page);
+  }
+  return WriteBook(b);
+}
+
+class ReaderOnX : public ::testing::Test {
+ protected:
+  std::string dir_;
+  pid_t pid_ = -1;
+
+  void SetUp() override {
+    if (!HaveDisplay()) GTEST_SKIP() << "no X display";
+    char pattern[] = "/tmp/ql-xvfb-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    std::filesystem::create_directories(dir_ + "/config");
+    setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir_ + "/data").c_str(), 1);
+    WriteSetting("Setup", "FirstLaunch", "True");  // no greeting
+    const std::vector<std::uint8_t> book = FixtureBook();
+    std::ofstream(dir_ + "/book.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(book.data()), static_cast<std::streamsize>(book.size()));
+  }
+
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+
+  bool Start() {
+    std::string program = std::string(QUILLET_BINARY_DIR) + "/app/quillet-reader";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+    char* argv[] = {program.data(), nullptr};
+    const bool ok = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return ok;
+  }
+
+  // Exit status once the program has ended within ms, else -1.
+  int EndedWith(int ms) {
+    int status = 0;
+    if (!WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, ms)) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+};
+
+TEST_F(ReaderOnX, StartsCentredBorderlessTurnsOnAKeyAndStoresThePageOnF4) {
+  ASSERT_TRUE(Start());
+  std::string id;
+  ASSERT_TRUE(WaitFor([&] {
+    id = Shell("xdotool search --onlyvisible --name '^Xvfb Book - quillet$' 2>/dev/null | head -1");
+    return !id.empty();
+  })) << "no reader window";
+  id = id.substr(0, id.find('\n'));
+
+  // Centred as a 680 x 450 spread on the 1024 x 768 screen, narrowed to the cover.
+  const std::string geometry = Shell("xdotool getwindowgeometry " + id);
+  EXPECT_NE(geometry.find("Position: 172,159"), std::string::npos) << geometry;
+  EXPECT_NE(geometry.find("Geometry: 340x450"), std::string::npos) << geometry;
+  // Borderless: the window asks for no decorations.
+  const std::string hints = Shell("xprop -id " + id + " _MOTIF_WM_HINTS 2>/dev/null");
+  EXPECT_NE(hints.find("_MOTIF_WM_HINTS"), std::string::npos) << hints;
+  EXPECT_EQ(hints.find("not found"), std::string::npos) << hints;
+
+  // The cover: its marker at (125, 25), the black frame, white page.
+  std::vector<std::uint32_t> cover;
+  ASSERT_TRUE(WaitFor([&] {
+    cover = Grab(172, 159, 340, 450);
+    return !cover.empty() && cover[30 * 340 + 130] == Marker0;
+  })) << "the cover did not show";
+  EXPECT_EQ(cover[200 * 340 + 0], 0u);
+  EXPECT_EQ(cover[200 * 340 + 200], 0xFFFFFFu);
+
+  Shell("xdotool key Return");
+  std::vector<std::uint32_t> spread;
+  ASSERT_TRUE(WaitFor([&] {
+    spread = Grab(172, 159, 680, 450);
+    return !spread.empty() && spread[30 * 680 + 130] == Marker1 &&
+           spread[30 * 680 + 340 + 130] == Marker2;
+  })) << "the first spread did not show";
+  EXPECT_NE(Grab(172, 159, 340, 450), cover);
+
+  Shell("xdotool key F4");
+  EXPECT_EQ(EndedWith(8000), 0);
+  EXPECT_EQ(ReadSetting(BooksKeyFor("Xvfb Book", "1"), "LastViewedPage"), "1");
+}
+
+}  // namespace
