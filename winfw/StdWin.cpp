@@ -193,6 +193,7 @@ void TWin::ProcessNextMessage() {
 // Filters on the handle as created, even after the window went: a filter of
 // no window would take every window's messages.
 void TWin::PumpWindowMessage() {
+  if (!OwnHandle) return;
   Message msg;
   if (PeekMessageA(&msg, OwnHandle, 0, 0, PM_REMOVE)) {
     TranslateMessage(&msg);

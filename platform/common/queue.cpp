@@ -176,11 +176,6 @@ std::uint32_t MsUntilNextTimer(HWND filter) {
   return wait;
 }
 
-bool AnythingWaiting() {
-  Message m;
-  return TakeMessage(&m, nullptr, 0, 0, false, true);
-}
-
 void ForgetWindowMessages(HWND w) {
   auto& q = Q().posted;
   q.erase(std::remove_if(q.begin(), q.end(), [w](const Message& m) { return m.hwnd == w; }), q.end());

@@ -33,8 +33,6 @@ bool TakeMessage(Message* out, HWND filter, std::uint32_t min, std::uint32_t max
 // Milliseconds until the next timer (of the filter's window, or any) is
 // due: 0 when one is due now, backend::WaitForever when there are none.
 std::uint32_t MsUntilNextTimer(HWND filter = nullptr);
-// Whether any message at all waits or is due.
-bool AnythingWaiting();
 
 // Drops a dying window's queued messages and timers.
 void ForgetWindowMessages(HWND w);
