@@ -148,11 +148,12 @@ bool TakeMessage(Message* out, HWND filter, std::uint32_t min, std::uint32_t max
     return true;
   }
   if (InRange(WM_PAINT, min, max)) {
-    for (auto& rec : Windows().records) {
-      if (rec->alive && rec->dirty && rec->Showing() && Matches(rec.get(), filter)) {
-        *out = Make(rec.get(), WM_PAINT, 0, 0);  // stays due until the region is validated
-        return true;
-      }
+    HWND first = nullptr;  // the oldest window with something to paint
+    for (HWND w : Windows().zOrder)
+      if (w->dirty && w->Showing() && Matches(w, filter) && (!first || w->serial < first->serial)) first = w;
+    if (first) {
+      *out = Make(first, WM_PAINT, 0, 0);  // stays due until the region is validated
+      return true;
     }
   }
   if (InRange(WM_TIMER, min, max)) {

@@ -7,6 +7,8 @@ namespace plat::detail {
 
 namespace {
 
+constexpr int SW_SHOWNOACTIVATE = 4, SW_SHOWNA = 8;
+
 LPARAM PackWords(int low, int high) {
   return static_cast<LPARAM>((static_cast<std::uint32_t>(low) & 0xFFFF) |
                              ((static_cast<std::uint32_t>(high) & 0xFFFF) << 16));
@@ -96,7 +98,7 @@ bool ShowWindow(HWND w, int cmd) {
       rec->visible = true;
       if (!wasShowing && rec->Showing()) Invalidate(*rec, nullptr);
       backend::WindowShown(*rec);
-      SetActiveWindow(w);
+      if (cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA) SetActiveWindow(w);
       return wasVisible;
   }
 }
