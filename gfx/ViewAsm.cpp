@@ -49,7 +49,13 @@ inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
 #endif
 
 #if defined(QL_HAVE_AVX2_PATH)
-const bool kAvx2 = __builtin_cpu_supports("avx2");
+bool DetectAvx2() {
+  __builtin_cpu_init();  // may run before the runtime's own start-up code
+  return __builtin_cpu_supports("avx2");
+}
+// Read before its initialisation (another module's start-up code) it is
+// false, which only means the SSE2 path: the results are the same.
+const bool kAvx2 = DetectAvx2();
 
 // Both return how many words they did (a multiple of 8); the caller finishes.
 __attribute__((target("avx2"))) int KeyedAvx2(const std::uint32_t* source,
