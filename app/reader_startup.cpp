@@ -1,6 +1,7 @@
 // The reader window's start-up, the images it keeps for the current width,
 // the switch between single pages and spreads, and shutdown.
 #include <exception>
+#include <new>
 
 #include "app/ReaderClass.h"
 #include "app/regstuff.h"
@@ -27,6 +28,7 @@ void TQuillet::AfterCreate() {
   SetStyle(WS_SYSMENU);  // no caption, border or sizing; keeps the taskbar button
   SetParent(Handle, nullptr);
   OpenBook();
+  if (BookUsable()) CheckPageArea();
   if (!BookUsable()) {
     // Nothing more is built: the program shows why and ends.
     if (Unusable.empty()) Unusable = "the book has no pages";
@@ -35,18 +37,36 @@ void TQuillet::AfterCreate() {
   Book->OnPageChange = [this] { PageChanged(); };
   Book->OnPastEnd = [this] { ShowTheEnd(); };
   PageAreaWidth = Header().BookWidth;
-  CreateSurfaces();
-  FitAndCentre();
-  BuildChrome();
-  BuildSlider();
-  BuildBackground();
-  CreateLinkMap();
-  FitWidthToPage();
-  RenderPage();
+  try {
+    CreateSurfaces();
+    FitAndCentre();
+    BuildChrome();
+    BuildSlider();
+    BuildBackground();
+    CreateLinkMap();
+    FitWidthToPage();
+    RenderPage();
+  } catch (const std::bad_alloc&) {
+    Unusable = "there is not enough memory for its pages";
+    return;
+  }
   FirstLaunchGreeting();
   LastSpaceTick = 0;
   SpaceUsed = false;
   History.clear();
+}
+
+// The window keeps six page-sized images (page surface, composite,
+// background, hit and overlay surfaces, link map); a book whose page area
+// would need more than ReaderMaxPageAreaPixels each is refused at start-up
+// rather than failing on some later page turn.
+void TQuillet::CheckPageArea() {
+  const TBookHeader& h = Header();
+  const std::int64_t pixels = std::int64_t{h.BookWidth} * h.BookHeight;
+  if (h.BookWidth >= 1 && h.BookHeight >= 1 && pixels <= ReaderMaxPageAreaPixels) return;
+  Unusable = "its page area of " + IntToText(h.BookWidth) + " x " + IntToText(h.BookHeight) +
+             " pixels is larger than this reader shows (" + IntToText(ReaderMaxPageAreaPixels) +
+             " pixels at most)";
 }
 
 void TQuillet::BeforeDestroy() {
