@@ -10,6 +10,11 @@
 #include "book/chunks.h"
 #include "gfx/ViewAsm.h"
 
+namespace {
+// How far a stored picture's pixel block may run past its declared size.
+constexpr std::size_t kPictureSlackBytes = 64 * 1024;
+}  // namespace
+
 void TXif::LoadFromStream(TFile& stream) {
   // Lengths are judged against what is left of the stream, not against the
   // stream's sticky short-read flag, which an earlier record may have set.
@@ -36,9 +41,15 @@ void TXif::LoadFromStream(TFile& stream) {
 
   // Decompress before resizing, so that a damaged picture leaves the view
   // as it was.
+  // The block should be exactly width x height x 4 bytes. A little more is
+  // tolerated (and cut off below), but a tiny picture must not be allowed to
+  // inflate to the general chunk limit: thousands of those would stall the
+  // load for minutes.
+  const std::size_t expected = static_cast<std::size_t>(width) * height * 4;
   std::vector<std::uint8_t> pixels;
   try {
-    pixels = DecompressBuffer(packed.data(), packed.size(), 0);
+    pixels = DecompressBuffer(packed.data(), packed.size(), expected,
+                              expected + kPictureSlackBytes);
   } catch (const BookError& e) {
     throw BookError(std::string(e.what()) + where);
   }

@@ -161,6 +161,15 @@ TEST(XifLoad, LongPixelBlockIsCut) {
   EXPECT_EQ(Read(v), kTop);
 }
 
+TEST(XifLoad, TinyPictureThatInflatesFarBeyondItsSizeIsRefused) {
+  // 1 x 1 declared, 8 MB of pixels stored: refused without inflating to the
+  // general chunk limit, and the view is left as it was.
+  TMemFile f = StreamOf(StoredPicture(1, 1, std::vector<std::uint8_t>(8u << 20, 0)));
+  TXif v(2, 2, false);
+  EXPECT_THROW(v.LoadFromStream(f), BookError);
+  EXPECT_EQ(v.Width, 2);
+}
+
 TEST(XifLoad, LoadPixelsWritesAtMostTheView) {
   TXif v(2, 1, false);
   const auto packed = Pack(std::vector<std::uint8_t>(64, 0x11));
