@@ -188,5 +188,8 @@ void TQuillet::Minimise() {
 
 void TQuillet::ShowTheEnd() {
   ButtonDown = false;  // stops an auto-repeat
+  // ... and ends a slider drag: its release may well land on the message
+  // window, and the page must not follow a mouse whose button is up.
+  SliderDragging = false;
   RunMessage("THE END", "THE END", {"Ok"});
 }

@@ -254,6 +254,10 @@ TEST_F(Slider, DraggingPastTheBottomRaisesTheEnd) {
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].Text, "THE END");
   EXPECT_EQ(Page(), 73);
+  // The end of the book ended the drag: moving on, the page stays.
+  EXPECT_FALSE(Reader->SliderDragging);
+  Move(670, 200);
+  EXPECT_EQ(Page(), 73);
 }
 
 TEST_F(Chrome, ControlsLieUnderALinkStayAllButInvisible) {
