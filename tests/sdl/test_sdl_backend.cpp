@@ -271,6 +271,22 @@ TEST_F(SdlBackend, ClassIconShowsOurArtwork) {
   EXPECT_NE(icon.find("Icon (2 x 2)"), std::string::npos) << icon;
 }
 
+TEST_F(SdlBackend, NativeFocusMovesActivation) {
+  HWND a = Make(10, 300, 60, 60, WS_SYSMENU, 0, "quillet focus a");
+  HWND b = Make(100, 300, 60, 60, WS_SYSMENU, 0, "quillet focus b");
+  ASSERT_EQ(GetActiveWindow(), b);
+  const std::string id = Shell("xdotool search --name '^quillet focus a$' 2>/dev/null | head -1");
+  ASSERT_FALSE(id.empty());
+  Xdo("windowfocus --sync " + id.substr(0, id.find('\n')));
+  ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == a; }));
+  auto activations = Seen([](std::uint32_t m) { return m == WM_ACTIVATE; });
+  ASSERT_EQ(activations.size(), 2u);
+  EXPECT_EQ(activations[0].hwnd, b);
+  EXPECT_EQ(activations[0].wp, WA_INACTIVE);
+  EXPECT_EQ(activations[1].hwnd, a);
+  EXPECT_EQ(activations[1].wp, WA_ACTIVE);
+}
+
 TEST_F(SdlBackend, ScreenMetricsAreTheDisplaysSize) {
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
