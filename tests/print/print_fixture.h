@@ -1,0 +1,199 @@
+// Printing tests: the reader window of the app tests' fixture book, a print
+// service of our own whose printer contexts record what they receive, and
+// an idle hook that works the print dialog with keys given in advance.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/print_dialog.h"
+#include "app/print_service.h"
+#include "app/print_target.h"
+#include "tests/app/reader_fixture.h"
+
+namespace printing {
+
+namespace hl = plat::headless;
+
+// What a recording printer context received, one entry per document.
+struct TRecordedDoc {
+  std::string Name;
+  int Blits = 0;
+  int X = 0, Y = 0, Width = 0, Height = 0;  // the last transfer
+  std::vector<std::uint32_t> Pixels;        // its pixels, top row first
+  bool Ended = false;
+};
+struct TPrintLog {
+  std::vector<TRecordedDoc> Docs;
+  int StrayBlits = 0;     // transfers outside a document
+  int ContextsMade = 0;
+  int ContextsGone = 0;
+  std::string Destination;  // the one the last context was made for
+};
+
+class TRecordingTarget : public TPrintTargetBase {
+ public:
+  TRecordingTarget(std::shared_ptr<TPrintLog> log, int dpiX, int dpiY, std::string failEnd)
+      : log_(std::move(log)), dpiX_(dpiX), dpiY_(dpiY), failEnd_(std::move(failEnd)) {
+    ++log_->ContextsMade;
+  }
+  ~TRecordingTarget() override { ++log_->ContextsGone; }
+  int DotsPerInchX() const override { return dpiX_; }
+  int DotsPerInchY() const override { return dpiY_; }
+  bool StartDoc(const char* name) override {
+    log_->Docs.push_back({});
+    log_->Docs.back().Name = name;
+    open_ = true;
+    return true;
+  }
+  void Blit(int x, int y, int w, int h, const std::uint32_t* pixels, int perRow) override {
+    if (!open_) {
+      ++log_->StrayBlits;
+      return;
+    }
+    TRecordedDoc& d = log_->Docs.back();
+    ++d.Blits;
+    d.X = x, d.Y = y, d.Width = w, d.Height = h;
+    d.Pixels.clear();
+    for (int row = 0; row < h; ++row)
+      d.Pixels.insert(d.Pixels.end(), pixels + std::ptrdiff_t{row} * perRow,
+                      pixels + std::ptrdiff_t{row} * perRow + w);
+  }
+  bool EndDoc() override {
+    if (!open_) return false;
+    open_ = false;
+    log_->Docs.back().Ended = true;
+    if (failEnd_.empty()) return true;
+    Fail(failEnd_);
+    return false;
+  }
+
+ private:
+  std::shared_ptr<TPrintLog> log_;
+  int dpiX_, dpiY_;
+  std::string failEnd_;
+  bool open_ = false;
+};
+
+// Two recording destinations, "Desk" (the default) and "Hall".
+class TRecordingService : public TPrintService {
+ public:
+  std::shared_ptr<TPrintLog> Log = std::make_shared<TPrintLog>();
+  int DpiX = 300, DpiY = 300;
+  std::string FailEnd;     // each EndDoc fails with this, when set
+  bool RefuseDC = false;   // CreateDC gives no context
+  int Asked = 0;           // Destinations calls
+
+  std::vector<TPrintDestination> Destinations() override {
+    ++Asked;
+    return {{"desk", "Desk", false, true}, {"hall", "Hall", false, false}};
+  }
+  plat::HDC CreateDC(const TPrintDestination& d) override {
+    Log->Destination = d.Name;
+    if (RefuseDC) return nullptr;
+    return plat::detail::CreatePrinterDC(
+        std::make_unique<TRecordingTarget>(Log, DpiX, DpiY, FailEnd));
+  }
+};
+
+// The dialog as it stood when it opened.
+struct TSeenDialog {
+  std::string Destination, From, To, Caption;
+  std::uint16_t Min = 0, Max = 0;
+};
+
+class PrintTest : public fixture::ReaderTest {
+ public:
+  TRecordingService Service;
+  // Keys typed into the dialog, one per idle call; when they run out while
+  // it is still open, Escape (and DialogStuck is raised).
+  std::vector<int> DialogKeys;
+  // Or, when set, called at each idle call while the dialog is open.
+  std::function<void(TPrintDialog&)> DialogStep;
+  std::vector<TSeenDialog> Dialogs;
+  bool DialogStuck = false;
+
+  void SetUp() override {
+    fixture::ReaderTest::SetUp();
+    SetPrintService(&Service);
+    hl::SetIdleHook([this] { return PrintIdle(); });
+  }
+  void TearDown() override {
+    fixture::ReaderTest::TearDown();
+    SetPrintService(nullptr);
+  }
+
+  bool PrintIdle() {
+    TPrintDialog* d = OpenPrintDialog();
+    if (!d) return Idle();
+    if (step_ == 0) {
+      TSeenDialog seen;
+      seen.Destination = d->Destinations.empty() ? "" : d->Destinations[d->Chosen].Label;
+      seen.From = d->FromText;
+      seen.To = d->ToText;
+      seen.Min = d->MinPage;
+      seen.Max = d->MaxPage;
+      hl::WindowView view;
+      if (hl::Inspect(d->Handle, &view)) seen.Caption = view.caption;
+      Dialogs.push_back(seen);
+    }
+    const std::size_t k = step_++;
+    if (DialogStep) {
+      DialogStep(*d);
+    } else if (k < DialogKeys.size()) {
+      hl::TypeKey(DialogKeys[k]);
+    } else {
+      DialogStuck = true;
+      hl::TypeKey(plat::VK_ESCAPE);
+    }
+    return true;
+  }
+
+  // Presses and releases the reader's print button; the dialog then runs on
+  // the keys given (and the final message is answered).
+  void PrintWith(std::vector<int> keys) {
+    DialogKeys = std::move(keys);
+    step_ = 0;
+    Click(10, 64);
+  }
+
+  // Keys that type a number.
+  static std::vector<int> Digits(const std::string& n) {
+    std::vector<int> keys;
+    for (char c : n) keys.push_back(c);
+    return keys;
+  }
+  static std::vector<int> Range(const std::string& from, const std::string& to) {
+    std::vector<int> keys = {plat::VK_TAB};
+    for (int k : Digits(from)) keys.push_back(k);
+    keys.push_back(plat::VK_TAB);
+    for (int k : Digits(to)) keys.push_back(k);
+    keys.push_back(plat::VK_RETURN);
+    return keys;
+  }
+
+  // Whether the picture of a document is the page surface enlarged: every
+  // block of fx x fy printer pixels holds the surface pixel it comes from.
+  static ::testing::AssertionResult IsZoomOf(const TRecordedDoc& doc, const TXif& surface, int fx,
+                                             int fy) {
+    if (doc.Width != surface.Width * fx || doc.Height != surface.Height * fy)
+      return ::testing::AssertionFailure() << "size " << doc.Width << " x " << doc.Height;
+    for (int y = 0; y < doc.Height; ++y) {
+      const std::uint32_t* row = doc.Pixels.data() + std::ptrdiff_t{y} * doc.Width;
+      for (int x = 0; x < doc.Width; ++x)
+        if (row[x] != surface.PixelAt(x / fx, y / fy))
+          return ::testing::AssertionFailure() << "pixel " << x << ", " << y;
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+ private:
+  std::size_t step_ = 0;
+};
+
+}  // namespace printing

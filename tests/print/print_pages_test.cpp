@@ -1,0 +1,184 @@
+// The printing loop on the headless backend with recording printer contexts.
+#include "tests/print/print_fixture.h"
+
+namespace printing {
+namespace {
+
+using namespace fixture;
+using Pages = PrintTest;
+
+constexpr int Enter = plat::VK_RETURN;
+constexpr int Escape = plat::VK_ESCAPE;
+
+TEST_F(Pages, CancelPrintsNothingAndShowsNothing) {
+  Start(MakeBook());
+  Key(Enter);  // spread 1-2
+  PrintWith({Escape});
+  ASSERT_EQ(Dialogs.size(), 1u);
+  EXPECT_EQ(Service.Log->ContextsMade, 0);
+  EXPECT_TRUE(Service.Log->Docs.empty());
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_EQ(Page(), 1);
+  EXPECT_FALSE(DialogStuck);
+  EXPECT_EQ(OpenPrintDialog(), nullptr);
+}
+
+TEST_F(Pages, TheDialogOpensOnTheCurrentPageWithTheBooksRange) {
+  Start(MakeBook(12));
+  Key(Enter);
+  Key(Enter);  // spread 3-4
+  PrintWith({Escape});
+  ASSERT_EQ(Dialogs.size(), 1u);
+  EXPECT_EQ(Dialogs[0].From, "3");
+  EXPECT_EQ(Dialogs[0].To, "3");
+  EXPECT_EQ(Dialogs[0].Min, 0);
+  EXPECT_EQ(Dialogs[0].Max, 11);
+  EXPECT_EQ(Dialogs[0].Destination, "Desk");  // the default comes first
+  EXPECT_EQ(Dialogs[0].Caption, PrintDialogCaption);
+}
+
+// Accepting without a change prints the page shown (or its spread) as one
+// document, enlarged by dots per inch div 96.
+TEST_F(Pages, AcceptingPrintsTheCurrentPageOrSpreadAt600Dpi) {
+  struct Case {
+    int turns;  // Enter presses before printing
+    int width;  // expected printer pixels
+  } cases[] = {{0, 2040}, {2, 4080}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.turns);
+    Service.Log = std::make_shared<TPrintLog>();
+    Service.DpiX = Service.DpiY = 600;
+    Messages.clear();
+    Start(MakeBook());
+    for (int i = 0; i < c.turns; ++i) Key(Enter);
+    const int page = Page();
+    PrintWith({Enter});
+    ASSERT_EQ(Service.Log->Docs.size(), 1u);
+    const TRecordedDoc& doc = Service.Log->Docs[0];
+    EXPECT_EQ(doc.Name, "Quillet page");
+    EXPECT_EQ(doc.Blits, 1);
+    EXPECT_TRUE(doc.Ended);
+    EXPECT_EQ(doc.X, 0);
+    EXPECT_EQ(doc.Y, 0);
+    EXPECT_EQ(doc.Width, c.width);
+    EXPECT_EQ(doc.Height, 2700);
+    // Back on the same page, the surface holds what was printed.
+    EXPECT_EQ(Page(), page);
+    EXPECT_TRUE(IsZoomOf(doc, *Reader->Surface->View, 6, 6));
+    EXPECT_EQ(Service.Log->Destination, "desk");
+    EXPECT_EQ(Service.Log->ContextsGone, 1);  // released after printing
+    EXPECT_EQ(Service.Log->StrayBlits, 0);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text, "Printing completed");
+    EXPECT_EQ(Messages[0].Caption, "");
+    EXPECT_EQ(Messages[0].Page, page);
+    Close();
+  }
+}
+
+TEST_F(Pages, ARangeReturnsToThePageShownBefore) {
+  Start(MakeBook(12));
+  Key(Enter);  // 1-2
+  PrintWith(Range("5", "9"));
+  ASSERT_EQ(Service.Log->Docs.size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const TRecordedDoc& d = Service.Log->Docs[static_cast<std::size_t>(i)];
+    EXPECT_EQ(d.Width, 680 * 3);
+    // The left page's marker, enlarged 3 times.
+    EXPECT_EQ(d.Pixels[std::size_t(MarkerY * 3 + 1) * d.Width + MarkerX * 3 + 1],
+              MarkerColor(5 + i));
+  }
+  EXPECT_EQ(Page(), 1);
+  EXPECT_EQ(WindowWidth(), 680);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Page, 1);  // back before the message
+}
+
+// In a book of spreads each index is printed as the window shows it there.
+TEST_F(Pages, ARangeInATwoPageBookPrintsOneSpreadPerIndex) {
+  Start(MakeBook(12));
+  PrintWith(Range("3", "4"));
+  ASSERT_EQ(Service.Log->Docs.size(), 2u);
+  const int rightMarkerX = 680 - 290 - 25 + MarkerX - 25;  // the right column's marker
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const TRecordedDoc& d = Service.Log->Docs[static_cast<std::size_t>(k)];
+    ASSERT_EQ(d.Width, 680 * 3);
+    const std::size_t row = std::size_t(MarkerY * 3 + 1) * d.Width;
+    EXPECT_EQ(d.Pixels[row + MarkerX * 3 + 1], MarkerColor(3 + k));
+    EXPECT_EQ(d.Pixels[row + rightMarkerX * 3 + 1], MarkerColor(4 + k));
+  }
+  EXPECT_EQ(Page(), 0);
+}
+
+TEST_F(Pages, ScaleFactorsFollowEachAxisAndLowResolutionsGiveOne) {
+  struct Case {
+    int dpiX, dpiY, fx, fy;
+  } cases[] = {{72, 72, 1, 1}, {95, 300, 1, 3}, {0, 96, 1, 1}, {191, 200, 1, 2}, {1200, 600, 12, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dpiX);
+    Service.Log = std::make_shared<TPrintLog>();
+    Service.DpiX = c.dpiX;
+    Service.DpiY = c.dpiY;
+    Start(MakeBook());
+    PrintWith({Enter});
+    ASSERT_EQ(Service.Log->Docs.size(), 1u);
+    EXPECT_TRUE(IsZoomOf(Service.Log->Docs[0], *Reader->Surface->View, c.fx, c.fy));
+    Close();
+  }
+}
+
+TEST_F(Pages, AFromPageAfterTheToPagePrintsNothingButSaysSo) {
+  Start(MakeBook(12));
+  PrintWith(Range("7", "4"));
+  EXPECT_EQ(Service.Log->ContextsMade, 1);
+  EXPECT_TRUE(Service.Log->Docs.empty());
+  EXPECT_EQ(Service.Log->ContextsGone, 1);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text, "Printing completed");
+}
+
+TEST_F(Pages, AFailureIsNamedOnASecondLine) {
+  Service.FailEnd = "The printer \"Desk\" did not take the page: out of paper";
+  Start(MakeBook(12));
+  PrintWith(Range("2", "3"));
+  EXPECT_EQ(Service.Log->Docs.size(), 2u);  // the loop goes on; the first failure is told
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text,
+            "Printing completed\r\nThe printer \"Desk\" did not take the page: out of paper");
+}
+
+TEST_F(Pages, APrinterTooFineForOneTransferIsToldAndNotAttempted) {
+  Service.DpiX = Service.DpiY = 96 * 100;  // 68,000 printer pixels across
+  Start(MakeBook());
+  Key(Enter);
+  PrintWith({Enter});
+  ASSERT_EQ(Service.Log->Docs.size(), 1u);
+  EXPECT_EQ(Service.Log->Docs[0].Blits, 0);
+  EXPECT_TRUE(Service.Log->Docs[0].Ended);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text,
+            "Printing completed\r\nThe pages are too large for this printer's resolution.");
+}
+
+TEST_F(Pages, NoContextFromTheDialogIsLikeCancel) {
+  Service.RefuseDC = true;
+  Start(MakeBook());
+  PrintWith({Enter});
+  EXPECT_TRUE(Service.Log->Docs.empty());
+  EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(Pages, TheLastPageOfASpreadBookPrintsAlone) {
+  Start(MakeBook(12));
+  PrintWith(Range("11", "11"));
+  ASSERT_EQ(Service.Log->Docs.size(), 1u);
+  const TRecordedDoc& d = Service.Log->Docs[0];
+  ASSERT_EQ(d.Width, 680 * 3);
+  EXPECT_EQ(d.Pixels[std::size_t(MarkerY * 3 + 1) * d.Width + MarkerX * 3 + 1], MarkerColor(11));
+  EXPECT_TRUE(Messages.size() == 1 && Messages[0].Text == "Printing completed");
+}
+
+}  // namespace
+}  // namespace printing
