@@ -171,6 +171,15 @@ TEST_F(DriveProgram, TheEndShowsAsTheOpenMessage) {
   EXPECT_GT(ReadFile(Dir + "/end.png").size(), 8u);
 }
 
+TEST_F(DriveProgram, AScriptEndingUnderAnOpenMessageClosesItThenTheReader) {
+  GreetingSeen();
+  DriveRun r = RunDrive("key Down\nkey V\nstate\n");
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find("message=\"Build date:\\r\\n  10/18/2001, 00:42:32 AM\""), std::string::npos)
+      << r.Out;
+  EXPECT_EQ(ReadSetting(BooksKeyFor("Fixture Book", "1"), "LastViewedPage"), "1");
+}
+
 TEST_F(DriveProgram, AnUnusableBookEndsWithStatusOne) {
   const std::string bad = Dir + "/bad.quillet";
   WriteFile(bad, std::vector<std::uint8_t>(100, 7));
