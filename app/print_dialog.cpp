@@ -125,7 +125,7 @@ void TPrintDialog::Render() {
     }
   }
   SetTextColor(s.DC(), HintColour);
-  s.TextOut(IntToText(MinPage) + " to " + IntToText(MaxPage), 258, 98);
+  s.TextOut("(" + IntToText(MinPage) + " to " + IntToText(MaxPage) + ")", 258, 98);
   SetTextColor(s.DC(), 0);
 
   for (int i = 0; i < 2; ++i) {

@@ -162,6 +162,27 @@ class PrintTest : public fixture::ReaderTest {
     Click(10, 64);
   }
 
+  // Runs the dialog alone on the keys given.
+  int RunDialog(TPrintDlg& record, std::vector<int> keys) {
+    DialogKeys = std::move(keys);
+    step_ = 0;
+    return PrintDlgA(&record);
+  }
+  // Or with DialogStep; count is the number of idle calls so far.
+  int RunDialog(TPrintDlg& record, std::function<void(TPrintDialog&, std::size_t)> step) {
+    DialogStep = [this, step](TPrintDialog& d) { step(d, step_ - 1); };
+    step_ = 0;
+    const int result = PrintDlgA(&record);
+    DialogStep = nullptr;
+    return result;
+  }
+  // A click at window coordinates of the dialog.
+  static void ClickDialog(TPrintDialog& d, int x, int y) {
+    hl::WindowView view;
+    hl::Inspect(d.Handle, &view);
+    hl::Click(view.rect.left + x, view.rect.top + y);
+  }
+
   // Keys that type a number.
   static std::vector<int> Digits(const std::string& n) {
     std::vector<int> keys;

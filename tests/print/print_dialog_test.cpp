@@ -1,0 +1,178 @@
+// The print dialog: keys, mouse, what it returns, how it looks.
+#include "book/embed.h"
+#include "gfx/surfaces.h"
+#include "tests/print/print_fixture.h"
+
+namespace printing {
+namespace {
+
+using Dialog = PrintTest;
+using plat::VK_BACK, plat::VK_DOWN, plat::VK_ESCAPE, plat::VK_LEFT, plat::VK_RETURN,
+    plat::VK_RIGHT, plat::VK_TAB, plat::VK_UP;
+
+TPrintDlg Record(std::uint16_t page, std::uint16_t last) {
+  TPrintDlg pd;
+  pd.Flags = PD_RETURNDC | PD_NOSELECTION;
+  pd.FromPage = pd.ToPage = page;
+  pd.MinPage = 0;
+  pd.MaxPage = last;
+  return pd;
+}
+
+// Tab to the first page, n times Up, Enter.
+std::vector<int> UpsFromFirstPage(int n) {
+  std::vector<int> keys(static_cast<std::size_t>(n) + 2, VK_UP);
+  keys.front() = VK_TAB;
+  keys.back() = VK_RETURN;
+  return keys;
+}
+
+TEST_F(Dialog, KeysChooseTheDestinationAndEditTheRange) {
+  struct Case {
+    const char* what;
+    std::vector<int> keys;
+    int from, to;
+    const char* destination;
+  } cases[] = {
+      {"unchanged", {VK_RETURN}, 3, 3, "desk"},
+      {"down", {VK_DOWN, VK_RETURN}, 3, 3, "hall"},
+      {"up wraps", {VK_UP, VK_RETURN}, 3, 3, "hall"},
+      {"down twice wraps", {VK_DOWN, VK_DOWN, VK_RETURN}, 3, 3, "desk"},
+      {"right, left", {VK_RIGHT, VK_LEFT, VK_LEFT, VK_RETURN}, 3, 3, "hall"},
+      {"typed range", {VK_TAB, '5', VK_TAB, '9', VK_RETURN}, 5, 9, "desk"},
+      {"typing replaces after Tab", {VK_TAB, '1', '0', VK_RETURN}, 10, 3, "desk"},
+      {"above the highest", {VK_TAB, '9', '9', '9', VK_RETURN}, 11, 3, "desk"},
+      {"five digits at most", {VK_TAB, '1', '2', '3', '4', '5', '6', VK_TAB, VK_RETURN}, 11, 3, "desk"},
+      {"backspace empties a fresh field", {VK_TAB, VK_BACK, VK_RETURN}, 0, 3, "desk"},
+      {"empty last page is the highest", {VK_TAB, VK_TAB, VK_BACK, VK_RETURN}, 3, 11, "desk"},
+      {"backspace takes one digit", {VK_TAB, '1', '1', VK_BACK, VK_RETURN}, 1, 3, "desk"},
+      {"up and down", {VK_TAB, VK_UP, VK_UP, VK_TAB, VK_DOWN, VK_RETURN}, 5, 2, "desk"},
+      {"up stops at the highest", UpsFromFirstPage(20), 11, 3, "desk"},
+      {"keypad digits", {VK_TAB, 0x67, VK_RETURN}, 7, 3, "desk"},
+      {"digits on the destination do nothing", {'7', VK_TAB, VK_TAB, VK_TAB, '8', VK_RETURN}, 3, 3, "desk"},
+      {"tab back round to the destination", {VK_TAB, VK_TAB, VK_TAB, VK_DOWN, VK_RETURN}, 3, 3, "hall"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPrintDlg pd = Record(3, 11);
+    Service.Log->Destination.clear();
+    ASSERT_EQ(RunDialog(pd, c.keys), 1);
+    EXPECT_FALSE(DialogStuck);
+    EXPECT_EQ(pd.FromPage, c.from);
+    EXPECT_EQ(pd.ToPage, c.to);
+    EXPECT_EQ(Service.Log->Destination, c.destination);
+    ASSERT_NE(pd.DC, nullptr);
+    EXPECT_EQ(plat::GetDeviceCaps(pd.DC, plat::LOGPIXELSX), 300);
+    plat::DeleteDC(pd.DC);
+    EXPECT_EQ(OpenPrintDialog(), nullptr);
+  }
+  EXPECT_EQ(Service.Asked, static_cast<int>(std::size(cases)));  // asked at every opening
+}
+
+TEST_F(Dialog, EscapeCancelsAndMakesNoContext) {
+  TPrintDlg pd = Record(2, 5);
+  EXPECT_EQ(RunDialog(pd, {VK_TAB, '4', VK_ESCAPE}), 0);
+  EXPECT_EQ(pd.DC, nullptr);
+  EXPECT_EQ(pd.FromPage, 2);  // the record keeps its range
+  EXPECT_EQ(Service.Log->ContextsMade, 0);
+}
+
+TEST_F(Dialog, WithoutReturnDCNoContextIsMade) {
+  TPrintDlg pd = Record(2, 5);
+  pd.Flags = PD_NOSELECTION;
+  EXPECT_EQ(RunDialog(pd, {VK_RETURN}), 1);
+  EXPECT_EQ(pd.DC, nullptr);
+  EXPECT_EQ(Service.Log->ContextsMade, 0);
+}
+
+TEST_F(Dialog, TheMouseWorksFieldsAndButtons) {
+  const auto field = [](int f) { return TPrintDialog::FieldBox(f); };
+  const auto button = [](int b) { return TPrintDialog::ButtonBox(b); };
+  struct Case {
+    const char* what;
+    std::vector<plat::Point> clicks;  // then Enter, unless the clicks ended it
+    int result, from;
+    const char* destination;
+  } cases[] = {
+      {"print button", {{button(0).Left + 5, button(0).Top + 5}}, 1, 3, "desk"},
+      {"cancel button", {{button(1).Right - 5, button(1).Bottom - 5}}, 0, 3, ""},
+      {"destination steps on", {{field(0).Right - 30, field(0).Top + 5}, {button(0).Left + 5, 130}}, 1, 3, "hall"},
+      {"twice goes round", {{field(0).Right - 30, 75}, {field(0).Left + 40, 75}, {button(0).Left + 5, 130}}, 1, 3, "desk"},
+      {"left arrow steps back", {{field(0).Left + 3, 75}, {button(0).Left + 5, 130}}, 1, 3, "hall"},
+      {"outside everything", {{30, 30}, {60, 140}, {button(0).Left + 5, 130}}, 1, 3, "desk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Service.Log->Destination.clear();
+    TPrintDlg pd = Record(3, 11);
+    const int result = RunDialog(pd, [&](TPrintDialog& d, std::size_t k) {
+      if (k < c.clicks.size()) ClickDialog(d, c.clicks[k].x, c.clicks[k].y);
+      else hl::TypeKey(VK_ESCAPE);  // the clicks should have ended it
+    });
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(Service.Log->Destination, c.destination);
+    if (result) EXPECT_EQ(pd.FromPage, c.from);
+    if (pd.DC) plat::DeleteDC(pd.DC);
+  }
+}
+
+TEST_F(Dialog, AClickOnAPageFieldFocusesItForTyping) {
+  TPrintDlg pd = Record(3, 11);
+  const TPrintDialog::TBox to = TPrintDialog::FieldBox(TPrintDialog::ToField);
+  const int result = RunDialog(pd, [&](TPrintDialog& d, std::size_t k) {
+    if (k == 0) ClickDialog(d, to.Left + 5, to.Top + 5);
+    if (k == 1) {
+      EXPECT_EQ(d.Focus, TPrintDialog::ToField);
+      hl::TypeKey('8');
+    }
+    if (k == 2) hl::TypeKey(VK_RETURN);
+    if (k > 2) hl::TypeKey(VK_ESCAPE);
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(pd.FromPage, 3);
+  EXPECT_EQ(pd.ToPage, 8);
+  plat::DeleteDC(pd.DC);
+}
+
+TEST_F(Dialog, LosingActivationCancels) {
+  Start(fixture::MakeBook());
+  TPrintDlg pd = Record(0, 11);
+  const int result = RunDialog(pd, [&](TPrintDialog&, std::size_t k) {
+    if (k == 0) plat::SetActiveWindow(Reader->Handle);
+    else hl::TypeKey(VK_RETURN);
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(Service.Log->ContextsMade, 0);
+}
+
+TEST_F(Dialog, NoContextMeansNothingChosen) {
+  Service.RefuseDC = true;
+  TPrintDlg pd = Record(0, 11);
+  EXPECT_EQ(RunDialog(pd, {VK_RETURN}), 0);
+  EXPECT_EQ(pd.DC, nullptr);
+}
+
+TEST_F(Dialog, ItLooksLikeTheMessageWindow) {
+  TPrintDlg pd = Record(4, 11);
+  RunDialog(pd, [&](TPrintDialog& d, std::size_t) {
+    hl::WindowView view;
+    ASSERT_TRUE(hl::Inspect(d.Handle, &view));
+    EXPECT_EQ(view.rect.right - view.rect.left, MessageSurface->Width());
+    EXPECT_EQ(view.rect.bottom - view.rect.top, MessageSurface->Height());
+    EXPECT_TRUE(view.toolWindow);
+    EXPECT_TRUE(view.active);
+    // The picture's top part (logotype) as the message window shows it.
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < MessageSurface->Width(); ++x)
+        ASSERT_EQ(hl::WindowPixel(d.Handle, x, y), MessageSurface->Pixel(x, y)) << x << "," << y;
+    // The focused field (the destination) has a black frame, the others not.
+    const TPrintDialog::TBox dest = TPrintDialog::FieldBox(TPrintDialog::DestinationField);
+    const TPrintDialog::TBox from = TPrintDialog::FieldBox(TPrintDialog::FromField);
+    EXPECT_EQ(hl::WindowPixel(d.Handle, dest.Left, dest.Top + 5), 0u);
+    EXPECT_NE(hl::WindowPixel(d.Handle, from.Left, from.Top + 5), 0u);
+    hl::TypeKey(VK_ESCAPE);
+  });
+}
+
+}  // namespace
+}  // namespace printing
