@@ -17,6 +17,10 @@ TQuillet* RunningReader() { return Running; }
 
 int RunReader() {
   DecodeInterfacePictures();
+  // The executable's icon resource: our artwork, registered under its name.
+  int iconWidth = 0, iconHeight = 0;
+  if (const std::uint32_t* icon = MainIconPixels(iconWidth, iconHeight))
+    SetIconPixels("MAINICON", icon, iconWidth, iconHeight);
   MainIcon = LoadIconA(ModuleInstance(), "MAINICON");
   auto window = std::make_unique<TQuillet>();
   Running = window.get();
