@@ -15,6 +15,7 @@
 #include "app/print_service.h"
 #include "app/print_target.h"
 #include "tests/app/reader_fixture.h"
+#include "tests/print/process_helpers.h"
 
 namespace printing {
 
@@ -211,6 +212,38 @@ class PrintTest : public fixture::ReaderTest {
           return ::testing::AssertionFailure() << "pixel " << x << ", " << y;
     }
     return ::testing::AssertionSuccess();
+  }
+
+  // Whether a rendered sheet shows the page surface as blocks of fx x fy
+  // dots with its top-left at (x0, y0), on white paper just around it.
+  static ::testing::AssertionResult SheetShows(const TRaster& sheet, int x0, int y0,
+                                               const TXif& surface, int fx, int fy) {
+    const int w = surface.Width * fx, h = surface.Height * fy;
+    if (x0 + w > sheet.Width || y0 + h > sheet.Height)
+      return ::testing::AssertionFailure() << "sheet " << sheet.Width << " x " << sheet.Height;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (sheet.At(x0 + x, y0 + y) != surface.PixelAt(x / fx, y / fy))
+          return ::testing::AssertionFailure() << "dot " << x << ", " << y << ": " << std::hex
+                                               << sheet.At(x0 + x, y0 + y) << " for "
+                                               << surface.PixelAt(x / fx, y / fy);
+    const int around[][2] = {{x0 - 1, y0}, {x0, y0 - 1}, {x0 + w, y0 + h - 1}, {x0 + w - 1, y0 + h}};
+    for (const auto& p : around) {
+      if (p[0] < 0 || p[1] < 0 || p[0] >= sheet.Width || p[1] >= sheet.Height) continue;
+      if (sheet.At(p[0], p[1]) != 0xFFFFFFu)
+        return ::testing::AssertionFailure() << "not white beside the picture at " << p[0] << ", " << p[1];
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // The page surface as the reader renders page i (then back to where it was).
+  std::unique_ptr<TXif> SurfaceOf(int i) {
+    const int before = Page();
+    Reader->Book->SetPage(i);
+    auto copy = std::make_unique<TXif>(Reader->Surface->Width(), Reader->Surface->Height(), false);
+    Reader->Surface->View->CopyTo(*copy, 0, 0);
+    Reader->Book->SetPage(before);
+    return copy;
   }
 
  private:

@@ -1,0 +1,141 @@
+// The "PDF file" destination: where the files go, their names, and what
+// they show when drawn at the destination's resolution.
+#include <cups/cups.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "app/print_file.h"
+#include "tests/print/print_fixture.h"
+
+namespace printing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace fixture;
+
+class PdfFile : public PrintTest {
+ public:
+  std::string Home;
+  std::unique_ptr<TPrintService> System = MakeSystemPrintService();
+
+  void SetUp() override {
+    PrintTest::SetUp();
+    Home = Dir + "/home";
+    fs::create_directories(Home);
+    Remember("HOME", Home);
+    // No print scheduler answers here: the list is "PDF file" alone.
+    Remember("CUPS_SERVER", Dir + "/no-scheduler.sock");
+    Remember("CUPS_SERVERROOT", Dir);
+    cupsSetServer(nullptr);
+    SetPrintService(System.get());
+  }
+  void TearDown() override {
+    PrintTest::TearDown();
+    cupsSetServer(nullptr);
+  }
+  void Documents(const std::string& value) {
+    WriteText(Dir + "/config/user-dirs.dirs", "# written by the test\nXDG_DOCUMENTS_DIR=\"" + value + "\"\n");
+  }
+};
+
+TEST_F(PdfFile, TheDocumentsFolderComesFromTheUserDirsFile) {
+  struct Case {
+    const char* file;  // user-dirs.dirs; null: none
+    std::string expected;
+  } cases[] = {
+      {nullptr, "/Documents"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n", "/Papers"},
+      {"XDG_DESKTOP_DIR=\"$HOME/Desk\"\n  XDG_DOCUMENTS_DIR=\"$HOME/My Papers\"  \n", "/My Papers"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME\"\n", ""},
+      {"XDG_DOCUMENTS_DIR=\"/srv/papers\"\n", "!/srv/papers"},
+      {"XDG_DOCUMENTS_DIR=\"papers\"\n", "/Documents"},     // neither $HOME nor absolute
+      {"# XDG_DOCUMENTS_DIR=\"$HOME/No\"\n", "/Documents"},  // a comment
+      {"XDG_DOCUMENTS_DIR=$HOME/Bare\n", "/Documents"},      // not quoted
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file ? c.file : "none");
+    fs::remove(Dir + "/config/user-dirs.dirs");
+    if (c.file) WriteText(Dir + "/config/user-dirs.dirs", c.file);
+    const std::string expected =
+        c.expected.rfind("!", 0) == 0 ? c.expected.substr(1) : Home + c.expected;
+    EXPECT_EQ(DocumentsFolder(), expected);
+  }
+  // A relative configuration folder is not used.
+  Documents("$HOME/Papers");
+  Remember("XDG_CONFIG_HOME", "config");
+  EXPECT_EQ(DocumentsFolder(), Home + "/Documents");
+  fs::create_directories(Home + "/.config");
+  WriteText(Home + "/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dot\"\n");
+  EXPECT_EQ(DocumentsFolder(), Home + "/Dot");
+}
+
+TEST_F(PdfFile, NewFilesNeverReplaceOrFollowExistingOnes) {
+  const std::string folder = Home + "/made/on/demand";
+  std::string error;
+  const std::vector<unsigned char> a = {'a'}, b = {'b'}, c = {'c'};
+  EXPECT_EQ(WriteNewPdf(folder, "Quillet page", a, error), folder + "/Quillet page.pdf");
+  EXPECT_EQ(WriteNewPdf(folder, "Quillet page", b, error), folder + "/Quillet page (2).pdf");
+  // A link under the next name, pointing at a file that does not exist yet.
+  fs::create_symlink(Home + "/victim", folder + "/Quillet page (3).pdf");
+  EXPECT_EQ(WriteNewPdf(folder, "Quillet page", c, error), folder + "/Quillet page (4).pdf");
+  EXPECT_FALSE(fs::exists(Home + "/victim"));
+  EXPECT_EQ(ReadText(folder + "/Quillet page.pdf"), "a");
+  EXPECT_EQ(ReadText(folder + "/Quillet page (2).pdf"), "b");
+  EXPECT_EQ(ReadText(folder + "/Quillet page (4).pdf"), "c");
+  // A folder that cannot be: a file stands where it would go.
+  WriteText(Home + "/plain", "x");
+  EXPECT_EQ(WriteNewPdf(Home + "/plain/sub", "Quillet page", a, error), "");
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(PdfFile, ThePdfFileDestinationIsListedLast) {
+  const std::vector<TPrintDestination> list = System->Destinations();
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(list.back().Label, "PDF file");
+  EXPECT_TRUE(list.back().IsFile);
+  EXPECT_EQ(list.size(), 1u);  // no scheduler answers
+}
+
+// Each document becomes a PDF of its own whose page, drawn at 300 dots per
+// inch, shows the page surface as 3 x 3 blocks at the sheet's top-left.
+TEST_F(PdfFile, EachDocumentIsAFileShowingThePagePixelExact) {
+  Documents("$HOME/My Papers");
+  const std::string folder = Home + "/My Papers";
+  fs::create_directories(folder);
+  WriteText(folder + "/Quillet page.pdf", "someone else's");
+  Start(MakeBook(12));
+  PrintWith(PrintTest::Range("2", "3"));
+  ASSERT_EQ(Dialogs.size(), 1u);
+  EXPECT_EQ(Dialogs[0].Destination, "PDF file");
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text, "Printing completed");
+  EXPECT_EQ(ReadText(folder + "/Quillet page.pdf"), "someone else's");
+  EXPECT_FALSE(fs::exists(folder + "/Quillet page (4).pdf"));
+  const std::string files[] = {folder + "/Quillet page (2).pdf", folder + "/Quillet page (3).pdf"};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_TRUE(fs::exists(files[k]));
+    EXPECT_EQ(ReadText(files[k]).rfind("%PDF-", 0), 0u);
+    TRaster sheet;
+    ASSERT_TRUE(RenderPdf(files[k], 300, Dir, sheet)) << ReadText(Dir + "/mutool.log");
+    EXPECT_EQ(sheet.Width, 2481);   // A4 at 300 dpi, parts of a dot drawn whole
+    EXPECT_EQ(sheet.Height, 3508);
+    EXPECT_TRUE(SheetShows(sheet, 0, 0, *SurfaceOf(2 + k), 3, 3));
+  }
+}
+
+TEST_F(PdfFile, AFolderThatCannotBeWrittenIsToldOnTheSecondLine) {
+  WriteText(Home + "/plain", "x");
+  Documents("$HOME/plain/sub");
+  Start(MakeBook());
+  PrintWith({plat::VK_RETURN});
+  ASSERT_EQ(Messages.size(), 1u);
+  const std::string prefix = "Printing completed\r\nThe PDF file could not be written in " + Home +
+                             "/plain/sub: ";
+  EXPECT_EQ(Messages[0].Text.substr(0, prefix.size()), prefix);
+  EXPECT_GT(Messages[0].Text.size(), prefix.size());  // and why
+}
+
+}  // namespace
+}  // namespace printing
