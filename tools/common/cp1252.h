@@ -1,0 +1,9 @@
+// Text of a book is code page 1252 (one byte a character); sources are UTF-8.
+#pragma once
+
+#include <string>
+
+// Converts UTF-8 to code page 1252. Returns false when a character has no
+// code page 1252 byte or the UTF-8 is broken; `bad` then describes the first
+// such character ("U+4E2D", "a broken UTF-8 sequence").
+bool Utf8ToCp1252(const std::string& utf8, std::string& out, std::string& bad);

@@ -1,0 +1,26 @@
+// A progress bar on standard error, drawn only when standard error is a
+// terminal (never into a log or a pipe), at most a few times a second.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+class TProgress {
+ public:
+  explicit TProgress(std::string label);
+  ~TProgress();  // clears the bar
+  TProgress(const TProgress&) = delete;
+  TProgress& operator=(const TProgress&) = delete;
+
+  // done of total steps, with a short note ("37 pages").
+  void Show(long done, long total, const std::string& note);
+  void Finish();
+
+  bool Active() const { return active_; }
+
+ private:
+  std::string label_;
+  bool active_ = false;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point last_{};
+};

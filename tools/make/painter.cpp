@@ -1,0 +1,85 @@
+#include "tools/make/painter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "layout/bookstyle.h"
+
+TTextPainter::TTextPainter() { EnsureScratch(256, 64); }
+
+TTextPainter::~TTextPainter() {
+  if (Scratch && Original) plat::SelectObject(Scratch->DC(), Original);
+  for (auto& [face, font] : Fonts) plat::DeleteObject(font);
+}
+
+void TTextPainter::EnsureScratch(int width, int height) {
+  if (Scratch && Scratch->Width() >= width && Scratch->Height() >= height) return;
+  const int w = std::max(width, Scratch ? Scratch->Width() : 0);
+  const int h = std::max(height, Scratch ? Scratch->Height() : 0);
+  if (Scratch && Original) plat::SelectObject(Scratch->DC(), Original);
+  Original = nullptr;
+  Current = nullptr;
+  Scratch = std::make_unique<TSurface>(w, h);
+  plat::SetBkMode(Scratch->DC(), plat::TRANSPARENT);
+}
+
+void TTextPainter::Select(const TFace& face) {
+  auto found = Fonts.find(face);
+  if (found == Fonts.end()) {
+    TStyleFont font;
+    font.SetName(face.Name);
+    font.Size = face.Size;
+    font.Flags = face.Flags;
+    const plat::FontDescription fd = TSurface::MakeFontDescription(font);
+    found = Fonts.emplace(face, plat::CreateFontIndirectA(&fd)).first;
+  }
+  if (Current == &found->first) return;
+  plat::HGDIOBJ before = plat::SelectObject(Scratch->DC(), found->second);
+  if (!Original) Original = before;
+  Current = &found->first;
+}
+
+TFaceMetrics TTextPainter::Metrics(const TFace& face) {
+  auto found = MetricsCache.find(face);
+  if (found != MetricsCache.end()) return found->second;
+  Select(face);
+  plat::TextMetrics tm;
+  plat::GetTextMetricsA(Scratch->DC(), &tm);
+  const TFaceMetrics m{tm.ascent, tm.descent};
+  MetricsCache.emplace(face, m);
+  return m;
+}
+
+int TTextPainter::Width(const TFace& face, const std::string& text) {
+  if (text.empty()) return 0;
+  Select(face);
+  plat::Size size;
+  plat::GetTextExtentPoint32A(Scratch->DC(), text.data(), static_cast<int>(text.size()), &size);
+  return size.cx;
+}
+
+std::vector<std::uint32_t> TTextPainter::Draw(const std::vector<TTextPiece>& pieces, int top,
+                                              std::vector<std::uint32_t> under, int width,
+                                              int height) {
+  if (width <= 0 || height <= 0 || under.size() != size_t(width) * size_t(height)) return under;
+  EnsureScratch(width, height);
+  tview& view = *Scratch->View;
+  for (int y = 0; y < height; ++y)
+    std::memcpy(view.PixelAddress(0, y), under.data() + size_t(y) * width, size_t(width) * 4);
+  for (const TTextPiece& piece : pieces) {
+    if (piece.Text.empty()) continue;
+    Select(piece.Face);
+    const std::uint32_t c = piece.Colour;
+    // COLORREF: red in the low byte.
+    plat::SetTextColor(Scratch->DC(), ((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16));
+    plat::TextOutA(Scratch->DC(), piece.X, top, piece.Text.data(),
+                   static_cast<int>(piece.Text.size()));
+  }
+  plat::GdiFlush();
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* row = view.PixelAddress(0, y);
+    std::uint32_t* out = under.data() + size_t(y) * width;
+    for (int x = 0; x < width; ++x) out[x] = row[x] & 0x00FFFFFFu;
+  }
+  return under;
+}

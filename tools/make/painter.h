@@ -1,0 +1,67 @@
+// Text measuring and drawing for the book compiler, through the platform
+// layer's fonts on a text surface, exactly as the reader measures and draws
+// its own font items: a face is described by a style font (name, flags,
+// points) and turned into a platform font by TSurface::MakeFontDescription.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "gfx/surfaces.h"
+#include "platform/api.h"
+
+struct TFace {
+  std::string Name;
+  std::int32_t Size = 12;  // points
+  std::uint8_t Flags = 0;  // sfBold, sfItalic, sfUnderline (layout/bookstyle.h)
+  bool operator<(const TFace& o) const {
+    return std::tie(Name, Size, Flags) < std::tie(o.Name, o.Size, o.Flags);
+  }
+};
+
+struct TFaceMetrics {
+  int Ascent = 0;
+  int Descent = 0;
+  int Height() const { return Ascent + Descent; }
+};
+
+// One piece of text drawn into a picture: its face, colour (0xRRGGBB) and
+// the x of its cell's left edge.
+struct TTextPiece {
+  TFace Face;
+  std::string Text;  // code page 1252
+  std::uint32_t Colour = 0;
+  int X = 0;
+};
+
+class TTextPainter {
+ public:
+  TTextPainter();
+  ~TTextPainter();
+  TTextPainter(const TTextPainter&) = delete;
+  TTextPainter& operator=(const TTextPainter&) = delete;
+
+  TFaceMetrics Metrics(const TFace& face);
+  // Sum of the characters' advances, as the reader measures text.
+  int Width(const TFace& face, const std::string& text);
+
+  // A picture of width x height (words 0x00RRGGBB, top row first) that
+  // starts as `under` (same size) with the pieces drawn on it, each piece's
+  // cell top at row `top`.
+  std::vector<std::uint32_t> Draw(const std::vector<TTextPiece>& pieces, int top,
+                                   std::vector<std::uint32_t> under, int width, int height);
+
+ private:
+  void Select(const TFace& face);
+  void EnsureScratch(int width, int height);
+
+  std::unique_ptr<TSurface> Scratch;
+  std::map<TFace, plat::HFONT> Fonts;
+  plat::HGDIOBJ Original = nullptr;  // the scratch context's font before ours
+  const TFace* Current = nullptr;
+  std::map<TFace, TFaceMetrics> MetricsCache;
+};
