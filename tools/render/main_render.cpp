@@ -1,1 +1,103 @@
-int main() { return 0; }
+// quillet-render BOOK [--page N | --all] [-o PATH] [--sheet FILE]: PNG
+// pictures of what the reader's window shows.
+#include <filesystem>
+#include <iostream>
+
+#include "app/drive/png_write.h"
+#include "tools/common/toolinfo.h"
+#include "tools/render/render.h"
+
+namespace {
+
+const char* const kName = "quillet-render";
+const char* const kUsage =
+    "usage: quillet-render BOOK [--page N | --all] [-o PATH] [--sheet FILE]\n"
+    "\n"
+    "Draws what the reader's window shows, with its controls hidden, as 8-bit\n"
+    "RGB PNG pictures: the page background, frame, spine, page numbers and the\n"
+    "window's width for that view, drawn by the reader itself (headless).\n"
+    "\n"
+    "  --page N      the view that shows page N (0 is the cover; a page of a\n"
+    "                spread is shown with its spread); the default is --page 0\n"
+    "  --all         every view the reader can show: each page before the\n"
+    "                first pair page, then each spread\n"
+    "  -o PATH       with --page: the PNG file (default page-N.png);\n"
+    "                with --all: the folder (default .), one file per view,\n"
+    "                named page-NNN.png or pages-NNN-MMM.png\n"
+    "  --sheet FILE  also one contact sheet of every view at half size\n"
+    "  --help        this text\n"
+    "  --version     the version\n"
+    "\n"
+    "Exit status: 0 written, 1 the book cannot be opened or a file cannot be\n"
+    "written, 2 bad usage (including a page the book does not have).\n";
+
+bool Write(const std::string& path, const TRenderedView& v) {
+  if (WritePng(path, v.Pixels.data(), v.Width, v.Height)) return true;
+  std::cerr << kName << ": cannot write " << path << "\n";
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args = Arguments(argc, argv);
+  if (AnswerHelpOrVersion(args, kName, kUsage)) return ExitClean;
+  std::string book, output, sheet;
+  long page = -1;
+  bool all = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--page" || a == "-o" || a == "--output" || a == "--sheet") {
+      if (i + 1 >= args.size()) return UsageError(kName, a + " needs a value", kUsage);
+      const std::string& v = args[++i];
+      if (a == "--page") {
+        size_t used = 0;
+        try {
+          page = std::stol(v, &used);
+        } catch (...) {
+          used = 0;
+        }
+        if (used != v.size() || page < 0) return UsageError(kName, "--page takes a page number, 0 or more", kUsage);
+      } else if (a == "--sheet") {
+        sheet = v;
+      } else {
+        output = v;
+      }
+    } else if (a == "--all") {
+      all = true;
+    } else if (!a.empty() && a[0] == '-') {
+      return UsageError(kName, "unknown option " + a, kUsage);
+    } else if (book.empty()) {
+      book = a;
+    } else {
+      return UsageError(kName, "one BOOK only", kUsage);
+    }
+  }
+  if (book.empty()) return UsageError(kName, "no BOOK given", kUsage);
+  if (all && page >= 0) return UsageError(kName, "--page and --all exclude each other", kUsage);
+  if (!all && page < 0 && (sheet.empty() || !output.empty())) page = 0;
+
+  try {
+    TBookRenderer renderer(book);
+    if (page >= renderer.PageCount())
+      return UsageError(kName, "the book has no page " + std::to_string(page) + " (pages 0.." +
+                                   std::to_string(renderer.PageCount() - 1) + ")", kUsage);
+    bool ok = true;
+    if (page >= 0) ok = Write(output.empty() ? "page-" + std::to_string(page) + ".png" : output,
+                              renderer.Render(static_cast<int>(page)));
+    std::vector<TRenderedView> views;
+    if (all || !sheet.empty()) {
+      const std::filesystem::path folder = output.empty() ? "." : output;
+      if (all) std::filesystem::create_directories(folder);
+      for (int start : renderer.ViewStarts()) {
+        views.push_back(renderer.Render(start));
+        if (all) ok = Write((folder / (views.back().Name() + ".png")).string(), views.back()) && ok;
+      }
+    }
+    if (!sheet.empty()) ok = Write(sheet, ContactSheet(views)) && ok;
+    return ok ? ExitClean : ExitFailed;
+  } catch (const std::exception& e) {
+    std::cerr << kName << ": " << book << ": " << e.what() << "\n";
+    return ExitFailed;
+  }
+}

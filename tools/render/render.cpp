@@ -1,0 +1,158 @@
+#include "tools/render/render.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/ReaderClass.h"
+#include "app/regstuff.h"
+#include "book/booksource.h"
+#include "book/embed.h"
+#include "platform/headless/control.h"
+
+namespace hl = plat::headless;
+
+std::string TRenderedView::Name() const {
+  char text[48];
+  if (Pages == 2) std::snprintf(text, sizeof text, "pages-%03d-%03d", FirstPage, FirstPage + 1);
+  else std::snprintf(text, sizeof text, "page-%03d", FirstPage);
+  return text;
+}
+
+TBookRenderer::TBookRenderer(const std::string& bookPath) {
+  char pattern[] = "/tmp/quillet-render-XXXXXX";
+  const char* made = mkdtemp(pattern);
+  if (!made) throw std::runtime_error("cannot make a scratch folder in /tmp");
+  Scratch = made;
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+    const char* old = std::getenv(name);
+    SavedEnv.push_back({name, {old ? old : "", old != nullptr}});
+    const std::string dir = Scratch + "/" + name;
+    std::filesystem::create_directories(dir);
+    setenv(name, dir.c_str(), 1);
+  }
+  hl::Reset();
+  DecodeInterfacePictures();
+  WriteSetting("Setup", "FirstLaunch", "True");  // no greeting
+  SetBookOverride(bookPath);
+  Reader = std::make_unique<TQuillet>();
+  Reader->Create();
+  if (!Reader->BookUsable()) {
+    const std::string why = Reader->Unusable;
+    Reader.reset();
+    ClearBookOverride();
+    throw std::runtime_error(why.empty() ? "the book cannot be opened" : why);
+  }
+  hl::Deliver();
+}
+
+TBookRenderer::~TBookRenderer() {
+  if (Reader) {
+    Reader->Stop();
+    Reader->Destroy();
+    Reader.reset();
+  }
+  ClearBookOverride();
+  hl::Reset();
+  for (const auto& [name, value] : SavedEnv) {
+    if (value.second) setenv(name.c_str(), value.first.c_str(), 1);
+    else unsetenv(name.c_str());
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(Scratch, ec);
+}
+
+int TBookRenderer::PageCount() const { return Reader->Book->PageCount(); }
+
+std::vector<int> TBookRenderer::ViewStarts() const {
+  const TBook& book = *Reader->Book;
+  std::vector<int> starts;
+  const int first = book.IsTwoPage() ? std::max(book.Header.FirstPairPage, 0) : PageCount();
+  for (int p = 0; p < PageCount(); ++p)
+    if (p < first || (p - first) % 2 == 0) starts.push_back(p);
+  return starts;
+}
+
+TRenderedView TBookRenderer::Render(int page) {
+  TBook& book = *Reader->Book;
+  if (page < 0 || page >= PageCount())
+    throw std::out_of_range("page " + std::to_string(page) + " is not in the book (pages 0.." +
+                            std::to_string(PageCount() - 1) + ")");
+  int start = page;
+  if (book.IsTwoPage() && page >= book.Header.FirstPairPage) start = std::max(book.SpreadStart(page), 0);
+  book.SetPage(start);
+  hl::Deliver();
+  hl::WindowView view;
+  hl::Inspect(Reader->Handle, &view);
+  TRenderedView out;
+  out.FirstPage = start;
+  out.Pages = book.IsTwoPage() && book.IsPastFirst() && start + 1 < PageCount() ? 2 : 1;
+  out.Width = view.rect.right - view.rect.left;
+  out.Height = view.rect.bottom - view.rect.top;
+  out.Pixels.resize(size_t(std::max(out.Width, 0)) * size_t(std::max(out.Height, 0)));
+  for (int y = 0; y < out.Height; ++y)
+    for (int x = 0; x < out.Width; ++x)
+      out.Pixels[size_t(y) * size_t(out.Width) + size_t(x)] = hl::WindowPixel(Reader->Handle, x, y) & 0x00FFFFFFu;
+  return out;
+}
+
+namespace {
+
+// Half size: each pixel the mean of a 2 x 2 block.
+TRenderedView Halve(const TRenderedView& v) {
+  TRenderedView h = v;
+  h.Width = v.Width / 2;
+  h.Height = v.Height / 2;
+  h.Pixels.assign(size_t(h.Width) * size_t(h.Height), 0);
+  for (int y = 0; y < h.Height; ++y) {
+    const std::uint32_t* a = v.Pixels.data() + size_t(2 * y) * size_t(v.Width);
+    const std::uint32_t* b = a + v.Width;
+    std::uint32_t* out = h.Pixels.data() + size_t(y) * size_t(h.Width);
+    for (int x = 0; x < h.Width; ++x) {
+      const std::uint32_t p[4] = {a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1]};
+      std::uint32_t mixed = 0;
+      for (int shift = 0; shift <= 16; shift += 8) {
+        std::uint32_t sum = 0;
+        for (std::uint32_t q : p) sum += (q >> shift) & 0xFF;
+        mixed |= ((sum + 2) / 4) << shift;
+      }
+      out[x] = mixed;
+    }
+  }
+  return h;
+}
+
+}  // namespace
+
+TRenderedView ContactSheet(const std::vector<TRenderedView>& views) {
+  constexpr int kGap = 12, kColumns = 4;
+  constexpr std::uint32_t kGround = 0x303030;
+  std::vector<TRenderedView> small;
+  int cellW = 0, cellH = 0;
+  for (const TRenderedView& v : views) {
+    small.push_back(Halve(v));
+    cellW = std::max(cellW, small.back().Width);
+    cellH = std::max(cellH, small.back().Height);
+  }
+  TRenderedView sheet;
+  const int count = static_cast<int>(small.size());
+  const int columns = std::max(1, std::min(kColumns, count));
+  const int rows = (count + columns - 1) / columns;
+  sheet.Width = kGap + columns * (cellW + kGap);
+  sheet.Height = kGap + std::max(rows, 1) * (cellH + kGap);
+  sheet.Pixels.assign(size_t(sheet.Width) * size_t(sheet.Height), kGround);
+  for (int i = 0; i < count; ++i) {
+    const TRenderedView& v = small[size_t(i)];
+    // Centred in its cell, so a single page sits where its spread would.
+    const int x0 = kGap + (i % columns) * (cellW + kGap) + (cellW - v.Width) / 2;
+    const int y0 = kGap + (i / columns) * (cellH + kGap);
+    for (int y = 0; y < v.Height; ++y)
+      std::copy(v.Pixels.begin() + ptrdiff_t(y) * v.Width, v.Pixels.begin() + ptrdiff_t(y + 1) * v.Width,
+                sheet.Pixels.begin() + ptrdiff_t(y0 + y) * sheet.Width + x0);
+  }
+  return sheet;
+}

@@ -1,0 +1,52 @@
+// quillet-render's work: pictures of exactly what the reader's window shows,
+// made by the reader itself. A real TQuillet runs on the headless backend
+// with the book supplied as if it were bound; for each view its page is set
+// through the book model (as a page turn or a link would), and the window's
+// own pixels are read back. The hidden controls stay hidden: no pointer
+// ever enters the window.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TQuillet;
+
+struct TRenderedView {
+  int FirstPage = 0;  // the page the view starts with
+  int Pages = 1;      // 1 (a page that stands alone) or 2 (a spread)
+  int Width = 0, Height = 0;
+  std::vector<std::uint32_t> Pixels;  // 0x00RRGGBB, top row first
+  std::string Name() const;           // "page-007" or "pages-003-004"
+};
+
+class TBookRenderer {
+ public:
+  // Starts the reader on the book file. The settings the reader reads and
+  // writes go to a scratch folder (removed again), so that no greeting is
+  // shown and the user's own settings are never touched. Throws
+  // std::runtime_error with the reader's reason when it cannot open the book.
+  explicit TBookRenderer(const std::string& bookPath);
+  ~TBookRenderer();
+  TBookRenderer(const TBookRenderer&) = delete;
+  TBookRenderer& operator=(const TBookRenderer&) = delete;
+
+  int PageCount() const;
+  // The first page of every view the reader can show, in order: each page
+  // before the first pair page alone, then each spread (or, in a one-page
+  // book, every page).
+  std::vector<int> ViewStarts() const;
+  // The view that shows page (0 <= page < PageCount()): in a two-page book a
+  // page from the first pair page on is shown with its spread, as a link to
+  // it would show it.
+  TRenderedView Render(int page);
+
+ private:
+  std::string Scratch;
+  std::vector<std::pair<std::string, std::pair<std::string, bool>>> SavedEnv;
+  std::unique_ptr<TQuillet> Reader;
+};
+
+// All views side by side at half size, in rows, on a dark ground.
+TRenderedView ContactSheet(const std::vector<TRenderedView>& views);
