@@ -34,7 +34,7 @@ inline pid_t Spawn(const std::vector<std::string>& argv, const std::string& log)
 }
 
 // Runs a program to its end; its exit status, or -1.
-inline int Run(const std::vector<std::string>& argv, const std::string& log) {
+inline int RunProgram(const std::vector<std::string>& argv, const std::string& log) {
   const pid_t pid = Spawn(argv, log);
   if (pid < 0) return -1;
   int status = 0;
@@ -97,7 +97,7 @@ inline constexpr const char* Mutool = "/usr/bin/mutool";
 inline bool RenderPdf(const std::string& pdf, int dpi, const std::string& work, TRaster& r) {
   const std::string ppm = work + "/render.ppm";
   unlink(ppm.c_str());
-  if (Run({Mutool, "draw", "-q", "-A", "0", "-r", std::to_string(dpi), "-c", "rgb", "-o", ppm, pdf,
+  if (RunProgram({Mutool, "draw", "-q", "-A", "0", "-r", std::to_string(dpi), "-c", "rgb", "-o", ppm, pdf,
            "1"},
           work + "/mutool.log") != 0)
     return false;
