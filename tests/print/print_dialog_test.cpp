@@ -111,7 +111,9 @@ TEST_F(Dialog, TheMouseWorksFieldsAndButtons) {
     });
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(Service.Log->Destination, c.destination);
-    if (result) EXPECT_EQ(pd.FromPage, c.from);
+    if (result) {
+      EXPECT_EQ(pd.FromPage, c.from);
+    }
     if (pd.DC) plat::DeleteDC(pd.DC);
   }
 }
