@@ -1,0 +1,595 @@
+#include "tools/check/check.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "book/MyClasses.h"
+#include "book/bookclass.h"
+#include "book/bookerror.h"
+#include "book/chunks.h"
+#include "book/dloading.h"
+#include "layout/bookstyle.h"
+
+namespace {
+
+// A bounded little-endian reader; a read that does not fit fails and moves
+// nothing.
+class TReader {
+ public:
+  TReader(const std::uint8_t* data, size_t size, size_t pos = 0) : Data(data), Size(size), Pos(pos) {}
+  size_t At() const { return Pos; }
+  size_t Left() const { return Pos < Size ? Size - Pos : 0; }
+  void Seek(size_t pos) { Pos = pos; }
+  bool Skip(std::uint64_t n) {
+    if (n > Left()) return false;
+    Pos += size_t(n);
+    return true;
+  }
+  bool U8(std::uint8_t& v) {
+    if (Left() < 1) return false;
+    v = Data[Pos++];
+    return true;
+  }
+  bool U16(std::uint16_t& v) {
+    if (Left() < 2) return false;
+    v = static_cast<std::uint16_t>(Data[Pos] | Data[Pos + 1] << 8);
+    Pos += 2;
+    return true;
+  }
+  bool U32(std::uint32_t& v) {
+    if (Left() < 4) return false;
+    v = std::uint32_t(Data[Pos]) | std::uint32_t(Data[Pos + 1]) << 8 |
+        std::uint32_t(Data[Pos + 2]) << 16 | std::uint32_t(Data[Pos + 3]) << 24;
+    Pos += 4;
+    return true;
+  }
+  bool I32(std::int32_t& v) {
+    std::uint32_t u = 0;
+    if (!U32(u)) return false;
+    v = static_cast<std::int32_t>(u);
+    return true;
+  }
+  bool Text(std::string& s) {
+    std::uint32_t n = 0;
+    const size_t start = Pos;
+    if (!U32(n) || n > Left()) {
+      Pos = start;
+      return false;
+    }
+    s.assign(reinterpret_cast<const char*>(Data + Pos), n);
+    Pos += n;
+    return true;
+  }
+  const std::uint8_t* Here() const { return Data + Pos; }
+
+ private:
+  const std::uint8_t* Data;
+  size_t Size;
+  size_t Pos;
+};
+
+// 1234567 as "1,234,567".
+std::string Num(std::uint64_t v) {
+  const std::string digits = std::to_string(v);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return out;
+}
+
+std::string Quote(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c >= 32 && c < 127 && c != '"' && c != '\\') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out + "\"";
+}
+
+bool OutsideSchemeAllowed(const std::string& link) {
+  std::string lower;
+  for (char c : link) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  for (const std::string scheme : {"http://", "https://", "mailto:"})
+    if (lower.rfind(scheme, 0) == 0 && lower.size() > scheme.size()) return true;
+  return false;
+}
+
+struct TItem {
+  std::uint16_t Code, Style;
+};
+struct TLineInfo {
+  std::int32_t Width, Height, Ascent, Descent, LeftIndent, RightIndent;
+  std::uint8_t Align;
+  std::vector<TItem> Items;
+};
+struct TPageInfo {
+  bool Read = false;
+  std::vector<TLineInfo> Lines;
+};
+struct TStyleInfo {
+  std::string Name, Link;
+  std::uint8_t Flags = 0, Kind = 0;
+  std::int32_t Size = 0, NameSum = 0;
+  std::uint32_t Color = 0;
+};
+
+constexpr size_t kMaxChunk = size_t{256} << 20;
+constexpr size_t kMaxPageChunk = size_t{16} << 20;
+constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 26;
+
+class TChecker {
+ public:
+  explicit TChecker(const std::vector<std::uint8_t>& bytes) : B(bytes) {}
+
+  TCheckReport Run() {
+    if (Header()) {
+      const bool framed = Images() && Anchors() && PageIndex() && Styles();
+      if (framed) CrossCheck();
+      Loader();
+    }
+    Summarise();
+    return std::move(R);
+  }
+
+ private:
+  void Problem(const std::string& where, const std::string& what) { R.Problems.push_back({where, what}); }
+
+  // ---- Framing ------------------------------------------------------------------
+
+  bool Header() {
+    if (B.size() < size_t(TBookHeader::RawSize)) {
+      Problem("header", "the file is " + Num(B.size()) + " bytes long, shorter than the " +
+                            Num(TBookHeader::RawSize) + "-byte header");
+      return false;
+    }
+    std::copy(B.begin(), B.begin() + TBookHeader::RawSize, H.Raw.begin());
+    H.Decode();
+    try {
+      CheckGeometry(H);
+    } catch (const BookError& e) {
+      Problem("header", std::string(e.what()).substr(std::string("header: ").size()));
+    }
+    Pos = TBookHeader::RawSize;
+    return true;
+  }
+
+  // The compressed chunk at Pos (u32 n, n bytes of bzip2), decompressed.
+  bool Chunk(const std::string& part, std::vector<std::uint8_t>& out, size_t end, size_t limit) {
+    const std::string where = part + " at offset " + Num(Pos);
+    TReader r(B.data(), end, Pos);
+    std::uint32_t n = 0;
+    if (!r.U32(n)) {
+      Problem(where, "the chunk's length runs past the end (" + Num(end) + " bytes)");
+      return false;
+    }
+    if (n == 0) {
+      Problem(where, "the chunk is empty (length 0)");
+      return false;
+    }
+    if (n > r.Left()) {
+      Problem(where, "length " + Num(n) + " runs past the end (" + Num(end) + " bytes)");
+      return false;
+    }
+    try {
+      out = DecompressBuffer(r.Here(), n, std::min<size_t>(size_t{n} * 10, limit), limit);
+    } catch (const BookError& e) {
+      Problem(where, std::string("the compressed data cannot be read: ") + e.what());
+      return false;
+    }
+    Pos += 4 + size_t{n};
+    return true;
+  }
+
+  bool Images() {
+    std::vector<std::uint8_t> data;
+    const std::string where = "images chunk at offset " + Num(Pos);
+    if (!Chunk("images chunk", data, B.size(), kMaxChunk)) return false;
+    TReader r(data.data(), data.size());
+    std::uint32_t count = 0;
+    if (!r.U32(count)) {
+      Problem(where, "the picture count is missing");
+      return false;
+    }
+    if (count > r.Left() / 17) {
+      Problem(where, Num(count) + " pictures cannot fit in its " + Num(data.size()) + " bytes");
+      return false;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::string at = "picture " + std::to_string(i) + " (byte " + Num(r.At()) + " of the images chunk)";
+      std::int32_t ascent = 0, width = 0, height = 0;
+      std::uint8_t overhang = 0;
+      std::uint32_t packed = 0;
+      if (!r.I32(ascent) || !r.U8(overhang) || !r.U32(packed) || !r.I32(width) || !r.I32(height)) {
+        Problem(at, "the record runs past the end of the chunk");
+        return false;
+      }
+      if (packed > r.Left()) {
+        Problem(at, "packed length " + Num(packed) + " runs past the end of the chunk");
+        return false;
+      }
+      const std::uint8_t* pixels = r.Here();
+      r.Skip(packed);
+      PackedBytes += packed;
+      ++PictureCount;
+      PictureWidths.push_back(width);
+      if (width < 0 || height < 0 || width > 16384 || height > 16384 ||
+          std::int64_t{width} * height > kMaxPicturePixels) {
+        Problem(at, "size " + std::to_string(width) + " x " + std::to_string(height) + " is not a usable picture size");
+        continue;
+      }
+      const size_t want = size_t(width) * size_t(height) * 4;
+      PixelBytes += want;
+      try {
+        const std::vector<std::uint8_t> raw = DecompressBuffer(pixels, packed, want, want + 1);
+        if (raw.size() != want)
+          Problem(at, "its pixels are " + Num(raw.size()) + " bytes; " + std::to_string(width) + " x " +
+                          std::to_string(height) + " needs " + Num(want));
+      } catch (const BookError& e) {
+        Problem(at, std::string("its pixels cannot be read: ") + e.what());
+      }
+    }
+    if (r.Left() > 0) Problem(where, Num(r.Left()) + " bytes after the last picture");
+    return true;
+  }
+
+  bool Anchors() {
+    std::vector<std::uint8_t> data;
+    const std::string where = "anchors chunk at offset " + Num(Pos);
+    if (!Chunk("anchors chunk", data, B.size(), kMaxChunk)) return false;
+    TReader r(data.data(), data.size());
+    std::uint32_t count = 0;
+    if (!r.U32(count)) {
+      Problem(where, "the anchor count is missing");
+      return false;
+    }
+    if (count > r.Left() / 8) {
+      Problem(where, Num(count) + " anchors cannot fit in its " + Num(data.size()) + " bytes");
+      return false;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+      std::string name;
+      std::int32_t page = 0;
+      if (!r.Text(name) || !r.I32(page)) {
+        Problem(where, "anchor " + std::to_string(i) + " (byte " + Num(r.At()) + ") runs past the end of the chunk");
+        return false;
+      }
+      AnchorList.push_back({name, page});
+    }
+    if (r.Left() > 0) Problem(where, Num(r.Left()) + " bytes after the last anchor");
+    return true;
+  }
+
+  bool PageIndex() {
+    const std::string where = "page index at offset " + Num(Pos);
+    TReader r(B.data(), B.size(), Pos);
+    std::uint32_t count = 0;
+    if (!r.U32(count)) {
+      Problem(where, "the page count runs past the end of the file");
+      return false;
+    }
+    if (count < 2) {
+      Problem(where, count == 0 ? "count 0: not even the closing entry is there"
+                                : "the book has no pages (only the closing entry)");
+      return false;
+    }
+    if (std::uint64_t{count} * 4 > r.Left()) {
+      Problem(where, Num(count) + " entries run past the end of the file (" + Num(B.size()) + " bytes)");
+      return false;
+    }
+    std::vector<std::uint32_t> offsets(count);
+    for (std::uint32_t& o : offsets) r.U32(o);
+    Pages.resize(count - 1);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const bool closing = i + 1 == count;
+      const std::string at = closing ? "closing page record" : "page " + std::to_string(i) + " record";
+      std::vector<std::uint8_t> payload;
+      size_t end = 0;
+      if (!PageRecord(at, offsets[i], payload, end, !closing)) {
+        if (closing) return false;
+        continue;
+      }
+      if (closing) Pos = end;
+      else ParsePayload(i, payload);
+    }
+    return true;
+  }
+
+  // A page record: reserved byte, u32 L, L bytes holding one chunk.
+  bool PageRecord(const std::string& part, std::uint32_t offset, std::vector<std::uint8_t>& payload,
+                  size_t& end, bool decompress) {
+    const std::string where = part + " at offset " + Num(offset);
+    TReader r(B.data(), B.size(), offset);
+    std::uint8_t reserved = 0;
+    std::uint32_t length = 0;
+    if (offset < std::uint32_t(TBookHeader::RawSize) || !r.U8(reserved) || !r.U32(length)) {
+      Problem(where, "the offset lies outside the book (" + Num(B.size()) + " bytes)");
+      return false;
+    }
+    if (length > r.Left()) {
+      Problem(where, "length " + Num(length) + " runs past the end of the file");
+      return false;
+    }
+    end = offset + size_t{5} + length;
+    if (!decompress) return true;
+    TReader inner(B.data(), end, offset + 5);
+    std::uint32_t n = 0;
+    if (!inner.U32(n) || n != length - 4) {
+      Problem(where, "the record is " + Num(length) + " bytes but holds a chunk of " +
+                         (length >= 4 ? Num(n) + " + 4" : std::string("no")) + " bytes");
+      if (length < 4 || n > length - 4) return false;
+    }
+    const size_t save = Pos;
+    Pos = offset + 5;
+    const bool ok = Chunk(part, payload, end, kMaxPageChunk);
+    Pos = save;
+    return ok;
+  }
+
+  void ParsePayload(std::uint32_t page, const std::vector<std::uint8_t>& payload) {
+    const std::string where = "page " + std::to_string(page);
+    TReader r(payload.data(), payload.size());
+    std::uint32_t lines = 0;
+    if (!r.U32(lines) || lines > r.Left() / 29) {
+      Problem(where, "its line count does not fit its " + Num(payload.size()) + "-byte payload");
+      return;
+    }
+    TPageInfo& info = Pages[page];
+    for (std::uint32_t l = 0; l < lines; ++l) {
+      TLineInfo line{};
+      std::uint32_t items = 0;
+      if (!r.I32(line.Width) || !r.I32(line.Height) || !r.I32(line.Ascent) || !r.I32(line.Descent) ||
+          !r.I32(line.LeftIndent) || !r.I32(line.RightIndent) || !r.U8(line.Align) || !r.U32(items) ||
+          std::uint64_t{items} * 4 > r.Left()) {
+        Problem(where + " line " + std::to_string(l), "the line runs past the end of the page's payload");
+        return;
+      }
+      line.Items.resize(items);
+      for (TItem& item : line.Items) r.U16(item.Code), r.U16(item.Style);
+      info.Lines.push_back(std::move(line));
+    }
+    if (r.Left() > 0) Problem(where, Num(r.Left()) + " bytes after the last line");
+    info.Read = true;
+  }
+
+  bool Styles() {
+    std::vector<std::uint8_t> data;
+    const std::string where = "styles chunk at offset " + Num(Pos);
+    if (!Chunk("styles chunk", data, B.size(), kMaxChunk)) return false;
+    TReader r(data.data(), data.size());
+    std::uint32_t count = 0;
+    if (!r.U32(count)) {
+      Problem(where, "the style count is missing");
+      return false;
+    }
+    if (count > r.Left() / 22) {
+      Problem(where, Num(count) + " styles cannot fit in its " + Num(data.size()) + " bytes");
+      return false;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+      TStyleInfo s;
+      const size_t start = r.At();
+      if (!r.Text(s.Name) || !r.U8(s.Flags) || !r.I32(s.Size) || !r.U32(s.Color) || !r.I32(s.NameSum) ||
+          !r.U8(s.Kind) || !r.Text(s.Link)) {
+        Problem("style record " + std::to_string(i) + " (byte " + Num(start) + " of the styles chunk)",
+                "the record runs past the end of the chunk");
+        return false;
+      }
+      StyleRecords.push_back(std::move(s));
+    }
+    if (r.Left() > 0) Problem(where, Num(r.Left()) + " bytes after the last style");
+    BuildTable();
+    return true;
+  }
+
+  // The style table as the loader builds it: the presets, then every record
+  // that matches no earlier entry. Records 0-4 are the presets' copies.
+  void BuildTable() {
+    std::vector<std::unique_ptr<TStyle>> table;
+    for (int k : {skNone, skChar, skGif, skNone, skNone}) table.push_back(std::make_unique<TStyle>(static_cast<std::uint8_t>(k)));
+    Table.clear();
+    for (int i = 0; i < 5; ++i) Table.push_back(TStyleInfo{"", "", 0, table[size_t(i)]->Kind, 0, 0, 0});
+    for (size_t i = 0; i < StyleRecords.size(); ++i) {
+      const TStyleInfo& s = StyleRecords[i];
+      const std::string where = "style record " + std::to_string(i);
+      TStyle candidate(s.Kind);
+      candidate.Font->Name = s.Name;
+      candidate.Font->Flags = s.Flags;
+      candidate.Font->Size = s.Size;
+      candidate.Font->Color = s.Color;
+      candidate.Font->NameSum = s.NameSum;
+      candidate.Link = s.Link;
+      std::int32_t sum = 0;
+      for (unsigned char c : s.Name) sum += c;
+      if (sum != s.NameSum)
+        Problem(where, "its stored name sum " + std::to_string(s.NameSum) + " is not the sum " +
+                           std::to_string(sum) + " of its font name " + Quote(s.Name));
+      if (s.Kind > skJustify) Problem(where, "kind " + std::to_string(s.Kind) + " is no style kind (0-7)");
+      int match = -1;
+      for (size_t t = 0; t < table.size(); ++t)
+        if (SameStyle(*table[t], candidate)) {
+          match = static_cast<int>(t);
+          break;
+        }
+      if (i < 5) {
+        if (match < 0)
+          Problem(where, "the first five records are copies of the presets; this one is not, so it is appended "
+                         "and every later style number is shifted");
+      } else if (match >= 0) {
+        Problem(where, "the reader merges it into style " + std::to_string(match) +
+                           " (same link and kind, or same name sum, flags, size and colour), "
+                           "so every later style number is shifted");
+      }
+      if (match < 0) {
+        table.push_back(std::make_unique<TStyle>(candidate));
+        Table.push_back(s);
+      }
+    }
+  }
+
+  // ---- Cross-references ------------------------------------------------------
+
+  void CrossCheck() {
+    const int pageCount = static_cast<int>(Pages.size());
+    for (size_t p = 0; p < Pages.size(); ++p)
+      for (size_t l = 0; l < Pages[p].Lines.size(); ++l) {
+        const TLineInfo& line = Pages[p].Lines[l];
+        Lines++;
+        const std::string at = "page " + std::to_string(p) + " line " + std::to_string(l);
+        if (line.Height < 0 || line.Ascent < 0 || line.Descent < 0)
+          Problem(at, "negative height, ascent or descent (" + std::to_string(line.Height) + ", " +
+                          std::to_string(line.Ascent) + ", " + std::to_string(line.Descent) + ")");
+        for (size_t i = 0; i < line.Items.size(); ++i) {
+          const TItem& item = line.Items[i];
+          Items++;
+          const std::string it = at + " item " + std::to_string(i);
+          if (item.Style >= Table.size()) {
+            Problem(it, "style " + std::to_string(item.Style) + " lies outside the style table (" +
+                            std::to_string(Table.size()) + " styles)");
+            continue;
+          }
+          const TStyleInfo& style = Table[item.Style];
+          LinkUse[style.Link]++;
+          if (item.Style == PageRefStyle) {
+            if (item.Code >= AnchorList.size())
+              Problem(it, "page reference to anchor " + std::to_string(item.Code) + "; the book has " +
+                              std::to_string(AnchorList.size()) + " anchors");
+          } else if (style.Kind == skChar || style.Kind == skGif) {
+            if (item.Code >= PictureCount)
+              Problem(it, "picture " + std::to_string(item.Code) + " lies outside the picture list (" +
+                              std::to_string(PictureCount) + " pictures)");
+          }
+        }
+      }
+    for (const auto& [name, page] : AnchorList)
+      if (page < 0 || page >= pageCount)
+        Problem("anchor " + Quote(name), "points to page " + std::to_string(page) + ", outside the book's pages 0.." +
+                                             std::to_string(pageCount - 1));
+    for (size_t s = 0; s < Table.size(); ++s) {
+      const std::string& link = Table[s].Link;
+      if (link.empty()) continue;
+      const std::string at = "style " + std::to_string(s) + " (link " + Quote(link) + ")";
+      if (link[0] == '#') {
+        const std::string name = link.substr(1);
+        const bool found = std::any_of(AnchorList.begin(), AnchorList.end(),
+                                       [&](const auto& a) { return a.first == name; });
+        if (!found) Problem(at, "no anchor is named " + Quote(name));
+      } else if (!OutsideSchemeAllowed(link)) {
+        Problem(at, "an outside link must be an http, https or mailto address");
+      }
+    }
+    auto picture = [&](const char* field, std::int64_t n) {
+      if (n < 0 || n >= std::int64_t(PictureCount))
+        Problem("header", std::string(field) + " " + std::to_string(n) + " lies outside the picture list (" +
+                              std::to_string(PictureCount) + " pictures)");
+    };
+    if (H.BackgroundImage != -1) picture("BackgroundImage", H.BackgroundImage);
+    if (pageCount > 2) {
+      picture("FirstDigitImage", H.FirstDigitImage & 0xFFFF);
+      picture("FirstDigitImage + 9", (H.FirstDigitImage & 0xFFFF) + 9);
+    }
+  }
+
+  // Whatever the reader's own loader says.
+  void Loader() {
+    if (B.size() > size_t(INT32_MAX)) return;
+    TBook book;
+    try {
+      LoadBookFrom(book, std::make_unique<TPtrFile>(B.data(), static_cast<std::int32_t>(B.size())), nullptr);
+    } catch (const BookError& e) {
+      Problem("loader", std::string("the reader refuses the book: ") + e.what());
+    }
+    book.Clear();
+  }
+
+  // ---- Summary ---------------------------------------------------------------
+
+  void Summarise() {
+    std::vector<std::string>& s = R.Summary;
+    if (B.size() < size_t(TBookHeader::RawSize)) return;
+    s.push_back("title: " + Quote(H.Title) + ", author " + Quote(H.Author) + ", publisher " +
+                Quote(H.Publisher) + ", edition " + Quote(H.Edition));
+    TBook shape;
+    shape.Header = H;
+    const bool two = shape.IsTwoPage();
+    s.push_back("geometry: " + std::to_string(H.BookWidth) + " x " + std::to_string(H.BookHeight) +
+                ", margins " + std::to_string(H.LeftMargin) + " " + std::to_string(H.TopMargin) + " " +
+                std::to_string(H.RightMargin) + " " + std::to_string(H.BottomMargin) + ", column " +
+                std::to_string(shape.ColumnWidth()) + (two ? ", two-page spreads" : ", single pages") +
+                ", first pair page " + std::to_string(H.FirstPairPage));
+    s.push_back(std::string("display: background ") +
+                (H.BackgroundImage == -1 ? std::string("white") : "picture " + std::to_string(H.BackgroundImage)) +
+                ", digits from picture " + std::to_string(H.FirstDigitImage) + ", transparency " +
+                std::to_string(H.ImageTransparency) + ", spine " + (H.ShowSpine ? "yes" : "no") +
+                ", print " + (H.ShowPrint ? "yes" : "no") + ", About " + (H.HideAbout == 1 ? "hidden" : "yes"));
+    const int pages = static_cast<int>(Pages.size());
+    s.push_back("pages: " + Num(Pages.size()) + " (" + Num(Lines) + " lines, " + Num(Items) + " items)");
+    std::string views;
+    int count = 0;
+    for (int p = 0; p < pages; ++p) {
+      const bool pair = two && p >= std::max(H.FirstPairPage, 0);
+      if (pair && (p - H.FirstPairPage) % 2 != 0) continue;
+      std::string v = std::to_string(p);
+      if (pair && p + 1 < pages) v += "-" + std::to_string(p + 1);
+      if (count < 40) views += (views.empty() ? "" : " ") + v;
+      ++count;
+    }
+    if (count > 40) views += " ...";
+    s.push_back("views: " + Num(count) + " (" + views + ")");
+    s.push_back("pictures: " + Num(PictureCount) + " (" + Num(PackedBytes) + " bytes packed, " +
+                Num(PixelBytes) + " bytes of pixels)");
+    s.push_back("anchors: " + Num(AnchorList.size()));
+    for (const auto& [name, page] : AnchorList) s.push_back("  " + Quote(name) + " -> page " + std::to_string(page));
+    std::map<int, int> kinds;
+    for (size_t i = PresetCount; i < Table.size(); ++i) kinds[Table[i].Kind]++;
+    std::string byKind;
+    static const char* names[] = {"None", "Space", "Char", "Bmp", "Gif", "Jpg", "Emf", "Justify"};
+    for (const auto& [k, n] : kinds)
+      byKind += ", " + std::to_string(n) + " " + (k <= 7 ? names[k] : "kind " + std::to_string(k));
+    s.push_back("styles: " + Num(StyleRecords.size()) + " records, " + Num(Table.size()) +
+                " in the reader's table (5 presets" + byKind + ")");
+    size_t links = 0;
+    for (const TStyleInfo& t : Table) links += t.Link.empty() ? 0 : 1;
+    s.push_back("links: " + Num(links));
+    for (size_t i = 0; i < Table.size(); ++i)
+      if (!Table[i].Link.empty())
+        s.push_back("  " + Quote(Table[i].Link) + " (style " + std::to_string(i) + ", " +
+                    Num(LinkUse[Table[i].Link]) + " items)");
+  }
+
+  const std::vector<std::uint8_t>& B;
+  TCheckReport R;
+  TBookHeader H;
+  size_t Pos = 0;
+  std::uint32_t PictureCount = 0;
+  std::vector<std::int32_t> PictureWidths;
+  std::uint64_t PackedBytes = 0, PixelBytes = 0, Lines = 0, Items = 0;
+  std::vector<std::pair<std::string, std::int32_t>> AnchorList;
+  std::vector<TPageInfo> Pages;
+  std::vector<TStyleInfo> StyleRecords;
+  std::vector<TStyleInfo> Table;
+  std::map<std::string, std::uint64_t> LinkUse;
+};
+
+}  // namespace
+
+TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes) { return TChecker(bytes).Run(); }
+
+std::string FormatReport(const std::string& file, const TCheckReport& report) {
+  std::ostringstream out;
+  out << file << "\n";
+  for (const std::string& line : report.Summary) out << "  " << line << "\n";
+  for (const TCheckProblem& p : report.Problems) out << "problem: " << p.Where << ": " << p.What << "\n";
+  if (report.Clean()) out << "clean: no problems found\n";
+  else out << report.Problems.size() << (report.Problems.size() == 1 ? " problem" : " problems") << "\n";
+  return out.str();
+}
