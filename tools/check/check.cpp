@@ -9,6 +9,7 @@
 #include "book/MyClasses.h"
 #include "book/bookclass.h"
 #include "book/bookerror.h"
+#include "book/booksource.h"
 #include "book/chunks.h"
 #include "book/dloading.h"
 #include "layout/bookstyle.h"
@@ -582,7 +583,29 @@ class TChecker {
 
 }  // namespace
 
-TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes) { return TChecker(bytes).Run(); }
+TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes) {
+  TBoundTrailer trailer;
+  bool bound = false;
+  std::string broken;
+  try {
+    bound = bytes.size() >= size_t{BoundTrailerSize} &&
+            ParseBoundTrailer(bytes.data() + bytes.size() - BoundTrailerSize, bytes.size(), trailer);
+  } catch (const BookError& e) {
+    broken = e.what();
+  }
+  if (!broken.empty()) {
+    TCheckReport report;
+    report.Problems.push_back({"bound book", broken});
+    return report;
+  }
+  if (!bound) return TChecker(bytes).Run();
+  const std::vector<std::uint8_t> book(bytes.begin() + static_cast<std::ptrdiff_t>(trailer.Offset),
+                                       bytes.begin() + static_cast<std::ptrdiff_t>(trailer.Offset + trailer.Length));
+  TCheckReport report = TChecker(book).Run();
+  report.Summary.insert(report.Summary.begin(), "bound into a reader: " + Num(trailer.Length) +
+                                                    " bytes at offset " + Num(trailer.Offset));
+  return report;
+}
 
 std::string FormatReport(const std::string& file, const TCheckReport& report) {
   std::ostringstream out;

@@ -37,6 +37,8 @@ struct TCheckReport {
   bool Clean() const { return Problems.empty(); }
 };
 
+// bytes: a book container, or a reader executable with a book bound into it
+// (book/booksource.h), whose book is then checked.
 TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes);
 
 // The report as quillet-check prints it.

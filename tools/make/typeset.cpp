@@ -68,8 +68,6 @@ struct TWord {
   }
 };
 
-constexpr std::uint8_t kLinkFlags = sfUnderline;
-
 std::string Hex(std::uint32_t v) {
   static const char* digits = "0123456789abcdef";
   std::string s;
@@ -302,6 +300,7 @@ class TTypesetter {
   // ---- Blocks -----------------------------------------------------------------
 
   void Block(const TBlock& b) {
+    if (b.What != TBlock::Kind::Paragraph) LastWasEntry = false;
     switch (b.What) {
       case TBlock::Kind::Paragraph: return Paragraph(b);
       case TBlock::Kind::Heading: return Heading(b);
@@ -397,10 +396,9 @@ class TTypesetter {
           TFace face = Body;
           face.Flags = s.Flags;
           std::uint32_t colour = S.TextColor;
-          if (!s.Link.empty()) {
-            face.Flags |= kLinkFlags;
-            colour = S.LinkColor;
-          }
+          // Links show in the link colour only: an underline drawn into the
+          // word pictures would break at every space between them.
+          if (!s.Link.empty()) colour = S.LinkColor;
           for (const std::string& piece : SplitToFit(face, s.Text)) {
             if (piece.size() < s.Text.size() && !words.back().Boxes.empty()) endWord();
             words.back().Boxes.push_back(WordBox(face, piece, colour, s.Link));
@@ -454,7 +452,10 @@ class TTypesetter {
     if (words.empty()) return;
     bool hasFill = false;
     for (const TWord& w : words) hasFill = hasFill || w.FillBefore;
-    AddGap(S.ParagraphSpace, b.Pos);
+    // Lines with \fill in a row form a list (a table of contents): no
+    // paragraph space between them.
+    if (!(hasFill && LastWasEntry)) AddGap(S.ParagraphSpace, b.Pos);
+    LastWasEntry = hasFill;
     if (hasFill) return Entry(b, words);
 
     const int column = G.ColumnWidth();
@@ -731,6 +732,7 @@ class TTypesetter {
   std::vector<std::string> AnchorNames;
   std::vector<int> AnchorPage;
   std::vector<std::string> Pending;  // anchors waiting for the next line
+  bool LastWasEntry = false;         // the block before was a line with \fill
   std::vector<TOutLine> Stream;
   std::vector<std::vector<size_t>> Pages;  // indices into Stream
 };

@@ -331,12 +331,12 @@ Canvas Ornament() {
 
 // The "back to the contents" button at the end of each chapter.
 Canvas ContentsButton(const TFonts& f) {
-  const int w = 150, h = 26;
+  const int w = 184, h = 26;
   Canvas c(w, h);
   c.Fill(RoundRect(1, 2, w - 1, h - 1, 11), Hex(0x6E655A), 0.35);
   c.Fill(RoundRect(0, 0, w - 2, h - 3, 11), VerticalGradient(0, Hex(0x2E5870), h, Hex(0x1A3443)));
-  Typeface t(f.SansBold, 11.5);
-  Centred(c, t, "BACK TO THE CONTENTS", (w - 2) / 2.0, 16, Hex(0xF1E6CC), 0.6);
+  Typeface t(f.SansBold, 11);
+  Centred(c, t, "BACK TO THE CONTENTS", (w - 2) / 2.0, 16, Hex(0xF1E6CC), 0.5);
   return c;
 }
 
