@@ -21,6 +21,47 @@ Point ScreenPoint(HWND w, int x, int y) {
   return {o.x + x, o.y + y};
 }
 
+// The last pointer position SDL reported, in the window coordinates of the
+// window it was over: where the relative step of the next motion starts.
+struct LastMotion {
+  std::uint32_t window = 0;
+  int x = 0, y = 0;
+};
+LastMotion LastSeen;
+// A leaving motion has put the pointer where it really is; the leave event
+// that follows must not replace that with SDL's global position, which can
+// be stale (it is refreshed only by some kinds of pointer events).
+bool PlacedByLeavingMotion = false;
+
+// Leaving a window, SDL (on X) reports one more motion, with the crossing
+// point pulled onto the window's edge, and then the leave event. That motion
+// is no movement over the window: passing it on would wake whatever control
+// sits on the edge. Its relative step still holds the true distance.
+bool IsLeavingMotion(const SDL_MouseMotionEvent& m) {
+  if (detail::InputButtonHeld()) return false;  // captured: positions are left as they are
+  SDL_Event next;
+  if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) return false;
+  return next.type == SDL_WINDOWEVENT && next.window.event == SDL_WINDOWEVENT_LEAVE &&
+         next.window.windowID == m.windowID;
+}
+
+void OnMotion(const SDL_MouseMotionEvent& m) {
+  HWND w = WindowOfId(m.windowID);
+  if (!w) return;
+  int x = m.x, y = m.y;
+  if (IsLeavingMotion(m)) {
+    if (LastSeen.window == m.windowID) {
+      x = LastSeen.x + m.xrel;
+      y = LastSeen.y + m.yrel;
+    }
+    detail::InputPointerAt(ScreenPoint(w, x, y));
+    PlacedByLeavingMotion = true;
+  } else {
+    detail::InputPointerMoved(w, ScreenPoint(w, x, y));
+  }
+  LastSeen = {m.windowID, x, y};
+}
+
 void OnWindowEvent(const SDL_WindowEvent& e) {
   HWND w = WindowOfId(e.windowID);
   if (!w) return;
@@ -46,7 +87,9 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       }
       break;
     case SDL_WINDOWEVENT_LEAVE:
-      if (!detail::InputButtonHeld()) {
+      if (PlacedByLeavingMotion) {
+        PlacedByLeavingMotion = false;
+      } else if (!detail::InputButtonHeld()) {
         int x = 0, y = 0;
         SDL_GetGlobalMouseState(&x, &y);
         detail::InputPointerAt({x, y});
@@ -58,10 +101,7 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
 
 void OnEvent(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_MOUSEMOTION:
-      if (HWND w = WindowOfId(e.motion.windowID))
-        detail::InputPointerMoved(w, ScreenPoint(w, e.motion.x, e.motion.y));
-      break;
+    case SDL_MOUSEMOTION: OnMotion(e.motion); break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       const int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : -1;

@@ -204,6 +204,29 @@ TEST_F(SdlBackend, CapturedPointerLeftOfTheWindowIsPackedUnsigned) {
   EXPECT_EQ(p.y, 215);
 }
 
+// Leaving a window, SDL reports one more motion with the position pulled
+// onto the window's edge. Nobody moved the pointer there: a reader would
+// fade in whatever control sits on that edge (the slider, on the right).
+TEST_F(SdlBackend, LeavingTheWindowMovesNothingOntoItsEdge) {
+  HWND hwnd = Make(200, 200, 100, 80);
+  for (const char* outside : {"400 240", "250 400", "100 240", "250 100"}) {
+    SCOPED_TRACE(outside);
+    Xdo("mousemove 250 240");
+    ASSERT_TRUE(PumpUntil([] {
+      auto moves = Seen([](std::uint32_t m) { return m == WM_MOUSEMOVE; });
+      return !moves.empty() && X(moves.back().lp) == 50u && Y(moves.back().lp) == 40u;
+    }));
+    Log().clear();
+    Xdo(std::string("mousemove ") + outside);
+    PumpFor(300);
+    for (const Got& g : Seen([](std::uint32_t m) { return m == WM_MOUSEMOVE; }))
+      ADD_FAILURE() << "a move at " << X(g.lp) << "," << Y(g.lp) << (g.hwnd == hwnd ? " to the window" : "");
+    Point p;
+    ASSERT_TRUE(GetCursorPos(&p));
+    EXPECT_EQ(std::to_string(p.x) + " " + std::to_string(p.y), outside);
+  }
+}
+
 TEST_F(SdlBackend, KeysArriveAsVirtualKeyCodes) {
   HWND hwnd = Make(200, 200, 100, 80);
   Xdo("mousemove 250 240");
