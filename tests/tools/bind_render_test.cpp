@@ -1,0 +1,153 @@
+// quillet-bind and quillet-render: a bound reader carries its book and shows
+// it with no book.bin anywhere; renders are the reader's window.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "book/MyClasses.h"
+#include "book/booksource.h"
+#include "tests/tools/tools_helpers.h"
+#include "tools/bookwriter/bookwriter.h"
+#include "tools/make/typeset.h"
+#include "tools/render/render.h"
+
+namespace {
+
+using namespace tooltest;
+
+class BindRenderTest : public ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    WriteText(Path("small.qlt"), SmallSource());
+    SmallPictures(Dir);
+    Book = CompileBookFile(Path("small.qlt"));
+    WriteBytes(Path("small.book"), Book);
+  }
+  std::vector<std::uint8_t> Book;
+};
+
+TEST_F(BindRenderTest, BoundReaderCarriesItsBookAndShowsItWithoutBookBin) {
+  const TRun bind = RunTool("quillet-bind", {"small.book", "-o", "reader", "--reader", BareReader()});
+  ASSERT_EQ(bind.Status, 0) << bind.Output;
+  struct stat info {};
+  ASSERT_EQ(stat(Path("reader").c_str(), &info), 0);
+  EXPECT_TRUE(info.st_mode & S_IXUSR);
+  EXPECT_TRUE(info.st_mode & S_IXOTH);
+
+  // The book is found by the trailer, exactly as the reader finds its own.
+  std::unique_ptr<TFile> bound = OpenBoundBook(Path("reader"));
+  ASSERT_NE(bound, nullptr);
+  ASSERT_EQ(bound->Size(), static_cast<std::int32_t>(Book.size()));
+  std::vector<std::uint8_t> carried(Book.size());
+  bound->Seek(0);
+  bound->Read(carried.data(), static_cast<std::int32_t>(carried.size()));
+  EXPECT_EQ(carried, Book);
+
+  // Drawn from the bound program in a folder without any book file, the
+  // pages are those of the book itself.
+  std::filesystem::remove(Path("small.book"));
+  ASSERT_FALSE(std::filesystem::exists(Path("book.bin")));
+  const TRun fromProgram = RunTool("quillet-render", {"reader", "--page", "3", "-o", "bound.png"});
+  ASSERT_EQ(fromProgram.Status, 0) << fromProgram.Output;
+  WriteBytes(Path("elsewhere.book"), Book);
+  const TRun fromBook = RunTool("quillet-render", {"elsewhere.book", "--page", "3", "-o", "book.png"});
+  ASSERT_EQ(fromBook.Status, 0) << fromBook.Output;
+  const TPng a = ReadPngFile(Path("bound.png")), b = ReadPngFile(Path("book.png"));
+  EXPECT_EQ(a.Width, 680);
+  EXPECT_FALSE(a.Pixels.empty());
+  EXPECT_EQ(a.Pixels, b.Pixels);
+}
+
+TEST_F(BindRenderTest, BindingAgainReplacesTheBook) {
+  WriteBytes(Path("other.book"), WriteBook(MakeSmallBook(2)));
+  ASSERT_EQ(RunTool("quillet-bind", {"other.book", "-o", "first", "--reader", BareReader()}).Status, 0);
+  ASSERT_EQ(RunTool("quillet-bind", {"small.book", "-o", "second", "--reader", "first"}).Status, 0);
+  const std::uintmax_t bare = std::filesystem::file_size(BareReader());
+  const std::uintmax_t padded = (bare + BoundBookAlignment - 1) / BoundBookAlignment * BoundBookAlignment;
+  EXPECT_EQ(std::filesystem::file_size(Path("second")), padded + Book.size() + BoundTrailerSize);
+  std::unique_ptr<TFile> bound = OpenBoundBook(Path("second"));
+  ASSERT_NE(bound, nullptr);
+  EXPECT_EQ(bound->Size(), static_cast<std::int32_t>(Book.size()));
+}
+
+TEST_F(BindRenderTest, BindRefusesWhatTheReaderCouldNotUse) {
+  std::vector<std::uint8_t> broken = Book;
+  broken.resize(2000);
+  WriteBytes(Path("broken.book"), broken);
+  TRun run = RunTool("quillet-bind", {"broken.book", "-o", "out", "--reader", BareReader()});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(run.Output.find("cannot open this book"), std::string::npos) << run.Output;
+  EXPECT_FALSE(std::filesystem::exists(Path("out")));
+
+  WriteText(Path("not-a-program"), "#!/bin/sh\necho hello\n");
+  run = RunTool("quillet-bind", {"small.book", "-o", "out", "--reader", "not-a-program"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(run.Output.find("not an executable program"), std::string::npos) << run.Output;
+  EXPECT_FALSE(std::filesystem::exists(Path("out")));
+  EXPECT_EQ(RunTool("quillet-bind", {"small.book"}).Status, 2);
+}
+
+TEST_F(BindRenderTest, RenderShowsEachViewAsTheWindowDoes) {
+  TBookRenderer renderer(Path("small.book"));
+  const std::vector<int> starts = renderer.ViewStarts();
+  ASSERT_GE(renderer.PageCount(), 5);
+  ASSERT_GE(starts.size(), 3u);
+  EXPECT_EQ(starts[0], 0);
+  EXPECT_EQ(starts[1], 1);
+  EXPECT_EQ(starts[2], 3);
+
+  const TRenderedView cover = renderer.Render(0);
+  EXPECT_EQ(cover.Width, 340);
+  EXPECT_EQ(cover.Pages, 1);
+  const TRenderedView first = renderer.Render(1);
+  const TRenderedView same = renderer.Render(2);  // the right page of the same spread
+  EXPECT_EQ(first.Width, 680);
+  EXPECT_EQ(same.FirstPage, 1);
+  EXPECT_EQ(first.Pixels, same.Pixels);
+  const TRenderedView third = renderer.Render(3);
+  EXPECT_EQ(third.Name(), "pages-003-004");
+
+  // The frame, and the spine in its colour down a spread.
+  auto at = [](const TRenderedView& v, int x, int y) { return v.Pixels[size_t(y) * size_t(v.Width) + size_t(x)]; };
+  EXPECT_EQ(at(third, 0, 0), 0u);
+  EXPECT_EQ(at(third, 679, 449), 0u);
+  EXPECT_EQ(at(third, 339, 200), 0x806040u);
+  EXPECT_EQ(at(third, 340, 200), 0x806040u);
+  // Page numbers from page 2 on: the spread 1-2 has none under its left
+  // page, the spread 3-4 has a 3.
+  auto inkNear = [&](const TRenderedView& v, int cx) {
+    int ink = 0;
+    for (int y = 420; y < 440; ++y)
+      for (int x = cx - 10; x < cx + 10; ++x) {
+        const std::uint32_t p = at(v, x, y);
+        ink += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 300 ? 1 : 0;
+      }
+    return ink;
+  };
+  EXPECT_EQ(inkNear(first, 170), 0);
+  EXPECT_GT(inkNear(third, 170), 5);
+  EXPECT_GT(inkNear(third, 510), 5);
+
+  // The same view drawn again is the same picture.
+  EXPECT_EQ(renderer.Render(3).Pixels, third.Pixels);
+  EXPECT_THROW(renderer.Render(renderer.PageCount()), std::out_of_range);
+}
+
+TEST_F(BindRenderTest, RenderProgramWritesViewsAndASheet) {
+  const TRun run = RunTool("quillet-render", {"small.book", "--all", "-o", "views", "--sheet", "sheet.png"});
+  ASSERT_EQ(run.Status, 0) << run.Output;
+  EXPECT_TRUE(std::filesystem::exists(Path("views/page-000.png")));
+  EXPECT_TRUE(std::filesystem::exists(Path("views/pages-001-002.png")));
+  const TPng sheet = ReadPngFile(Path("sheet.png"));
+  EXPECT_EQ(sheet.ColourType, PNG_COLOR_TYPE_RGB);
+  EXPECT_GT(sheet.Width, 340);
+  // --page names its file after the page by default; a page the book does
+  // not have is bad usage.
+  EXPECT_EQ(RunTool("quillet-render", {"small.book", "--page", "2"}).Status, 0);
+  EXPECT_TRUE(std::filesystem::exists(Path("page-2.png")));
+  EXPECT_EQ(RunTool("quillet-render", {"small.book", "--page", "999"}).Status, 2);
+  EXPECT_EQ(RunTool("quillet-render", {"small.book", "--page", "1", "--all"}).Status, 2);
+  EXPECT_EQ(RunTool("quillet-render", {"missing.book"}).Status, 1);
+}
+
+}  // namespace

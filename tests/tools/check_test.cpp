@@ -1,0 +1,180 @@
+// quillet-check: a folder of broken books, each problem found with its place;
+// the sample book clean.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/tools/tools_helpers.h"
+#include "tools/bookwriter/bookwriter.h"
+#include "tools/check/check.h"
+
+namespace {
+
+using namespace tooltest;
+
+void PatchU32(std::vector<std::uint8_t>& b, size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.at(at + size_t(i)) = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+struct TBroken {
+  std::string Name;
+  std::function<std::vector<std::uint8_t>()> Make;
+  std::string Where;  // part of the problem's place
+  std::string What;   // part of the problem's text
+};
+
+// The writer's small book, its first line's word picture given the text
+// picture style (MakeSmallBook puts it in style 4, which makes it a page
+// reference to anchor 10 of a book with two anchors).
+BookSpec BaseBook() {
+  BookSpec book = MakeSmallBook(3);
+  for (PageSpec& p : book.Pages) p.Lines[0].Items[0].Style = 2;
+  return book;
+}
+
+std::vector<std::uint8_t> Written(const std::function<void(BookSpec&)>& change) {
+  BookSpec book = BaseBook();
+  change(book);
+  return WriteBook(book);
+}
+
+std::vector<TBroken> BrokenBooks() {
+  return {
+      {"too-short", [] { auto b = WriteBook(BaseBook()); b.resize(1000); return b; },
+       "header", "shorter than the 1,603-byte header"},
+      {"images-chunk-past-end", [] { auto b = WriteBook(BaseBook()); PatchU32(b, 1603, 0x7FFFFFF0); return b; },
+       "images chunk at offset 1,603", "runs past the end"},
+      {"style-outside-table", [] { return Written([](BookSpec& b) { b.Pages[1].Lines[0].Items[0].Style = 99; }); },
+       "page 1 line 0 item 0", "style 99 lies outside the style table (7 styles)"},
+      {"picture-outside-list", [] { return Written([](BookSpec& b) { b.Pages[2].Lines[2].Items.push_back({500, 2}); }); },
+       "page 2 line 2 item 2", "picture 500 lies outside the picture list (11 pictures)"},
+      {"page-ref-to-no-anchor", [] { return Written([](BookSpec& b) { b.Pages[0].Lines[0].Items.push_back({7, 4}); }); },
+       "page 0 line 0 item 2", "page reference to anchor 7; the book has 2 anchors"},
+      {"anchor-past-last-page", [] { return Written([](BookSpec& b) { b.Anchors.push_back({"far", 57}); }); },
+       "anchor \"far\"", "points to page 57, outside the book's pages 0..2"},
+      {"anchor-before-first-page", [] { return Written([](BookSpec& b) { b.Anchors.push_back({"neg", -1}); }); },
+       "anchor \"neg\"", "points to page -1"},
+      {"link-to-no-anchor", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture("#nowhere")); }); },
+       "style 7 (link \"#nowhere\")", "no anchor is named \"nowhere\""},
+      {"outside-link-scheme", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture("javascript:alert(1)")); }); },
+       "style 7 (link \"javascript:alert(1)\")", "http, https or mailto"},
+      {"styles-merge", [] { return Written([](BookSpec& b) {
+         b.Styles.push_back(StyleSpec::TextStyle("ab", 12));
+         b.Styles.push_back(StyleSpec::TextStyle("ba", 12));
+       }); },
+       "style record 8", "merges it into style 7"},
+      {"preset-copy-wrong", [] { return Written([](BookSpec& b) { b.Styles[2] = StyleSpec::TextStyle("Arial", 9); }); },
+       "style record 2", "copies of the presets"},
+      {"name-sum-wrong", [] { return Written([](BookSpec& b) { b.Styles[5].NameSum += 1; }); },
+       "style record 5", "is not the sum"},
+      {"page-offset-outside", [] {
+         BookOffsets at;
+         auto b = WriteBook(BaseBook(), &at);
+         PatchU32(b, at.PageIndex + 4 + 4, 0x00FFFFFF);  // page 1
+         return b;
+       },
+       "page 1 record at offset 16,777,215", "outside the book"},
+      {"record-length-mismatch", [] {
+         BookOffsets at;
+         auto b = WriteBook(BaseBook(), &at);
+         const size_t r = at.Records[0];
+         const std::uint32_t l = std::uint32_t(b[r + 1]) | std::uint32_t(b[r + 2]) << 8 | std::uint32_t(b[r + 3]) << 16;
+         PatchU32(b, r + 1, l - 2);
+         return b;
+       },
+       "page 0 record", "holds a chunk"},
+      {"pixels-wrong-length", [] { return Written([](BookSpec& b) {
+         ImageSpec odd;
+         odd.Width = 4;
+         odd.Height = 4;
+         odd.Pixels.assign(8, 0x00FF0000);
+         b.Images.push_back(odd);
+       }); },
+       "picture 11", "needs 64"},
+      {"picture-size-negative", [] { return Written([](BookSpec& b) {
+         ImageSpec odd;
+         odd.Width = -5;
+         odd.Height = 3;
+         b.Images.push_back(odd);
+       }); },
+       "picture 11", "size -5 x 3"},
+      {"payload-trailing-bytes", [] { return Written([](BookSpec& b) {
+         std::vector<std::uint8_t> payload = EncodePagePayload(b.Pages[1]);
+         payload.insert(payload.end(), {1, 2, 3});
+         b.Pages[1].RawPayload = payload;
+       }); },
+       "page 1", "3 bytes after the last line"},
+      {"line-count-does-not-fit", [] { return Written([](BookSpec& b) {
+         std::vector<std::uint8_t> payload;
+         PutU32(payload, 1000000000);
+         b.Pages[2].RawPayload = payload;
+       }); },
+       "page 2", "line count does not fit"},
+      {"background-outside-list", [] { return Written([](BookSpec& b) { b.Header.BackgroundImage = 400; }); },
+       "header", "BackgroundImage 400 lies outside the picture list"},
+      {"damaged-page-data", [] {
+         BookOffsets at;
+         auto b = WriteBook(BaseBook(), &at);
+         for (size_t i = at.Records[2] + 5 + 4 + 10; i < at.Records[2] + 5 + 4 + 20; ++i) b[i] ^= 0x5A;
+         return b;
+       },
+       "page 2 record", "cannot be read"},
+      {"no-pages", [] { return Written([](BookSpec& b) { b.Pages.clear(); }); },
+       "page index", "no pages"},
+  };
+}
+
+class CheckTest : public ScratchTest {};
+
+TEST_F(CheckTest, TheFixtureBookIsClean) {
+  const TCheckReport report = CheckBook(WriteBook(BaseBook()));
+  EXPECT_TRUE(report.Clean()) << FormatReport("small", report);
+  const std::string text = FormatReport("small", report);
+  EXPECT_NE(text.find("pages: 3"), std::string::npos) << text;
+  EXPECT_NE(text.find("views: 2 (0 1-2)"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"ch2\" -> page 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"#ch2\" (style 6"), std::string::npos) << text;
+}
+
+TEST_F(CheckTest, FindsEveryProblemOfAFolderOfBrokenBooks) {
+  std::filesystem::create_directories(Path("broken"));
+  for (const TBroken& b : BrokenBooks()) WriteBytes(Path("broken/" + b.Name + ".bin"), b.Make());
+  for (const TBroken& b : BrokenBooks()) {
+    SCOPED_TRACE(b.Name);
+    const std::vector<std::uint8_t> bytes = ReadBytes(Path("broken/" + b.Name + ".bin"));
+    const TCheckReport report = CheckBook(bytes);
+    bool found = false;
+    for (const TCheckProblem& p : report.Problems)
+      found = found || (p.Where.find(b.Where) != std::string::npos && p.What.find(b.What) != std::string::npos);
+    EXPECT_TRUE(found) << FormatReport(b.Name, report);
+    const TRun run = RunTool("quillet-check", {Path("broken/" + b.Name + ".bin")});
+    EXPECT_EQ(run.Status, 1) << run.Output;
+    EXPECT_NE(run.Output.find("problem: "), std::string::npos) << run.Output;
+  }
+}
+
+TEST_F(CheckTest, TheSampleBookIsClean) {
+  const TRun run = RunTool("quillet-check", {SampleBook()});
+  EXPECT_EQ(run.Status, 0) << run.Output;
+  EXPECT_NE(run.Output.find("clean: no problems found"), std::string::npos) << run.Output;
+  // The sample is a proper book: a cover and many spreads, anchors, links.
+  const TCheckReport report = CheckBook(ReadBytes(SampleBook()));
+  const std::string text = FormatReport("guide", report);
+  EXPECT_NE(text.find("first pair page 1"), std::string::npos);
+  EXPECT_NE(text.find("\"https://example.org\""), std::string::npos) << text;
+}
+
+TEST_F(CheckTest, ChecksTheBookBoundIntoAReader) {
+  WriteBytes(Path("small.book"), WriteBook(BaseBook()));
+  ASSERT_EQ(RunTool("quillet-bind", {"small.book", "-o", "reader", "--reader", BareReader()}).Status, 0);
+  const TRun run = RunTool("quillet-check", {"reader"});
+  EXPECT_EQ(run.Status, 0) << run.Output;
+  EXPECT_NE(run.Output.find("bound into a reader"), std::string::npos) << run.Output;
+}
+
+TEST_F(CheckTest, UnreadableFileAndBadUsage) {
+  EXPECT_EQ(RunTool("quillet-check", {"missing.book"}).Status, 1);
+  EXPECT_EQ(RunTool("quillet-check", {"a", "b"}).Status, 2);
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+// quillet-make: the layout the reader gets, determinism, errors in sources.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "book/MyClasses.h"
+#include "book/anchorz.h"
+#include "book/bookclass.h"
+#include "book/dloading.h"
+#include "gfx/imageclass.h"
+#include "gfx/surfaces.h"
+#include "layout/bookstyle.h"
+#include "layout/pagedraw.h"
+#include "layout/paraclasses.h"
+#include "tests/tools/tools_helpers.h"
+#include "tools/check/check.h"
+#include "tools/make/typeset.h"
+#include "tools/render/render.h"
+
+namespace {
+
+using namespace tooltest;
+
+class MakeTest : public ScratchTest {
+ protected:
+  std::vector<std::uint8_t> CompileSmall(bool cover = true) {
+    WriteText(Path("small.qlt"), SmallSource(cover));
+    SmallPictures(Dir);
+    return CompileBookFile(Path("small.qlt"));
+  }
+
+  // Loads bytes into a book with every page's lines read, measuring on a
+  // page surface as the reader does.
+  void Load(const std::vector<std::uint8_t>& bytes) {
+    Bytes = bytes;
+    Book = std::make_unique<TBook>();
+    LoadBookFrom(*Book, std::make_unique<TPtrFile>(Bytes.data(), static_cast<std::int32_t>(Bytes.size())),
+                 nullptr);
+    Surface = std::make_unique<TSurface>(Book->Header.BookWidth, Book->Header.BookHeight);
+    SetCurrentSurface(Surface.get());
+    for (auto& page : Book->Pages) LoadPage(*page, *Book->Source);
+  }
+
+  void TearDown() override {
+    SetCurrentSurface(nullptr);
+    Surface.reset();
+    if (Book) Book->Clear();
+    ScratchTest::TearDown();
+  }
+
+  static bool IsCoverLine(const TLine& line) {
+    return line.Items.size() == 1 && line.Items[0]->Code == 0 && Kind(*line.Items[0]) == skChar;
+  }
+
+  std::vector<std::uint8_t> Bytes;
+  std::unique_ptr<TBook> Book;
+  std::unique_ptr<TSurface> Surface;
+};
+
+TEST_F(MakeTest, RoundTripMakeCheckRender) {
+  const std::vector<std::uint8_t> book = CompileSmall();
+  WriteBytes(Path("small.book"), book);
+  const TCheckReport report = CheckBook(book);
+  EXPECT_TRUE(report.Clean()) << FormatReport("small.book", report);
+
+  // The programs agree with the library.
+  const TRun make = RunTool("quillet-make", {Path("small.qlt"), "-o", Path("cli.book")});
+  ASSERT_EQ(make.Status, 0) << make.Output;
+  EXPECT_EQ(ReadBytes(Path("cli.book")), book);
+  const TRun check = RunTool("quillet-check", {Path("cli.book")});
+  EXPECT_EQ(check.Status, 0) << check.Output;
+  EXPECT_NE(check.Output.find("clean"), std::string::npos);
+  const TRun render = RunTool("quillet-render", {Path("cli.book"), "--all", "-o", Path("views")});
+  ASSERT_EQ(render.Status, 0) << render.Output;
+
+  // The cover alone at half width, then spreads at full width.
+  const TPng cover = ReadPngFile(Path("views/page-000.png"));
+  ASSERT_EQ(cover.ColourType, PNG_COLOR_TYPE_RGB);
+  EXPECT_EQ(cover.BitDepth, 8);
+  EXPECT_EQ(cover.Width, 340);
+  EXPECT_EQ(cover.Height, 450);
+  // The cover picture fills the page (inside the window's black frame).
+  EXPECT_EQ(cover.Pixels[size_t(100) * 340 + 200], 0x00C86440u);
+  const TPng spread = ReadPngFile(Path("views/pages-001-002.png"));
+  EXPECT_EQ(spread.Width, 680);
+  EXPECT_EQ(spread.Height, 450);
+}
+
+TEST_F(MakeTest, SameSourceGivesTheSameBytes) {
+  const std::vector<std::uint8_t> first = CompileSmall();
+  const std::vector<std::uint8_t> second = CompileBookFile(Path("small.qlt"));
+  EXPECT_EQ(first, second);
+  // And from two separate runs of the program.
+  ASSERT_EQ(RunTool("quillet-make", {"small.qlt", "-o", "a.book"}).Status, 0);
+  ASSERT_EQ(RunTool("quillet-make", {"small.qlt", "-o", "b.book"}).Status, 0);
+  EXPECT_EQ(ReadBytes(Path("a.book")), ReadBytes(Path("b.book")));
+  EXPECT_EQ(ReadBytes(Path("a.book")), first);
+}
+
+// Every line measured with the reader's own code: no line is wider than its
+// column, justified lines end exactly at the column's edge once the reader
+// has spread their spaces, and heights agree with the items.
+TEST_F(MakeTest, LinesFitTheColumnAndJustifiedLinesEndAtItsEdge) {
+  Load(CompileSmall());
+  const int column = Book->ColumnWidth();
+  int justified = 0, lines = 0;
+  for (size_t p = 0; p < Book->Pages.size(); ++p) {
+    int y = Book->Header.TopMargin;
+    for (auto& line : Book->Pages[p]->Lines) {
+      SCOPED_TRACE("page " + std::to_string(p) + " line at y " + std::to_string(y));
+      if (IsCoverLine(*line)) continue;
+      ++lines;
+      const int stored = line->Width;
+      line->CalcWidth();
+      EXPECT_EQ(line->Width, stored) << "stored width is the natural width";
+      EXPECT_LE(line->OuterWidth(), column);
+      EXPECT_EQ(line->Height, line->Ascent + line->Descent);
+      for (auto& item : line->Items) {
+        EXPECT_LE(ItemAscent(*item), line->Ascent);
+        EXPECT_LE(ItemHeight(*item) - ItemAscent(*item), line->Descent);
+      }
+      // Lines stop above the bottom margin, as DrawPageLines draws them.
+      EXPECT_LT(y + line->Height, Book->Header.BookHeight - Book->Header.BottomMargin);
+      y += line->Height;
+      if (line->Align != laJustify) continue;
+      const bool hasSpace = std::any_of(line->Items.begin(), line->Items.end() - 1,
+                                        [](const auto& i) { return IsChar(*i, 32); });
+      if (!hasSpace) continue;
+      ++justified;
+      SpreadSpaces(line->Items, column - line->Width - line->LeftIndent - line->RightIndent);
+      int pen = line->LeftIndent;
+      for (auto& item : line->Items) pen += ItemWidth(*item) - ItemOverhang(*item);
+      EXPECT_EQ(pen, column - line->RightIndent);
+    }
+  }
+  EXPECT_GT(lines, 40);
+  EXPECT_GT(justified, 20);
+}
+
+// Every anchor points at the page it was set on, and every page reference
+// names its anchor; the reader draws the anchor's page there.
+TEST_F(MakeTest, PageReferencesShowThePagesOfTheirAnchors) {
+  Load(CompileSmall());
+  std::map<std::string, int> page;
+  for (const TAnchor& a : Anchors) page[a.Name] = a.Page;
+  EXPECT_EQ(page["contents"], 1);  // page 0 is the cover
+  EXPECT_EQ(page["one"], 2);       // after the break
+  EXPECT_GT(page["two"], page["one"]);
+  EXPECT_EQ(page["three"], Book->PageCount() - 1);  // the last page, after a break
+
+  // The contents lines hold a page reference to "one", "two", "three".
+  std::vector<std::string> refs;
+  for (auto& line : Book->Pages[1]->Lines)
+    for (auto& item : line->Items)
+      if (item->Style == PageRefStyle) refs.push_back(Anchors.at(item->Code).Name);
+  EXPECT_EQ(refs, (std::vector<std::string>{"one", "two", "three"}));
+
+  // The reader draws the number in the body font: its ink is as wide as the
+  // number's text, left in the four-digit box at the column's right edge.
+  int y = Book->Header.TopMargin;
+  const TLine* entry = nullptr;
+  int entryTop = 0;
+  for (auto& line : Book->Pages[1]->Lines) {
+    if (!line->Items.empty() && line->Items.back()->Style == PageRefStyle && !entry) {
+      entry = line.get();
+      entryTop = y;
+    }
+    y += line->Height;
+  }
+  ASSERT_NE(entry, nullptr);
+  Surface->SelectStyle(kBodyStyle);
+  const std::string number = std::to_string(page["one"]);
+  const int boxWidth = Surface->TextWidth("0000");
+  const int numberWidth = Surface->TextWidth(number);
+  const int boxX = Book->Header.LeftMargin + Book->ColumnWidth() - boxWidth;
+  const int top = entryTop + entry->Ascent - Surface->Ascent();
+  const int height = Surface->TextHeight(number);
+
+  WriteBytes(Path("small.book"), Bytes);
+  TBookRenderer renderer(Path("small.book"));
+  const TRenderedView view = renderer.Render(1);
+  // The page's background (no ink) is what the row above the box shows.
+  int left = 1 << 30, right = -1;
+  for (int yy = top; yy < top + height; ++yy)
+    for (int xx = boxX - 2; xx < boxX + boxWidth; ++xx) {
+      const std::uint32_t px = view.Pixels[size_t(yy) * size_t(view.Width) + size_t(xx)];
+      const int luma = int((px >> 16) & 0xFF) + int((px >> 8) & 0xFF) + int(px & 0xFF);
+      if (luma < 3 * 128) {
+        left = std::min(left, xx);
+        right = std::max(right, xx);
+      }
+    }
+  ASSERT_GE(right, left) << "no number drawn";
+  EXPECT_GE(left, boxX - 1);
+  EXPECT_LE(right - left + 1, numberWidth + 1);
+  EXPECT_GE(right - left + 1, numberWidth - 3);
+}
+
+TEST_F(MakeTest, StylesNeverCollapseAndPicturesAreSharedAndInRange) {
+  const std::vector<std::uint8_t> bytes = CompileSmall();
+  const BookSpec spec = TypesetBook(ParseSourceFile(Path("small.qlt")));
+  Load(bytes);
+  // Loading appended every record: positions are record positions.
+  EXPECT_EQ(StyleCount(), static_cast<int>(spec.Styles.size()));
+  for (size_t i = PresetCount; i < spec.Styles.size(); ++i) {
+    ASSERT_NE(GetStyle(static_cast<int>(i)), nullptr);
+    EXPECT_EQ(GetStyle(static_cast<int>(i))->Link, spec.Styles[i].Link);
+    EXPECT_EQ(GetStyle(static_cast<int>(i))->Kind, spec.Styles[i].Kind);
+  }
+  EXPECT_EQ(StyleKindOf(kBodyStyle), skSpace);
+  // "again" and "the" occur many times; each distinct word is one picture.
+  std::map<std::uint16_t, int> uses;
+  for (const PageSpec& p : spec.Pages)
+    for (const LineSpec& l : p.Lines)
+      for (const ItemSpec& i : l.Items)
+        if (i.Style == GlyphStyle) uses[i.Code]++;
+  int shared = 0;
+  for (const auto& [code, n] : uses) shared += n > 10 ? 1 : 0;
+  EXPECT_GE(shared, 5);
+  // Header: digits, background, transparent colour in stored order.
+  EXPECT_EQ(spec.Header.FirstDigitImage, kFirstDigitImage);
+  EXPECT_EQ(spec.Header.BackgroundImage, 11);
+  EXPECT_EQ(spec.Header.ImageTransparentColor, (std::array<std::uint8_t, 3>{0xD8, 0xE8, 0xF0}));
+  EXPECT_EQ(spec.Header.ShowSpine, 1);
+  EXPECT_EQ(spec.Header.SpineColor, 0x806040u);
+  // Digit pictures are text on the transparent colour.
+  const ImageSpec& zero = spec.Images[kFirstDigitImage];
+  EXPECT_EQ(zero.Pixels.front(), 0x00F0E8D8u);
+}
+
+TEST_F(MakeTest, WithoutACoverImageZeroIsUnused) {
+  const BookSpec spec = [&] {
+    WriteText(Path("small.qlt"), SmallSource(false));
+    SmallPictures(Dir);
+    return TypesetBook(ParseSourceFile(Path("small.qlt")));
+  }();
+  for (const PageSpec& p : spec.Pages)
+    for (const LineSpec& l : p.Lines)
+      for (const ItemSpec& i : l.Items)
+        if (i.Style == PictureStyle || i.Style == GlyphStyle) {
+          EXPECT_NE(i.Code, kCoverImage);
+        }
+  EXPECT_EQ(spec.Images[kCoverImage].Width, 1);
+}
+
+struct TBadSource {
+  const char* Name;
+  std::string Body;        // after the header
+  std::string Header;      // extra header lines
+  int Line;                // where the error is reported
+  const char* Message;     // part of the message
+};
+
+class MakeErrorTest : public MakeTest, public ::testing::WithParamInterface<TBadSource> {};
+
+TEST_P(MakeErrorTest, ReportsFileAndLineAndFails) {
+  const TBadSource& c = GetParam();
+  SmallPictures(Dir);
+  WriteText(Path("bad.qlt"), "title: Bad\n" + c.Header + "---\n" + c.Body);
+  const TRun run = RunTool("quillet-make", {"bad.qlt", "-o", "bad.book"});
+  EXPECT_EQ(run.Status, 1) << run.Output;
+  EXPECT_NE(run.Output.find("bad.qlt:" + std::to_string(c.Line) + ": "), std::string::npos) << run.Output;
+  EXPECT_NE(run.Output.find(c.Message), std::string::npos) << run.Output;
+  EXPECT_FALSE(std::filesystem::exists(Path("bad.book")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, MakeErrorTest,
+    ::testing::Values(
+        TBadSource{"LinkToNoAnchor", "Text.\n\nA [link](#nowhere) here.\n", "", 5, "leads to no anchor"},
+        TBadSource{"PageRefToNoAnchor", "See {page:gone}.\n", "", 3, "no anchor \"gone\""},
+        TBadSource{"OutsideScheme", "A [link](ftp://host/file) here.\n", "", 3, "http, https or mailto"},
+        TBadSource{"DuplicateAnchor", "# A {#x}\n\n# B {#x}\n", "", 5, "set twice"},
+        TBadSource{"UnclosedBold", "Some **bold\nwords.\n", "", 3, "not closed"},
+        TBadSource{"UnknownCommand", "\\chapter One\n", "", 3, "unknown command"},
+        TBadSource{"PictureTooWide", "![](cover.png)\n", "", 3, "pixels wide; the column is 290"},
+        TBadSource{"MissingPicture", "![](none.png)\n", "", 3, "no file"},
+        TBadSource{"UnknownKey", "Text.\n", "colour: red\n", 2, "unknown header key"},
+        TBadSource{"BadColour", "Text.\n", "transparent: white\n", 2, "#RRGGBB"},
+        TBadSource{"NoColumn", "Text.\n", "margins: 400 25 300 35\n", 2, "geometry"},
+        TBadSource{"CoverOfWrongSize", "Text.\n", "cover: picture.png\n", 2, "the cover page is 340 x 450"},
+        TBadSource{"NotCp1252", "Chinese \xE4\xB8\xAD.\n", "", 3, "U+4E2D"},
+        TBadSource{"FillTooLong", "A very long entry with many many words that cannot fit \\fill {page:x}\n\n{#x}\n", "",
+                   3, "with \\fill"}),
+    [](const ::testing::TestParamInfo<TBadSource>& info) { return std::string(info.param.Name); });
+
+TEST_F(MakeTest, HeaderWithoutEndIsAnError) {
+  WriteText(Path("open.qlt"), "title: Open\nauthor: Nobody\n");
+  const TRun run = RunTool("quillet-make", {"open.qlt", "-o", "open.book"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(run.Output.find("open.qlt:2: "), std::string::npos) << run.Output;
+}
+
+TEST_F(MakeTest, EveryToolAnswersHelpVersionAndBadUsage) {
+  for (const char* tool : {"quillet-make", "quillet-check", "quillet-render", "quillet-bind"}) {
+    SCOPED_TRACE(tool);
+    const TRun help = RunTool(tool, {"--help"});
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_NE(help.Output.find(std::string("usage: ") + tool), std::string::npos) << help.Output;
+    const TRun version = RunTool(tool, {"--version"});
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_EQ(version.Output, std::string(tool) + " " QUILLET_VERSION "\n");
+    EXPECT_EQ(RunTool(tool, {}).Status, 2);
+    EXPECT_EQ(RunTool(tool, {"--no-such-option"}).Status, 2);
+  }
+}
+
+}  // namespace
