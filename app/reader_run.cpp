@@ -31,7 +31,9 @@ int RunReader() {
     window->Stop();
     window->Destroy();
     std::fprintf(stderr, "quillet: %s\n", text.c_str());
-    RunMessage(text, UnusableBookCaption, {"Ok"});
+    // The reason names a file and a place and is longer than a message
+    // line: broken into lines, so that all of it can be read.
+    RunMessage(UnusableBookText + FitMessageLines(window->Unusable), UnusableBookCaption, {"Ok"});
     window.reset();
     Running = nullptr;
     return BadBookExitCode;

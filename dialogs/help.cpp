@@ -177,6 +177,48 @@ int RunMessage(const std::string& text, const std::string& caption,
 
 bool MessageRunning() { return Busy > 0; }
 
+namespace {
+
+// Splits one line (no CR or LF in it) into pieces no wider than the limit.
+void FitLine(TSurface& s, const std::string& line, std::string& out) {
+  std::size_t start = 0;
+  while (s.TextWidth(line.substr(start)) > MessageTextWidth) {
+    // The longest head that fits: at least one character, so every turn
+    // takes something.
+    std::size_t fits = start + 1;
+    while (fits < line.size() && s.TextWidth(line.substr(start, fits + 1 - start)) <= MessageTextWidth)
+      ++fits;
+    const std::size_t space = line.rfind(' ', fits);
+    const bool atSpace = space != std::string::npos && space > start;
+    const std::size_t end = atSpace ? space : fits;
+    out += line.substr(start, end - start) + "\r\n";
+    start = atSpace ? end + 1 : end;
+  }
+  out += line.substr(start);
+}
+
+}  // namespace
+
+std::string FitMessageLines(const std::string& text) {
+  DecodeInterfacePictures();
+  TSurface& s = *MessageSurface;
+  HFONT slot = nullptr;
+  SetSimpleFont(s.DC(), slot, "Arial", 10);  // the font Render draws with
+  std::string out, line;
+  for (char c : text) {
+    if (c == '\r' || c == '\n') {
+      FitLine(s, line, out);
+      line.clear();
+      out += c;
+    } else {
+      line += c;
+    }
+  }
+  FitLine(s, line, out);
+  SetSimpleFont(s.DC(), slot, "", 0);
+  return out;
+}
+
 std::unique_ptr<THelpWin> ShowInfo(const std::string& text, const std::string& caption) {
   auto window = std::make_unique<THelpWin>(text, caption, std::vector<std::string>{});
   window->PumpWindowMessage();

@@ -57,6 +57,17 @@ int RunMessage(const std::string& text, const std::string& caption,
 // Whether a modal message is running now.
 bool MessageRunning();
 
+// The widest a line of message text may be, in pixels of the message font:
+// the message area runs from x 20 to x 378.
+inline constexpr int MessageTextWidth = 378 - 20;
+
+// Text whose every line fits MessageTextWidth in the message font: a line
+// that would run past it is broken at its last space that fits (the space
+// becomes the line break), or inside a word that is wider on its own (a long
+// file name). The window itself never wraps, so text that is not our own
+// (a loader's error naming a file) goes through this first.
+std::string FitMessageLines(const std::string& text);
+
 // Shows a message without buttons, pumps one of its messages and returns the
 // window; the caller pumps it, then stops and destroys it.
 std::unique_ptr<THelpWin> ShowInfo(const std::string& text, const std::string& caption);

@@ -321,6 +321,24 @@ std::vector<BadBook> BadBooks() {
   return books;
 }
 
+// The widest line of a message's text, in the message font.
+int WidestMessageLine(const std::string& text) {
+  plat::HFONT slot = nullptr;
+  SetSimpleFont(MessageSurface->DC(), slot, "Arial", 10);
+  int widest = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\r', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line[0] == '\n') line.erase(0, 1);
+    widest = std::max(widest, MessageSurface->TextWidth(line));
+    start = end + 1;
+  }
+  SetSimpleFont(MessageSurface->DC(), slot, "", 0);
+  return widest;
+}
+
 TEST_F(Program, AnUnusableBookShowsWhyAndEndsWithStatusOneWritingNothing) {
   for (const BadBook& bad : BadBooks()) {
     SCOPED_TRACE(bad.name);
@@ -331,6 +349,8 @@ TEST_F(Program, AnUnusableBookShowsWhyAndEndsWithStatusOneWritingNothing) {
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_EQ(Messages[0].Text.rfind("This book cannot be opened:\r\n", 0), 0u) << Messages[0].Text;
     EXPECT_GT(Messages[0].Text.size(), std::string("This book cannot be opened:\r\n").size());
+    // The reason is longer than a line of the window, which does not wrap.
+    EXPECT_LE(WidestMessageLine(Messages[0].Text), MessageTextWidth) << Messages[0].Text;
     EXPECT_EQ(Messages[0].Caption, "Quillet");
     // No greeting, no page: the settings store was never created.
     EXPECT_FALSE(std::filesystem::exists(SettingsStorePath())) << SettingsStorePath();

@@ -352,6 +352,49 @@ TEST_F(MessageWindow, RenderedMessageFollowsTheLayout) {
   Finish(w);
 }
 
+// The text without its line breaks and spaces: what fitting must not lose.
+std::string Letters(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != '\r' && c != '\n' && c != ' ') out += c;
+  return out;
+}
+
+TEST_F(MessageWindow, FittedTextStaysInsideTheMessageArea) {
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"a loader's error",
+       "/home/reader/.local/share/quillet/book.bin: images chunk at offset 1603: length 782 runs "
+       "past the end of the book (2000 bytes)"},
+      {"a word wider than the area", "/tmp/" + std::string(90, 'x') + "/book.bin: cannot be read"},
+      {"lines of its own", "First line\r\nand a second line long enough to need a break somewhere along it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string fitted = FitMessageLines(c.text);
+    EXPECT_EQ(Letters(fitted), Letters(c.text));
+    THelpWin w(fitted, "c", {"Ok"});
+    const int lineHeight = MessageSurface->TextHeight("x");
+    const Box ink = InkBox(w.Handle, 15, 62, 388, 122);  // 389 is the window's frame
+    EXPECT_LE(ink.x2, 378);
+    EXPECT_GT(ink.y2, 65 + lineHeight);  // broken: more than one line
+    Finish(w);
+    // As given, the same text runs out of the message area. Its ink there
+    // would stay in the shared surface, so the surface is put back after.
+    TXif saved(MessageSurface->Width(), MessageSurface->Height(), false);
+    saved.CopyFrom(*MessageSurface->View, 0, 0);
+    THelpWin unfitted(c.text, "c", {"Ok"});
+    EXPECT_GT(InkBox(unfitted.Handle, 15, 62, 388, 122).x2, 378);
+    Finish(unfitted);
+    saved.CopyTo(*MessageSurface->View, 0, 0);
+  }
+  // What fits already is left exactly as it is.
+  for (const std::string text : {"THE END", "Build date:\r\n  10/18/2001, 00:42:32 AM", ""})
+    EXPECT_EQ(FitMessageLines(text), text);
+}
+
 TEST_F(MessageWindow, FontReleasedWhenTheWindowGoes) {
   {
     THelpWin w("x", "c", {"Ok"});
