@@ -111,7 +111,7 @@ std::vector<uint8_t> EncodeHeader(const BookHeaderSpec& h) {
 }
 
 std::vector<uint8_t> EncodeImageRecord(const ImageSpec& image) {
-  // Stored rows are bottom-up: the spec's top row goes last.
+  // Stored rows are bottom-up: the given top row goes last.
   std::vector<uint8_t> pixels;
   pixels.reserve(image.Pixels.size() * 4);
   size_t w = image.Width > 0 ? static_cast<size_t>(image.Width) : 0;
