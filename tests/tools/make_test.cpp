@@ -68,6 +68,7 @@ TEST_F(MakeTest, RoundTripMakeCheckRender) {
   // The programs agree with the library.
   const TRun make = RunTool("quillet-make", {Path("small.qlt"), "-o", Path("cli.book")});
   ASSERT_EQ(make.Status, 0) << make.Output;
+  EXPECT_EQ(make.Output, "") << "no progress bar into a pipe";
   EXPECT_EQ(ReadBytes(Path("cli.book")), book);
   const TRun check = RunTool("quillet-check", {Path("cli.book")});
   EXPECT_EQ(check.Status, 0) << check.Output;

@@ -751,6 +751,9 @@ std::vector<std::uint8_t> CompileBookFile(const std::string& sourcePath,
                                           const TCompileOptions& options) {
   const TDocument doc = ParseSourceFile(sourcePath);
   const BookSpec book = TypesetBook(doc, options);
-  if (options.Progress) options.Progress(1, 1, "writing");
+  // Compressing the pictures is most of the time of a long book; the
+  // container writer does it in one go, so the bar says what is going on.
+  if (options.Progress)
+    options.Progress(1, 1, "compressing " + std::to_string(book.Images.size()) + " pictures");
   return WriteBook(book);
 }
