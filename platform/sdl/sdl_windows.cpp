@@ -12,6 +12,7 @@
 #include <chrono>
 #include <map>
 
+#include "platform/common/font_cp1252.h"
 #include "platform/common/windows.h"
 #include "platform/sdl/sdl_state.h"
 
@@ -25,6 +26,14 @@ std::map<std::uint32_t, HWND>& Ids() {
 }
 
 bool IsTool(const WindowRec& w) { return (w.exStyle & WS_EX_TOOLWINDOW) != 0; }
+
+// Captions are code page 1252 like all of the program's text; SDL takes
+// UTF-8 (and on X sets no desktop title for anything else). This SDL on X
+// still sets none when the C locale cannot convert the title, which is the
+// case for the code page's extras (0x80-0x9F: dashes, curly quotes, euro).
+std::string NativeTitle(const WindowRec& w) {
+  return detail::Cp1252ToUtf8(w.caption.data(), w.caption.size());
+}
 
 void SetIcon(WindowRec& w) {
   const detail::IconPixels* art = detail::IconPixelsOf(w.icon);
@@ -41,7 +50,7 @@ void MakeNative(WindowRec& w) {
   if (!VideoReady()) return;
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
   if (IsTool(w)) flags |= SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_UTILITY;
-  SDL_Window* win = SDL_CreateWindow(w.caption.c_str(), w.rect.left, w.rect.top,
+  SDL_Window* win = SDL_CreateWindow(NativeTitle(w).c_str(), w.rect.left, w.rect.top,
                                      std::max(1, w.Width()), std::max(1, w.Height()), flags);
   if (!win) return;
   w.native.reset(new backend::NativeWindow);
@@ -168,7 +177,7 @@ void WindowStyled(WindowRec& w) {
 }
 
 void WindowCaptioned(WindowRec& w) {
-  if (w.native) SDL_SetWindowTitle(w.native->window, w.caption.c_str());
+  if (w.native) SDL_SetWindowTitle(w.native->window, NativeTitle(w).c_str());
 }
 
 void WindowPixelsChanged(WindowRec& w, const Rect& changed) { Present(w, changed); }

@@ -275,6 +275,17 @@ TEST_F(SdlBackend, ToolWindowHasNoTaskbarEntryAndCaptionsAreSeen) {
   EXPECT_EQ(reader.find("SKIP_TASKBAR"), std::string::npos) << reader;
 }
 
+TEST_F(SdlBackend, CaptionsInCodePage1252ReachTheDesktopAsUnicode) {
+  HWND hwnd = Make(100, 10, 50, 50, WS_SYSMENU, 0, "quillet caption window");
+  SetWindowTextA(hwnd, "Caf\xE9 na\xEFve \xFC - quillet");  // e acute, i and u diaeresis
+  PumpFor(100);
+  const std::string names = Shell("xdotool search --name 'na.*ve .* - quillet$' 2>/dev/null | "
+                                  "while read w; do xprop -id $w _NET_WM_NAME; done");
+  EXPECT_NE(names.find("_NET_WM_NAME(UTF8_STRING) = \"Caf\xC3\xA9 na\xC3\xAFve \xC3\xBC - quillet\""),
+            std::string::npos)
+      << names;
+}
+
 TEST_F(SdlBackend, ClassIconShowsOurArtwork) {
   const std::uint32_t art[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80FFFFFF};
   SetIconPixels("MAINICON", art, 2, 2);
