@@ -23,7 +23,12 @@ namespace tooltest {
 inline std::string Tool(const std::string& name) {
   return std::string(QUILLET_BINARY_DIR) + "/tools/" + name;
 }
-inline std::string BareReader() { return std::string(QUILLET_BINARY_DIR) + "/app/quillet-reader"; }
+// The bare reader to bind into; in a build without the SDL backend, the
+// headless reader program stands in (binding does not care which).
+inline std::string BareReader() {
+  const std::string sdl = std::string(QUILLET_BINARY_DIR) + "/app/quillet-reader";
+  return std::filesystem::exists(sdl) ? sdl : std::string(QUILLET_BINARY_DIR) + "/app/quillet-drive";
+}
 inline std::string SampleBook() { return std::string(QUILLET_BINARY_DIR) + "/sample/guide.book"; }
 
 struct TRun {
