@@ -447,6 +447,37 @@ class TTypesetter {
     return w.Width() + (w.Boxes.front().PageRef ? SpaceWidth : 0);
   }
 
+  // Where the lines of a paragraph start: indices into words, the last one
+  // words.size(). Chosen for the least sum of squared leftover space over
+  // every line but the last (which may stay short), so that justified lines
+  // are evenly filled rather than loose after a greedy break. Every word
+  // fits a line on its own (SplitToFit has seen to that).
+  std::vector<size_t> Breaks(const std::vector<TWord>& words, int firstAvail, int avail) const {
+    const size_t n = words.size();
+    constexpr double kNone = 1e300;
+    std::vector<double> best(n + 1, kNone);
+    std::vector<size_t> from(n + 1, 0);
+    best[0] = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (best[i] == kNone) continue;
+      const int room = i == 0 ? firstAvail : avail;
+      long width = LeadWidth(words[i]);
+      for (size_t j = i + 1; j <= n; ++j) {
+        if (j > i + 1) width += SpaceWidth + words[j - 1].Width();
+        if (width > room && j > i + 1) break;
+        const double slack = std::max<long>(room - width, 0);
+        const double cost = best[i] + (j == n ? 0.0 : slack * slack);
+        if (cost < best[j]) {
+          best[j] = cost;
+          from[j] = i;
+        }
+      }
+    }
+    std::vector<size_t> starts{n};
+    for (size_t j = n; j > 0; j = from[j]) starts.push_back(from[j]);
+    return std::vector<size_t>(starts.rbegin(), starts.rend());
+  }
+
   void Paragraph(const TBlock& b) {
     std::vector<TWord> words = Words(b);
     if (words.empty()) return;
@@ -460,33 +491,22 @@ class TTypesetter {
 
     const int column = G.ColumnWidth();
     const bool indentFirst = b.Align == TAlign::Justify || b.Align == TAlign::Left;
+    const int firstIndent = indentFirst ? S.Indent : 0;
     std::vector<TOutLine> lines;
-    TOutLine line;
-    int width = 0, avail = 0;
-    auto start = [&](const TWord& w) {
-      line = TOutLine();
+    const std::vector<size_t> breaks = Breaks(words, column - firstIndent, column);
+    for (size_t k = 0; k + 1 < breaks.size(); ++k) {
+      TOutLine line;
       line.Pos = b.Pos;
-      line.LeftIndent = lines.empty() && indentFirst ? S.Indent : 0;
-      avail = column - line.LeftIndent;
-      if (w.Boxes.front().PageRef) line.Boxes.push_back(SpaceBox(false));
-      line.Boxes.insert(line.Boxes.end(), w.Boxes.begin(), w.Boxes.end());
-      line.Anchors = w.Anchors;
-      width = LeadWidth(w);
-    };
-    start(words.front());
-    for (size_t i = 1; i < words.size(); ++i) {
-      const TWord& w = words[i];
-      if (width + SpaceWidth + w.Width() <= avail) {
-        line.Boxes.push_back(SpaceBox(true));
+      line.LeftIndent = k == 0 ? firstIndent : 0;
+      for (size_t i = breaks[k]; i < breaks[k + 1]; ++i) {
+        const TWord& w = words[i];
+        if (i > breaks[k]) line.Boxes.push_back(SpaceBox(true));
+        else if (w.Boxes.front().PageRef) line.Boxes.push_back(SpaceBox(false));
         line.Boxes.insert(line.Boxes.end(), w.Boxes.begin(), w.Boxes.end());
         line.Anchors.insert(line.Anchors.end(), w.Anchors.begin(), w.Anchors.end());
-        width += SpaceWidth + w.Width();
-      } else {
-        lines.push_back(std::move(line));
-        start(w);
       }
+      lines.push_back(std::move(line));
     }
-    lines.push_back(std::move(line));
     for (size_t i = 0; i < lines.size(); ++i) {
       TOutLine& l = lines[i];
       const bool last = i + 1 == lines.size();
