@@ -23,14 +23,8 @@ struct TBroken {
   std::string What;   // part of the problem's text
 };
 
-// The writer's small book, its first line's word picture given the text
-// picture style (MakeSmallBook puts it in style 4, which makes it a page
-// reference to anchor 10 of a book with two anchors).
-BookSpec BaseBook() {
-  BookSpec book = MakeSmallBook(3);
-  for (PageSpec& p : book.Pages) p.Lines[0].Items[0].Style = 2;
-  return book;
-}
+// The writer's small book: clean, so every problem a test adds is its own.
+BookSpec BaseBook() { return MakeSmallBook(3); }
 
 std::vector<std::uint8_t> Written(const std::function<void(BookSpec&)>& change) {
   BookSpec book = BaseBook();

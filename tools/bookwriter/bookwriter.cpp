@@ -319,7 +319,7 @@ BookSpec MakeSmallBook(int pageCount) {
 
   for (int p = 0; p < pageCount; ++p) {
     PageSpec page;
-    LineSpec first = ImageLine(book, {10}, 4);
+    LineSpec first = ImageLine(book, {10}, 2);
     first.Items.push_back({32, 5});
     page.Lines.push_back(first);
     page.Lines.push_back(BlankLine());

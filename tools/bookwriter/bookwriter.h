@@ -163,7 +163,8 @@ LineSpec BlankLine();
 // FirstDigitImage 0) and a 20x12 word picture (image 10), the five presets
 // plus a space style (5, "Arial" 12) and a linked picture style (6, "#ch2"),
 // anchors "ch1" -> page 1 and "ch2" -> page 2, and pageCount pages each with
-// a picture line and a space item.
+// a line of the word picture (text picture style 2) and a space item, a blank
+// line, and a line of a digit and the word in the linked style.
 BookSpec MakeSmallBook(int pageCount = 3);
 
 // ---- Encoders ---------------------------------------------------------------
