@@ -62,7 +62,7 @@ TPrintDialog::TPrintDialog(std::vector<TPrintDestination> destinations, const TP
   FromText = IntToText(std::clamp(record.FromPage, MinPage, MaxPage));
   ToText = IntToText(std::clamp(record.ToPage, MinPage, MaxPage));
   Surface = std::make_unique<TSurface>(MessageSurface->Width(), MessageSurface->Height());
-  MessageSurface->View->CopyTo(*Surface->View, 0, 0);
+  MessageBackground->CopyTo(*Surface->View, 0, 0);
   SetTextColor(Surface->DC(), 0);
   SetSimpleFont(Surface->DC(), Font, "Arial", 10);
   TWin::Create();

@@ -21,6 +21,7 @@ TXif* PrintPicture = nullptr;
 TXif* ArrowsPicture = nullptr;
 TXif* BackPicture = nullptr;
 TSurface* MessageSurface = nullptr;
+TXif* MessageBackground = nullptr;
 
 namespace {
 
@@ -31,6 +32,7 @@ namespace {
 struct Pictures {
   std::unique_ptr<TXif> Views[8];
   std::unique_ptr<TSurface> Message;
+  std::unique_ptr<TXif> MessagePristine;
 };
 
 Pictures& Store() {
@@ -109,8 +111,11 @@ void DecodeInterfacePictures() {
   auto surface = std::make_unique<TSurface>(m.Width, m.Height);
   const TStoredStream s = StoredStream(PicMessage);
   DecodeStoredPicture(*surface->View, s.Data, s.Length, TPixelOrder::RedGreenBlue);
+  store.MessagePristine = std::make_unique<TXif>(m.Width, m.Height, false);
+  surface->View->CopyTo(*store.MessagePristine, 0, 0);
   store.Message = std::move(surface);
   MessageSurface = store.Message.get();
+  MessageBackground = store.MessagePristine.get();
 }
 
 const std::uint32_t* MainIconPixels(int& width, int& height) {

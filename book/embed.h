@@ -23,6 +23,10 @@ extern TXif* BackPicture;         // 23 x 23, an arrow pointing left
 // Picture 9: the shared surface behind every message window, 390 x 158,
 // its view with a drawing context.
 extern TSurface* MessageSurface;
+// Picture 9 as decoded, in plain memory: message windows draw their text into
+// MessageSurface, so each drawing starts from this untouched copy and text
+// that runs out of the message area never stays behind for later messages.
+extern TXif* MessageBackground;
 
 // Decodes the nine pictures, in order, into the variables above. Idempotent:
 // a second call does nothing. Call it before any window exists.

@@ -81,6 +81,7 @@ THelpWin::~THelpWin() { Destroy(); }
 
 void THelpWin::Render() {
   TSurface& s = *MessageSurface;
+  MessageBackground->CopyTo(*s.View, 0, 0);
   const std::uint32_t background = s.Pixel(12, 12);
   s.FillRect(20, 65, 378, 124, White);
   s.FillRect(10, 124, 378, 143, White);

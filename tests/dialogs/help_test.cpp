@@ -395,6 +395,23 @@ TEST_F(MessageWindow, FittedTextStaysInsideTheMessageArea) {
     EXPECT_EQ(FitMessageLines(text), text);
 }
 
+TEST_F(MessageWindow, TextOutsideTheAreaLeavesNoTraceInTheNextMessage) {
+  // Six lines run below the message area into the button row, and a long
+  // line past its right edge; the next message must show the clean picture.
+  {
+    THelpWin w("1\r2\r3\r4\r5\r6\r" + std::string(120, 'W'), "c", {"Ok"});
+    Finish(w);
+  }
+  THelpWin next("x", "c", {"Ok"});
+  for (int y = 0; y < MessageSurface->Height(); ++y)
+    for (int x = 0; x < MessageSurface->Width(); ++x) {
+      const bool drawn = (x >= 10 && x <= 378 && y >= 65 && y <= 146);
+      if (!drawn) ASSERT_EQ(MessageSurface->Pixel(x, y), MessageBackground->PixelAt(x, y)) << x << "," << y;
+    }
+  EXPECT_EQ(hl::WindowPixel(next.Handle, 200, 140), 0xFFFFFFu);  // no stale line in the strip
+  Finish(next);
+}
+
 TEST_F(MessageWindow, FontReleasedWhenTheWindowGoes) {
   {
     THelpWin w("x", "c", {"Ok"});
