@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/print_pdftarget.h"
+
 namespace {
 
 struct DestsDeleter {
@@ -64,49 +66,22 @@ TSheetGeometry QueueSheet(cups_dest_t* dest, cups_dinfo_t* info) {
   return g;
 }
 
-class TCupsTarget : public TPrintTargetBase {
+class TCupsTarget : public TPdfTarget {
  public:
-  explicit TCupsTarget(const cups_dest_t& dest) : name_(DestName(dest)) {
+  explicit TCupsTarget(const cups_dest_t& dest) : TPdfTarget(TSheetGeometry{}), name_(DestName(dest)) {
     cups_dest_t* copy = nullptr;
     const int count = cupsCopyDest(const_cast<cups_dest_t*>(&dest), 0, &copy);
     dest_ = DestsPtr(copy, DestsDeleter{count});
     if (dest_) info_.reset(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest_.get()));
-    geometry_ = QueueSheet(dest_.get(), info_.get());
+    Geometry = QueueSheet(dest_.get(), info_.get());
   }
 
-  int DotsPerInchX() const override { return geometry_.DotsPerInchX; }
-  int DotsPerInchY() const override { return geometry_.DotsPerInchY; }
-
-  bool StartDoc(const char* name) override {
-    title_ = name && *name ? name : PrintJobName;
-    sheet_ = std::make_unique<TPdfSheet>(geometry_);
-    if (!sheet_->Error().empty()) {
-      Fail("The page for \"" + name_ + "\" could not be made: " + sheet_->Error());
-      sheet_.reset();
-      return false;
-    }
-    return true;
+ protected:
+  void BeginDocument(const std::string& name) override { title_ = name; }
+  std::string SheetFailure() const override {
+    return "The page for \"" + name_ + "\" could not be made: ";
   }
-
-  void Blit(int x, int y, int width, int height, const std::uint32_t* pixels,
-            int pixelsPerRow) override {
-    if (!sheet_) return;  // drawing outside a document goes nowhere
-    if (!sheet_->Place(x, y, width, height, pixels, pixelsPerRow))
-      Fail("The page for \"" + name_ + "\" could not be made: " + sheet_->Error());
-  }
-
-  bool EndDoc() override {
-    if (!sheet_) return false;
-    std::vector<unsigned char> pdf;
-    const bool made = sheet_->Finish(pdf);
-    const std::string sheetError = sheet_->Error();
-    sheet_.reset();
-    if (!made) {
-      Fail("The page for \"" + name_ + "\" could not be made: " + sheetError);
-      return false;
-    }
-    return Submit(pdf);
-  }
+  bool Deliver(const std::vector<unsigned char>& pdf) override { return Submit(pdf); }
 
  private:
   bool Submit(const std::vector<unsigned char>& pdf) {
@@ -155,8 +130,6 @@ class TCupsTarget : public TPrintTargetBase {
   std::string title_ = PrintJobName;
   DestsPtr dest_{nullptr, DestsDeleter{0}};
   InfoPtr info_;
-  TSheetGeometry geometry_;
-  std::unique_ptr<TPdfSheet> sheet_;
 };
 
 }  // namespace

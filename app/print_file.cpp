@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "app/print_cups.h"
+#include "app/print_pdftarget.h"
 
 namespace {
 
@@ -64,44 +65,23 @@ std::string Candidate(const std::string& folder, const std::string& stem, int n)
   return (std::filesystem::path(folder) / (name + ".pdf")).string();
 }
 
-class TPdfFileTarget : public TPrintTargetBase {
+class TPdfFileTarget : public TPdfTarget {
  public:
-  explicit TPdfFileTarget(std::string folder) : folder_(std::move(folder)) {}
+  explicit TPdfFileTarget(std::string folder)
+      : TPdfTarget(PdfFileSheet()), folder_(std::move(folder)) {}
 
-  int DotsPerInchX() const override { return geometry_.DotsPerInchX; }
-  int DotsPerInchY() const override { return geometry_.DotsPerInchY; }
-
-  bool StartDoc(const char* name) override {
-    stem_ = name && *name ? name : PrintJobName;
+ protected:
+  void BeginDocument(const std::string& name) override {
+    stem_ = name;
     // A file name of our own making: no folder parts from the document name.
     for (char& c : stem_)
       if (c == '/') c = '_';
-    sheet_ = std::make_unique<TPdfSheet>(geometry_);
-    if (!sheet_->Error().empty()) {
-      Fail("The PDF file could not be made: " + sheet_->Error());
-      sheet_.reset();
-      return false;
-    }
-    return true;
   }
-
-  void Blit(int x, int y, int width, int height, const std::uint32_t* pixels,
-            int pixelsPerRow) override {
-    if (!sheet_) return;  // drawing outside a document goes nowhere
-    if (!sheet_->Place(x, y, width, height, pixels, pixelsPerRow))
-      Fail("The page could not be put into the PDF file: " + sheet_->Error());
+  std::string SheetFailure() const override { return "The PDF file could not be made: "; }
+  std::string PlaceFailure() const override {
+    return "The page could not be put into the PDF file: ";
   }
-
-  bool EndDoc() override {
-    if (!sheet_) return false;
-    std::vector<unsigned char> pdf;
-    const bool made = sheet_->Finish(pdf);
-    const std::string sheetError = sheet_->Error();
-    sheet_.reset();
-    if (!made) {
-      Fail("The PDF file could not be made: " + sheetError);
-      return false;
-    }
+  bool Deliver(const std::vector<unsigned char>& pdf) override {
     const std::string folder = folder_.empty() ? DocumentsFolder() : folder_;
     std::string error;
     if (WriteNewPdf(folder, stem_, pdf, error).empty()) {
@@ -114,8 +94,6 @@ class TPdfFileTarget : public TPrintTargetBase {
  private:
   std::string folder_;
   std::string stem_;
-  TSheetGeometry geometry_ = PdfFileSheet();
-  std::unique_ptr<TPdfSheet> sheet_;
 };
 
 }  // namespace
