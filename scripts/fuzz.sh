@@ -5,10 +5,13 @@
 # Fails on any finding (crash, sanitizer report, leak, timeout, memory
 # blow-up); the input is left in build-fuzz/findings/.
 #   QUILLET_FUZZ_SECONDS  run time (default 60)
+#   QUILLET_FUZZ_SEED     libFuzzer's seed (default 1, so that a run repeats
+#                         the same mutations; 0 picks a random seed)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir="$root/build-fuzz"
 seconds=${QUILLET_FUZZ_SECONDS:-60}
+seed=${QUILLET_FUZZ_SEED:-1}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DQUILLET_FUZZ=ON -DQUILLET_TESTS=OFF \
   -DQUILLET_SDL=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -27,7 +30,7 @@ log="$dir/fuzz_loadbook.log"
 status=0
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "$dir/fuzz/fuzz_loadbook" "$work" "$seeds" \
-  -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len=65536 \
+  -max_total_time="$seconds" -seed="$seed" -timeout=30 -rss_limit_mb=2048 -max_len=65536 \
   -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1 || status=$?
 tail -n 30 "$log"
 if [ "$status" -ne 0 ]; then
