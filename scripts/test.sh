@@ -21,9 +21,14 @@ jobs=$(nproc)
 status=0
 echo "== tests (normal build)"
 ctest --test-dir "$root/build" -j"$jobs" --output-on-failure || status=1
-echo "== tests (address + undefined sanitizers)"
+echo "== tests (address + undefined sanitizers, leaks checked)"
+# The X11 and SDL libraries keep allocations to the end of the process, so
+# the tests on a real display run without the leak check.
+on_display='^(Sdl|ReaderOnX)'
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$root/build-asan" -j"$jobs" --output-on-failure -E "$on_display" || status=1
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$root/build-asan" -j"$jobs" --output-on-failure || status=1
+  ctest --test-dir "$root/build-asan" -j"$jobs" --output-on-failure -R "$on_display" || status=1
 
 if [ -x "$root/scripts/fuzz.sh" ]; then
   echo "== fuzzing"

@@ -406,7 +406,8 @@ TEST_F(MessageWindow, TextOutsideTheAreaLeavesNoTraceInTheNextMessage) {
   for (int y = 0; y < MessageSurface->Height(); ++y)
     for (int x = 0; x < MessageSurface->Width(); ++x) {
       const bool drawn = (x >= 10 && x <= 378 && y >= 65 && y <= 146);
-      if (!drawn) ASSERT_EQ(MessageSurface->Pixel(x, y), MessageBackground->PixelAt(x, y)) << x << "," << y;
+      if (drawn) continue;
+      ASSERT_EQ(MessageSurface->Pixel(x, y), MessageBackground->PixelAt(x, y)) << x << "," << y;
     }
   EXPECT_EQ(hl::WindowPixel(next.Handle, 200, 140), 0xFFFFFFu);  // no stale line in the strip
   Finish(next);
