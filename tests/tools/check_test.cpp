@@ -130,6 +130,20 @@ TEST_F(CheckTest, TheFixtureBookIsClean) {
   EXPECT_NE(text.find("\"#ch2\" (style 6"), std::string::npos) << text;
 }
 
+// The header's first pair page is any int32; pairing far below zero
+// depends only on its parity (found by fuzzing: the distance overflowed).
+TEST_F(CheckTest, ViewsOfAFirstPairPageFarBelowZero) {
+  auto views = [](std::int32_t firstPair) {
+    BookSpec book = BaseBook();
+    book.Header.FirstPairPage = firstPair;
+    const std::string text = FormatReport("small", CheckBook(WriteBook(book)));
+    const size_t at = text.find("views: ");
+    return at == std::string::npos ? text : text.substr(at, text.find('\n', at) - at);
+  };
+  EXPECT_EQ(views(-2147483647), views(-1));
+  EXPECT_EQ(views(-2147483647 - 1), views(-2));
+}
+
 TEST_F(CheckTest, FindsEveryProblemOfAFolderOfBrokenBooks) {
   std::filesystem::create_directories(Path("broken"));
   for (const TBroken& b : BrokenBooks()) WriteBytes(Path("broken/" + b.Name + ".bin"), b.Make());

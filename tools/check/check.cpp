@@ -538,7 +538,8 @@ class TChecker {
     int count = 0;
     for (int p = 0; p < pages; ++p) {
       const bool pair = two && p >= std::max(H.FirstPairPage, 0);
-      if (pair && (p - H.FirstPairPage) % 2 != 0) continue;
+      // In 64 bits, as the reader pairs them: the header's value is any int32.
+      if (pair && (std::int64_t{p} - H.FirstPairPage) % 2 != 0) continue;
       std::string v = std::to_string(p);
       if (pair && p + 1 < pages) v += "-" + std::to_string(p + 1);
       if (count < 40) views += (views.empty() ? "" : " ") + v;
