@@ -170,6 +170,9 @@ TBookOrigin OpenBookSource() {
         throw BookError("book given as bytes: too long a book");
       return {std::make_unique<TSharedBytesFile>(over.Bytes), "book given as bytes"};
     }
+    // A reader executable given in place of a book file stands for the book
+    // bound into it.
+    if (auto bound = OpenBoundBook(over.Path)) return {std::move(bound), over.Path};
     auto file = OpenReadOnly(over.Path);
     if (!file) throw BookError(over.Path + ": the book file cannot be opened");
     return {std::move(file), over.Path};

@@ -76,8 +76,8 @@ std::string FallbackBookPath();
 
 // Tools (quillet-drive, quillet-render) and tests: use this file, or these
 // bytes, as if the book were bound into the program. The file is opened
-// read-only when the book is loaded, not now. Clearing goes back to the
-// normal order.
+// read-only when the book is loaded, not now; a reader executable with a
+// bound book stands for that book. Clearing goes back to the normal order.
 void SetBookOverride(const std::string& path);
 void SetBookOverrideBytes(std::vector<uint8_t> bytes);
 void ClearBookOverride();

@@ -136,6 +136,15 @@ TEST_F(BookSourceTest, TheBoundBookIsReadInPlaceFromTheMapping) {
   EXPECT_EQ(Book.CurrentPage().Lines.size(), 3u);
 }
 
+TEST_F(BookSourceTest, AnOverrideNamingABoundReaderTakesItsBook) {
+  const fs::path bound = Dir / "bound-reader";
+  BindBook(Reader(), BookTitled("Inside"), bound);
+  SetBookOverride(bound.string());
+  LoadBook(Book, {});
+  EXPECT_EQ(Book.Header.Title, "Inside");
+  EXPECT_NE(dynamic_cast<TPtrFile*>(Book.Source.get()), nullptr);  // mapped, as bound
+}
+
 TEST_F(BookSourceTest, BindingAgainReplacesTheBook) {
   const fs::path bound = Dir / "bound-reader";
   BindBook(Reader(), BookTitled("First", 5), bound);
