@@ -10,30 +10,35 @@
 #include "tests/loader/corpus.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+  const bool bare = argc == 3 && std::string(argv[1]) == "--containers";
+  if (argc != 2 && !bare) {
+    std::fprintf(stderr, "usage: %s [--containers] FOLDER\n", argv[0]);
     return 2;
   }
+  const char* folder = argv[argc - 1];
   int written = 0;
   auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(std::string(argv[1]) + "/" + name + ".bin", std::ios::binary);
+    std::ofstream out(std::string(folder) + "/" + name + ".bin", std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     if (!out) {
-      std::fprintf(stderr, "cannot write %s in %s\n", name.c_str(), argv[1]);
+      std::fprintf(stderr, "cannot write %s in %s\n", name.c_str(), folder);
       std::exit(1);
     }
     ++written;
   };
   auto container = [&](const TNamedBook& book) {
-    std::vector<uint8_t> input{0};
+    std::vector<uint8_t> input;
+    if (!bare) input.push_back(0);
     input.insert(input.end(), book.Bytes.begin(), book.Bytes.end());
     write(book.Name, input);
   };
   for (const TNamedBook& book : GoodBooks()) container(book);
   for (const TNamedBook& book : MalformedBooks()) container(book);
-  write("parts-small", fuzzinput::PartsInput(MakeSmallBook(3)));
-  write("parts-walk", fuzzinput::PartsInput(MakeWalkBook()));
-  std::printf("%d seed books in %s\n", written, argv[1]);
+  if (!bare) {
+    write("parts-small", fuzzinput::PartsInput(MakeSmallBook(3)));
+    write("parts-walk", fuzzinput::PartsInput(MakeWalkBook()));
+  }
+  std::printf("%d seed books in %s\n", written, folder);
   return 0;
 }

@@ -1,40 +1,55 @@
 #!/usr/bin/env bash
-# Builds the book-loader fuzz target with clang (libFuzzer, address and
-# undefined-behaviour sanitizers) in build-fuzz and runs it for a bounded
-# time over a seed corpus of fixture books and their damaged forms.
+# Builds the fuzz targets with clang (libFuzzer, address and
+# undefined-behaviour sanitizers) in build-fuzz and runs each for a bounded
+# time over its seed corpus:
+#   fuzz_loadbook  the reader's loader and page drawing, on fixture books
+#                  and their damaged forms
+#   fuzz_markup    the book compiler on book sources (fuzz/seeds/markup)
+#   fuzz_check     quillet-check on the fixture books and damaged forms
 # Fails on any finding (crash, sanitizer report, leak, timeout, memory
 # blow-up); the input is left in build-fuzz/findings/.
-#   QUILLET_FUZZ_SECONDS  run time (default 60)
-#   QUILLET_FUZZ_SEED     libFuzzer's seed (default 1, so that a run repeats
-#                         the same mutations; 0 picks a random seed)
+#   QUILLET_FUZZ_SECONDS        fuzz_loadbook's run time (default 60)
+#   QUILLET_FUZZ_TOOLS_SECONDS  run time of each tool target (default 20)
+#   QUILLET_FUZZ_SEED           libFuzzer's seed (default 1, so that a run
+#                               repeats the same mutations; 0 picks a random
+#                               seed)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir="$root/build-fuzz"
 seconds=${QUILLET_FUZZ_SECONDS:-60}
+tool_seconds=${QUILLET_FUZZ_TOOLS_SECONDS:-20}
 seed=${QUILLET_FUZZ_SEED:-1}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DQUILLET_FUZZ=ON -DQUILLET_TESTS=OFF \
   -DQUILLET_SDL=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target fuzz_loadbook make_loadbook_corpus >/dev/null
+cmake --build "$dir" -j"$(nproc)" --target fuzz_loadbook fuzz_markup fuzz_check \
+  make_loadbook_corpus >/dev/null
 
-seeds="$dir/corpus/loadbook-seeds"
-work="$dir/corpus/loadbook"
 findings="$dir/findings"
-rm -rf "$seeds"
-mkdir -p "$seeds" "$work" "$findings"
-"$dir/fuzz/make_loadbook_corpus" "$seeds"
+mkdir -p "$findings"
+rm -rf "$dir/corpus/loadbook-seeds" "$dir/corpus/check-seeds"
+mkdir -p "$dir/corpus/loadbook-seeds" "$dir/corpus/check-seeds"
+"$dir/fuzz/make_loadbook_corpus" "$dir/corpus/loadbook-seeds"
+"$dir/fuzz/make_loadbook_corpus" --containers "$dir/corpus/check-seeds"
 
-# The seeds are run first, then mutated; new inputs go to $work, which is
-# kept between runs.
-log="$dir/fuzz_loadbook.log"
-status=0
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  "$dir/fuzz/fuzz_loadbook" "$work" "$seeds" \
-  -max_total_time="$seconds" -seed="$seed" -timeout=30 -rss_limit_mb=2048 -max_len=65536 \
-  -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1 || status=$?
-tail -n 30 "$log"
-if [ "$status" -ne 0 ]; then
-  echo "fuzz_loadbook: finding (exit $status); inputs in $findings" >&2
-  exit 1
-fi
-echo "fuzz_loadbook: no findings in ${seconds}s"
+# run NAME SECONDS SEEDS MAX_LEN: the seeds are run first, then mutated;
+# new inputs go to corpus/NAME, which is kept between runs.
+run() {
+  local name=$1 time=$2 seeds=$3 max_len=$4
+  local work="$dir/corpus/$name" log="$dir/fuzz_$name.log" status=0
+  mkdir -p "$work"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$dir/fuzz/fuzz_$name" "$work" "$seeds" \
+    -max_total_time="$time" -seed="$seed" -timeout=30 -rss_limit_mb=2048 -max_len="$max_len" \
+    -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1 || status=$?
+  tail -n 30 "$log"
+  if [ "$status" -ne 0 ]; then
+    echo "fuzz_$name: finding (exit $status); inputs in $findings" >&2
+    exit 1
+  fi
+  echo "fuzz_$name: no findings in ${time}s"
+}
+
+run loadbook "$seconds" "$dir/corpus/loadbook-seeds" 65536
+run markup "$tool_seconds" "$root/fuzz/seeds/markup" 4096
+run check "$tool_seconds" "$dir/corpus/check-seeds" 65536

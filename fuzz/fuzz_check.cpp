@@ -1,0 +1,16 @@
+// Runs quillet-check's validation on the fuzzer's bytes as a container (or
+// a reader executable with a bound book) and formats its report. The
+// checker trusts nothing in the bytes: it reports problems, it never
+// throws, crashes, hangs or reads outside the input.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "tools/check/check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<std::uint8_t> bytes(data, data + size);
+  const TCheckReport report = CheckBook(bytes);
+  (void)FormatReport("fuzz.bin", report);
+  return 0;
+}

@@ -1,0 +1,98 @@
+// Compiles the fuzzer's bytes as a book source in-process: parse, lay out,
+// write the container in memory. A source the book cannot hold fails with
+// TSourceError (that is the compiler's only way to refuse a source); any
+// other exception, a crash, a sanitizer report, a leak or a hang is a
+// finding. A book the compiler does write must load in the reader's loader
+// and pass quillet-check: the compiler never writes a book the reader
+// refuses.
+//
+// Pictures resolve against a scratch folder made once per process, holding
+// a few small PNG files (a.png, wide.png, tall.png); any other name fails to
+// load, which must be a clean source error as well.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/drive/png_write.h"
+#include "book/MyClasses.h"
+#include "book/bookclass.h"
+#include "book/bookerror.h"
+#include "book/dloading.h"
+#include "tools/bookwriter/bookwriter.h"
+#include "tools/check/check.h"
+#include "tools/make/markup.h"
+#include "tools/make/typeset.h"
+
+namespace {
+
+// Longer sources only repeat what short ones reach, and each word becomes
+// a drawn picture: keep one run to a few milliseconds.
+constexpr size_t kMaxSource = 4096;
+
+// Removed when the process ends normally; a crashed run leaves it in /tmp.
+struct TScratch {
+  std::string Dir;
+  TScratch() {
+    char name[] = "/tmp/fuzz_markup.XXXXXX";
+    if (!mkdtemp(name)) {
+      std::perror("fuzz_markup: mkdtemp");
+      std::abort();
+    }
+    Dir = name;
+    Picture("a.png", 8, 6, 0x336699);
+    Picture("wide.png", 4000, 2, 0xCC0000);
+    Picture("tall.png", 2, 4000, 0x00CC00);
+  }
+  ~TScratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(Dir, ec);
+  }
+  void Picture(const std::string& name, int w, int h, std::uint32_t colour) const {
+    const std::vector<std::uint32_t> pixels(size_t(w) * size_t(h), colour);
+    if (!WritePng(Dir + "/" + name, pixels.data(), w, h)) std::abort();
+  }
+};
+
+const TScratch& Scratch() {
+  static const TScratch scratch;
+  return scratch;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > kMaxSource) return 0;
+  const std::string& folder = Scratch().Dir;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::vector<std::uint8_t> bytes;
+  try {
+    const TDocument doc = ParseSource(text, "fuzz.qlt", folder);
+    bytes = WriteBook(TypesetBook(doc));
+  } catch (const TSourceError&) {
+    return 0;
+  }
+  TBook book;
+  try {
+    LoadBookFrom(book,
+                 std::make_unique<TPtrFile>(static_cast<const void*>(bytes.data()),
+                                            static_cast<int32_t>(bytes.size())),
+                 {});
+  } catch (const BookError& e) {
+    std::fprintf(stderr, "the reader refuses the compiled book: %s\n", e.what());
+    std::abort();
+  }
+  book.Clear();
+  const TCheckReport report = CheckBook(bytes);
+  if (!report.Clean()) {
+    std::fprintf(stderr, "%s", FormatReport("compiled book", report).c_str());
+    std::abort();
+  }
+  return 0;
+}
