@@ -18,41 +18,15 @@
 #include <vector>
 
 #include "app/regstuff.h"
+#include "tests/sdl/sdl_helpers.h"
 #include "tools/bookwriter/bookwriter.h"
 
 extern char** environ;
 
 namespace {
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
-bool HaveDisplay() {
-  const char* d = std::getenv("DISPLAY");
-  return d && *d && std::system("xdpyinfo >/dev/null 2>&1") == 0;
-}
-
-// The screen's pixels in a rectangle, 0x00RRGGBB, top row first; empty when
-// the grab failed.
-std::vector<std::uint32_t> Grab(int x, int y, int w, int h) {
-  const std::string raw = Shell("import -window root -crop " + std::to_string(w) + "x" +
-                                std::to_string(h) + "+" + std::to_string(x) + "+" +
-                                std::to_string(y) + " -depth 8 rgb:- 2>/dev/null");
-  std::vector<std::uint32_t> px;
-  if (raw.size() != static_cast<std::size_t>(w) * h * 3) return px;
-  for (std::size_t i = 0; i < raw.size(); i += 3)
-    px.push_back((std::uint32_t(std::uint8_t(raw[i])) << 16) |
-                 (std::uint32_t(std::uint8_t(raw[i + 1])) << 8) | std::uint8_t(raw[i + 2]));
-  return px;
-}
+using sdltest::HaveDisplay;
+using sdltest::Shell;
 
 template <class F>
 bool WaitFor(F done, int ms = 8000) {
@@ -156,7 +130,7 @@ TEST_F(ReaderOnX, StartsCentredBorderlessTurnsOnAKeyAndStoresThePageOnF4) {
   // The cover: its marker at (125, 25), the black frame, white page.
   std::vector<std::uint32_t> cover;
   ASSERT_TRUE(WaitFor([&] {
-    cover = Grab(172, 159, 340, 450);
+    cover = sdltest::GrabScreen(172, 159, 340, 450);
     return !cover.empty() && cover[30 * 340 + 130] == Marker0;
   })) << "the cover did not show";
   EXPECT_EQ(cover[200 * 340 + 0], 0u);
@@ -165,11 +139,11 @@ TEST_F(ReaderOnX, StartsCentredBorderlessTurnsOnAKeyAndStoresThePageOnF4) {
   Shell("xdotool key Return");
   std::vector<std::uint32_t> spread;
   ASSERT_TRUE(WaitFor([&] {
-    spread = Grab(172, 159, 680, 450);
+    spread = sdltest::GrabScreen(172, 159, 680, 450);
     return !spread.empty() && spread[30 * 680 + 130] == Marker1 &&
            spread[30 * 680 + 340 + 130] == Marker2;
   })) << "the first spread did not show";
-  EXPECT_NE(Grab(172, 159, 340, 450), cover);
+  EXPECT_NE(sdltest::GrabScreen(172, 159, 340, 450), cover);
 
   Shell("xdotool key F4");
   EXPECT_EQ(EndedWith(8000), 0);
