@@ -19,19 +19,43 @@ jobs=$(nproc)
 "$root/scripts/build.sh" "$root/build-asan" -DQUILLET_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 
 status=0
+passed=0
+failed=0
+# Runs ctest with the given arguments, keeping its count for the summary.
+run_ctest() {
+  local log rc=0
+  log=$(mktemp)
+  ctest "$@" --output-on-failure 2>&1 | tee "$log" || rc=1  # pipefail: ctest's status
+  local line
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
+  if [ -n "$line" ]; then
+    local f t
+    f=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+    t=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
+    passed=$((passed + t - f))
+    failed=$((failed + f))
+  fi
+  rm -f "$log"
+  return $rc
+}
+
 echo "== tests (normal build)"
-ctest --test-dir "$root/build" -j"$jobs" --output-on-failure || status=1
+run_ctest --test-dir "$root/build" -j"$jobs" || status=1
 echo "== tests (address + undefined sanitizers, leaks checked)"
 # The X11 and SDL libraries keep allocations to the end of the process, so
 # the tests on a real display run without the leak check.
 on_display='^(Sdl|ReaderOnX)'
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$root/build-asan" -j"$jobs" --output-on-failure -E "$on_display" || status=1
+  run_ctest --test-dir "$root/build-asan" -j"$jobs" -E "$on_display" || status=1
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$root/build-asan" -j"$jobs" --output-on-failure -R "$on_display" || status=1
+  run_ctest --test-dir "$root/build-asan" -j"$jobs" -R "$on_display" || status=1
 
+fuzz_failed=0
 if [ -x "$root/scripts/fuzz.sh" ]; then
   echo "== fuzzing"
-  "$root/scripts/fuzz.sh" || status=1
+  "$root/scripts/fuzz.sh" || { status=1; fuzz_failed=1; }
 fi
+echo "== summary"
+[ "$fuzz_failed" -eq 0 ] || echo "fuzzing found a fault (see above)"
+echo "$passed passed, $failed failed"
 exit $status
