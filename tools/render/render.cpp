@@ -10,8 +10,6 @@
 
 #include "app/ReaderClass.h"
 #include "app/regstuff.h"
-#include "book/MyClasses.h"
-#include "book/bookerror.h"
 #include "book/booksource.h"
 #include "book/embed.h"
 #include "platform/headless/control.h"
@@ -40,22 +38,9 @@ TBookRenderer::TBookRenderer(const std::string& bookPath) {
   hl::Reset();
   DecodeInterfacePictures();
   WriteSetting("Setup", "FirstLaunch", "True");  // no greeting
-  // A reader that carries its book is drawn with that book, found by the
-  // same trailer the reader reads at start-up.
-  std::unique_ptr<TFile> bound;
-  try {
-    bound = OpenBoundBook(bookPath);
-  } catch (const BookError& e) {
-    throw std::runtime_error(e.what());
-  }
-  if (bound) {
-    std::vector<std::uint8_t> bytes(static_cast<size_t>(std::max(bound->Size(), 0)));
-    bound->Seek(0);
-    bound->Read(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    SetBookOverrideBytes(std::move(bytes));
-  } else {
-    SetBookOverride(bookPath);
-  }
+  // A reader that carries its book stands for that book: the override finds
+  // it by the same trailer the reader reads at start-up.
+  SetBookOverride(bookPath);
   Reader = std::make_unique<TQuillet>();
   Reader->Create();
   if (!Reader->BookUsable()) {
