@@ -7,9 +7,9 @@
 #include <iostream>
 #include <string>
 
-#include "app/ReaderClass.h"
+#include "app/reader/reader.h"
 #include "app/drive/driver.h"
-#include "book/booksource.h"
+#include "book/book_source.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

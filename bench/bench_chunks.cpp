@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "book/chunks.h"
+#include "base/chunks.h"
 #include "tools/bookwriter/bookwriter.h"
 
 namespace {

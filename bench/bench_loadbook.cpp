@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "book/MyClasses.h"
-#include "book/bookclass.h"
-#include "book/dloading.h"
+#include "base/streams.h"
+#include "book/book_model.h"
+#include "book/loader.h"
 #include "tools/bookwriter/bookwriter.h"
 
 namespace {

@@ -9,13 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "book/MyClasses.h"
-#include "gfx/class2d.h"
-#include "gfx/imageclass.h"
-#include "gfx/surfaces.h"
-#include "layout/bookstyle.h"
-#include "layout/pagedraw.h"
-#include "layout/paraclasses.h"
+#include "base/streams.h"
+#include "gfx/link_map.h"
+#include "gfx/book_images.h"
+#include "gfx/text_surface.h"
+#include "styles/styles.h"
+#include "layout/page_draw.h"
+#include "layout/page_model.h"
 #include "tools/bookwriter/bookwriter.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/xif3.h"
+#include "gfx/image_surface.h"
 
 namespace {
 

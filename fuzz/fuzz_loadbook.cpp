@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "book/MyClasses.h"
-#include "book/bookclass.h"
-#include "book/dloading.h"
+#include "base/streams.h"
+#include "book/book_model.h"
+#include "book/loader.h"
 #include "fuzz/loadbook_input.h"
-#include "tests/loader/drawbook.h"
+#include "tests/book/draw_book.h"
 
 namespace {
 

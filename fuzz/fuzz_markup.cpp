@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "app/drive/png_write.h"
-#include "book/MyClasses.h"
-#include "book/bookclass.h"
-#include "book/bookerror.h"
-#include "book/dloading.h"
+#include "base/streams.h"
+#include "book/book_model.h"
+#include "base/book_error.h"
+#include "book/loader.h"
 #include "tools/bookwriter/bookwriter.h"
 #include "tools/check/check.h"
 #include "tools/make/markup.h"

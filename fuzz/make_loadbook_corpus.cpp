@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz/loadbook_input.h"
-#include "tests/loader/corpus.h"
+#include "tests/book/corpus.h"
 
 int main(int argc, char** argv) {
   const bool bare = argc == 3 && std::string(argv[1]) == "--containers";

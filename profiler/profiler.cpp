@@ -5,7 +5,7 @@
 #include <chrono>
 #include <fstream>
 
-#include "book/MyClasses.h"
+#include "base/dates.h"
 
 using ProfileClock = std::chrono::steady_clock;
 

@@ -4,11 +4,11 @@
 #include <sstream>
 #include <vector>
 
-#include "app/ReaderClass.h"
+#include "app/reader/reader.h"
 #include "app/drive/png_write.h"
-#include "dialogs/help.h"
+#include "dialogs/message_window.h"
 #include "platform/headless/control.h"
-#include "winfw/StdWin.h"
+#include "winfw/window.h"
 
 namespace hl = plat::headless;
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "gfx/xif3.h"
+#include "gfx/image_surface.h"
 
 namespace gfxtest {
 

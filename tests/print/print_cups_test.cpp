@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/print_cups.h"
+#include "app/print/print_queues.h"
 #include "tests/print/print_fixture.h"
 
 namespace printing {

@@ -1,6 +1,6 @@
 // The print dialog: keys, mouse, what it returns, how it looks.
-#include "book/embed.h"
-#include "gfx/surfaces.h"
+#include "book/interface_pictures.h"
+#include "gfx/text_surface.h"
 #include "tests/print/print_fixture.h"
 
 namespace printing {

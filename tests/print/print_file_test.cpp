@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "app/print_file.h"
+#include "app/print/pdf_file_destination.h"
 #include "tests/print/print_fixture.h"
 
 namespace printing {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/print_dialog.h"
-#include "app/print_service.h"
-#include "app/print_target.h"
-#include "tests/app/reader_fixture.h"
+#include "app/print/print_dialog.h"
+#include "app/print/print_service.h"
+#include "app/print/printer_target.h"
+#include "tests/reader/reader_fixture.h"
 #include "tests/print/process_helpers.h"
 
 namespace printing {

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/regstuff.h"
+#include "app/settings/settings_keys.h"
 #include "tests/sdl/sdl_helpers.h"
 #include "tools/bookwriter/bookwriter.h"
 

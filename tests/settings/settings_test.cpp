@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "app/regstuff.h"
+#include "app/settings/settings_keys.h"
 
 namespace fs = std::filesystem;
 

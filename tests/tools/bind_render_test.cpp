@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "book/MyClasses.h"
-#include "book/booksource.h"
+#include "base/streams.h"
+#include "book/book_source.h"
 #include "tests/tools/tools_helpers.h"
 #include "tools/bookwriter/bookwriter.h"
 #include "tools/make/typeset.h"

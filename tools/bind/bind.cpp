@@ -7,10 +7,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "book/MyClasses.h"
-#include "book/bookclass.h"
-#include "book/booksource.h"
-#include "book/dloading.h"
+#include "base/streams.h"
+#include "book/book_model.h"
+#include "book/book_source.h"
+#include "book/loader.h"
 #include "tools/common/toolinfo.h"
 
 namespace fs = std::filesystem;

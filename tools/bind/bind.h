@@ -1,5 +1,5 @@
 // quillet-bind's work: puts a book into a copy of the bare reader
-// (book/booksource.h: the book is appended to the executable, found again by
+// (book/book_source.h: the book is appended to the executable, found again by
 // its trailer), so that the result runs on its own and needs no compiler.
 #pragma once
 

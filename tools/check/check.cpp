@@ -6,13 +6,13 @@
 #include <memory>
 #include <sstream>
 
-#include "book/MyClasses.h"
-#include "book/bookclass.h"
-#include "book/bookerror.h"
-#include "book/booksource.h"
-#include "book/chunks.h"
-#include "book/dloading.h"
-#include "layout/bookstyle.h"
+#include "base/streams.h"
+#include "book/book_model.h"
+#include "base/book_error.h"
+#include "book/book_source.h"
+#include "base/chunks.h"
+#include "book/loader.h"
+#include "styles/styles.h"
 
 namespace {
 

@@ -38,7 +38,7 @@ struct TCheckReport {
 };
 
 // bytes: a book container, or a reader executable with a book bound into it
-// (book/booksource.h), whose book is then checked.
+// (book/book_source.h), whose book is then checked.
 TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes);
 
 // The report as quillet-check prints it.

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "layout/bookstyle.h"
+#include "styles/styles.h"
 
 // ---- Background ----------------------------------------------------------------
 

@@ -13,7 +13,7 @@
 
 // Where the reader puts a page: the width of the view that shows it, whether
 // it is half of a spread (and which half), and the x of its text column.
-// These mirror the book model's derived values (book/bookclass.h).
+// These mirror the book model's derived values (book/book_model.h).
 struct TPageGeometry {
   int BookWidth = 680, BookHeight = 450;
   int LeftMargin = 25, TopMargin = 25, RightMargin = 365, BottomMargin = 35;

@@ -1,7 +1,7 @@
 // quillet-make SOURCE -o BOOK: compiles a book source into a book container.
 #include <iostream>
 
-#include "book/bookerror.h"
+#include "base/book_error.h"
 #include "tools/common/progress.h"
 #include "tools/common/toolinfo.h"
 #include "tools/make/typeset.h"

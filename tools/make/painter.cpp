@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "layout/bookstyle.h"
+#include "styles/styles.h"
 
 TTextPainter::TTextPainter() { EnsureScratch(256, 64); }
 

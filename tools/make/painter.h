@@ -11,13 +11,13 @@
 #include <tuple>
 #include <vector>
 
-#include "gfx/surfaces.h"
+#include "gfx/text_surface.h"
 #include "platform/api.h"
 
 struct TFace {
   std::string Name;
   std::int32_t Size = 12;  // points
-  std::uint8_t Flags = 0;  // sfBold, sfItalic, sfUnderline (layout/bookstyle.h)
+  std::uint8_t Flags = 0;  // sfBold, sfItalic, sfUnderline (styles/styles.h)
   bool operator<(const TFace& o) const {
     return std::tie(Name, Size, Flags) < std::tie(o.Name, o.Size, o.Flags);
   }

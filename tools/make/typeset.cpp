@@ -7,9 +7,9 @@
 #include <set>
 #include <stdexcept>
 
-#include "book/bookclass.h"
-#include "book/dloading.h"
-#include "layout/bookstyle.h"
+#include "book/book_model.h"
+#include "book/loader.h"
+#include "styles/styles.h"
 #include "tools/make/bookparts.h"
 #include "tools/make/painter.h"
 

@@ -1,5 +1,5 @@
 // The book compiler's layout: turns a parsed source into a book laid out as
-// the reader expects it (book/dloading.h for the container, layout/ for
+// the reader expects it (book/loader.h for the container, layout/ for
 // pages, lines and items).
 //
 // What the reader gets:

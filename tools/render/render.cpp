@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/ReaderClass.h"
-#include "app/regstuff.h"
-#include "book/booksource.h"
-#include "book/embed.h"
+#include "app/reader/reader.h"
+#include "app/settings/settings_keys.h"
+#include "book/book_source.h"
+#include "book/interface_pictures.h"
 #include "platform/headless/control.h"
 
 namespace hl = plat::headless;

@@ -24,7 +24,7 @@ struct TRenderedView {
 class TBookRenderer {
  public:
   // Starts the reader on the book file, or on the book bound into a reader
-  // executable (book/booksource.h). The settings the reader reads and
+  // executable (book/book_source.h). The settings the reader reads and
   // writes go to a scratch folder (removed again), so that no greeting is
   // shown and the user's own settings are never touched. Throws
   // std::runtime_error with the reader's reason when it cannot open the book.

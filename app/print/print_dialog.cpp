@@ -1,0 +1,291 @@
+// The print dialog window and the modal run around it.
+#include "app/print/print_dialog.h"
+
+#include <algorithm>
+
+#include "base/text.h"
+#include "book/interface_pictures.h"
+
+using namespace plat;
+
+namespace {
+
+constexpr std::uint32_t White = 0xFFFFFF;
+constexpr std::uint32_t Black = 0x000000;
+constexpr std::uint32_t HoverFace = 0xE0E0E0;
+constexpr COLORREF HintColour = 0x808080;
+constexpr std::size_t MaxDigits = 5;  // page numbers are 16-bit
+constexpr int ArrowZone = 16;         // the destination field's left arrow
+
+TPrintDialog* Open = nullptr;
+
+const char* const ButtonLabels[2] = {PrintButtonLabel, CancelButtonLabel};
+
+// A page field's number; empty gives fallback; limited to lowest..highest.
+std::uint16_t PageValue(const std::string& text, std::uint16_t fallback, std::uint16_t lowest,
+                        std::uint16_t highest) {
+  if (text.empty()) return fallback;
+  long value = 0;
+  for (char c : text) value = value * 10 + (c - '0');  // at most MaxDigits digits
+  return static_cast<std::uint16_t>(std::clamp<long>(value, lowest, highest));
+}
+
+int DigitOf(WPARAM key) {
+  if (key >= '0' && key <= '9') return static_cast<int>(key - '0');
+  if (key >= 0x60 && key <= 0x69) return static_cast<int>(key - 0x60);  // keypad
+  return -1;
+}
+
+}  // namespace
+
+TPrintDialog* OpenPrintDialog() { return Open; }
+
+TPrintDialog::TBox TPrintDialog::FieldBox(int field) {
+  switch (field) {
+    case DestinationField: return {96, 68, 370, 87};
+    case FromField: return {96, 96, 156, 115};
+    default: return {186, 96, 246, 115};
+  }
+}
+
+TPrintDialog::TBox TPrintDialog::ButtonBox(int button) {
+  // As the message window lays out its buttons: the first at the right.
+  const int right = 378 - button * 86;
+  return {right - 80, 124, right, 146};
+}
+
+TPrintDialog::TPrintDialog(std::vector<TPrintDestination> destinations, const TPrintDlg& record)
+    : Destinations(std::move(destinations)) {
+  DecodeInterfacePictures();  // normally done at start-up; harmless again
+  MinPage = record.MinPage;
+  MaxPage = std::max(record.MinPage, record.MaxPage);
+  FromText = IntToText(std::clamp(record.FromPage, MinPage, MaxPage));
+  ToText = IntToText(std::clamp(record.ToPage, MinPage, MaxPage));
+  Surface = std::make_unique<TSurface>(MessageSurface->Width(), MessageSurface->Height());
+  MessageBackground->CopyTo(*Surface->View, 0, 0);
+  SetTextColor(Surface->DC(), 0);
+  SetSimpleFont(Surface->DC(), Font, "Arial", 10);
+  TWin::Create();
+  Open = this;
+  SetCaption(PrintDialogCaption);
+  SetStyle(0);
+  SetExStyle(WS_EX_TOOLWINDOW);
+  SetSize(Surface->Width(), Surface->Height());
+  MoveTo(GetSystemMetrics(SM_CXSCREEN) / 2 - Width() / 2, GetSystemMetrics(SM_CYSCREEN) / 2 - 60);
+  Show();
+  Render();
+  Paint();
+}
+
+TPrintDialog::~TPrintDialog() {
+  Destroy();
+  if (Surface) SetSimpleFont(Surface->DC(), Font, "", 0);
+}
+
+void TPrintDialog::BeforeDestroy() {
+  if (Open == this) Open = nullptr;
+}
+
+std::uint16_t TPrintDialog::FromValue() const { return PageValue(FromText, MinPage, MinPage, MaxPage); }
+std::uint16_t TPrintDialog::ToValue() const { return PageValue(ToText, MaxPage, MinPage, MaxPage); }
+
+void TPrintDialog::Render() {
+  TSurface& s = *Surface;
+  tview& v = *s.View;
+  const std::uint32_t background = s.Pixel(12, 12);
+  s.FillRect(20, 65, 378, 123, White);
+  s.FillRect(10, 124, 378, 143, White);
+  s.FillRect(10, 144, 378, 146, background);
+
+  s.TextOut("Printer", 24, 70);
+  s.TextOut("Pages", 24, 98);
+  s.TextOut("to", 166, 98);
+  for (int f = DestinationField; f <= ToField; ++f) {
+    const TBox b = FieldBox(f);
+    v.FillRect(b.Left, b.Top, b.Right, b.Bottom, f == Focus ? Black : background);
+    v.FillRect(b.Left + 1, b.Top + 1, b.Right - 1, b.Bottom - 1, White);
+  }
+  const TBox d = FieldBox(DestinationField);
+  if (!Destinations.empty()) {
+    s.TextOut("<", d.Left + 4, d.Top + 2);
+    s.TextOut(">", d.Right - 10, d.Top + 2);
+    std::string label = Destinations[static_cast<std::size_t>(Chosen)].Label;
+    if (Destinations[static_cast<std::size_t>(Chosen)].IsDefault) label += " (default)";
+    // Cut a long name to the field.
+    while (label.size() > 1 && s.TextWidth(label) > d.Right - d.Left - 36) label.pop_back();
+    s.TextOut(label, d.Left + ArrowZone + 2, d.Top + 2);
+  }
+  for (int f = FromField; f <= ToField; ++f) {
+    const TBox b = FieldBox(f);
+    const std::string& text = f == FromField ? FromText : ToText;
+    s.TextOut(text, b.Left + 4, b.Top + 2);
+    if (f == Focus) {
+      const int x = b.Left + 4 + s.TextWidth(text) + 1;
+      v.FillRect(x, b.Top + 3, x, b.Bottom - 3, Black);
+    }
+  }
+  SetTextColor(s.DC(), HintColour);
+  s.TextOut("(" + IntToText(MinPage) + " to " + IntToText(MaxPage) + ")", 258, 98);
+  SetTextColor(s.DC(), 0);
+
+  for (int i = 0; i < 2; ++i) {
+    const TBox b = ButtonBox(i);
+    s.FillRect(b.Left, b.Top, b.Right, b.Bottom, i == Hover ? HoverFace : background);
+    const Size extent = s.TextExtent(ButtonLabels[i]);
+    s.TextOut(ButtonLabels[i], b.Left + (b.Right - b.Left - extent.cx) / 2,
+              b.Top + (b.Bottom - b.Top - extent.cy) / 2);
+  }
+}
+
+void TPrintDialog::Paint() {
+  if (Surface && DC) Surface->View->Draw(DC, 0, 0);
+}
+
+std::string& TPrintDialog::FocusedText() { return Focus == FromField ? FromText : ToText; }
+
+void TPrintDialog::FocusField(int field) {
+  // Leaving a page field shows the number that will be used.
+  if (Focus == FromField) FromText = IntToText(FromValue());
+  if (Focus == ToField) ToText = IntToText(ToValue());
+  Focus = field;
+  Fresh = field != DestinationField;
+}
+
+void TPrintDialog::StepDestination(int delta) {
+  const int n = static_cast<int>(Destinations.size());
+  if (n == 0) return;
+  Chosen = ((Chosen + delta) % n + n) % n;
+}
+
+void TPrintDialog::StepPage(int delta) {
+  std::string& text = FocusedText();
+  const int value = Focus == FromField ? FromValue() : ToValue();
+  text = IntToText(std::clamp(value + delta, int{MinPage}, int{MaxPage}));
+  Fresh = false;
+}
+
+void TPrintDialog::TypeDigit(char digit) {
+  std::string& text = FocusedText();
+  if (Fresh) text.clear();
+  Fresh = false;
+  if (text.size() < MaxDigits) text += digit;
+}
+
+void TPrintDialog::Erase() {
+  std::string& text = FocusedText();
+  if (Fresh) text.clear();
+  else if (!text.empty()) text.pop_back();
+  Fresh = false;
+}
+
+void TPrintDialog::Accept() {
+  if (Destinations.empty()) return;  // nowhere to print to: only Cancel ends it
+  FocusField(Focus);
+  Accepted = true;
+  Stop();
+}
+
+void TPrintDialog::Cancel() {
+  Accepted = false;
+  Stop();
+}
+
+void TPrintDialog::KeyEvent(bool pressed, WPARAM key) {
+  if (!pressed || Stopped) return;
+  const bool onPage = Focus != DestinationField;
+  switch (key) {
+    case VK_RETURN: Accept(); return;
+    case VK_ESCAPE: Cancel(); return;
+    case VK_TAB: FocusField((Focus + 1) % 3); break;
+    case VK_UP:
+      if (onPage) StepPage(1);
+      else StepDestination(-1);
+      break;
+    case VK_DOWN:
+      if (onPage) StepPage(-1);
+      else StepDestination(1);
+      break;
+    case VK_LEFT:
+      if (!onPage) StepDestination(-1);
+      break;
+    case VK_RIGHT:
+      if (!onPage) StepDestination(1);
+      break;
+    case VK_BACK:
+      if (onPage) Erase();
+      break;
+    default: {
+      const int digit = DigitOf(key);
+      if (digit < 0 || !onPage) return;
+      TypeDigit(static_cast<char>('0' + digit));
+      break;
+    }
+  }
+  Render();
+  Paint();
+}
+
+void TPrintDialog::MouseMove(int x, int y) {
+  const std::int32_t before = Hover;
+  Hover = -1;
+  for (int i = 0; i < 2; ++i)
+    if (ButtonBox(i).Contains(x, y)) Hover = i;
+  if (Hover == before) return;
+  Render();
+  Paint();
+}
+
+void TPrintDialog::MouseButton(bool pressed, std::int32_t button, int x, int y) {
+  (void)button;  // either button
+  if (pressed || Stopped) return;
+  if (ButtonBox(0).Contains(x, y)) return Accept();
+  if (ButtonBox(1).Contains(x, y)) return Cancel();
+  for (int f = DestinationField; f <= ToField; ++f) {
+    const TBox b = FieldBox(f);
+    if (!b.Contains(x, y)) continue;
+    if (f == DestinationField) StepDestination(x < b.Left + ArrowZone ? -1 : 1);
+    FocusField(f);
+    break;
+  }
+  Render();
+  Paint();
+}
+
+bool TPrintDialog::Dispatch(TMessage& m) {
+  if ((m.Msg & 0xFFFF) != WM_ACTIVATE) return TWin::Dispatch(m);
+  // As with a message window, losing activation ends it: here, as Cancel.
+  if ((m.WParam & 0xFFFF) == WA_INACTIVE && IsWindow(Handle)) Cancel();
+  return true;
+}
+
+int PrintDlgA(TPrintDlg* record) {
+  if (!record || Open) return 0;
+  const HWND active = GetActiveWindow();
+  TPrintService& service = PrintService();
+  std::vector<TPrintDestination> destinations = service.Destinations();
+  bool accepted = false;
+  TPrintDestination chosen;
+  std::uint16_t from = 0, to = 0;
+  {
+    TPrintDialog dialog(std::move(destinations), *record);
+    dialog.Run();
+    accepted = dialog.Accepted && !dialog.Destinations.empty();
+    if (accepted) {
+      chosen = dialog.Destinations[static_cast<std::size_t>(dialog.Chosen)];
+      from = dialog.FromValue();
+      to = dialog.ToValue();
+    }
+    dialog.Stop();
+    dialog.Destroy();
+  }
+  SetActiveWindow(active);
+  if (!accepted) return 0;
+  record->FromPage = from;
+  record->ToPage = to;
+  record->DC = nullptr;
+  if (record->Flags & PD_RETURNDC) {
+    record->DC = service.CreateDC(chosen);
+    if (!record->DC) return 0;
+  }
+  return 1;
+}

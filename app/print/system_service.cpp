@@ -1,0 +1,58 @@
+// The system's print service: the print scheduler's queues and "PDF file".
+#include <memory>
+
+#include "app/print/print_queues.h"
+#include "app/print/pdf_file_destination.h"
+#include "app/print/print_service.h"
+#include "app/print/printer_target.h"
+
+namespace {
+
+inline constexpr const char* PdfFileName = "\x01pdf-file";  // no queue is called this
+
+class TSystemPrintService : public TPrintService {
+ public:
+  std::vector<TPrintDestination> Destinations() override {
+    // Asked afresh each time the dialog opens: queues come and go.
+    queues_ = std::make_unique<TCupsQueues>();
+    std::vector<TPrintDestination> list = queues_->List();
+    TPrintDestination file;
+    file.Name = PdfFileName;
+    file.Label = PdfFileLabel;
+    file.IsFile = true;
+    list.push_back(file);
+    return list;
+  }
+
+  plat::HDC CreateDC(const TPrintDestination& destination) override {
+    std::unique_ptr<TPrintTargetBase> target;
+    if (destination.IsFile) target = MakePdfFileTarget();
+    else if (queues_) target = queues_->MakeTarget(destination.Name);
+    if (!target) return nullptr;
+    return plat::detail::CreatePrinterDC(std::move(target));
+  }
+
+ private:
+  std::unique_ptr<TCupsQueues> queues_;
+};
+
+TPrintService* Replacement = nullptr;
+
+}  // namespace
+
+std::unique_ptr<TPrintService> MakeSystemPrintService() {
+  return std::make_unique<TSystemPrintService>();
+}
+
+TPrintService& PrintService() {
+  if (Replacement) return *Replacement;
+  static std::unique_ptr<TPrintService> system = MakeSystemPrintService();
+  return *system;
+}
+
+void SetPrintService(TPrintService* service) { Replacement = service; }
+
+std::string PrintFailure(plat::HDC printer) {
+  auto* ours = dynamic_cast<TPrintTargetBase*>(plat::detail::PrinterTargetOf(printer));
+  return ours ? ours->Failure() : std::string();
+}

@@ -1,0 +1,167 @@
+// TQuillet: the reader window, the program as the user sees it. A borderless
+// window exactly as large as the book's page area (one page, or a two-page
+// spread), centred on the screen, with hidden controls that fade in under
+// the mouse and a page slider down the right edge.
+//
+// The window's work is split by job:
+//   reader_startup.cpp  start-up, surfaces, background, width switching, shutdown
+//   reader_paint.cpp    rendering a page, page numbers, composing, painting
+//   reader_input.cpp    keys, mouse, window drag, links, history
+//   reader_chrome.cpp   control layout (hit map, overlay) and the page slider
+//   reader_fade.cpp     the 50 ms timer: fade, auto-repeat, leaving the window
+//   reader_info.cpp     information, About and build-date boxes
+//   reader_run.cpp      the program: RunReader, shared by every program entry
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "book/book_model.h"
+#include "gfx/link_map.h"
+#include "gfx/text_surface.h"
+#include "gfx/image_surface.h"
+#include "platform/api.h"
+#include "winfw/window.h"
+
+class THelpWin;
+
+// Opacity in percent that the hovered control's pictures fade up to, and its
+// value by control number 0 to 5: the left buttons and the window buttons
+// reach 80 %, the page corners and the slider 50 %.
+extern std::int32_t RevealLevel;
+extern const std::int32_t RevealLevels[6];
+
+// FadeStep's value while no fade runs.
+inline constexpr std::int32_t FadeIdle = 0xFFFF;
+// Id and period of the window's one timer.
+inline constexpr plat::WPARAM ReaderTimerId = 1;
+inline constexpr std::uint32_t ReaderTimerMs = 50;
+// How long the information window stays at least, and the space bar's
+// minimum interval between two page turns (milliseconds).
+inline constexpr std::uint32_t InfoMinimumMs = 1500;
+inline constexpr std::uint32_t SpaceIntervalMs = 10000;
+// Largest page area (BookWidth x BookHeight) the window takes on.
+inline constexpr std::int64_t ReaderMaxPageAreaPixels = std::int64_t{1} << 24;
+
+struct TSliderRect {
+  std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+class TQuillet : public TWin {
+ public:
+  std::unique_ptr<TBook> Book;        // created and loaded by OpenBook, kept for the process
+  std::int32_t PageAreaWidth = 0;     // BookWidth for a spread, BookWidth div 2 for a single page
+  std::unique_ptr<TSurface> Surface;  // the page surface; the current text surface
+  std::unique_ptr<TXif> Composite;    // what the window shows
+  std::unique_ptr<TXif> Background;   // the page background under every page
+  std::uint16_t HoverControl = 0;     // hit-map control under the mouse at its last move
+  bool Dragging = false;              // the window follows the mouse
+  bool SliderDragging = false;        // the slider follows the mouse
+  std::int32_t DragX = 0, DragY = 0;  // where in the window the drag began
+  std::int32_t FadeStep = FadeIdle;   // -10..120 while fading, FadeIdle when idle
+  double FadeLevel = 0;               // opacity of the hovered control's pictures, percent
+  bool ButtonDown = false;            // a mouse button is held
+  std::int32_t RepeatTicks = 0;       // ticks a button has been held over the window
+  TSliderRect Slider;                 // the page slider, edges as laid out
+  plat::HCURSOR HandCursor = nullptr; // shown over links
+  std::unique_ptr<THelpWin> InfoBox;  // the information window while the book loads
+  std::uint32_t InfoShownAt = 0;      // tick count when InfoBox appeared
+  std::uint32_t LastSpaceTick = 0;    // tick count of the last turn by the space bar
+  std::vector<std::int32_t> History;  // pages to go back to, most recent last
+  bool Recompose = false;             // Composite must be rebuilt at the next Paint
+  std::unique_ptr<T2D> LinkMap;       // attached to Surface as its LinkMap
+
+  // Not part of the window as the user knows it, but of its safety:
+  // SpaceUsed tells whether the space bar has turned a page yet (so the
+  // first press always turns, whatever the clock says); Unusable holds the
+  // reason when the book could not be opened. Such a window shows nothing,
+  // stores nothing, and the program ends with BadBookExitCode.
+  bool SpaceUsed = false;
+  std::string Unusable;
+
+  // The book to show; none (the normal case) makes OpenBook load one.
+  explicit TQuillet(std::unique_ptr<TBook> book = nullptr);
+  ~TQuillet() override;
+
+  // ---- start-up and lifecycle (reader_startup.cpp) ----
+  void AfterCreate() override;   // the start-up sequence
+  void BeforeDestroy() override; // stores the current page
+  void OpenBook();
+  void CheckPageArea();  // sets Unusable for a page area beyond ReaderMaxPageAreaPixels
+  void CreateSurfaces();
+  void FitAndCentre();
+  void BuildBackground();
+  void CreateLinkMap();
+  void FitWidthToPage();
+  void FirstLaunchGreeting();
+
+  // ---- painting (reader_paint.cpp) ----
+  void Paint() override;
+  void RenderPage();
+  void DrawPageNumbers();
+  void Compose();
+  void PageChanged();
+
+  // ---- input (reader_input.cpp) ----
+  void MouseMove(int x, int y) override;
+  void MouseButton(bool pressed, std::int32_t button, int x, int y) override;
+  void KeyEvent(bool pressed, plat::WPARAM key) override;
+  bool Dispatch(TMessage& m) override;  // adds WM_SYSCOMMAND, WM_ACTIVATE, WM_CAPTURECHANGED
+  void FollowLink(const TViewItem& item);
+  void GoBack();
+  void Minimise();
+  void ShowTheEnd();
+  // The item under a window point, or null (also outside the page surface).
+  const TViewItem* LinkAt(int x, int y) const;
+
+  // ---- hidden controls and the slider (reader_chrome.cpp) ----
+  void BuildChrome();
+  void BuildSlider();
+  void DrawSlider();
+  void DrawThumb(int page, std::uint32_t value);
+  void SliderToPage(int x, int y);
+  int SliderBottom();
+  plat::Point ClampPoint(int x, int y);
+
+  // ---- the timer (reader_fade.cpp) ----
+  void TimerEvent(plat::WPARAM id) override;
+  void AutoRepeat();
+  void LeaveCheck();
+  plat::Point CursorInWindow();
+  void RedrawIfFading();
+
+  // ---- boxes (reader_info.cpp) ----
+  std::string BookInfoText() const;
+  void ShowBookInfo();
+  void ShowAbout();
+  void ShowBuildDate();
+
+  // ---- printing (print.cpp) ----
+  void PrintPages();
+
+  bool BookUsable() const { return Unusable.empty() && Book && Book->PageCount() > 0; }
+  const TBookHeader& Header() const { return Book->Header; }
+};
+
+// Texts the reader shows.
+inline constexpr const char* GreetingText =
+    "Congratulations, this is your first Quillet!\r\n"
+    "Move your mouse over the page to discover hidden buttons.\r\n"
+    "This message will not appear again.\r\n"
+    "Thank you.";
+inline constexpr const char* GreetingCaption = "Congratulations!";
+inline constexpr const char* UnusableBookText = "This book cannot be opened:\r\n";
+inline constexpr const char* UnusableBookCaption = "Quillet";
+
+// The program: decodes the interface pictures, loads the icon, creates the
+// reader window (start-up runs inside), shows and runs it, destroys it.
+// Returns the process exit status: 0, or BadBookExitCode after showing why
+// the book cannot be used. Every program entry calls this; only the backend
+// linked in differs.
+int RunReader();
+
+// The reader window while RunReader runs it (tools and tests look at it);
+// null before and after.
+TQuillet* RunningReader();

@@ -1,0 +1,128 @@
+// The hidden controls: their areas in the hit map, their pictures in the
+// overlay, and the page slider down the right edge.
+#include <cmath>
+
+#include "app/reader/reader.h"
+#include "book/interface_pictures.h"
+#include "layout/hit_map.h"
+
+using namespace plat;
+
+std::int32_t RevealLevel = 80;
+const std::int32_t RevealLevels[6] = {80, 80, 50, 50, 80, 50};
+
+namespace {
+
+// One button of the left column at y: its area (control 1) and its picture.
+void LeftButton(const TXif& picture, int y, int group) {
+  AddRect(1, y, 1 + picture.Width, y + picture.Height, 1, group);
+  picture.CopyTo(*OverlaySurface, 1, y);
+}
+
+}  // namespace
+
+void TQuillet::BuildChrome() {
+  DecodeInterfacePictures();
+  const int w = PageAreaWidth, h = Header().BookHeight;
+  const int c = ClosePicture->Width;
+  ClearRegions();
+  HoverControl = 0;
+  CreateHitSurfaces(w, h);
+  HitSurface->Clear(0);
+  AddTriangle(1, h - 150, 1, 150, h - 1, 3, 1);          // previous-page corner
+  AddTriangle(w - 1, h - 150, w - 150, w - 1, h - 1, 2, 1);  // next-page corner
+  // Revealing the next-page corner must not reveal the slider's lowest part;
+  // the painted triangle keeps its full height.
+  if (TClickRegion* next = FindRegion(2)) next->Top = SliderBottom() + 1;
+  AddRect(w - c, 0, w, c, 4, 1);                  // close
+  AddRect(w - 2 * c - 2, 0, w - c - 1, c, 4, 2);  // minimise; one column between stays 0
+
+  OverlaySurface->Clear(0);  // 0 is what the fade treats as transparent
+  NextCornerPicture->CopyTo(*OverlaySurface, w - NextCornerPicture->Width - 1,
+                            h - NextCornerPicture->Height - 1);
+  PrevCornerPicture->CopyTo(*OverlaySurface, 1, h - PrevCornerPicture->Height - 1);
+  int y = 1;
+  LeftButton(*AboutPicture, y, 1);
+  y += AboutPicture->Height;
+  if (Header().ShowPrint != 0) {
+    LeftButton(*PrintPicture, y, 2);
+    y += PrintPicture->Height;
+  }
+  LeftButton(*BackPicture, y, 4);
+  ClosePicture->CopyTo(*OverlaySurface, w - c, 0);
+  MinimizePicture->CopyTo(*OverlaySurface, w - 2 * c - 2, 0);
+}
+
+// The window's height less the bottom margin and 20. The window is always
+// as high as the book's pages, so the page height stands for it: that holds
+// also while the window is minimised or the desktop keeps it smaller.
+int TQuillet::SliderBottom() { return Header().BookHeight - Header().BottomMargin - 20; }
+
+void TQuillet::BuildSlider() {
+  DecodeInterfacePictures();
+  Slider.Right = PageAreaWidth;
+  Slider.Left = Slider.Right - 20;
+  Slider.Top = ClosePicture->Height + 1;
+  Slider.Bottom = SliderBottom();
+  AddRect(Slider.Left, Slider.Top, Slider.Right, Slider.Bottom, 5, 1);
+  DrawSlider();
+}
+
+void TQuillet::DrawSlider() {
+  if (!OverlaySurface) return;
+  TXif& o = *OverlaySurface;
+  const int l = Slider.Left, t = Slider.Top, r = Slider.Right, b = Slider.Bottom;
+  o.FillRect(l + 1, t + 1, r - 2, b, 0xDDDDDD);  // the trough
+  // The frame in 1: black, but not the transparent 0.
+  o.FillRect(l, t + 1, l, b, 1);
+  o.FillRect(r - 1, t + 1, r - 1, b, 1);
+  o.FillRect(l, t + 1, r - 1, t + 1, 1);
+  o.FillRect(l, b, r - 1, b, 1);
+  DrawThumb(Book->CurrentIndex(), 1);
+}
+
+void TQuillet::DrawThumb(int page, std::uint32_t value) {
+  if (!OverlaySurface) return;
+  const int n = Book->PageCount();
+  if (n <= 0) return;
+  const int l = Slider.Left, t = Slider.Top, r = Slider.Right, b = Slider.Bottom;
+  const int H = b - t;
+  const double step = static_cast<double>(H) / n;
+  // nearbyint rounds to nearest with ties to even (the default mode).
+  int a = static_cast<int>(std::nearbyint(page * step));
+  int e = static_cast<int>(std::nearbyint(a + step));
+  while (e - a < 3) {
+    --a;
+    ++e;
+  }
+  while (a <= 2) {
+    ++a;
+    ++e;
+  }
+  while (e >= H - 1) {
+    --e;
+    if (a > 3) --a;
+  }
+  OverlaySurface->FrameRect(l + 2, t + a, r - 3, t + e, value);
+  OverlaySurface->FillRect(l + 3, t + a + 1, r - 4, t + e - 1, 0xFFFFFF);
+}
+
+void TQuillet::SliderToPage(int x, int y) {
+  (void)x;
+  const int n = Book->PageCount();
+  const int H = Slider.Bottom - Slider.Top;
+  if (n <= 0 || H <= 0) return;  // no slider to speak of
+  double page = (y - Slider.Top) / (static_cast<double>(H) / n);
+  // Far above or below gives the same as just above (page 0) or just below
+  // (past the end); the clamp keeps the conversion defined.
+  if (page < -1) page = -1;
+  if (page > n) page = n;
+  Book->SetPage(static_cast<std::int32_t>(page));  // truncates toward zero
+}
+
+Point TQuillet::ClampPoint(int x, int y) {
+  Point p{x, y};
+  if (p.x < 0 || p.x >= Width()) p.x = 0;
+  if (p.y < 0 || p.y >= Height()) p.y = 0;
+  return p;
+}

@@ -1,0 +1,63 @@
+// The 50 ms timer: the hovered control's fade in, hold and fade out, page
+// turns repeated while a button is held on a corner, and hiding the
+// controls when the pointer has left the window.
+#include "app/reader/reader.h"
+#include "app/reader/open_link.h"
+
+using namespace plat;
+
+void TQuillet::TimerEvent(WPARAM id) {
+  (void)id;  // every tick counts, whatever its timer
+  ReapLinkHandlers();
+  if (FadeStep == FadeIdle) return;
+  AutoRepeat();
+  LeaveCheck();
+  ++FadeStep;
+  const double old = FadeLevel;
+  const double L = RevealLevel;
+  if (FadeStep < 0) FadeLevel = L - FadeStep / (-10.0 / L);       // fade in
+  if (FadeStep > 0 && FadeStep <= 80) FadeLevel = L;               // hold
+  if (FadeStep > 80) FadeLevel = L - (FadeStep - 80) / (40.0 / L); // fade out
+  if (FadeStep > 120) FadeStep = FadeIdle;
+  if (FadeStep == FadeIdle) FadeLevel = 0;
+  if (FadeLevel != old) RedrawIfFading();
+  // Set after the redraw: a change shows at once only when nothing has
+  // painted since the previous tick, else at the next tick.
+  Recompose = true;
+}
+
+void TQuillet::AutoRepeat() {
+  const Point p = CursorInWindow();
+  if (ButtonDown && p.x != -1)
+    ++RepeatTicks;
+  else
+    RepeatTicks = 0;
+  if (RepeatTicks > 20) {
+    if (HoverControl == 2) Book->GoNext();
+    else if (HoverControl == 3) Book->GoPrevious();
+  }
+}
+
+void TQuillet::LeaveCheck() {
+  Point pointer;
+  GetCursorPos(&pointer);
+  const int left = Left(), top = Top();
+  const bool outside = pointer.x < left || pointer.x >= left + Width() || pointer.y < top ||
+                       pointer.y >= top + Height();
+  // Only during the hold: the increment that follows makes it 120.
+  if (outside && FadeStep > 0 && FadeStep < 80) FadeStep = 119;
+}
+
+Point TQuillet::CursorInWindow() {
+  Point pointer;
+  GetCursorPos(&pointer);
+  const int left = Left(), top = Top();
+  if (pointer.x >= left && pointer.x <= left + Width() && pointer.y >= top &&
+      pointer.y <= top + Height())
+    return ClampPoint(pointer.x - left, pointer.y - top);
+  return Point{-1, -1};
+}
+
+void TQuillet::RedrawIfFading() {
+  if (FadeStep != FadeIdle) Paint();
+}

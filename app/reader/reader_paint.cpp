@@ -1,0 +1,100 @@
+// A page on its way to the screen: rendered once per page change into the
+// page surface, composed with the hovered control's faded pictures, copied
+// to the window in one transfer.
+#include "app/reader/reader.h"
+#include "base/text.h"
+#include "styles/styles.h"
+#include "layout/hit_map.h"
+#include "layout/page_draw.h"
+
+using namespace plat;
+
+void TQuillet::RenderPage() {
+  if (!Surface || !Background || !LinkMap) return;
+  const TBookHeader& h = Header();
+  TXif& view = *Surface->View;
+  Background->CopyTo(view, 0, 0);
+  const int W = view.Width, H = view.Height;
+  if (Book->IsTwoPage() && h.ShowSpine != 0 && Book->IsPastFirst())
+    view.FrameRect((W - 1) / 2, 0, (W - 1) / 2 + 1, H - 1, h.SpineColor);
+  view.FrameRect(0, 0, W - 1, H - 1, 0);
+
+  TPage& page = Book->CurrentPage();
+  LinkMap->FillRect(0, 0, LinkMap->Width - 1, LinkMap->Height - 1, 0);
+  const int column = Book->ColumnWidth();
+  DrawPageLines(h.LeftMargin, h.TopMargin, page, 0, h.BottomMargin, column);
+  if (Book->IsTwoPage() && Book->IsPastFirst()) {
+    if (TPage* right = Book->NextPage())
+      DrawPageLines(h.BookWidth - column - h.LeftMargin, h.TopMargin, *right, 0, h.BottomMargin,
+                    column);
+  }
+  DrawPageNumbers();
+  Recompose = true;
+  Paint();
+}
+
+namespace {
+
+// A centred line of digit pictures for value; it has no height of its own,
+// so the y handed to DrawLine is the digits' baseline and stays unchanged.
+std::unique_ptr<TLine> NumberLine(std::int32_t value, std::int32_t firstDigitImage) {
+  auto line = std::make_unique<TLine>(laCentre);
+  for (char digit : IntToText(value))
+    line->AddItem(static_cast<std::uint16_t>(firstDigitImage + (digit - '0')), GlyphStyle);
+  return line;
+}
+
+}  // namespace
+
+void TQuillet::DrawPageNumbers() {
+  const std::int32_t current = Book->CurrentIndex();
+  if (current < 2) return;  // the numbers are page indices; the cover is 0
+  const TBookHeader& h = Header();
+  int y = h.BookHeight - h.BottomMargin / 2;
+  if (Book->IsTwoPage()) {
+    const int half = h.BookWidth / 2;
+    auto left = NumberLine(current, h.FirstDigitImage);
+    auto right = NumberLine(current + 1, h.FirstDigitImage);
+    DrawLine(0, *left, y, half);
+    DrawLine(half, *right, y, half);
+  } else {
+    auto line = NumberLine(current, h.FirstDigitImage);
+    DrawLine(0, *line, y, PageAreaWidth);
+  }
+}
+
+void TQuillet::PageChanged() {
+  FitWidthToPage();
+  DrawSlider();
+  RenderPage();
+}
+
+// Transparency of the hovered control's pictures for a fade level in
+// percent: (100 - level) * 2.5 truncated, so 80 gives 50 and 0 gives 250.
+static std::uint8_t FadeTransparency(double level) {
+  double t = (100.0 - level) * 2.5;
+  if (!(t >= 0)) t = 0;  // also NaN
+  if (t > 255) t = 255;
+  return static_cast<std::uint8_t>(t);
+}
+
+void TQuillet::Compose() {
+  if (!Surface || !Composite) return;
+  Surface->View->CopyTo(*Composite, 0, 0);
+  if (HoverControl == 0 || !OverlaySurface) return;
+  const TClickRegion* rec = FindRegion(HoverControl);
+  if (!rec) return;
+  OverlaySurface->BlendRect(*Composite, rec->Left, rec->Top, rec->Right - rec->Left,
+                            rec->Bottom - rec->Top + 1, rec->Left, rec->Top, 0,
+                            FadeTransparency(FadeLevel));
+}
+
+void TQuillet::Paint() {
+  if (!Handle || !Composite) return;
+  if (!Recompose && !GetUpdateRect(Handle, nullptr, false)) return;
+  BeginPaint(Handle);
+  if (Recompose) Compose();
+  Composite->Draw(DC, 0, 0);  // the window's own context, not BeginPaint's
+  EndPaint(Handle);
+  Recompose = false;
+}

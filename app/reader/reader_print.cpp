@@ -1,0 +1,86 @@
+// Printing the book's pages: every page of the chosen range is shown in the
+// window, rendered, enlarged by whole printer dots per screen pixel and sent
+// as one picture in a print document of its own.
+#include <cstdint>
+#include <new>
+#include <string>
+
+#include "app/reader/reader.h"
+#include "app/print/print_dialog.h"
+#include "app/print/print_service.h"
+#include "app/print/print_zoom.h"
+#include "dialogs/message_window.h"
+
+using namespace plat;
+
+namespace {
+
+inline constexpr const char* PrintDocumentName = "Quillet page";
+inline constexpr const char* PrintedText = "Printing completed";
+
+// Screen pixels are 1/96 inch; a printer of fewer dots than that still gets
+// one dot per pixel rather than an empty picture.
+int ScaleFactor(int dotsPerInch) { return dotsPerInch >= 96 ? dotsPerInch / 96 : 1; }
+
+bool Printing = false;
+
+}  // namespace
+
+void TQuillet::PrintPages() {
+  // The dialog runs a nested loop in which the print button can be released
+  // again; one printing at a time.
+  if (Printing || !BookUsable() || !Surface) return;
+  struct Scope {
+    Scope() { Printing = true; }
+    ~Scope() { Printing = false; }
+  } scope;
+
+  const std::int32_t last = Book->PageCount() - 1;
+  TPrintDlg pd;
+  pd.Owner = Handle;
+  pd.Flags = PD_RETURNDC | PD_NOSELECTION;
+  pd.FromPage = pd.ToPage = static_cast<std::uint16_t>(Book->CurrentIndex());
+  pd.MinPage = 0;
+  pd.MaxPage = static_cast<std::uint16_t>(last > 0xFFFF ? 0xFFFF : last);
+  pd.Copies = 1;
+  if (PrintDlgA(&pd) == 0) return;
+
+  const std::int32_t saved = Book->CurrentIndex();
+  std::string failure;  // ours; the printer context keeps its own
+  // The record's numbers come from the dialog; a page past the book's end
+  // would show "THE END" instead of a page, so the range stops at the end.
+  for (std::uint32_t i = pd.FromPage; i <= pd.ToPage && static_cast<std::int32_t>(i) <= last; ++i) {
+    Book->SetPage(static_cast<std::int32_t>(i));
+    RenderPage();
+    DocInfo di;
+    di.docName = PrintDocumentName;
+    StartDocA(pd.DC, &di);
+    const int fx = ScaleFactor(GetDeviceCaps(pd.DC, LOGPIXELSX));
+    const int fy = ScaleFactor(GetDeviceCaps(pd.DC, LOGPIXELSY));
+    const std::int64_t w = std::int64_t{Surface->Width()} * fx;
+    const std::int64_t h = std::int64_t{Surface->Height()} * fy;
+    if (w > MaxPrintSide || h > MaxPrintSide) {
+      if (failure.empty()) failure = "The pages are too large for this printer's resolution.";
+    } else {
+      try {
+        // Blocks of exactly fx x fy dots per pixel (see app/print/print_zoom.cpp).
+        std::unique_ptr<TXif> z = EnlargeByBlocks(*Surface->View, fx, fy);
+        z->Draw(pd.DC, 0, 0);
+      } catch (const std::bad_alloc&) {
+        if (failure.empty()) failure = "There is not enough memory to print the pages.";
+      }
+    }
+    EndDoc(pd.DC);
+  }
+  Book->SetPage(saved);
+  PumpWindowMessage();
+
+  std::string what = PrintFailure(pd.DC);
+  if (what.empty()) what = failure;
+  DeleteDC(pd.DC);
+  pd.DC = nullptr;
+  // The message is shown whatever happened; what went wrong, if anything,
+  // follows on a line of its own.
+  RunMessage(what.empty() ? std::string(PrintedText) : std::string(PrintedText) + "\r\n" + what,
+             "", {"Ok"});
+}

@@ -1,0 +1,48 @@
+// The program: the same on every backend. The program entries only pick the
+// backend (at link time) and call RunReader.
+#include <cstdio>
+
+#include "app/reader/reader.h"
+#include "book/loader.h"
+#include "book/interface_pictures.h"
+#include "dialogs/message_window.h"
+
+using namespace plat;
+
+namespace {
+TQuillet* Running = nullptr;
+}
+
+TQuillet* RunningReader() { return Running; }
+
+int RunReader() {
+  DecodeInterfacePictures();
+  // The executable's icon resource: our artwork, registered under its name.
+  int iconWidth = 0, iconHeight = 0;
+  if (const std::uint32_t* icon = MainIconPixels(iconWidth, iconHeight))
+    SetIconPixels("MAINICON", icon, iconWidth, iconHeight);
+  MainIcon = LoadIconA(ModuleInstance(), "MAINICON");
+  auto window = std::make_unique<TQuillet>();
+  Running = window.get();
+  window->Create();  // the whole start-up runs in here
+  if (!window->BookUsable()) {
+    // Nothing is shown of the window and nothing is stored: say why, end.
+    const std::string text = UnusableBookText + window->Unusable;
+    window->Stop();
+    window->Destroy();
+    std::fprintf(stderr, "quillet: %s\n", text.c_str());
+    // The reason names a file and a place and is longer than a message
+    // line: broken into lines, so that all of it can be read.
+    RunMessage(UnusableBookText + FitMessageLines(window->Unusable), UnusableBookCaption, {"Ok"});
+    window.reset();
+    Running = nullptr;
+    return BadBookExitCode;
+  }
+  window->Show();
+  window->Run();
+  window->Stop();
+  window->Destroy();  // stores the page (once, also after a destruction from outside)
+  window.reset();
+  Running = nullptr;
+  return 0;
+}

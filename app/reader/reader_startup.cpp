@@ -1,0 +1,191 @@
+// The reader window's start-up, the images it keeps for the current width,
+// the switch between single pages and spreads, and shutdown.
+#include <exception>
+#include <new>
+
+#include "app/reader/reader.h"
+#include "app/settings/settings_keys.h"
+#include "base/text.h"
+#include "book/loader.h"
+#include "book/interface_pictures.h"
+#include "dialogs/message_window.h"
+#include "gfx/book_images.h"
+
+using namespace plat;
+
+TQuillet::TQuillet(std::unique_ptr<TBook> book) : Book(std::move(book)) {}
+
+// BeforeDestroy stores the page; it must run while this class still exists.
+TQuillet::~TQuillet() { Destroy(); }
+
+void TQuillet::AfterCreate() {
+  DecodeInterfacePictures();  // idempotent; the program entry has done it already
+  RepeatTicks = 1000;
+  ButtonDown = false;
+  FadeStep = FadeIdle;
+  SetTimer(Handle, ReaderTimerId, ReaderTimerMs, nullptr);
+  Dragging = false;
+  SetStyle(WS_SYSMENU);  // no caption, border or sizing; keeps the taskbar button
+  SetParent(Handle, nullptr);
+  OpenBook();
+  if (BookUsable()) CheckPageArea();
+  if (!BookUsable()) {
+    // Nothing more is built: the program shows why and ends.
+    if (Unusable.empty()) Unusable = "the book has no pages";
+    return;
+  }
+  Book->OnPageChange = [this] { PageChanged(); };
+  Book->OnPastEnd = [this] { ShowTheEnd(); };
+  PageAreaWidth = Header().BookWidth;
+  try {
+    CreateSurfaces();
+    FitAndCentre();
+    BuildChrome();
+    BuildSlider();
+    BuildBackground();
+    CreateLinkMap();
+    FitWidthToPage();
+    RenderPage();
+  } catch (const std::bad_alloc&) {
+    Unusable = "there is not enough memory for its pages";
+    return;
+  }
+  FirstLaunchGreeting();
+  LastSpaceTick = 0;
+  SpaceUsed = false;
+  History.clear();
+}
+
+// The window keeps six page-sized images (page surface, composite,
+// background, hit and overlay surfaces, link map); a book whose page area
+// would need more than ReaderMaxPageAreaPixels each is refused at start-up
+// rather than failing on some later page turn.
+void TQuillet::CheckPageArea() {
+  const TBookHeader& h = Header();
+  const std::int64_t pixels = std::int64_t{h.BookWidth} * h.BookHeight;
+  if (h.BookWidth >= 1 && h.BookHeight >= 1 && pixels <= ReaderMaxPageAreaPixels) return;
+  Unusable = "its page area of " + IntToText(h.BookWidth) + " x " + IntToText(h.BookHeight) +
+             " pixels is larger than this reader shows (" + IntToText(ReaderMaxPageAreaPixels) +
+             " pixels at most)";
+}
+
+void TQuillet::BeforeDestroy() {
+  // A book that could not be used leaves the settings store untouched.
+  if (BookUsable() && Surface)
+    WriteSetting(BooksKey(*Book), "LastViewedPage", IntToText(Book->CurrentIndex()));
+  if (Surface && CurrentSurface() == Surface.get()) SetCurrentSurface(nullptr);
+}
+
+void TQuillet::OpenBook() {
+  InfoBox.reset();
+  if (!Book) {
+    Book = std::make_unique<TBook>();
+    try {
+      LoadBook(*Book, [this] { ShowBookInfo(); });
+    } catch (const std::exception& e) {
+      Unusable = e.what();
+    }
+    if (BookUsable()) {
+      // The notifications are not attached yet: this only sets the page. An
+      // index past the end leaves page 0, a negative one gives page 0.
+      const std::string stored = ReadSetting(BooksKey(*Book), "LastViewedPage");
+      if (!stored.empty()) Book->SetPage(TextToInt(stored));
+    }
+  }
+  SetCaption(Book->Header.Title + " - quillet");
+  if (InfoBox) {
+    // Keep the information window up for at least InfoMinimumMs after it
+    // appeared, serving only its messages; a failed load does not wait.
+    // The difference is taken unsigned so that a wrapping tick count does
+    // not end the wait early or stretch it.
+    if (BookUsable())
+      while (GetTickCount() - InfoShownAt < InfoMinimumMs) InfoBox->PumpWindowMessage();
+    InfoBox->Stop();
+    InfoBox->Destroy();
+    InfoBox.reset();
+  }
+}
+
+void TQuillet::CreateSurfaces() {
+  const TBookHeader& h = Header();
+  Surface = std::make_unique<TSurface>(PageAreaWidth, h.BookHeight);
+  SetCurrentSurface(Surface.get());
+  Surface->Transparency = h.ImageTransparency;
+  SetBkMode(Surface->DC(), TRANSPARENT);
+  Composite = std::make_unique<TXif>(PageAreaWidth, h.BookHeight, false);
+  Composite->Clear(0xFFFFFF);  // shown only until the first page is composed
+  // The key's low three bytes are the stored bytes in their order (blue,
+  // green, red), the top byte stays as it was.
+  Surface->TransparentColor = (Surface->TransparentColor & 0xFF000000u) |
+                              std::uint32_t{h.ImageTransparentColor[0]} |
+                              (std::uint32_t{h.ImageTransparentColor[1]} << 8) |
+                              (std::uint32_t{h.ImageTransparentColor[2]} << 16);
+}
+
+void TQuillet::FitAndCentre() {
+  const int screenWidth = GetDeviceCaps(DC, HORZRES);
+  const int screenHeight = GetDeviceCaps(DC, VERTRES);
+  SetSize(PageAreaWidth, Header().BookHeight);
+  MoveTo(screenWidth / 2 - Width() / 2, screenHeight / 2 - Height() / 2);
+}
+
+namespace {
+
+// The picture of a background image number, or null when the number names
+// no usable picture (then the background is plain white, as for -1).
+const TXif* BackgroundPicture(std::int32_t number) {
+  if (number < 0 || static_cast<std::size_t>(number) >= Images.size()) return nullptr;
+  const TImageItem* item = Images[static_cast<std::size_t>(number)].get();
+  if (!item || !item->Image || item->Width() <= 0 || item->Height() <= 0) return nullptr;
+  return item->Image.get();
+}
+
+}  // namespace
+
+void TQuillet::BuildBackground() {
+  const TBookHeader& h = Header();
+  Background = std::make_unique<TXif>(PageAreaWidth, h.BookHeight, false);
+  const TXif* picture = BackgroundPicture(h.BackgroundImage);
+  if (!picture) {
+    Background->Clear(0xFFFFFF);
+  } else {
+    const int iw = picture->Width, ih = picture->Height;
+    for (int y = 0; y < Background->Height; y += ih)
+      for (int x = 0; x < Background->Width; x += iw) picture->CopyTo(*Background, x, y);
+  }
+  // A spread's right half is its left half mirrored, like an open book.
+  if (Book->IsTwoPage() && PageAreaWidth == h.BookWidth) {
+    const int half = h.BookWidth / 2;
+    TXif left(half, h.BookHeight, false);
+    left.CopyFrom(*Background, 0, 0);
+    left.Mirror();
+    left.CopyTo(*Background, half, 0);
+  }
+}
+
+void TQuillet::CreateLinkMap() {
+  LinkMap = std::make_unique<T2D>(PageAreaWidth, Header().BookHeight);
+  Surface->LinkMap = LinkMap.get();
+  HandCursor = LoadCursorA(ModuleInstance(), "HANDPOINT");
+}
+
+void TQuillet::FitWidthToPage() {
+  if (!Book->IsTwoPage()) return;
+  const int target = Book->IsPastFirst() ? Header().BookWidth : Header().BookWidth / 2;
+  if (Width() == target) return;
+  PageAreaWidth = target;
+  FadeLevel = 0;
+  SliderDragging = false;
+  SetSize(target, Height());  // the left edge stays; the window is not centred again
+  CreateSurfaces();
+  BuildChrome();
+  BuildSlider();
+  BuildBackground();
+  CreateLinkMap();
+}
+
+void TQuillet::FirstLaunchGreeting() {
+  if (ReadSetting("Setup", "FirstLaunch") == "True") return;
+  WriteSetting("Setup", "FirstLaunch", "True");  // before showing: once, even if killed
+  RunMessage(GreetingText, GreetingCaption, {"Continue"});
+}

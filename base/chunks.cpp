@@ -1,0 +1,166 @@
+// Compressed chunks over libbz2.
+#include "base/chunks.h"
+
+#include <bzlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "base/book_error.h"
+
+namespace {
+
+// Owns one bzip2 decompression stream; ended on every way out.
+class Bz2Decoder {
+ public:
+  Bz2Decoder() {
+    std::memset(&Stream, 0, sizeof Stream);
+    int rc = BZ2_bzDecompressInit(&Stream, 0, 0);
+    if (rc != BZ_OK) throw BookError("bzip2 decoder could not start (code " + std::to_string(rc) + ")");
+  }
+  ~Bz2Decoder() { BZ2_bzDecompressEnd(&Stream); }
+  Bz2Decoder(const Bz2Decoder&) = delete;
+  Bz2Decoder& operator=(const Bz2Decoder&) = delete;
+
+  bz_stream Stream;
+};
+
+const char* CodeName(int rc) {
+  switch (rc) {
+    case BZ_OK: return "BZ_OK";
+    case BZ_STREAM_END: return "BZ_STREAM_END";
+    case BZ_PARAM_ERROR: return "BZ_PARAM_ERROR";
+    case BZ_MEM_ERROR: return "BZ_MEM_ERROR";
+    case BZ_DATA_ERROR: return "BZ_DATA_ERROR";
+    case BZ_DATA_ERROR_MAGIC: return "BZ_DATA_ERROR_MAGIC";
+    default: return "unexpected code";
+  }
+}
+
+std::string Progress(size_t consumed, size_t length, size_t produced) {
+  return "after " + std::to_string(consumed) + " of " + std::to_string(length) +
+         " input bytes and " + std::to_string(produced) + " output bytes";
+}
+
+unsigned Piece(size_t n) { return static_cast<unsigned>(std::min<size_t>(n, UINT_MAX)); }
+
+// A growable output block that leaves its spare bytes untouched (so a
+// generous first guess costs address space, not page faults or zeroing).
+class OutputBlock {
+ public:
+  explicit OutputBlock(size_t capacity) : Bytes(new uint8_t[capacity]), Capacity(capacity) {}
+  uint8_t* Data() { return Bytes.get(); }
+  size_t Size() const { return Capacity; }
+  void Grow(size_t capacity, size_t used) {
+    std::unique_ptr<uint8_t[]> bigger(new uint8_t[capacity]);
+    std::memcpy(bigger.get(), Bytes.get(), used);
+    Bytes = std::move(bigger);
+    Capacity = capacity;
+  }
+
+ private:
+  std::unique_ptr<uint8_t[]> Bytes;
+  size_t Capacity;
+};
+
+}  // namespace
+
+std::vector<uint8_t> DecompressBuffer(const uint8_t* input, size_t length, size_t guess,
+                                      size_t limit) {
+  // The output starts at guess (or one step) and at least doubles whenever
+  // it fills, so a stream that expands a thousandfold still costs only a
+  // handful of reallocations; the result is one block of the exact length.
+  size_t step = std::max<size_t>(256, (length + 255) / 256 * 256);
+  size_t capacity = std::max<size_t>(1, std::min(guess ? guess : step, limit));
+  OutputBlock out(capacity);
+
+  Bz2Decoder decoder;
+  bz_stream& s = decoder.Stream;
+  size_t consumed = 0, produced = 0;
+  bool triedAtLimit = false;
+  for (;;) {
+    s.next_in = const_cast<char*>(reinterpret_cast<const char*>(input + consumed));
+    s.avail_in = Piece(length - consumed);
+    s.next_out = reinterpret_cast<char*>(out.Data() + produced);
+    s.avail_out = Piece(capacity - produced);
+    unsigned inBefore = s.avail_in, outBefore = s.avail_out;
+    int rc = BZ2_bzDecompress(&s);
+    consumed += inBefore - s.avail_in;
+    produced += outBefore - s.avail_out;
+    if (rc == BZ_STREAM_END) break;
+    if (rc != BZ_OK)
+      throw BookError(std::string("bzip2 stream damaged: ") + CodeName(rc) + " (code " +
+                      std::to_string(rc) + ") " + Progress(consumed, length, produced));
+    if (produced == capacity) {
+      if (capacity >= limit) {
+        // One call with no room tells a stream that ends exactly at the
+        // limit from one that would go on.
+        if (triedAtLimit)
+          throw BookError("bzip2 stream expands beyond the limit of " + std::to_string(limit) +
+                          " bytes " + Progress(consumed, length, produced));
+        triedAtLimit = true;
+        continue;
+      }
+      capacity = std::min(limit, std::max(capacity + step, capacity * 2));
+      out.Grow(capacity, produced);
+      continue;
+    }
+    if (consumed == length || inBefore == s.avail_in)
+      throw BookError("bzip2 stream ends early: " + std::string(CodeName(rc)) + " (code " +
+                      std::to_string(rc) + ") " + Progress(consumed, length, produced));
+  }
+  return std::vector<uint8_t>(out.Data(), out.Data() + produced);
+}
+
+namespace {
+
+std::string At(int64_t offset) { return " at offset " + std::to_string(offset); }
+
+uint32_t ReadLength(TFile& source, const char* what, int32_t start) {
+  uint8_t b[4] = {};
+  if (source.Read(b, 4) != 4)
+    throw BookError(std::string(what) + At(start) + ": length field ends early");
+  return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+}
+
+// Reads n bytes that the framing promises, refusing a length that runs past
+// the end of the source before anything is allocated.
+std::vector<uint8_t> ReadBody(TFile& source, uint32_t n, const char* what, int32_t start) {
+  int64_t remaining = int64_t{source.Size()} - source.Position();
+  if (int64_t{n} > remaining)
+    throw BookError(std::string(what) + At(start) + " declares " + std::to_string(n) +
+                    " bytes but only " + std::to_string(std::max<int64_t>(remaining, 0)) +
+                    " remain");
+  std::vector<uint8_t> body(n);
+  if (n > 0 && source.Read(body.data(), static_cast<int32_t>(n)) != static_cast<int32_t>(n))
+    throw BookError(std::string(what) + At(start) + ": source ends early");
+  return body;
+}
+
+}  // namespace
+
+void ReadChunk(TFile& source, TMemFile& target) {
+  target.SetSize(0);
+  target.Seek(0);
+  int32_t start = source.Position();
+  uint32_t n = ReadLength(source, "compressed chunk", start);
+  std::vector<uint8_t> packed = ReadBody(source, n, "compressed chunk", start);
+  try {
+    target.Data = DecompressBuffer(packed.data(), packed.size(), size_t{10} * n);
+  } catch (const BookError& e) {
+    throw BookError("compressed chunk" + At(start) + ": " + e.what());
+  }
+  target.Seek(0);
+}
+
+void ReadPageChunk(TFile& source, TFile& target) {
+  int32_t start = source.Position();
+  uint8_t reserved = 0;
+  if (source.Read(&reserved, 1) != 1) throw BookError("page record" + At(start) + " ends early");
+  uint32_t n = ReadLength(source, "page record", start);
+  std::vector<uint8_t> inner = ReadBody(source, n, "page record", start);
+  target.Write(inner.data(), static_cast<int32_t>(inner.size()));
+}

@@ -1,0 +1,138 @@
+#include "book/book_model.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "base/streams.h"
+#include "layout/anchors.h"
+#include "book/loader.h"
+#include "gfx/book_images.h"
+#include "styles/styles.h"
+
+namespace {
+
+int32_t I32At(const std::array<uint8_t, TBookHeader::RawSize>& raw, int at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | raw[static_cast<size_t>(at + i)];
+  return static_cast<int32_t>(v);
+}
+
+// A counted text: length byte n, then n characters (n <= 255 always fits
+// the 256-byte slot).
+std::string TextAt(const std::array<uint8_t, TBookHeader::RawSize>& raw, int at) {
+  const uint8_t n = raw[static_cast<size_t>(at)];
+  return std::string(reinterpret_cast<const char*>(raw.data() + at + 1), n);
+}
+
+int32_t Clamp32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+void TBookHeader::Decode() {
+  Title = TextAt(Raw, HeaderAt::Title);
+  Author = TextAt(Raw, HeaderAt::Author);
+  Publisher = TextAt(Raw, HeaderAt::Publisher);
+  Edition = TextAt(Raw, HeaderAt::Edition);
+  BookWidth = I32At(Raw, HeaderAt::BookWidth);
+  BookHeight = I32At(Raw, HeaderAt::BookHeight);
+  LeftMargin = I32At(Raw, HeaderAt::LeftMargin);
+  TopMargin = I32At(Raw, HeaderAt::TopMargin);
+  RightMargin = I32At(Raw, HeaderAt::RightMargin);
+  BottomMargin = I32At(Raw, HeaderAt::BottomMargin);
+  BackgroundImage = I32At(Raw, HeaderAt::BackgroundImage);
+  FirstDigitImage = I32At(Raw, HeaderAt::FirstDigitImage);
+  ImageTransparency = Raw[HeaderAt::ImageTransparency];
+  std::memcpy(ImageTransparentColor, Raw.data() + HeaderAt::ImageTransparentColor, 3);
+  ShowPrint = Raw[HeaderAt::ShowPrint];
+  FirstPairPage = I32At(Raw, HeaderAt::FirstPairPage);
+  ShowSpine = Raw[HeaderAt::ShowSpine];
+  SpineColor = static_cast<uint32_t>(I32At(Raw, HeaderAt::SpineColor));
+  HideAbout = I32At(Raw, HeaderAt::HideAbout);
+}
+
+TBook::TBook() = default;
+TBook::~TBook() = default;
+
+void TBook::Clear() {
+  ResetStyles();
+  FreeImages();
+  Anchors.clear();
+  Pages.clear();
+  Source.reset();
+}
+
+TPage& TBook::Ready(TPage& page) {
+  if (page.Unloaded) {
+    if (Source) {
+      LoadPage(page, *Source);
+    } else {
+      page.Lines.clear();
+      page.Unloaded = 0;
+    }
+  }
+  return page;
+}
+
+TPage& TBook::CurrentPage() {
+  if (Current < 0 || Current >= PageCount() || !Pages[static_cast<size_t>(Current)]) {
+    Blank.Lines.clear();
+    return Blank;
+  }
+  return Ready(*Pages[static_cast<size_t>(Current)]);
+}
+
+TPage* TBook::NextPage() {
+  if (Current < 0 || Current + 1 >= PageCount()) return nullptr;
+  TPage* next = Pages[static_cast<size_t>(Current) + 1].get();
+  return next ? &Ready(*next) : nullptr;
+}
+
+void TBook::SetPage(int32_t n) {
+  if (Pages.empty()) return;
+  if (n < 0) n = 0;
+  const int32_t last = PageCount() - 1;
+  if (n > last) {
+    if (OnPastEnd) OnPastEnd();
+    return;
+  }
+  if (Current < 0 || Current > last) Current = 0;
+  if (n == Current) return;
+  if (Pages[static_cast<size_t>(Current)]) Pages[static_cast<size_t>(Current)]->Unload();
+  if (Current < last && Pages[static_cast<size_t>(Current) + 1])
+    Pages[static_cast<size_t>(Current) + 1]->Unload();
+  Current = n;
+  if (OnPageChange) OnPageChange();
+}
+
+void TBook::GoNext() {
+  const int64_t step = IsTwoPage() && IsPastFirst() ? 2 : 1;
+  SetPage(Clamp32(int64_t{Current} + step));
+}
+
+void TBook::GoPrevious() {
+  const int64_t step = IsTwoPage() && Current > Header.FirstPairPage ? 2 : 1;
+  SetPage(Clamp32(int64_t{Current} - step));
+}
+
+int32_t TBook::ColumnWidth() const {
+  return Clamp32(int64_t{Header.BookWidth} - Header.LeftMargin - Header.RightMargin);
+}
+
+bool TBook::IsTwoPage() const {
+  return 2 * int64_t{ColumnWidth()} < int64_t{Header.BookWidth};
+}
+
+bool TBook::IsPastFirst() const { return Current >= Header.FirstPairPage; }
+
+int32_t TBook::SpreadStart(int32_t p) const {
+  const int64_t distance = int64_t{p} - Header.FirstPairPage;
+  return distance % 2 != 0 ? Clamp32(int64_t{p} - 1) : p;
+}
+
+int32_t TBook::RightColumnX() const {
+  return Clamp32(int64_t{Header.BookWidth} - (int64_t{ColumnWidth()} + Header.LeftMargin));
+}

@@ -1,0 +1,126 @@
+// The in-memory book: header, pages, the stream the book came from, and the
+// current page, with page turning one by one or spread by spread.
+//
+// Only the pages on screen hold lines: CurrentPage and NextPage load a page
+// on first use (LoadPage, book/loader.h), SetPage drops the lines of the
+// pages that were on screen when it moves elsewhere.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "layout/page_model.h"
+
+class TFile;
+
+// Byte offsets of the header fields (little-endian, packed). Counted texts
+// are one length byte n and n characters in a 256-byte slot.
+namespace HeaderAt {
+inline constexpr int Title = 0x000;
+inline constexpr int Author = 0x100;
+inline constexpr int Publisher = 0x200;
+inline constexpr int Edition = 0x300;
+inline constexpr int BookWidth = 0x404;
+inline constexpr int BookHeight = 0x408;
+inline constexpr int LeftMargin = 0x40C;
+inline constexpr int TopMargin = 0x410;
+inline constexpr int RightMargin = 0x414;
+inline constexpr int BottomMargin = 0x418;
+inline constexpr int BackgroundImage = 0x420;
+inline constexpr int FirstDigitImage = 0x424;
+inline constexpr int ImageTransparency = 0x430;
+inline constexpr int ImageTransparentColor = 0x431;  // blue, green, red
+inline constexpr int ShowPrint = 0x635;
+inline constexpr int FirstPairPage = 0x636;
+inline constexpr int ShowSpine = 0x63A;
+inline constexpr int SpineColor = 0x63B;
+inline constexpr int HideAbout = 0x63F;
+}  // namespace HeaderAt
+
+// The 1603-byte header record: Raw as read, the fields decoded from it.
+// Image numbers (BackgroundImage, FirstDigitImage) are as stored; whoever
+// draws them checks them against Images. LoadBook has checked the geometry
+// (see CheckGeometry in book/loader.h) before any user sees the header.
+struct TBookHeader {
+  static constexpr int32_t RawSize = 1603;
+  std::array<uint8_t, RawSize> Raw{};
+
+  std::string Title, Author, Publisher, Edition;
+  int32_t BookWidth = 0;
+  int32_t BookHeight = 0;
+  int32_t LeftMargin = 0;
+  int32_t TopMargin = 0;
+  int32_t RightMargin = 0;
+  int32_t BottomMargin = 0;
+  int32_t BackgroundImage = -1;  // -1: plain white
+  int32_t FirstDigitImage = 0;   // digit d is image FirstDigitImage + d (low 16 bits)
+  uint8_t ImageTransparency = 0;
+  uint8_t ImageTransparentColor[3] = {0, 0, 0};  // stored order: blue, green, red
+  uint8_t ShowPrint = 0;
+  int32_t FirstPairPage = 0;
+  uint8_t ShowSpine = 0;
+  uint32_t SpineColor = 0;  // pixel word 0x00RRGGBB
+  int32_t HideAbout = 0;
+
+  // Fills every field from Raw.
+  void Decode();
+};
+
+class TBook {
+ public:
+  TBookHeader Header;
+  TPages Pages;                   // page index = position
+  std::unique_ptr<TFile> Source;  // the container; pages are read from it later
+  int32_t Current = 0;
+  std::function<void()> OnPageChange;  // after Current has changed
+  std::function<void()> OnPastEnd;     // a page beyond the last was asked for
+
+  TBook();
+  ~TBook();
+  TBook(const TBook&) = delete;
+  TBook& operator=(const TBook&) = delete;
+
+  // Empties the style table back to its presets and frees every picture;
+  // also drops the anchors, the pages and the source, so that a book that
+  // failed to load holds nothing half-read. Current is left alone (SetPage
+  // copes with a Current beyond the end).
+  void Clear();
+
+  // The page at Current, its lines loaded first if need be. On a book
+  // without pages (LoadBook refuses those, but a bare TBook has none) or
+  // with Current out of range this is an empty page that belongs to the book.
+  TPage& CurrentPage();
+  // The page after Current, loaded first if need be; nullptr when Current is
+  // the last page (or out of range).
+  TPage* NextPage();
+  int32_t CurrentIndex() const { return Current; }
+  int32_t PageCount() const { return static_cast<int32_t>(Pages.size()); }
+
+  // Moves to page n: nothing on a book without pages; n below 0 counts as 0;
+  // n beyond the last page raises OnPastEnd and changes nothing; n equal to
+  // Current does nothing. Otherwise the pages on screen (Current and the one
+  // after it) are unloaded, Current := n, and OnPageChange is raised.
+  void SetPage(int32_t n);
+  // Two pages at a time when IsTwoPage and IsPastFirst, else one.
+  void GoNext();
+  // Two pages back when IsTwoPage and Current > FirstPairPage, else one.
+  void GoPrevious();
+
+  // Derived from the header on every call; the arithmetic is done in 64 bits
+  // so that no header value can overflow it.
+  int32_t ColumnWidth() const;  // BookWidth - LeftMargin - RightMargin
+  bool IsTwoPage() const;       // 2 * ColumnWidth < BookWidth
+  bool IsPastFirst() const;     // Current >= FirstPairPage
+  // p - 1 when p - FirstPairPage is odd, else p (so SpreadStart(0) is -1 with
+  // FirstPairPage 1); independent of IsTwoPage.
+  int32_t SpreadStart(int32_t p) const;
+  // x of the right page's text column: BookWidth - (ColumnWidth + LeftMargin).
+  int32_t RightColumnX() const;
+
+ private:
+  TPage& Ready(TPage& page);
+  TPage Blank;  // what CurrentPage gives when there is no page to give
+};

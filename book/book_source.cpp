@@ -1,0 +1,198 @@
+// Where the book comes from: the override, the bound book, "book.bin", the
+// per-user file. The mapping of the bound book is in book_map_linux.cpp.
+#include "book/book_source.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <stdexcept>
+#include <system_error>
+
+#include "base/streams.h"
+#include "base/disk_file.h"
+#include "base/book_error.h"
+
+namespace {
+
+uint64_t U64At(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+void PutU64(std::vector<uint8_t>& out, uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A stream over bytes shared with the override, so that replacing the
+// override never pulls the bytes from under a book that reads them.
+class TSharedBytesFile : public TPtrFile {
+ public:
+  explicit TSharedBytesFile(std::shared_ptr<const std::vector<uint8_t>> bytes)
+      : TPtrFile(static_cast<const void*>(bytes->data()), static_cast<int32_t>(bytes->size())),
+        Bytes(std::move(bytes)) {}
+
+ private:
+  std::shared_ptr<const std::vector<uint8_t>> Bytes;
+};
+
+struct TOverride {
+  bool Set = false;
+  std::string Path;                                    // a file, or
+  std::shared_ptr<const std::vector<uint8_t>> Bytes;  // bytes
+};
+
+TOverride& Override() {
+  static TOverride value;
+  return value;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw std::runtime_error("cannot read " + path);
+  return bytes;
+}
+
+std::unique_ptr<TFile> OpenReadOnly(const std::string& path) {
+  return std::unique_ptr<TFile>(TDiskFile::OpenForReading(path).release());
+}
+
+}  // namespace
+
+bool ParseBoundTrailer(const uint8_t* trailer, uint64_t fileSize, TBoundTrailer& result) {
+  if (fileSize < BoundTrailerSize ||
+      std::memcmp(trailer + 16, BoundBookMagic, 16) != 0)
+    return false;
+  const uint64_t offset = U64At(trailer);
+  const uint64_t length = U64At(trailer + 8);
+  const uint64_t before = fileSize - BoundTrailerSize;
+  if (offset > before || length != before - offset)
+    throw BookError("bound book: the trailer gives offset " + std::to_string(offset) +
+                    " and length " + std::to_string(length) +
+                    ", which is not the data before the trailer of this " +
+                    std::to_string(fileSize) + "-byte program");
+  if (length == 0) throw BookError("bound book: the bound book is empty");
+  if (length > uint64_t(std::numeric_limits<int32_t>::max()))
+    throw BookError("bound book: " + std::to_string(length) + " bytes is too long a book");
+  result.Offset = offset;
+  result.Length = length;
+  return true;
+}
+
+std::vector<uint8_t> MakeBoundTrailer(uint64_t offset, uint64_t length) {
+  std::vector<uint8_t> out;
+  out.reserve(BoundTrailerSize);
+  PutU64(out, offset);
+  PutU64(out, length);
+  out.insert(out.end(), BoundBookMagic, BoundBookMagic + 16);
+  return out;
+}
+
+void BindBook(const std::string& readerPath, const std::vector<uint8_t>& book,
+              const std::string& outPath) {
+  if (book.empty()) throw std::runtime_error("the book to bind is empty");
+  if (book.size() > size_t(std::numeric_limits<int32_t>::max()))
+    throw std::runtime_error("the book to bind is too long");
+  std::vector<uint8_t> program = ReadWholeFile(readerPath);
+
+  // A reader that already carries a book gives it up first, so binding
+  // again replaces the book rather than stacking a second one.
+  TBoundTrailer old;
+  bool bound = false;
+  try {
+    bound = program.size() >= size_t{BoundTrailerSize} &&
+            ParseBoundTrailer(program.data() + program.size() - BoundTrailerSize,
+                              program.size(), old);
+  } catch (const BookError& e) {
+    throw std::runtime_error(readerPath + ": " + e.what());
+  }
+  if (bound) program.resize(static_cast<size_t>(old.Offset));
+
+  // Page-aligned, so that the book is mapped from its first byte.
+  program.resize((program.size() + BoundBookAlignment - 1) / BoundBookAlignment *
+                 BoundBookAlignment, 0);
+  const uint64_t offset = program.size();
+  program.insert(program.end(), book.begin(), book.end());
+  const std::vector<uint8_t> trailer = MakeBoundTrailer(offset, book.size());
+  program.insert(program.end(), trailer.begin(), trailer.end());
+
+  namespace fs = std::filesystem;
+  const std::string temp = outPath + ".binding";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(program.data()),
+              static_cast<std::streamsize>(program.size()));
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      fs::remove(temp, ignored);
+      throw std::runtime_error("cannot write " + temp);
+    }
+  }
+  std::error_code ec;
+  const fs::perms mode = fs::status(readerPath, ec).permissions();
+  if (!ec) fs::permissions(temp, mode | fs::perms::owner_exec, ec);
+  fs::rename(temp, outPath, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    throw std::runtime_error("cannot write " + outPath + ": " + ec.message());
+  }
+}
+
+std::string FallbackBookPath() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && data[0] == '/') return std::string(data) + "/quillet/book.bin";
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.local/share/quillet/book.bin";
+  return {};
+}
+
+void SetBookOverride(const std::string& path) {
+  Override() = TOverride{true, path, nullptr};
+}
+
+void SetBookOverrideBytes(std::vector<uint8_t> bytes) {
+  Override() = TOverride{true, {}, std::make_shared<const std::vector<uint8_t>>(std::move(bytes))};
+}
+
+void ClearBookOverride() { Override() = TOverride(); }
+
+TBookOrigin OpenBookSource() {
+  const TOverride& over = Override();
+  if (over.Set) {
+    if (over.Bytes) {
+      if (over.Bytes->size() > size_t(std::numeric_limits<int32_t>::max()))
+        throw BookError("book given as bytes: too long a book");
+      return {std::make_unique<TSharedBytesFile>(over.Bytes), "book given as bytes"};
+    }
+    // A reader executable given in place of a book file stands for the book
+    // bound into it.
+    if (auto bound = OpenBoundBook(over.Path)) return {std::move(bound), over.Path};
+    auto file = OpenReadOnly(over.Path);
+    if (!file) throw BookError(over.Path + ": the book file cannot be opened");
+    return {std::move(file), over.Path};
+  }
+
+  if (auto bound = OpenOwnBoundBook()) return {std::move(bound), "bound book"};
+
+  if (FileExists("book.bin")) {
+    auto file = OpenReadOnly("book.bin");
+    if (!file) return {nullptr, "book.bin in the current directory cannot be opened"};
+    return {std::move(file), "book.bin"};
+  }
+  const std::string fallback = FallbackBookPath();
+  if (!fallback.empty() && FileExists(fallback)) {
+    auto file = OpenReadOnly(fallback);
+    if (!file) return {nullptr, fallback + " cannot be opened"};
+    return {std::move(file), fallback};
+  }
+  return {nullptr, "none is bound into this program, there is no book.bin in the current "
+                   "directory, and there is no " +
+                       (fallback.empty() ? std::string("per-user book file") : fallback)};
+}

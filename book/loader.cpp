@@ -1,0 +1,428 @@
+// The book loader. Every read is checked against the bytes that exist before
+// anything is allocated: the source's size for the framing, the decompressed
+// chunk's size for the records inside it.
+#include "book/loader.h"
+
+#include <algorithm>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/streams.h"
+#include "layout/anchors.h"
+#include "book/book_model.h"
+#include "book/book_source.h"
+#include "base/chunks.h"
+#include "gfx/book_images.h"
+#include "styles/styles.h"
+#include "layout/page_model.h"
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& where, const std::string& what) {
+  throw BookError(where + ": " + what);
+}
+
+std::string AtOffset(const char* part, int64_t offset) {
+  return std::string(part) + " at offset " + std::to_string(offset);
+}
+
+// A bounded little-endian cursor over decompressed bytes.
+class TCursor {
+ public:
+  TCursor(const std::vector<uint8_t>& data, size_t pos = 0) : Data(data), Pos(pos) {}
+
+  size_t Left() const { return Pos < Data.size() ? Data.size() - Pos : 0; }
+  size_t At() const { return Pos; }
+  bool Skip(uint64_t n) {
+    if (n > Left()) return false;
+    Pos += static_cast<size_t>(n);
+    return true;
+  }
+  bool U8(uint8_t& v) {
+    if (Left() < 1) return false;
+    v = Data[Pos++];
+    return true;
+  }
+  bool U32(uint32_t& v) {
+    if (Left() < 4) return false;
+    v = static_cast<uint32_t>(Data[Pos]) | static_cast<uint32_t>(Data[Pos + 1]) << 8 |
+        static_cast<uint32_t>(Data[Pos + 2]) << 16 | static_cast<uint32_t>(Data[Pos + 3]) << 24;
+    Pos += 4;
+    return true;
+  }
+  bool I32(int32_t& v) {
+    uint32_t u = 0;
+    if (!U32(u)) return false;
+    v = static_cast<int32_t>(u);
+    return true;
+  }
+
+ private:
+  const std::vector<uint8_t>& Data;
+  size_t Pos;
+};
+
+// Size of a source stream; a TPtrFile made over 0 bytes reports -1.
+int64_t SizeOf(TFile& source) { return std::max<int64_t>(source.Size(), 0); }
+
+// Reads exactly n bytes at the source's position (the caller has checked
+// that they exist).
+bool ReadExactly(TFile& source, void* target, int64_t n) {
+  return n == 0 || source.Read(target, static_cast<int32_t>(n)) == n;
+}
+
+bool ReadU32At(TFile& source, uint32_t& v) {
+  uint8_t b[4];
+  if (!ReadExactly(source, b, 4)) return false;
+  v = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+      static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+  return true;
+}
+
+// Decompresses the compressed chunk (u32 n, n bytes of bzip2) at the
+// source's position, which must leave at least end - position bytes; the
+// source then stands right after the chunk. A stream over a memory block
+// (the bound book) is decompressed in place, without copying it first.
+std::vector<uint8_t> ReadCompressed(TFile& source, int64_t end, const std::string& where,
+                                    size_t limit) {
+  const int64_t at = source.Position();
+  if (at < 0 || at + 4 > end)
+    Fail(where, "the chunk's length runs past the end of the book (" + std::to_string(end) +
+                    " bytes)");
+  uint32_t n = 0;
+  if (!ReadU32At(source, n)) Fail(where, "the chunk's length cannot be read");
+  if (n == 0) Fail(where, "the chunk is empty (length 0)");
+  if (at + 4 + int64_t{n} > end)
+    Fail(where, "length " + std::to_string(n) + " runs past the end of the book (" +
+                    std::to_string(end) + " bytes)");
+  const size_t guess = std::min<size_t>(size_t{n} * 10, limit);
+  try {
+    // end never exceeds the stream's Size(), which for the loader's block
+    // streams is the block as created (nobody calls SetSize on a source).
+    if (auto* block = dynamic_cast<TPtrFile*>(&source); block && block->Block) {
+      const uint8_t* input = block->Block + at + 4;
+      source.Seek(static_cast<int32_t>(at + 4 + n));
+      return DecompressBuffer(input, n, guess, limit);
+    }
+    std::vector<uint8_t> packed(n);
+    if (!ReadExactly(source, packed.data(), n)) Fail(where, "the chunk's data cannot be read");
+    return DecompressBuffer(packed.data(), n, guess, limit);
+  } catch (const BookError& e) {
+    if (std::string(e.what()).rfind(where, 0) == 0) throw;
+    Fail(where, e.what());
+  }
+}
+
+// ---- Images ------------------------------------------------------------------
+
+// The images chunk: u32 count, count image records (i32 ascent, u8 overhang,
+// u32 packed length, i32 width, i32 height, packed bytes).
+void ReadImages(TMemFile& chunk, const std::string& chunkWhere, const TLoadLimits& limits) {
+  TCursor cur(chunk.Data);
+  uint32_t count = 0;
+  if (!cur.U32(count)) Fail(chunkWhere, "the picture count is missing");
+  constexpr uint32_t minRecord = 17;
+  if (count > limits.MaxPictures)
+    Fail(chunkWhere, std::to_string(count) + " pictures, more than the " +
+                         std::to_string(limits.MaxPictures) + " a book may hold");
+  if (count > cur.Left() / minRecord)
+    Fail(chunkWhere, std::to_string(count) + " pictures cannot fit in its " +
+                         std::to_string(chunk.Data.size()) + " bytes");
+  Images.reserve(count);
+  uint64_t allPixels = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t start = cur.At();
+    const std::string where = "picture " + std::to_string(i) + " (byte " +
+                              std::to_string(start) + " of the images chunk)";
+    int32_t ascent = 0, width = 0, height = 0;
+    uint8_t overhang = 0;
+    uint32_t packed = 0;
+    if (!cur.I32(ascent) || !cur.U8(overhang) || !cur.U32(packed) || !cur.I32(width) ||
+        !cur.I32(height))
+      Fail(where, "the record runs past the end of the chunk");
+    if (width < 0 || height < 0)
+      Fail(where, "size " + std::to_string(width) + " x " + std::to_string(height) +
+                      " is negative");
+    if (width > limits.MaxDimension || height > limits.MaxDimension)
+      Fail(where, "size " + std::to_string(width) + " x " + std::to_string(height) +
+                      " is larger than " + std::to_string(limits.MaxDimension) + " pixels a side");
+    const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
+    if (bytes > limits.MaxPictureBytes)
+      Fail(where, "size " + std::to_string(width) + " x " + std::to_string(height) +
+                      " needs more than " + std::to_string(limits.MaxPictureBytes) + " bytes");
+    allPixels += bytes;
+    if (allPixels > limits.MaxAllPictureBytes)
+      Fail(where, "the pictures so far need more than " +
+                      std::to_string(limits.MaxAllPictureBytes) + " bytes");
+    if (!cur.Skip(packed))
+      Fail(where, "packed length " + std::to_string(packed) + " runs past the end of the chunk");
+    chunk.Seek(static_cast<int32_t>(start));
+    chunk.ResetRanShort();
+    try {
+      AddImage(chunk);
+    } catch (const BookError& e) {
+      Fail(where, e.what());
+    }
+    if (chunk.Position() != static_cast<int64_t>(cur.At()) || chunk.RanShort() ||
+        Images.size() != size_t{i} + 1)
+      Fail(where, "the record was not read as laid out");
+  }
+}
+
+// ---- Anchors -----------------------------------------------------------------
+
+// u32 count, then per anchor u32 k, k name bytes, i32 page.
+void ReadAnchors(const std::vector<uint8_t>& data, const std::string& where,
+                 const TLoadLimits& limits) {
+  TCursor cur(data);
+  uint32_t count = 0;
+  if (!cur.U32(count)) Fail(where, "the anchor count is missing");
+  if (count > limits.MaxAnchors)
+    Fail(where, std::to_string(count) + " anchors, more than the " +
+                    std::to_string(limits.MaxAnchors) + " a book may hold");
+  if (count > cur.Left() / 8)
+    Fail(where, std::to_string(count) + " anchors cannot fit in its " +
+                    std::to_string(data.size()) + " bytes");
+  Anchors.assign(count, TAnchor());
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t start = cur.At();
+    uint32_t k = 0;
+    if (!cur.U32(k) || k > cur.Left())
+      Fail(where, "anchor " + std::to_string(i) + " (byte " + std::to_string(start) +
+                      "): its name runs past the end of the chunk");
+    Anchors[i].Name.assign(reinterpret_cast<const char*>(data.data() + cur.At()), k);
+    cur.Skip(k);
+    if (!cur.I32(Anchors[i].Page))
+      Fail(where, "anchor " + std::to_string(i) + " (byte " + std::to_string(start) +
+                      "): its page runs past the end of the chunk");
+  }
+}
+
+// ---- Page index ------------------------------------------------------------
+
+// u32 count, count x u32 record offset. Every page gets its offset and
+// Unloaded 1; the closing entry is returned and not kept as a page.
+uint32_t ReadPageIndex(TBook& book, int64_t size, const TLoadLimits& limits) {
+  TFile& source = *book.Source;
+  const int64_t at = source.Position();
+  const std::string where = AtOffset("page index", at);
+  uint32_t count = 0;
+  if (at + 4 > size || !ReadU32At(source, count))
+    Fail(where, "the page count runs past the end of the book");
+  if (count == 0) Fail(where, "count 0: not even the closing entry is there");
+  if (count == 1) Fail(where, "the book has no pages (only the closing entry)");
+  if (count - 1 > limits.MaxPages)
+    Fail(where, std::to_string(count - 1) + " pages, more than the " +
+                    std::to_string(limits.MaxPages) + " a book may hold");
+  if (int64_t{count} * 4 > size - at - 4)
+    Fail(where, std::to_string(count) + " entries run past the end of the book (" +
+                    std::to_string(size) + " bytes)");
+  std::vector<uint8_t> entries(size_t{count} * 4);
+  if (!ReadExactly(source, entries.data(), int64_t{count} * 4))
+    Fail(where, "the entries cannot be read");
+  TCursor cur(entries);
+  book.Pages.reserve(count);
+  uint32_t offset = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    cur.U32(offset);
+    if (offset < TBookHeader::RawSize || int64_t{offset} + 5 > size)
+      Fail(where, (i + 1 == count ? std::string("closing entry") : "page " + std::to_string(i)) +
+                      ": record offset " + std::to_string(offset) + " lies outside the book (" +
+                      std::to_string(size) + " bytes)");
+    auto page = std::make_unique<TPage>();
+    page->Offset = offset;
+    page->Unloaded = 1;
+    book.Pages.push_back(std::move(page));
+  }
+  return offset;
+}
+
+// Moves the source past the closing entry's page record (reserved byte,
+// u32 L, L bytes): the styles chunk starts there.
+void SkipClosingRecord(TFile& source, uint32_t offset, int64_t size) {
+  const std::string where = AtOffset("closing page record", offset);
+  source.Seek(static_cast<int32_t>(offset));
+  uint8_t reserved = 0;
+  uint32_t length = 0;
+  if (!ReadExactly(source, &reserved, 1) || !ReadU32At(source, length))
+    Fail(where, "the record cannot be read");
+  if (int64_t{offset} + 5 + length > size)
+    Fail(where, "length " + std::to_string(length) + " runs past the end of the book (" +
+                    std::to_string(size) + " bytes)");
+  source.Seek(static_cast<int32_t>(int64_t{offset} + 5 + length));
+}
+
+// ---- Styles ----------------------------------------------------------------
+
+// u32 count, count style records (u32 N, N bytes, u8 flags, i32 size,
+// u32 colour, i32 name sum, u8 kind, u32 L, L bytes). The records are walked
+// here first, so that the style table only ever sees a section that holds
+// what it claims.
+void ReadStyles(TMemFile& chunk, const std::string& where, const TLoadLimits& limits) {
+  TCursor cur(chunk.Data);
+  uint32_t count = 0;
+  if (!cur.U32(count)) Fail(where, "the style count is missing");
+  if (count > limits.MaxStyles)
+    Fail(where, std::to_string(count) + " styles, more than the " +
+                    std::to_string(limits.MaxStyles) + " a book may hold");
+  if (count > cur.Left() / 22)
+    Fail(where, std::to_string(count) + " styles cannot fit in its " +
+                    std::to_string(chunk.Data.size()) + " bytes");
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t start = cur.At();
+    uint32_t n = 0, l = 0;
+    if (!cur.U32(n) || !cur.Skip(n) || !cur.Skip(14) || !cur.U32(l) || !cur.Skip(l))
+      Fail(where, "style " + std::to_string(i) + " (byte " + std::to_string(start) +
+                      ") runs past the end of the chunk");
+  }
+  chunk.Seek(0);
+  try {
+    LoadStyles(chunk);
+  } catch (const BookError& e) {
+    Fail(where, e.what());
+  }
+}
+
+void LoadParts(TBook& book, const std::function<void()>& onHeaderRead,
+               const TLoadLimits& limits, std::string& part) {
+  TFile& source = *book.Source;
+  const int64_t size = SizeOf(source);
+
+  part = "header";
+  if (size < TBookHeader::RawSize)
+    Fail(part, "the book is " + std::to_string(size) + " bytes long, shorter than its " +
+                   std::to_string(TBookHeader::RawSize) + "-byte header");
+  source.Seek(0);
+  if (!ReadExactly(source, book.Header.Raw.data(), TBookHeader::RawSize))
+    Fail(part, "the header cannot be read");
+  book.Header.Decode();
+  CheckGeometry(book.Header, limits);
+  if (onHeaderRead) onHeaderRead();
+
+  TMemFile scratch;
+  part = AtOffset("images chunk", source.Position());
+  scratch.Data = ReadCompressed(source, size, part, limits.MaxImagesChunk);
+  ReadImages(scratch, part, limits);
+
+  part = AtOffset("anchors chunk", source.Position());
+  scratch.Data = ReadCompressed(source, size, part, limits.MaxChunk);
+  ReadAnchors(scratch.Data, part, limits);
+
+  part = AtOffset("page index", source.Position());
+  const uint32_t closing = ReadPageIndex(book, size, limits);
+  SkipClosingRecord(source, closing, size);
+
+  part = AtOffset("styles chunk", source.Position());
+  scratch.Data = ReadCompressed(source, size, part, limits.MaxChunk);
+  scratch.Seek(0);
+  ReadStyles(scratch, part, limits);
+
+  book.Pages.pop_back();  // the closing entry is not a page
+}
+
+// ---- Page records ------------------------------------------------------------
+
+// Checks that a page payload holds every line and item its counts claim.
+bool PayloadFits(const std::vector<uint8_t>& payload) {
+  TCursor cur(payload);
+  uint32_t lines = 0;
+  if (!cur.U32(lines) || lines > cur.Left() / 29) return false;
+  for (uint32_t i = 0; i < lines; ++i) {
+    uint32_t items = 0;
+    if (!cur.Skip(25) || !cur.U32(items) || !cur.Skip(uint64_t{items} * 4)) return false;
+  }
+  return true;
+}
+
+std::vector<uint8_t> ReadPagePayload(TFile& source, uint32_t offset, size_t limit) {
+  const int64_t size = SizeOf(source);
+  const std::string where = AtOffset("page record", offset);
+  if (int64_t{offset} + 5 > size) Fail(where, "it lies outside the book");
+  source.Seek(static_cast<int32_t>(offset));
+  uint8_t reserved = 0;
+  uint32_t length = 0;
+  if (!ReadExactly(source, &reserved, 1) || !ReadU32At(source, length))
+    Fail(where, "the record cannot be read");
+  if (length < 4 || int64_t{offset} + 5 + length > size)
+    Fail(where, "length " + std::to_string(length) + " does not fit the book");
+  // The chunk must end inside the record.
+  return ReadCompressed(source, int64_t{offset} + 5 + length, where, limit);
+}
+
+}  // namespace
+
+void CheckGeometry(const TBookHeader& h, const TLoadLimits& limits) {
+  auto fail = [](const std::string& what) { Fail("header", what); };
+  if (h.BookWidth < 1 || h.BookWidth > limits.MaxDimension)
+    fail("book width " + std::to_string(h.BookWidth) + " is outside 1.." +
+         std::to_string(limits.MaxDimension));
+  if (h.BookHeight < 1 || h.BookHeight > limits.MaxDimension)
+    fail("book height " + std::to_string(h.BookHeight) + " is outside 1.." +
+         std::to_string(limits.MaxDimension));
+  const std::pair<const char*, int32_t> across[] = {{"left margin", h.LeftMargin},
+                                                    {"right margin", h.RightMargin}};
+  for (const auto& [name, value] : across)
+    if (value < 0 || value > h.BookWidth)
+      fail(std::string(name) + " " + std::to_string(value) + " is outside the book width " +
+           std::to_string(h.BookWidth));
+  const std::pair<const char*, int32_t> down[] = {{"top margin", h.TopMargin},
+                                                  {"bottom margin", h.BottomMargin}};
+  for (const auto& [name, value] : down)
+    if (value < 0 || value > h.BookHeight)
+      fail(std::string(name) + " " + std::to_string(value) + " is outside the book height " +
+           std::to_string(h.BookHeight));
+  if (int64_t{h.BookWidth} - h.LeftMargin - h.RightMargin < 1)
+    fail("the margins " + std::to_string(h.LeftMargin) + " and " +
+         std::to_string(h.RightMargin) + " leave no text column in width " +
+         std::to_string(h.BookWidth));
+}
+
+void LoadBookFrom(TBook& book, std::unique_ptr<TFile> source,
+                  const std::function<void()>& onHeaderRead, const TLoadLimits& limits) {
+  book.Clear();
+  book.Source = std::move(source);
+  std::string part = "header";
+  try {
+    if (!book.Source) Fail(part, "there is no book to read");
+    LoadParts(book, onHeaderRead, limits, part);
+  } catch (const std::bad_alloc&) {
+    book.Clear();
+    throw BookError(part + ": not enough memory to load it");
+  } catch (const std::length_error&) {
+    book.Clear();
+    throw BookError(part + ": not enough memory to load it");
+  } catch (...) {
+    // BookError, or whatever the header notification threw: either way the
+    // book holds nothing half-read.
+    book.Clear();
+    throw;
+  }
+}
+
+void LoadBook(TBook& book, const std::function<void()>& onHeaderRead) {
+  TBookOrigin origin = OpenBookSource();
+  if (!origin.File) {
+    book.Clear();
+    throw BookError("no book: " + origin.Where);
+  }
+  try {
+    LoadBookFrom(book, std::move(origin.File), onHeaderRead);
+  } catch (const BookError& e) {
+    throw BookError(origin.Where + ": " + e.what());
+  }
+}
+
+void LoadPage(TPage& page, TFile& source, size_t maxPageChunk) {
+  page.Unloaded = 0;
+  page.Lines.clear();
+  try {
+    TMemFile content(ReadPagePayload(source, page.Offset, maxPageChunk));
+    if (!PayloadFits(content.Data)) return;
+    page.ReadLines(content);
+  } catch (...) {
+    // A page that cannot be read shows empty; the book stays usable.
+    page.Lines.clear();
+  }
+}

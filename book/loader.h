@@ -1,0 +1,83 @@
+// The book loader: reads a book container into a TBook, and one page's lines
+// on demand.
+//
+// Container, in order (offsets from the container's first byte, integers
+// little-endian): the 1603-byte header; the images chunk; the anchors chunk;
+// the page index (u32 count, count x u32 record offset; the last entry is the
+// closing entry, not a page); the page records at their offsets; the styles
+// chunk right after the closing entry's record; anything after it is ignored.
+// A chunk is u32 n + n bytes of bzip2; a page record is a reserved byte,
+// u32 L, and L bytes holding one chunk.
+//
+// Bad books. A book is outside input. Every count, length and offset is
+// checked against the bytes that actually exist (and against the limits
+// below) before anything is allocated or read. A book that cannot be used
+// stops the load with BookError, whose message names the part and where it
+// is, then what is wrong, for example
+//   "images chunk at offset 1603: length 4000000000 runs past the end of the book (2048 bytes)"
+//   "picture 12 (byte 4711 of the images chunk): width -3 is negative"
+//   "page index at offset 2311: the book has no pages (only the closing entry)"
+// After a failed load the book and the process-wide tables are empty (no
+// pages, no pictures, no anchors, the five preset styles).
+//
+// The reader's side of the contract: when LoadBook throws, the reader shows
+// the message text "This book cannot be opened:\n" + what() in a message
+// window captioned "Quillet" with one button "OK", and after it is dismissed
+// exits with status BadBookExitCode. A headless driver prints the same text
+// to stderr and exits with the same status.
+//
+// A page record that cannot be read after a good load (damaged, truncated,
+// out of range) gives an empty page: LoadPage never throws.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "base/book_error.h"
+
+class TBook;
+class TPage;
+class TFile;
+struct TBookHeader;
+
+inline constexpr int BadBookExitCode = 1;
+
+// What this reader accepts. The defaults are far beyond any real book; the
+// fuzz target and the tests pass smaller ones to keep runs quick.
+struct TLoadLimits {
+  size_t MaxImagesChunk = size_t{256} << 20;  // decompressed images chunk
+  size_t MaxChunk = size_t{16} << 20;         // decompressed anchors/styles chunk
+  size_t MaxPageChunk = size_t{4} << 20;      // decompressed page record
+  size_t MaxPictureBytes = size_t{64} << 20;  // width x height x 4 of one picture
+  size_t MaxAllPictureBytes = size_t{1} << 30;
+  uint32_t MaxPictures = 65536;  // an item's code addresses at most 65,536
+  uint32_t MaxAnchors = 65536;
+  uint32_t MaxPages = 1u << 20;
+  uint32_t MaxStyles = 16384;  // matching styles on load is quadratic
+  int32_t MaxDimension = 16384;  // book and picture width and height
+};
+
+// Loads the book from where the book comes from (book/book_source.h: the
+// override, the bound book, "book.bin", the per-user file). Throws BookError
+// when there is none or it cannot be used. onHeaderRead (may be empty) is
+// called once, right after the header has been read and decoded, before the
+// first chunk is read; book.Header is valid then.
+void LoadBook(TBook& book, const std::function<void()>& onHeaderRead);
+
+// The same from a given source stream (tests, tools, the fuzz target). The
+// stream becomes the book's Source; a failed load drops it with the rest.
+void LoadBookFrom(TBook& book, std::unique_ptr<TFile> source,
+                  const std::function<void()>& onHeaderRead,
+                  const TLoadLimits& limits = TLoadLimits());
+
+// Throws BookError("header: ...") when the book's geometry is unusable:
+// width or height outside 1..MaxDimension, a margin below 0 or beyond the
+// page, a column width below 1.
+void CheckGeometry(const TBookHeader& header, const TLoadLimits& limits = TLoadLimits());
+
+// Reads page's lines from its record at page.Offset in source. Unloaded
+// becomes 0 first. A record or payload that cannot be read leaves the page
+// without lines; never throws. The source is left wherever reading ended.
+void LoadPage(TPage& page, TFile& source, size_t maxPageChunk = TLoadLimits().MaxPageChunk);

@@ -1,0 +1,227 @@
+// The message window. Every message window draws into the one shared
+// MessageSurface (its background is the embedded picture) and copies that
+// surface to the window when it paints.
+#include "dialogs/message_window.h"
+
+#include <algorithm>
+
+#include "base/text.h"
+#include "book/interface_pictures.h"
+#include "gfx/text_surface.h"
+
+using namespace plat;
+
+namespace {
+
+constexpr std::uint32_t White = 0xFFFFFF;
+constexpr std::uint32_t HoverFace = 0xE0E0E0;
+constexpr int ButtonWidth = 80;  // Right - Left
+constexpr int ButtonGap = 6;
+// A fifth button would lie partly or wholly left of the window: only the
+// first four labels become buttons, the rest are ignored (neither drawn nor
+// chosen by key or mouse).
+constexpr std::size_t MaxButtons = 4;
+
+// Raised while a modal message runs; a second one is refused.
+int Busy = 0;
+
+// The message windows alive now, oldest first. They share the surface's
+// context, and each one's font slot holds the font the one before it had put
+// there, so the fonts form a stack.
+std::vector<THelpWin*>& OpenWindows() {
+  static std::vector<THelpWin*> open;
+  return open;
+}
+
+std::vector<TBoxButton> LayOutButtons(const std::vector<std::string>& labels) {
+  std::vector<TBoxButton> buttons;
+  int right = 378;
+  for (std::size_t i = 0; i < labels.size() && i < MaxButtons; ++i) {
+    buttons.push_back({right - ButtonWidth, 124, right, 146, labels[i]});
+    right = right - ButtonWidth - ButtonGap;
+  }
+  return buttons;
+}
+
+// The keywords a key chooses buttons by: each ends with ':'.
+const char* KeywordsFor(WPARAM key) {
+  switch (key) {
+    case VK_RETURN: return "OK:CONTINUE:YES:";
+    case VK_ESCAPE: return "CLOSE:CANCEL:NO:";
+    case 'N': return "NO:";
+    case 'Y': return "YES:";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+THelpWin::THelpWin(const std::string& text, const std::string& caption,
+                   const std::vector<std::string>& labels) {
+  DecodeInterfacePictures();  // normally done at start-up; harmless again
+  TWin::Create();
+  Hover = -1;
+  MessageSurface->TransparentColor = 0x00FFFFFF;
+  SetTextColor(MessageSurface->DC(), 0);
+  SetSimpleFont(MessageSurface->DC(), Font, "Arial", 10);
+  OpenWindows().push_back(this);
+  Buttons = LayOutButtons(labels);
+  Text = text;
+  SetCaption(caption);
+  SetStyle(0);
+  SetExStyle(WS_EX_TOOLWINDOW);
+  SetSize(MessageSurface->Width(), MessageSurface->Height());
+  MoveTo(GetSystemMetrics(SM_CXSCREEN) / 2 - Width() / 2, GetSystemMetrics(SM_CYSCREEN) / 2 - 60);
+  Show();
+  Render();
+  Paint();
+}
+
+THelpWin::~THelpWin() { Destroy(); }
+
+void THelpWin::Render() {
+  TSurface& s = *MessageSurface;
+  MessageBackground->CopyTo(*s.View, 0, 0);
+  const std::uint32_t background = s.Pixel(12, 12);
+  s.FillRect(20, 65, 378, 124, White);
+  s.FillRect(10, 124, 378, 143, White);
+  s.FillRect(10, 144, 378, 146, background);
+  s.TextOutLines(Text, 20, 65);
+  for (std::size_t i = 0; i < Buttons.size(); ++i) {
+    const TBoxButton& b = Buttons[i];
+    s.FillRect(b.Left, b.Top, b.Right, b.Bottom,
+               static_cast<int>(i) == Hover ? HoverFace : background);
+    const Size extent = s.TextExtent(b.Label);
+    s.TextOut(b.Label, b.Left + (b.Right - b.Left - extent.cx) / 2,
+              b.Top + (b.Bottom - b.Top - extent.cy) / 2);
+  }
+}
+
+void THelpWin::BeforeDestroy() {
+  std::vector<THelpWin*>& open = OpenWindows();
+  const auto self = std::find(open.begin(), open.end(), this);
+  if (self == open.end()) return;
+  const auto newer = self + 1;
+  if (newer == open.end()) {
+    SetSimpleFont(MessageSurface->DC(), Font, "", 0);
+  } else {
+    // Going before a newer window (an information window destroyed while a
+    // later message is up): our font is not selected any more but sits in
+    // the newer window's slot. Delete it and pass our slot on, so that the
+    // newer window later restores the font that was there before us, and no
+    // selected font is ever deleted.
+    if ((*newer)->Font) DeleteObject((*newer)->Font);
+    (*newer)->Font = Font;
+    Font = nullptr;
+  }
+  open.erase(self);
+}
+
+void THelpWin::Paint() { MessageSurface->View->Draw(DC, 0, 0); }
+
+void THelpWin::MouseMove(int x, int y) {
+  Hover = -1;
+  for (std::size_t i = 0; i < Buttons.size(); ++i)
+    if (Buttons[i].Contains(x, y)) Hover = static_cast<std::int32_t>(i);
+  Render();
+  Paint();
+}
+
+void THelpWin::MouseButton(bool pressed, std::int32_t button, int x, int y) {
+  (void)button;  // either button chooses
+  if (pressed) return;
+  for (std::size_t i = 0; i < Buttons.size(); ++i) {
+    if (Buttons[i].Contains(x, y)) {
+      Result = static_cast<std::int32_t>(i);
+      Stop();
+    }
+  }
+}
+
+void THelpWin::KeyEvent(bool pressed, WPARAM key) {
+  if (!pressed) return;
+  Result = -1;
+  const std::string keywords = KeywordsFor(key);
+  for (std::size_t i = 0; i < Buttons.size(); ++i) {
+    if (keywords.find(UpperCaseAscii(Buttons[i].Label) + ":") != std::string::npos)
+      Result = static_cast<std::int32_t>(i);
+  }
+  if (Result >= 0 || key == VK_RETURN || key == VK_ESCAPE) Stop();
+}
+
+bool THelpWin::Dispatch(TMessage& m) {
+  if ((m.Msg & 0xFFFF) != WM_ACTIVATE) return TWin::Dispatch(m);
+  // Losing activation (low word 0) ends the message; Result stays as it is.
+  if ((m.WParam & 0xFFFF) == WA_INACTIVE && IsWindow(Handle)) Stop();
+  return true;
+}
+
+int RunMessage(const std::string& text, const std::string& caption,
+               const std::vector<std::string>& labels) {
+  const HWND active = GetActiveWindow();
+  if (Busy > 0) return RefusedMessage;
+  struct BusyScope {
+    BusyScope() { Busy = 1; }
+    ~BusyScope() { Busy = 0; }
+  } busy;
+  int result = 0;
+  {
+    THelpWin window(text, caption, labels);
+    window.Run();
+    result = window.Result;
+    window.Stop();
+    window.Destroy();
+  }
+  SetActiveWindow(active);
+  return result;
+}
+
+bool MessageRunning() { return Busy > 0; }
+
+namespace {
+
+// Splits one line (no CR or LF in it) into pieces no wider than the limit.
+void FitLine(TSurface& s, const std::string& line, std::string& out) {
+  std::size_t start = 0;
+  while (s.TextWidth(line.substr(start)) > MessageTextWidth) {
+    // The longest head that fits: at least one character, so every turn
+    // takes something.
+    std::size_t fits = start + 1;
+    while (fits < line.size() && s.TextWidth(line.substr(start, fits + 1 - start)) <= MessageTextWidth)
+      ++fits;
+    const std::size_t space = line.rfind(' ', fits);
+    const bool atSpace = space != std::string::npos && space > start;
+    const std::size_t end = atSpace ? space : fits;
+    out += line.substr(start, end - start) + "\r\n";
+    start = atSpace ? end + 1 : end;
+  }
+  out += line.substr(start);
+}
+
+}  // namespace
+
+std::string FitMessageLines(const std::string& text) {
+  DecodeInterfacePictures();
+  TSurface& s = *MessageSurface;
+  HFONT slot = nullptr;
+  SetSimpleFont(s.DC(), slot, "Arial", 10);  // the font Render draws with
+  std::string out, line;
+  for (char c : text) {
+    if (c == '\r' || c == '\n') {
+      FitLine(s, line, out);
+      line.clear();
+      out += c;
+    } else {
+      line += c;
+    }
+  }
+  FitLine(s, line, out);
+  SetSimpleFont(s.DC(), slot, "", 0);
+  return out;
+}
+
+std::unique_ptr<THelpWin> ShowInfo(const std::string& text, const std::string& caption) {
+  auto window = std::make_unique<THelpWin>(text, caption, std::vector<std::string>{});
+  window->PumpWindowMessage();
+  return window;
+}

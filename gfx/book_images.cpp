@@ -1,0 +1,23 @@
+// Book images: the list of pictures read from the images chunk.
+#include "gfx/book_images.h"
+
+#include <string>
+
+#include "base/book_error.h"
+
+std::vector<std::unique_ptr<TImageItem>> Images;
+
+TImageItem::TImageItem() : Image(std::make_unique<TXif>(0, 0, false)) {}
+
+TImageItem::TImageItem(TFile& stream) : TImageItem() {
+  const std::int32_t start = stream.Position();
+  if (std::int64_t{stream.Size()} - start < 5)
+    throw BookError("image record at stream offset " + std::to_string(start) + " ends early");
+  Ascent = ReadI32(stream);
+  Overhang = ReadU8(stream);
+  Image->LoadFromStream(stream);
+}
+
+void AddImage(TFile& stream) { Images.push_back(std::make_unique<TImageItem>(stream)); }
+
+void FreeImages() { Images.clear(); }

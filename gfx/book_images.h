@@ -1,0 +1,39 @@
+// Book images: every picture of the book, read once from the images chunk
+// and kept as a ready pixel block for the life of the book. Image number n
+// is Images[n].
+//
+// Image record (little-endian): i32 ascent, u8 overhang, then a stored
+// picture as TXif::LoadFromStream reads it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/streams.h"
+#include "gfx/image_surface.h"
+
+class TImageItem {
+ public:
+  std::int32_t Ascent = 0;   // rows above the baseline: the top is drawn at baseline - Ascent
+  std::uint8_t Overhang = 0; // the next item starts this far left of the right edge
+  std::unique_ptr<TXif> Image;  // plain-memory picture, owned
+
+  TImageItem();  // an empty 0 x 0 picture
+  // Reads one image record at the stream's position. Throws BookError when
+  // the record is damaged or runs past the stream's end.
+  explicit TImageItem(TFile& stream);
+  virtual ~TImageItem() = default;
+
+  int Width() const { return Image ? Image->Width : 0; }
+  int Height() const { return Image ? Image->Height : 0; }
+};
+
+// The book's images in chunk order; owns its items.
+extern std::vector<std::unique_ptr<TImageItem>> Images;
+
+// Reads one image record from the stream and appends it to Images (throws
+// BookError as TImageItem's constructor does; Images is then unchanged).
+void AddImage(TFile& stream);
+// Destroys every image and empties the list; numbering starts again at 0.
+void FreeImages();

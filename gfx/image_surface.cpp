@@ -1,0 +1,94 @@
+// TXif: stored pictures, single pixels, outlines and mirroring.
+#include "gfx/image_surface.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/book_error.h"
+#include "base/chunks.h"
+#include "gfx/pixel_loops.h"
+
+namespace {
+// How far a stored picture's pixel block may run past its declared size.
+constexpr std::size_t kPictureSlackBytes = 64 * 1024;
+}  // namespace
+
+void TXif::LoadFromStream(TFile& stream) {
+  // Lengths are judged against what is left of the stream, not against the
+  // stream's sticky short-read flag, which an earlier record may have set.
+  const std::int32_t start = stream.Position();
+  const std::string where = " (picture at stream offset " + std::to_string(start) + ")";
+  if (std::int64_t{stream.Size()} - start < 12)
+    throw BookError("picture header ends early" + where);
+  const std::uint32_t packedLength = ReadU32(stream);
+  const std::int32_t width = ReadI32(stream);
+  const std::int32_t height = ReadI32(stream);
+  if (width < 0 || height < 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
+      std::int64_t{width} * height > kMaxPicturePixels)
+    throw BookError("picture size " + std::to_string(width) + " x " + std::to_string(height) +
+                    " is out of range" + where);
+  const std::int64_t left = std::int64_t{stream.Size()} - stream.Position();
+  if (packedLength > static_cast<std::uint64_t>(std::max<std::int64_t>(left, 0)))
+    throw BookError("picture data of " + std::to_string(packedLength) +
+                    " bytes runs past the end of its stream" + where);
+
+  std::vector<std::uint8_t> packed(packedLength);
+  if (stream.Read(packed.data(), static_cast<std::int32_t>(packedLength)) !=
+      static_cast<std::int32_t>(packedLength))
+    throw BookError("picture data ends early" + where);
+
+  // Decompress before resizing, so that a damaged picture leaves the view
+  // as it was.
+  // The block should be exactly width x height x 4 bytes. A little more is
+  // tolerated (and cut off below), but a tiny picture must not be allowed to
+  // inflate to the general chunk limit: thousands of those would stall the
+  // load for minutes.
+  const std::size_t expected = static_cast<std::size_t>(width) * height * 4;
+  std::vector<std::uint8_t> pixels;
+  try {
+    pixels = DecompressBuffer(packed.data(), packed.size(), expected,
+                              expected + kPictureSlackBytes);
+  } catch (const BookError& e) {
+    throw BookError(std::string(e.what()) + where);
+  }
+  SetSize(width, height, HasDevice());
+  const std::size_t bytes = static_cast<std::size_t>(Width) * Height * 4;
+  const std::size_t n = std::min(bytes, pixels.size());
+  if (n) std::memcpy(Bits, pixels.data(), n);
+  if (n < bytes) std::memset(Bits + n, 0, bytes - n);
+}
+
+void TXif::LoadPixels(const std::uint8_t* packed, std::size_t length) {
+  const std::vector<std::uint8_t> pixels = DecompressBuffer(packed, length, 0);
+  const std::size_t bytes = static_cast<std::size_t>(Width) * Height * 4;
+  const std::size_t n = std::min(bytes, pixels.size());
+  if (n) std::memcpy(Bits, pixels.data(), n);
+  if (n < bytes) std::memset(Bits + n, 0, bytes - n);
+}
+
+std::uint32_t TXif::PixelAt(int x, int y) const {
+  if (x < 0 || y < 0 || x >= Width || y >= Height) return 0;
+  return *PixelAddress(x, y);
+}
+
+void TXif::PutPixel(int x, int y, std::uint32_t value) {
+  if (x < 0 || y < 0 || x >= Width || y >= Height) return;
+  *PixelAddress(x, y) = value;
+}
+
+void TXif::FrameRect(int x1, int y1, int x2, int y2, std::uint32_t value) {
+  for (int y = y1; y <= y2; ++y) {
+    PutPixel(x1, y, value);
+    PutPixel(x2, y, value);
+  }
+  for (int x = x1; x <= x2; ++x) {
+    PutPixel(x, y1, value);
+    PutPixel(x, y2, value);
+  }
+}
+
+void TXif::Mirror() {
+  for (int y = 0; y < Height; ++y) MirrorRow(PixelAddress(0, y), Width);
+}

@@ -1,0 +1,58 @@
+// TXif: the pixel view the rest of the program creates. Adds reading a
+// compressed picture from a stream, single-pixel access, a one-pixel outline,
+// left-right mirroring and a nearest-neighbour zoom (zoom.cpp).
+//
+// Stored picture (little-endian): u32 packed length, i32 width, i32 height,
+// then packed length bytes of one bzip2 stream holding width*height*4 bytes
+// of pixel words in the view layout (rows bottom-up).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "base/streams.h"
+#include "gfx/pixel_view.h"
+
+class TXif : public tview {
+ public:
+  TXif() = default;
+  TXif(int width, int height, bool withDevice) : tview(width, height, withDevice) {}
+  ~TXif() override = default;
+
+  // Limits on a stored picture, checked before anything is allocated: each
+  // side at most kMaxPictureSide, the pixel count at most kMaxPicturePixels
+  // (a page-sized picture is well below both).
+  static constexpr std::int32_t kMaxPictureSide = 16384;
+  static constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 25;
+
+  // Reads one stored picture at the stream's position and leaves the stream
+  // just after it. Keeps the view's kind (device or plain). Throws BookError
+  // (base/book_error.h) for a size out of range, a packed length running past
+  // the stream's end, a short read or a damaged pixel stream; on a throw the
+  // view is left as it was.
+  void LoadFromStream(TFile& stream);
+
+  // Decompresses one bzip2 stream and copies the result to Bits from its
+  // start. At most the view's Width*Height*4 bytes are written; when the
+  // stream yields fewer, the remaining bytes are set to 0 (black, spare 0).
+  // Throws BookError for a damaged stream.
+  void LoadPixels(const std::uint8_t* packed, std::size_t length);
+
+  // Single pixels, all 32 bits as stored. Out-of-range coordinates read 0 and
+  // write nothing.
+  std::uint32_t PixelAt(int x, int y) const;
+  void PutPixel(int x, int y, std::uint32_t value);
+
+  // One-pixel outline of the inclusive rectangle: columns x1 and x2 for every
+  // y in y1..y2, then rows y1 and y2 for every x in x1..x2.
+  void FrameRect(int x1, int y1, int x2, int y2, std::uint32_t value);
+
+  // Mirrors the picture left to right, in place.
+  void Mirror();
+
+  // A new plain-memory picture of newWidth x newHeight, nearest neighbour
+  // with 16.16 steps. A new width or height of 0 or less, or an empty source,
+  // gives an empty 0 x 0 picture.
+  std::unique_ptr<TXif> Zoom(int newWidth, int newHeight) const;
+};

@@ -1,0 +1,178 @@
+// The row loops. On x86-64 the keyed copy and the blend run eight words at a
+// time in AVX2 registers where the processor has them (asked once), else four
+// at a time in SSE2 registers (part of every x86-64 processor), with the key
+// test as a mask instead of a branch; the last few words of a row, and every
+// word on other processors, go through the scalar form of the same arithmetic.
+// Both read a block of words before writing it, front to back, so a target
+// run that overlaps its source still gets a defined result.
+#include "gfx/pixel_loops.h"
+
+#include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QL_HAVE_AVX2_PATH 1
+#endif
+
+namespace {
+
+inline std::uint32_t KeyedWord(std::uint32_t s, std::uint32_t d, std::uint32_t key) {
+  return s == key ? d : s;
+}
+
+// Each colour byte: d * t / 256 + s * (256 - t) / 256, each product truncated
+// on its own (so the sum never exceeds 255 and never carries); spare byte of d.
+inline std::uint32_t BlendWord(std::uint32_t s, std::uint32_t d, std::uint32_t key,
+                               std::uint32_t kt, std::uint32_t ks) {
+  if (s == key) return d;
+  std::uint32_t r = d & 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8)
+    r |= ((((d >> shift) & 0xFFu) * kt >> 8) + (((s >> shift) & 0xFFu) * ks >> 8)) << shift;
+  return r;
+}
+
+#if defined(__SSE2__)
+inline __m128i Load(const std::uint32_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void Store(std::uint32_t* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+// Lanes of mask all ones: take a; else b.
+inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
+  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+#endif
+
+#if defined(QL_HAVE_AVX2_PATH)
+bool DetectAvx2() {
+  __builtin_cpu_init();  // may run before the runtime's own start-up code
+  return __builtin_cpu_supports("avx2");
+}
+// Read before its initialisation (another module's start-up code) it is
+// false, which only means the SSE2 path: the results are the same.
+const bool kAvx2 = DetectAvx2();
+
+// Both return how many words they did (a multiple of 8); the caller finishes.
+__attribute__((target("avx2"))) int KeyedAvx2(const std::uint32_t* source,
+                                               std::uint32_t* target, int count,
+                                               std::uint32_t key) {
+  const __m256i k = _mm256_set1_epi32(static_cast<int>(key));
+  int i = 0;
+  // Two registers per step: a keyed copy is load-bound, and the second pair
+  // of loads overlaps the first.
+  for (; i + 16 <= count; i += 16) {
+    const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+    const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i + 8));
+    const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + i));
+    const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + i + 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i),
+                        _mm256_blendv_epi8(s0, d0, _mm256_cmpeq_epi32(s0, k)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i + 8),
+                        _mm256_blendv_epi8(s1, d1, _mm256_cmpeq_epi32(s1, k)));
+  }
+  for (; i + 8 <= count; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i),
+                        _mm256_blendv_epi8(s, d, _mm256_cmpeq_epi32(s, k)));
+  }
+  return i;
+}
+
+__attribute__((target("avx2"))) int BlendAvx2(const std::uint32_t* source,
+                                               std::uint32_t* target, int count,
+                                               std::uint32_t key, std::uint32_t kt,
+                                               std::uint32_t ks) {
+  const __m256i k = _mm256_set1_epi32(static_cast<int>(key));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i wt = _mm256_set1_epi16(static_cast<short>(kt));
+  const __m256i ws = _mm256_set1_epi16(static_cast<short>(ks));
+  const __m256i spare = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + i));
+    // unpack/pack work within each 128-bit half, so the halves come back in order.
+    const __m256i lo = _mm256_add_epi16(
+        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), wt), 8),
+        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), ws), 8));
+    const __m256i hi = _mm256_add_epi16(
+        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), wt), 8),
+        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), ws), 8));
+    const __m256i blended = _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), d, spare);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i),
+                        _mm256_blendv_epi8(blended, d, _mm256_cmpeq_epi32(s, k)));
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+void FillPixels(std::uint32_t value, std::uint32_t* target, int count) {
+  for (int i = 0; i < count; ++i) target[i] = value;
+}
+
+void CopyPixels(const std::uint32_t* source, std::uint32_t* target, int count) {
+  if (count > 0) std::memmove(target, source, static_cast<std::size_t>(count) * 4);
+}
+
+void CopyPixelsKeyed(const std::uint32_t* source, std::uint32_t* target, int count,
+                     std::uint32_t key) {
+  int i = 0;
+#if defined(QL_HAVE_AVX2_PATH)
+  if (kAvx2) i = KeyedAvx2(source, target, count, key);
+#endif
+#if defined(__SSE2__)
+  const __m128i k = _mm_set1_epi32(static_cast<int>(key));
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = Load(source + i);
+    const __m128i d = Load(target + i);
+    Store(target + i, Select(_mm_cmpeq_epi32(s, k), d, s));
+  }
+#endif
+  for (; i < count; ++i) target[i] = KeyedWord(source[i], target[i], key);
+}
+
+// t == 0 would give the source a weight of 256; s * 256 still fits 16 bits
+// and >> 8 gives s back, so even that stays exact, though callers send
+// t == 0 to the keyed copy instead.
+void BlendPixelsKeyed(const std::uint32_t* source, std::uint32_t* target, int count,
+                      std::uint32_t key, std::uint8_t t) {
+  const std::uint32_t kt = t, ks = 256u - t;
+  int i = 0;
+#if defined(QL_HAVE_AVX2_PATH)
+  if (kAvx2) i = BlendAvx2(source, target, count, key, kt, ks);
+#endif
+#if defined(__SSE2__)
+  const __m128i k = _mm_set1_epi32(static_cast<int>(key));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wt = _mm_set1_epi16(static_cast<short>(kt));
+  const __m128i ws = _mm_set1_epi16(static_cast<short>(ks));
+  const __m128i spare = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = Load(source + i);
+    const __m128i d = Load(target + i);
+    // Bytes widened to 16-bit lanes: every product is below 65536 and is
+    // shifted on its own, exactly as the scalar form.
+    const __m128i lo = _mm_add_epi16(
+        _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), wt), 8),
+        _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), ws), 8));
+    const __m128i hi = _mm_add_epi16(
+        _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), wt), 8),
+        _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), ws), 8));
+    const __m128i blended = Select(spare, d, _mm_packus_epi16(lo, hi));
+    Store(target + i, Select(_mm_cmpeq_epi32(s, k), d, blended));
+  }
+#endif
+  for (; i < count; ++i) target[i] = BlendWord(source[i], target[i], key, kt, ks);
+}
+
+void MirrorRow(std::uint32_t* row, int count) {
+  for (int i = 0, j = count - 1; i < j; ++i, --j) std::swap(row[i], row[j]);
+}

@@ -1,0 +1,176 @@
+// Pixel views: storage, cursor, fills and the rectangle copies.
+#include "gfx/pixel_view.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "gfx/pixel_loops.h"
+
+tview::tview(int width, int height, bool withDevice) { SetSize(width, height, withDevice); }
+
+tview::~tview() { Release(); }
+
+void tview::SetSize(int width, int height, bool withDevice) {
+  Release();
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  const std::int64_t pixels = std::int64_t{width} * height;
+  if (pixels > kMaxViewPixels) throw std::length_error("view too large");
+  Width = width;
+  Height = height;
+  Stride = width * 4;
+  if (!withDevice) {
+    Block = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(pixels));
+    Bits = reinterpret_cast<std::uint8_t*>(Block.get());
+    return;
+  }
+  DC = plat::CreateCompatibleDC(nullptr);
+  plat::BitmapHeader header;
+  header.width = width;
+  header.height = height;  // positive: rows bottom-up
+  void* bits = nullptr;
+  Bitmap = plat::CreateDIBSection(DC, &header, plat::DIB_RGB_COLORS, &bits, nullptr, 0);
+  Bits = static_cast<std::uint8_t*>(bits);
+  OldBitmap = plat::SelectObject(DC, Bitmap);
+}
+
+void tview::Release() {
+  if (DC) {
+    plat::GdiFlush();
+    plat::SelectObject(DC, OldBitmap);
+    plat::DeleteObject(Bitmap);
+    plat::DeleteDC(DC);
+  }
+  Block.reset();
+  Bitmap = nullptr;
+  DC = nullptr;
+  OldBitmap = nullptr;
+  Bits = nullptr;
+  Cursor = nullptr;
+  Width = Height = Stride = 0;
+}
+
+std::uint32_t* tview::PixelAddress(int x, int y) const {
+  return reinterpret_cast<std::uint32_t*>(Bits + std::ptrdiff_t{x} * 4 +
+                                          std::ptrdiff_t{Height - 1 - y} * Stride);
+}
+
+void tview::Seek(int x, int y) { Cursor = reinterpret_cast<std::uint8_t*>(PixelAddress(x, y)); }
+
+void tview::NextRow() { Cursor -= Stride; }
+
+// FillRect is only ever called with our own rectangles, but clipping costs
+// one comparison per edge per call, so it is clipped like every copy.
+void tview::FillRect(int x1, int y1, int x2, int y2, std::uint32_t colour) {
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, Width - 1);
+  y2 = std::min(y2, Height - 1);
+  if (x2 < x1 || y2 < y1) return;
+  const int n = x2 - x1 + 1;
+  std::uint32_t* row = PixelAddress(x1, y1);
+  const std::ptrdiff_t step = Stride / 4;
+  for (int y = y1; y <= y2; ++y, row -= step) FillPixels(colour, row, n);
+}
+
+void tview::Clear(std::uint32_t colour) {
+  FillPixels(colour, reinterpret_cast<std::uint32_t*>(Bits), Width * Height);
+}
+
+namespace {
+
+// The part of a copy that lies inside both views, in target coordinates plus
+// the offset to the source. Right and bottom are cut by the target as the
+// copies have always done; left, top and the source rectangle are cut too so
+// that a wrong rectangle cannot reach memory outside either view.
+struct Span {
+  int tx = 0, ty = 0, sx = 0, sy = 0, w = 0, h = 0;
+};
+
+Span ClipCopy(const tview& source, const tview& target, int tx, int ty, int w, int h, int sx,
+              int sy) {
+  // 64-bit arithmetic: book-derived positions near the int limits must not
+  // overflow while being compared.
+  std::int64_t x0 = 0, y0 = 0, x1 = w, y1 = h;  // offsets inside the rectangle
+  x0 = std::max({x0, -std::int64_t{tx}, -std::int64_t{sx}});
+  y0 = std::max({y0, -std::int64_t{ty}, -std::int64_t{sy}});
+  x1 = std::min({x1, std::int64_t{target.Width} - tx, std::int64_t{source.Width} - sx});
+  y1 = std::min({y1, std::int64_t{target.Height} - ty, std::int64_t{source.Height} - sy});
+  Span s;
+  if (x1 <= x0 || y1 <= y0) return s;
+  s.tx = static_cast<int>(tx + x0);
+  s.ty = static_cast<int>(ty + y0);
+  s.sx = static_cast<int>(sx + x0);
+  s.sy = static_cast<int>(sy + y0);
+  s.w = static_cast<int>(x1 - x0);
+  s.h = static_cast<int>(y1 - y0);
+  return s;
+}
+
+// Runs one row loop over every row of the clipped rectangle. The loop is a
+// template parameter, so the choice of operation is made once per call.
+template <typename RowLoop>
+void ForEachRow(const tview& source, tview& target, const Span& s, RowLoop loop) {
+  if (s.w <= 0 || s.h <= 0) return;
+  const std::uint32_t* from = source.PixelAddress(s.sx, s.sy);
+  std::uint32_t* to = target.PixelAddress(s.tx, s.ty);
+  const std::ptrdiff_t fromStep = source.Stride / 4;
+  const std::ptrdiff_t toStep = target.Stride / 4;
+  for (int row = 0; row < s.h; ++row, from -= fromStep, to -= toStep) loop(from, to, s.w);
+}
+
+}  // namespace
+
+void tview::CopyTo(tview& target, int x, int y) const {
+  CopyRect(target, x, y, Width, Height, 0, 0);
+}
+
+void tview::CopyKeyedTo(tview& target, int x, int y, std::uint32_t key) const {
+  CopyRectKeyed(target, x, y, Width, Height, 0, 0, key);
+}
+
+void tview::BlendTo(tview& target, int x, int y, std::uint32_t key,
+                    std::uint8_t transparency) const {
+  BlendRect(target, x, y, Width, Height, 0, 0, key, transparency);
+}
+
+void tview::CopyRect(tview& target, int tx, int ty, int w, int h, int sx, int sy) const {
+  ForEachRow(*this, target, ClipCopy(*this, target, tx, ty, w, h, sx, sy),
+             [](const std::uint32_t* from, std::uint32_t* to, int n) { CopyPixels(from, to, n); });
+}
+
+void tview::CopyRectKeyed(tview& target, int tx, int ty, int w, int h, int sx, int sy,
+                          std::uint32_t key) const {
+  ForEachRow(*this, target, ClipCopy(*this, target, tx, ty, w, h, sx, sy),
+             [key](const std::uint32_t* from, std::uint32_t* to, int n) {
+               CopyPixelsKeyed(from, to, n, key);
+             });
+}
+
+void tview::BlendRect(tview& target, int tx, int ty, int w, int h, int sx, int sy,
+                      std::uint32_t key, std::uint8_t transparency) const {
+  if (transparency == 255) return;
+  if (transparency == 0) {
+    CopyRectKeyed(target, tx, ty, w, h, sx, sy, key);
+    return;
+  }
+  ForEachRow(*this, target, ClipCopy(*this, target, tx, ty, w, h, sx, sy),
+             [key, transparency](const std::uint32_t* from, std::uint32_t* to, int n) {
+               BlendPixelsKeyed(from, to, n, key, transparency);
+             });
+}
+
+void tview::CopyFrom(const tview& source, int x, int y) {
+  source.CopyRect(*this, 0, 0, Width, Height, x, y);
+}
+
+void tview::Draw(plat::HDC target, int x, int y) const {
+  if (DC) {
+    plat::GdiFlush();
+    plat::BitBlt(target, x, y, Width, Height, DC, 0, 0, plat::SRCCOPY);
+    return;
+  }
+  tview temporary(Width, Height, true);
+  CopyTo(temporary, 0, 0);
+  plat::BitBlt(target, x, y, Width, Height, temporary.DC, 0, 0, plat::SRCCOPY);
+}

@@ -1,0 +1,156 @@
+// TSurface: the text surface, plus the plain-font helper and the triangle
+// fill of the hit map.
+#include "gfx/text_surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "gfx/pixel_loops.h"
+
+namespace {
+
+TSurface* Current = nullptr;
+
+// A point size as a (negative) character height at 96 pixels per inch,
+// truncated toward zero. Book sizes are outside input: the product is formed
+// in 64 bits and the result held to a height the font engine can make.
+std::int32_t PointsToHeight(std::int64_t points) {
+  constexpr std::int64_t kMaxPixels = 4096;
+  const std::int64_t height = -(points * 96) / 72;
+  return static_cast<std::int32_t>(std::clamp(height, -kMaxPixels, kMaxPixels));
+}
+
+void CopyFaceName(plat::FontDescription& fd, const std::string& face) {
+  // The field holds 31 characters and the terminating zero; longer names
+  // are cut.
+  const std::size_t n = std::min(face.size(), sizeof fd.faceName - 1);
+  std::memcpy(fd.faceName, face.data(), n);
+  fd.faceName[n] = '\0';
+}
+
+}  // namespace
+
+TSurface* CurrentSurface() { return Current; }
+void SetCurrentSurface(TSurface* surface) { Current = surface; }
+
+TSurface::TSurface(int width, int height) : View(std::make_unique<TXif>(width, height, true)) {
+  plat::SetBkMode(DC(), plat::TRANSPARENT);
+}
+
+TSurface::~TSurface() {
+  ReleaseFont();
+  if (Current == this) Current = nullptr;
+}
+
+void TSurface::SelectStyle(int index) {
+  if (index == StyleIndex) return;
+  const TStyle* style = GetStyle(index);
+  if (!style || style->Kind != skSpace) return;
+  ReleaseFont();
+  StyleIndex = index;
+  const TStyleFont none;
+  const TStyleFont& font = style->Font ? *style->Font : none;
+  plat::SetTextColor(DC(), font.Color);
+  const plat::FontDescription fd = MakeFontDescription(font);
+  Font = plat::CreateFontIndirectA(&fd);
+  OldFont = plat::SelectObject(DC(), Font);
+}
+
+void TSurface::ReleaseFont() {
+  if (Font) {
+    plat::SelectObject(DC(), OldFont);
+    plat::DeleteObject(Font);
+  }
+  Font = nullptr;
+  OldFont = nullptr;
+  StyleIndex = -1;
+}
+
+plat::FontDescription TSurface::MakeFontDescription(const TStyleFont& font) {
+  plat::FontDescription fd{};
+  fd.height = PointsToHeight(font.Size);
+  fd.weight = (font.Flags & sfBold) ? 700 : 400;
+  fd.italic = (font.Flags & sfItalic) ? 1 : 0;
+  fd.underline = (font.Flags & sfUnderline) ? 1 : 0;
+  fd.strikeOut = (font.Flags & sfStrikeOut) ? 1 : 0;
+  fd.charSet = 1;
+  CopyFaceName(fd, font.Name);
+  return fd;
+}
+
+plat::Size TSurface::TextExtent(const std::string& text) {
+  plat::Size size{};
+  plat::GetTextExtentPoint32A(DC(), text.data(), static_cast<int>(text.size()), &size);
+  return size;
+}
+
+int TSurface::Ascent() {
+  plat::TextMetrics tm{};
+  plat::GetTextMetricsA(DC(), &tm);
+  return tm.ascent;
+}
+
+void TSurface::TextOut(const std::string& text, int x, int y) {
+  if (text.empty()) return;
+  plat::TextOutA(DC(), x, y, text.data(), static_cast<int>(text.size()));
+}
+
+void TSurface::TextOutLines(const std::string& text, int x, int y) {
+  std::string rest;
+  rest.reserve(text.size() + 1);
+  for (char c : text)
+    if (c != '\n') rest += c;
+  rest += '\r';
+  std::size_t pos = 0;
+  while (pos < rest.size()) {
+    const std::size_t end = rest.find('\r', pos);
+    std::string line = rest.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.empty()) line.push_back(' ');  // an empty line is as high as a space
+    TextOut(line, x, y);
+    y += TextHeight(line);
+  }
+}
+
+void SetSimpleFont(plat::HDC dc, plat::HFONT& slot, const std::string& face, int points) {
+  if (slot) {
+    plat::HGDIOBJ ours = plat::SelectObject(dc, slot);
+    plat::DeleteObject(ours);
+  }
+  if (points == 0) {
+    // The context has its first font back. Emptying the slot keeps a later
+    // call from selecting that font "back" and deleting it as if it were ours.
+    slot = nullptr;
+    return;
+  }
+  plat::FontDescription fd{};
+  fd.height = PointsToHeight(points);
+  fd.weight = 400;
+  fd.charSet = 1;
+  CopyFaceName(fd, face);
+  plat::HFONT font = plat::CreateFontIndirectA(&fd);
+  slot = plat::SelectObject(dc, font);
+  plat::SetBkMode(dc, plat::TRANSPARENT);
+}
+
+void FillTriangle(tview& view, int apexX, int apexY, int leftX, int rightX, int baseY,
+                  std::uint32_t value) {
+  if (baseY <= apexY) return;  // no height: nothing to fill (and no division by 0)
+  const double rows = static_cast<double>(baseY) - apexY;
+  const double stepLeft = (static_cast<double>(leftX) - apexX) / rows;
+  const double stepRight = (static_cast<double>(rightX) - apexX) / rows;
+  double left = apexX;
+  double right = apexX;
+  const int lastRow = std::min(baseY, view.Height - 1);
+  for (int y = apexY; y <= lastRow; ++y, left += stepLeft, right += stepRight) {
+    if (y < 0) continue;
+    // nearbyint under the default rounding mode: ties go to the even integer.
+    const std::int64_t x = static_cast<std::int64_t>(std::nearbyint(left));
+    const std::int64_t n = static_cast<std::int64_t>(std::nearbyint(right - left));
+    const std::int64_t from = std::max<std::int64_t>(x, 0);
+    const std::int64_t to = std::min<std::int64_t>(x + n, view.Width);
+    if (to > from)
+      FillPixels(value, view.PixelAddress(static_cast<int>(from), y), static_cast<int>(to - from));
+  }
+}

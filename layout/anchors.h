@@ -1,0 +1,25 @@
+// The anchor table: named places inside the book.
+//
+// Filled from the book's anchors chunk by every LoadBook (book/loader.h),
+// emptied by TBook::Clear, and read by link following ("#" + name) and by
+// page references (an item's code is an index into this table).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TAnchor {
+  std::string Name;  // 8-bit characters as stored; case matters
+  int32_t Page = 0;  // page index the anchor points to, as stored: it is not
+                     // checked against the page count (SetPage copes with
+                     // any value: below 0 gives page 0, past the end raises
+                     // OnPastEnd)
+};
+
+// Index = position in the anchors chunk.
+extern std::vector<TAnchor> Anchors;
+
+// Index of the first anchor whose Name equals name exactly (case-sensitive),
+// or -1.
+int FindAnchor(const std::string& name);

@@ -1,0 +1,182 @@
+#include "layout/page_model.h"
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include "gfx/book_images.h"
+#include "gfx/text_surface.h"
+#include "styles/styles.h"
+#include "styles/record_reader.h"
+
+namespace {
+
+bool IsPicture(uint8_t kind) { return kind == skChar || kind == skGif; }
+
+bool IsText(const TViewItem& item) {
+    return Kind(item) == skSpace || item.Style == PageRefStyle;
+}
+
+// The surface with the item's font selected (a no-op for styles that are
+// not of kind Space, which keep whatever font is current).
+TSurface* SurfaceFor(const TViewItem& item) {
+    TSurface* surface = CurrentSurface();
+    if (surface)
+        surface->SelectStyle(item.Style);
+    return surface;
+}
+
+std::string OneChar(uint16_t code) { return std::string(1, static_cast<char>(code & 0xFF)); }
+
+}  // namespace
+
+// ---- Measuring -------------------------------------------------------------
+
+uint8_t Kind(const TViewItem& item) { return StyleKindOf(item.Style); }
+
+const TImageItem* ItemImage(const TViewItem& item) {
+    if (item.Code >= Images.size())
+        return nullptr;
+    return Images[item.Code].get();
+}
+
+int32_t ItemWidth(TViewItem& item) {
+    if (item.CachedWidth != -1)
+        return item.CachedWidth;
+    const uint8_t kind = Kind(item);
+    if (IsPicture(kind)) {
+        const TImageItem* image = ItemImage(item);
+        return image ? image->Width() : 0;
+    }
+    int32_t width = 0;
+    if (kind == skSpace) {
+        if (item.Code == 150)
+            return 0;
+        TSurface* surface = SurfaceFor(item);
+        if (!surface)
+            return 0;
+        width = surface->TextWidth(OneChar(item.Code == 31 ? 32 : item.Code));
+    } else if (item.Style == PageRefStyle) {
+        TSurface* surface = CurrentSurface();
+        if (!surface)
+            return 0;
+        // Four digit places whatever the page number, so that a line's
+        // layout does not depend on where an anchor points.
+        width = surface->TextWidth("0000");
+    }
+    item.CachedWidth = width;
+    return width;
+}
+
+int32_t ItemHeight(const TViewItem& item) {
+    if (IsPicture(Kind(item))) {
+        const TImageItem* image = ItemImage(item);
+        return image ? image->Height() : 0;
+    }
+    if (!IsText(item))
+        return 0;
+    TSurface* surface = SurfaceFor(item);
+    return surface ? surface->TextHeight(OneChar(item.Code)) : 0;
+}
+
+int32_t ItemAscent(const TViewItem& item) {
+    if (IsPicture(Kind(item))) {
+        const TImageItem* image = ItemImage(item);
+        return image ? image->Ascent : 0;
+    }
+    if (!IsText(item))
+        return 0;
+    TSurface* surface = SurfaceFor(item);
+    return surface ? surface->Ascent() : 0;
+}
+
+int32_t ItemOverhang(const TViewItem& item) {
+    if (!IsPicture(Kind(item)))
+        return 0;
+    const TImageItem* image = ItemImage(item);
+    return image ? image->Overhang : 0;
+}
+
+bool IsChar(const TViewItem& item, uint16_t c) { return item.Code == c && Kind(item) == skSpace; }
+
+// ---- TLine -----------------------------------------------------------------
+
+TViewItem* TLine::AddItem(std::unique_ptr<TViewItem> item) {
+    if (!item)
+        return nullptr;
+    if (item->Style == ControlStyle && item->Code <= 13) {
+        if (item->Code >= 1 && item->Code <= 4)
+            Align = static_cast<uint8_t>(item->Code - 1);
+        else if (item->Code == 13)
+            return nullptr;
+    }
+    TViewItem* added = item.get();
+    Items.push_back(std::move(item));
+    Width += ItemWidth(*added);
+    return added;
+}
+
+TViewItem* TLine::AddItem(uint16_t code, uint16_t style) {
+    return AddItem(std::make_unique<TViewItem>(code, style));
+}
+
+void TLine::CalcWidth() {
+    // Summed wide: a damaged page's cached widths must not overflow.
+    int64_t sum = 0;
+    for (auto& item : Items)
+        sum += ItemWidth(*item);
+    if ((Align == laRight || Align == laCentre) && !Items.empty() && IsChar(*Items.back(), 32))
+        sum -= ItemWidth(*Items.back());
+    Width = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
+// ---- TPage -----------------------------------------------------------------
+
+namespace {
+
+constexpr int64_t kLineHeaderBytes = 29;
+constexpr int64_t kItemBytes = 4;
+
+// One line record; false when the data ends inside it.
+bool ReadLine(TRecordReader& in, TLine& line) {
+    uint32_t itemCount = 0;
+    if (!in.I32(line.Width) || !in.I32(line.Height) || !in.I32(line.Ascent) ||
+        !in.I32(line.Descent) || !in.I32(line.LeftIndent) || !in.I32(line.RightIndent) ||
+        !in.U8(line.Align) || !in.U32(itemCount))
+        return false;
+    // The count is checked against the bytes that exist before anything is
+    // allocated for it.
+    if (int64_t{itemCount} * kItemBytes > in.Remaining())
+        return false;
+    std::vector<uint8_t> raw(static_cast<size_t>(itemCount) * kItemBytes);
+    if (!in.Bytes(raw.data(), static_cast<int64_t>(raw.size())))
+        return false;
+    line.Items.reserve(itemCount);
+    for (size_t i = 0; i < raw.size(); i += kItemBytes)
+        line.Items.push_back(std::make_unique<TViewItem>(LoadU16(&raw[i]), LoadU16(&raw[i + 2])));
+    return true;
+}
+
+}  // namespace
+
+void TPage::ReadLines(TFile& stream) {
+    Lines.clear();
+    TRecordReader in(stream);
+    uint32_t count = 0;
+    if (!in.U32(count))
+        return;
+    Lines.reserve(static_cast<size_t>(std::min<int64_t>(count, in.Remaining() / kLineHeaderBytes)));
+    for (uint32_t i = 0; i < count; ++i) {
+        auto line = std::make_unique<TLine>(laJustify);
+        if (!ReadLine(in, *line))
+            break;
+        Lines.push_back(std::move(line));
+    }
+}
+
+void TPage::Unload() {
+    if (Offset == 0 || Unloaded == 1)
+        return;
+    Unloaded = 1;
+    Lines.clear();
+}

@@ -1,0 +1,34 @@
+// Draws every page of a loaded book as the reader would (left column, and
+// the right-hand page of a spread), on an off-screen surface with a link
+// map. Used by the damaged-book tests and the fuzz target: whatever a book
+// holds, drawing it must stay inside its buffers.
+#pragma once
+
+#include "book/book_model.h"
+#include "gfx/link_map.h"
+#include "gfx/text_surface.h"
+#include "layout/page_draw.h"
+
+inline void DrawEveryPage(TBook& book, int maxPages = 1 << 30) {
+  const TBookHeader& h = book.Header;
+  TSurface surface(h.BookWidth, h.BookHeight);
+  T2D links(h.BookWidth, h.BookHeight);
+  surface.LinkMap = &links;
+  surface.Transparency = h.ImageTransparency;
+  surface.TransparentColor = uint32_t{h.ImageTransparentColor[0]} |
+                             uint32_t{h.ImageTransparentColor[1]} << 8 |
+                             uint32_t{h.ImageTransparentColor[2]} << 16;
+  SetCurrentSurface(&surface);
+  const int pages = book.PageCount() < maxPages ? book.PageCount() : maxPages;
+  for (int p = 0; p < pages; ++p) {
+    book.SetPage(p);
+    surface.View->Clear(0x00FFFFFF);
+    DrawPageLines(h.LeftMargin, h.TopMargin, book.CurrentPage(), 0, h.BottomMargin,
+                  book.ColumnWidth());
+    if (TPage* next = book.NextPage(); next && book.IsTwoPage())
+      DrawPageLines(book.RightColumnX(), h.TopMargin, *next, 0, h.BottomMargin,
+                    book.ColumnWidth());
+    FlushRun();
+  }
+  SetCurrentSurface(nullptr);
+}

@@ -1,0 +1,287 @@
+// A fixture book written with the container writer is read back exactly as
+// it was laid out, from each kind of source stream.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "base/chunks.h"
+#include "base/disk_file.h"
+#include "fuzz/loadbook_input.h"
+#include "tests/book/corpus.h"
+#include "tests/book/loader_helpers.h"
+
+namespace {
+
+enum class SourceKind { Memory, Block, Disk };
+
+class WalkTest : public LoaderTest, public ::testing::WithParamInterface<SourceKind> {
+ protected:
+  void SetUp() override {
+    LoaderTest::SetUp();
+    Spec = MakeWalkBook();
+    Bytes = WriteBook(Spec, &At);
+  }
+  void TearDown() override {
+    Book.Clear();
+    if (!DiskPath.empty()) std::remove(DiskPath.c_str());
+    LoaderTest::TearDown();
+  }
+
+  std::unique_ptr<TFile> Source() {
+    switch (GetParam()) {
+      case SourceKind::Memory:
+        return MemorySource(Bytes);
+      case SourceKind::Block:
+        return std::make_unique<TPtrFile>(static_cast<const void*>(Bytes.data()),
+                                          static_cast<int32_t>(Bytes.size()));
+      case SourceKind::Disk: {
+        DiskPath = ::testing::TempDir() + "walk-" + std::to_string(getpid()) + ".bin";
+        std::ofstream(DiskPath, std::ios::binary)
+            .write(reinterpret_cast<const char*>(Bytes.data()), static_cast<long>(Bytes.size()));
+        return std::unique_ptr<TFile>(TDiskFile::OpenForReading(DiskPath).release());
+      }
+    }
+    return nullptr;
+  }
+
+  void Load(const std::function<void()>& onHeaderRead = {}) {
+    LoadBookFrom(Book, Source(), onHeaderRead);
+  }
+
+  BookSpec Spec;
+  BookOffsets At;
+  std::vector<uint8_t> Bytes;
+  std::string DiskPath;
+  TBook Book;
+};
+
+TEST_P(WalkTest, HeaderFieldsAtTheirOffsets) {
+  Load();
+  const TBookHeader& h = Book.Header;
+  EXPECT_TRUE(std::equal(h.Raw.begin(), h.Raw.end(), Bytes.begin()));
+  EXPECT_EQ(h.Title, "The Walk");
+  EXPECT_EQ(h.Author, "Ann Author");
+  EXPECT_EQ(h.Publisher, "Pressing Matters");
+  EXPECT_EQ(h.Edition, "Second");
+  EXPECT_EQ(h.BookWidth, 700);
+  EXPECT_EQ(h.BookHeight, 460);
+  EXPECT_EQ(h.LeftMargin, 21);
+  EXPECT_EQ(h.TopMargin, 22);
+  EXPECT_EQ(h.RightMargin, 360);
+  EXPECT_EQ(h.BottomMargin, 33);
+  EXPECT_EQ(h.BackgroundImage, 3);
+  EXPECT_EQ(h.FirstDigitImage, 4);
+  EXPECT_EQ(h.ImageTransparency, 77);
+  EXPECT_EQ(h.ImageTransparentColor[0], 0x11);
+  EXPECT_EQ(h.ImageTransparentColor[1], 0x22);
+  EXPECT_EQ(h.ImageTransparentColor[2], 0x33);
+  EXPECT_EQ(h.ShowPrint, 1);
+  EXPECT_EQ(h.FirstPairPage, 1);
+  EXPECT_EQ(h.ShowSpine, 1);
+  EXPECT_EQ(h.SpineColor, 0x00ABCDEFu);
+  EXPECT_EQ(h.HideAbout, 1);
+  EXPECT_EQ(Book.ColumnWidth(), 700 - 21 - 360);
+  EXPECT_TRUE(Book.IsTwoPage());
+  EXPECT_EQ(Book.RightColumnX(), 700 - (319 + 21));
+}
+
+TEST_P(WalkTest, PicturesInChunkOrder) {
+  Load();
+  ASSERT_EQ(Images.size(), Spec.Images.size());
+  for (size_t i = 0; i < Images.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Images[i]->Width(), Spec.Images[i].Width);
+    EXPECT_EQ(Images[i]->Height(), Spec.Images[i].Height);
+    EXPECT_EQ(Images[i]->Ascent, Spec.Images[i].Ascent);
+    EXPECT_EQ(Images[i]->Overhang, Spec.Images[i].Overhang);
+  }
+  // The writer takes pixels top row first; the loaded view answers by
+  // top-left coordinates, all 32 bits as stored.
+  EXPECT_EQ(Images[0]->Image->PixelAt(0, 0), 0x00FF0000u);
+  EXPECT_EQ(Images[0]->Image->PixelAt(2, 6), 0xAB00FF00u);
+  EXPECT_EQ(Images[0]->Image->PixelAt(1, 3), 0x00102030u);
+  EXPECT_EQ(Images[13]->Image->PixelAt(4, 7), 0x000A0A0Au);
+}
+
+TEST_P(WalkTest, AnchorsDifferingOnlyInCaseAreKept) {
+  Load();
+  ASSERT_EQ(Anchors.size(), 4u);
+  EXPECT_EQ(Anchors[0].Name, "Intro");
+  EXPECT_EQ(Anchors[0].Page, 1);
+  EXPECT_EQ(Anchors[1].Name, "intro");
+  EXPECT_EQ(Anchors[1].Page, 3);
+  EXPECT_EQ(Anchors[2].Name, "");
+  EXPECT_EQ(Anchors[3].Page, 5);
+  EXPECT_EQ(FindAnchor("Intro"), 0);
+  EXPECT_EQ(FindAnchor("intro"), 1);
+  EXPECT_EQ(FindAnchor("INTRO"), -1);
+  EXPECT_EQ(FindAnchor(""), 2);
+}
+
+TEST_P(WalkTest, PageIndexGivesUnloadedPagesAtTheirRecords) {
+  Load();
+  ASSERT_EQ(Book.PageCount(), 6);  // the closing entry is not a page
+  for (int p = 0; p < 6; ++p) {
+    EXPECT_EQ(Book.Pages[p]->Offset, At.Records[p]);
+    EXPECT_EQ(Book.Pages[p]->Unloaded, 1);
+    EXPECT_TRUE(Book.Pages[p]->Lines.empty());
+  }
+  EXPECT_EQ(Book.Current, 0);
+  ASSERT_NE(Book.Source, nullptr);
+}
+
+TEST_P(WalkTest, StylesFollowTheClosingRecord) {
+  Load();
+  ASSERT_EQ(StyleCount(), 9);
+  const uint8_t kinds[] = {0, 2, 4, 0, 0, 1, 1, 2, 4};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(StyleKindOf(i), kinds[i]) << i;
+  EXPECT_EQ(GetStyle(5)->Font->Name, "Arial");
+  EXPECT_EQ(GetStyle(6)->Font->Name, "arial");
+  EXPECT_EQ(GetStyle(6)->Font->Flags, 1);
+  EXPECT_EQ(GetStyle(7)->Link, "#intro");
+  EXPECT_EQ(GetStyle(8)->Link, "mailto:x@y.z");
+}
+
+TEST_P(WalkTest, LoadPageGivesTheLinesAsWritten) {
+  Load();
+  for (int p = 0; p < 6; ++p) {
+    SCOPED_TRACE(p);
+    TPage& page = *Book.Pages[p];
+    LoadPage(page, *Book.Source);
+    EXPECT_EQ(page.Unloaded, 0);
+    const auto& lines = Spec.Pages[p].Lines;
+    ASSERT_EQ(page.Lines.size(), lines.size());
+    for (size_t l = 0; l < lines.size(); ++l) {
+      const TLine& got = *page.Lines[l];
+      EXPECT_EQ(got.Width, lines[l].Width);
+      EXPECT_EQ(got.Height, lines[l].Height);
+      EXPECT_EQ(got.Ascent, lines[l].Ascent);
+      EXPECT_EQ(got.Descent, lines[l].Descent);
+      EXPECT_EQ(got.LeftIndent, lines[l].LeftIndent);
+      EXPECT_EQ(got.RightIndent, lines[l].RightIndent);
+      EXPECT_EQ(got.Align, lines[l].Align);
+      ASSERT_EQ(got.Items.size(), lines[l].Items.size());
+      for (size_t i = 0; i < got.Items.size(); ++i) {
+        EXPECT_EQ(got.Items[i]->Code, lines[l].Items[i].Code);
+        EXPECT_EQ(got.Items[i]->Style, lines[l].Items[i].Style);
+        EXPECT_EQ(got.Items[i]->CachedWidth, -1);
+      }
+    }
+  }
+}
+
+TEST_P(WalkTest, HeaderNotificationComesBeforeAnyChunk) {
+  int calls = 0;
+  Load([&] {
+    ++calls;
+    EXPECT_EQ(Book.Header.Title, "The Walk");
+    EXPECT_EQ(Book.Header.BookWidth, 700);
+    EXPECT_TRUE(Images.empty());
+    EXPECT_TRUE(Anchors.empty());
+    EXPECT_TRUE(Book.Pages.empty());
+    EXPECT_EQ(StyleCount(), 5);
+  });
+  EXPECT_EQ(calls, 1);
+}
+
+std::string SourceName(const ::testing::TestParamInfo<SourceKind>& info) {
+  static const char* const names[] = {"Memory", "Block", "Disk"};
+  return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, WalkTest,
+                         ::testing::Values(SourceKind::Memory, SourceKind::Block, SourceKind::Disk),
+                         SourceName);
+
+// Every page record has L = inner n + 4 and each payload is consumed exactly
+// by the page reader.
+TEST_F(LoaderTest, EveryPayloadIsConsumedExactly) {
+  for (const TNamedBook& good : GoodBooks()) {
+    SCOPED_TRACE(good.Name);
+    TMemFile source(good.Bytes);
+    TBook book;
+    LoadBytes(book, good.Bytes);
+    std::vector<uint32_t> offsets;
+    for (const auto& page : book.Pages) offsets.push_back(page->Offset);
+    for (uint32_t offset : offsets) {
+      source.Seek(static_cast<int32_t>(offset + 1));
+      const uint32_t l = ReadU32(source);
+      const uint32_t n = ReadU32(source);
+      EXPECT_EQ(l, n + 4);
+      source.Seek(static_cast<int32_t>(offset));
+      TMemFile raw, content;
+      ReadPageChunk(source, raw);
+      raw.Seek(0);
+      ReadChunk(raw, content);
+      TPage page;
+      page.ReadLines(content);
+      EXPECT_EQ(content.Position(), content.Size());
+      EXPECT_FALSE(content.RanShort());
+    }
+  }
+}
+
+TEST_F(LoaderTest, AssembledPartsMatchTheWriter) {
+  // The damaged books are assembled from parts; unchanged parts must give
+  // the writer's container byte for byte.
+  const BookSpec spec = MakeWalkBook();
+  BookOffsets a, b;
+  EXPECT_EQ(TBookParts::From(spec).Write(&a), WriteBook(spec, &b));
+  EXPECT_EQ(a.Records, b.Records);
+  EXPECT_EQ(a.Styles, b.Styles);
+}
+
+TEST_F(LoaderTest, AnchorsChunkWithCountZeroLeavesNoAnchors) {
+  BookSpec spec = MakeSmallBook(2);
+  spec.Anchors.clear();
+  Anchors = {{"stale", 9}};
+  TBook book;
+  LoadBytes(book, WriteBook(spec));
+  EXPECT_TRUE(Anchors.empty());
+  EXPECT_EQ(book.PageCount(), 2);
+}
+
+TEST_F(LoaderTest, AnythingAfterTheStylesChunkIsIgnored) {
+  BookSpec spec = MakeSmallBook(2);
+  spec.Trailer.assign(540, 0);
+  TBook book;
+  LoadBytes(book, WriteBook(spec));
+  EXPECT_EQ(book.PageCount(), 2);
+  EXPECT_EQ(StyleCount(), 7);
+}
+
+TEST_F(LoaderTest, ASecondLoadReplacesTheFirst) {
+  TBook book;
+  LoadBytes(book, WriteBook(MakeWalkBook()));
+  LoadBytes(book, WriteBook(MakeSmallBook(3)));
+  EXPECT_EQ(book.PageCount(), 3);
+  EXPECT_EQ(Images.size(), 11u);
+  EXPECT_EQ(Anchors.size(), 2u);
+  EXPECT_EQ(StyleCount(), 7);
+  EXPECT_EQ(book.Header.Title, "Fixture Book");
+}
+
+}  // namespace
+
+namespace {
+
+// The fuzz target's parts form must assemble into the same book, or the
+// fuzzer would only ever see broken ones.
+TEST_F(LoaderTest, FuzzPartsFormAssemblesTheSameBook) {
+  const BookSpec spec = MakeWalkBook();
+  const std::vector<uint8_t> input = fuzzinput::PartsInput(spec);
+  ASSERT_FALSE(input.empty());
+  TBook book;
+  LoadBytes(book, fuzzinput::Assemble(input.data() + 1, input.size() - 1));
+  EXPECT_EQ(book.Header.Title, "The Walk");
+  EXPECT_EQ(book.PageCount(), 6);
+  EXPECT_EQ(Images.size(), spec.Images.size());
+  EXPECT_EQ(Anchors.size(), 4u);
+  EXPECT_EQ(StyleCount(), 9);
+  book.SetPage(3);
+  EXPECT_EQ(book.CurrentPage().Lines.size(), 4u);
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+// Hidden controls: their layout, the fade, auto-repeat, leaving the window,
+// and the page slider.
+#include <cmath>
+
+#include "book/interface_pictures.h"
+#include "layout/hit_map.h"
+#include "tests/reader/reader_fixture.h"
+
+namespace fixture {
+namespace {
+
+using Fade = ReaderTest;
+using Slider = ReaderTest;
+using Chrome = ReaderTest;
+
+// Records FadeLevel at every tick until the fade is idle again, checking that
+// each Tick is exactly one step.
+std::vector<double> LevelsUntilIdle(ReaderTest& t, TQuillet& r) {
+  std::vector<double> levels;
+  for (int guard = 0; guard < 400 && r.FadeStep != FadeIdle; ++guard) {
+    const int before = r.FadeStep;
+    t.Tick();
+    EXPECT_TRUE(r.FadeStep == before + 1 || r.FadeStep == FadeIdle) << before;
+    levels.push_back(r.FadeLevel);
+  }
+  return levels;
+}
+
+TEST_F(Fade, LevelsRiseHoldAndFall) {
+  Start(MakeBook());
+  Move(20, 20);  // the About button: control 1, up to 80 %
+  ASSERT_EQ(Reader->HoverControl, 1);
+  ASSERT_EQ(Reader->FadeStep, -10);
+  const std::vector<double> levels = LevelsUntilIdle(*this, *Reader);
+  std::vector<double> expected;
+  for (int i = 1; i <= 9; ++i) expected.push_back(8.0 * i);  // 8 .. 72
+  expected.push_back(72);                                     // step 0
+  for (int i = 0; i < 80; ++i) expected.push_back(80);        // the hold
+  for (int i = 1; i <= 40; ++i) expected.push_back(80 - 2.0 * i);  // 78 .. 0
+  expected.push_back(0);                                      // over
+  ASSERT_EQ(levels.size(), expected.size());
+  for (std::size_t i = 0; i < levels.size(); ++i) EXPECT_NEAR(levels[i], expected[i], 1e-9) << i;
+  EXPECT_EQ(Reader->FadeStep, FadeIdle);
+}
+
+TEST_F(Fade, CornersAndTheSliderRiseToHalf) {
+  Start(MakeBook());
+  Move(330, 430);  // next-page corner
+  ASSERT_EQ(Reader->HoverControl, 2);
+  Tick(20);
+  EXPECT_EQ(Reader->FadeLevel, 50);
+}
+
+TEST_F(Fade, TheHoveredControlIsBlendedOverThePage) {
+  Start(MakeBook());
+  Move(12, 440);  // previous-page corner
+  Tick(20);       // fully shown: transparency (100 - 50) * 2.5 = 125
+  // Somewhere in the corner picture the overlay is not transparent (0).
+  bool changed = false;
+  for (int x = 1; x < 48 && !changed; ++x)
+    for (int y = 402; y < 449 && !changed; ++y)
+      changed = OverlaySurface->PixelAt(x, y) != 0 && Pixel(x, y) != Reader->Surface->Pixel(x, y);
+  EXPECT_TRUE(changed);
+  // Only the hovered control is revealed: the About button's area is the page.
+  EXPECT_EQ(Pixel(20, 20), Reader->Surface->Pixel(20, 20));
+}
+
+TEST_F(Fade, MovingKeepsTheControlsUpAndAnotherControlStartsAgain) {
+  Start(MakeBook());
+  Move(20, 20);
+  Tick(50);
+  ASSERT_EQ(Reader->FadeStep, 40);
+  Move(21, 21);  // same control: back to the start of the hold
+  EXPECT_EQ(Reader->FadeStep, 0);
+  Tick();
+  EXPECT_EQ(Reader->FadeLevel, 80);
+  Move(330, 430);  // another control: its fade starts from the beginning
+  EXPECT_EQ(Reader->HoverControl, 2);
+  EXPECT_EQ(Reader->FadeStep, -10);
+}
+
+TEST_F(Fade, LeavingDuringTheHoldHidesAtTheNextTick) {
+  Start(MakeBook());
+  Move(20, 20);
+  Tick(20);
+  ASSERT_EQ(Reader->FadeStep, 10);
+  hl::MovePointer(5, 5);  // outside the window (it is at 172, 159)
+  hl::Deliver();
+  Tick();
+  EXPECT_EQ(Reader->FadeStep, 120);
+  EXPECT_EQ(Reader->FadeLevel, 0);
+  Tick();
+  EXPECT_EQ(Reader->FadeStep, FadeIdle);
+}
+
+TEST_F(Fade, LeavingDuringTheFadeInDoesNotShortenIt) {
+  Start(MakeBook());
+  Move(20, 20);
+  Tick(4);
+  ASSERT_EQ(Reader->FadeStep, -6);
+  hl::MovePointer(5, 5);
+  hl::Deliver();
+  std::vector<double> levels;
+  for (int i = 0; i < 7; ++i) {
+    Tick();
+    levels.push_back(Reader->FadeLevel);
+  }
+  // -5 .. -1, 0, then the first tick of the hold (80) ...
+  EXPECT_EQ(levels, (std::vector<double>{40, 48, 56, 64, 72, 72, 80}));
+  Tick();  // ... whose next tick finds the pointer outside: gone
+  EXPECT_EQ(Reader->FadeLevel, 0);
+}
+
+TEST_F(Fade, AHeldCornerRepeatsFromTheTwentyFirstTick) {
+  Start(MakeBook());
+  Key(plat::VK_RETURN);
+  ASSERT_EQ(Page(), 1);
+  Move(670, 440);
+  Tick(2);
+  Press(670, 440);
+  ASSERT_EQ(Page(), 3);  // the press itself
+  Tick(20);
+  EXPECT_EQ(Page(), 3);
+  Tick();
+  EXPECT_EQ(Page(), 5);
+  Tick();
+  EXPECT_EQ(Page(), 7);
+  Release(670, 440);
+  Tick(30);
+  EXPECT_EQ(Page(), 7);
+}
+
+TEST_F(Fade, APressRightAfterTheMoveStillWaitsTwentyTicks) {
+  Start(MakeBook());
+  Key(plat::VK_RETURN);
+  Move(670, 440);
+  Press(670, 440);  // no tick between moving there and pressing
+  ASSERT_EQ(Page(), 3);
+  Tick(20);
+  EXPECT_EQ(Page(), 3);
+  Tick();
+  EXPECT_EQ(Page(), 5);
+}
+
+TEST_F(Fade, RepeatingIntoTheEndStopsAtTheMessage) {
+  WriteSetting(BooksKeyFor("Fixture Book", "1"), "LastViewedPage", "9");
+  Start(MakeBook());
+  Move(670, 440);
+  Tick(2);
+  Press(670, 440);
+  ASSERT_EQ(Page(), 11);
+  Tick(25);
+  EXPECT_EQ(Page(), 11);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text, "THE END");
+  EXPECT_FALSE(Reader->ButtonDown);
+}
+
+TEST_F(Chrome, LayoutOfASinglePage) {
+  Start(MakeBook());
+  ASSERT_EQ(WindowWidth(), 340);
+  // Slider x 320..339 from y 55 (below the 54-high close picture) to 394.
+  EXPECT_EQ(Reader->Slider.Left, 320);
+  EXPECT_EQ(Reader->Slider.Right, 340);
+  EXPECT_EQ(Reader->Slider.Top, 55);
+  EXPECT_EQ(Reader->Slider.Bottom, 395);
+  EXPECT_EQ(ControlAt(320, 100), 5);
+  EXPECT_EQ(ControlAt(319, 100), 0);
+  EXPECT_EQ(ControlAt(339, 394), 5);
+  // Close x 286..339, minimise 230..284, one column of nothing between.
+  EXPECT_EQ(ControlAt(286, 10), 4);
+  EXPECT_EQ(GroupAt(286, 10), 1);
+  EXPECT_EQ(ControlAt(339, 53), 4);
+  EXPECT_EQ(ControlAt(285, 10), 0);
+  EXPECT_EQ(ControlAt(284, 10), 4);
+  EXPECT_EQ(GroupAt(284, 10), 2);
+  EXPECT_EQ(ControlAt(230, 10), 4);
+  EXPECT_EQ(ControlAt(229, 10), 0);
+  // Corners: triangles with legs of 150.
+  EXPECT_EQ(ControlAt(3, 447), 3);
+  EXPECT_EQ(ControlAt(100, 350), 0);  // above the hypotenuse
+  EXPECT_EQ(ControlAt(336, 447), 2);
+  // Left column: About 104 x 53 at (1, 1), print and back 23 high below.
+  EXPECT_EQ(ControlAt(1, 1), 1);
+  EXPECT_EQ(GroupAt(104, 53), 1);
+  EXPECT_EQ(ControlAt(105, 10), 0);
+  EXPECT_EQ(GroupAt(10, 54), 2);
+  EXPECT_EQ(GroupAt(10, 77), 4);
+  EXPECT_EQ(ControlAt(10, 100), 0);
+  // The next corner's fade region starts below the slider.
+  const TClickRegion* next = FindRegion(2);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->Top, 396);
+}
+
+// Rows of the thumb: where column l + 2 (the thumb's frame) is 1, between
+// the slider frame's top and bottom rows.
+std::pair<int, int> ThumbRows(const TQuillet& r) {
+  int first = -1, last = -1;
+  const int x = r.Slider.Left + 2;
+  for (int y = r.Slider.Top + 2; y < r.Slider.Bottom; ++y)
+    if (OverlaySurface->PixelAt(x, y) == 1) {
+      if (first < 0) first = y;
+      last = y;
+    }
+  return {first, last};
+}
+
+TEST_F(Slider, GeometryAndThumbsOfASeventyFivePageBook) {
+  Start(MakeBook(75));
+  // Slider from y 55 to 395 (H 340, step 4.533...).
+  EXPECT_EQ(Reader->Slider.Top, 55);
+  EXPECT_EQ(Reader->Slider.Bottom, 395);
+  EXPECT_EQ(ThumbRows(*Reader), (std::pair<int, int>{58, 63}));  // page 0
+  Key(plat::VK_RETURN);
+  ASSERT_EQ(Reader->Slider.Left, 660);  // the spread: x 660..679
+  EXPECT_EQ(ThumbRows(*Reader), (std::pair<int, int>{60, 65}));  // page 1
+  Reader->Book->SetPage(74);
+  EXPECT_EQ(ThumbRows(*Reader), (std::pair<int, int>{388, 393}));  // page 74
+  const int l = Reader->Slider.Left;
+  // Inside the thumb white, the trough light grey, the frame 1.
+  EXPECT_EQ(OverlaySurface->PixelAt(l + 5, 390), 0xFFFFFFu);
+  EXPECT_EQ(OverlaySurface->PixelAt(l + 5, 200), 0xDDDDDDu);
+  EXPECT_EQ(OverlaySurface->PixelAt(678, 200), 0xDDDDDDu);
+  EXPECT_EQ(OverlaySurface->PixelAt(l, 200), 1u);
+  EXPECT_EQ(OverlaySurface->PixelAt(679, 200), 1u);
+  EXPECT_EQ(OverlaySurface->PixelAt(l + 5, 56), 1u);
+  EXPECT_EQ(OverlaySurface->PixelAt(l + 5, 395), 1u);
+  // The hit area ends one row above the drawn bottom.
+  EXPECT_EQ(ControlAt(670, 394), 5);
+  EXPECT_NE(ControlAt(670, 395), 5);
+}
+
+TEST_F(Slider, APressPicksThePageAndADragFollows) {
+  Start(MakeBook(75));
+  Key(plat::VK_RETURN);
+  Press(670, 225);  // 170 below the top: 170 / (340 / 75) = 37.5
+  EXPECT_EQ(Page(), 37);
+  EXPECT_TRUE(Reader->SliderDragging);
+  Move(670, 300);  // (300 - 55) / 4.533 = 54.04
+  EXPECT_EQ(Page(), 54);
+  Move(670, 40);   // above the slider: page 0 (the cover, narrower window)
+  EXPECT_EQ(Page(), 0);
+  Release(100, 200);
+  EXPECT_FALSE(Reader->SliderDragging);
+}
+
+TEST_F(Slider, DraggingPastTheBottomRaisesTheEnd) {
+  Start(MakeBook(75));
+  Key(plat::VK_RETURN);
+  Press(670, 390);
+  EXPECT_EQ(Page(), 73);  // 335 / 4.533 = 73.9
+  Move(670, 395);         // 340 / 4.533 = 75: past the last page
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text, "THE END");
+  EXPECT_EQ(Page(), 73);
+  // The end of the book ended the drag: moving on, the page stays.
+  EXPECT_FALSE(Reader->SliderDragging);
+  Move(670, 200);
+  EXPECT_EQ(Page(), 73);
+}
+
+TEST_F(Chrome, ControlsLieUnderALinkStayAllButInvisible) {
+  Start(MakeBook());
+  const plat::Point link = LinkPoint(LinkIndex("#ch5"));
+  Move(link.x, link.y);
+  EXPECT_EQ(RevealLevel, 1);
+  EXPECT_EQ(hl::Cursor(), hl::CursorShape::Hand);
+  Move(200, 300);
+  EXPECT_EQ(RevealLevel, 80);
+  EXPECT_EQ(hl::Cursor(), hl::CursorShape::Arrow);
+}
+
+}  // namespace
+}  // namespace fixture

@@ -1,0 +1,319 @@
+// Turning pages, links and their history, dragging, closing, minimising.
+#include "layout/hit_map.h"
+#include "tests/reader/reader_fixture.h"
+#include "tests/reader/recording_handler.h"
+#include "app/reader/open_link.h"
+
+namespace fixture {
+namespace {
+
+using Turning = ReaderTest;
+using Links = ReaderTest;
+using Mouse = ReaderTest;
+
+// Window points of the controls for a window of width w (page height 450).
+plat::Point NextCorner(int w) { return {w - 10, 440}; }
+plat::Point PrevCorner() { return {10, 440}; }
+plat::Point CloseButton(int w) { return {w - 20, 20}; }
+plat::Point MinimiseButton(int w) { return {w - 80, 20}; }
+plat::Point AboutButton() { return {20, 20}; }
+plat::Point BackButton() { return {10, 1 + 53 + 23 + 10}; }  // below About and Print
+plat::Point EmptySpot() { return {200, 300}; }
+
+TEST_F(Turning, EnterDownAndUpBySpreads) {
+  Start(MakeBook());
+  const int keys[] = {plat::VK_RETURN, plat::VK_RETURN, plat::VK_UP, plat::VK_UP,
+                      plat::VK_DOWN,   plat::VK_DOWN,   plat::VK_DOWN, plat::VK_UP};
+  const int pages[] = {1, 3, 1, 0, 1, 3, 5, 3};
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    Key(keys[i]);
+    EXPECT_EQ(Page(), pages[i]) << i;
+  }
+  Key(plat::VK_LEFT);  // not used
+  Key(plat::VK_RIGHT);
+  Key(plat::VK_NEXT);
+  Key(plat::VK_HOME);
+  EXPECT_EQ(Page(), 3);
+  hl::KeyDown(plat::VK_RETURN);  // a release does nothing; only presses act
+  hl::Deliver();
+  EXPECT_EQ(Page(), 5);
+  hl::KeyUp(plat::VK_RETURN);
+  hl::Deliver();
+  EXPECT_EQ(Page(), 5);
+}
+
+TEST_F(Turning, CornersTurnOnThePressWithEitherButton) {
+  Start(MakeBook());
+  Press(NextCorner(340).x, NextCorner(340).y);
+  EXPECT_EQ(Page(), 1);  // before the release
+  Release(NextCorner(680).x, NextCorner(680).y);
+  EXPECT_EQ(Page(), 1);
+  Click(NextCorner(680).x, NextCorner(680).y, 1);  // right button
+  EXPECT_EQ(Page(), 3);
+  Click(PrevCorner().x, PrevCorner().y);
+  EXPECT_EQ(Page(), 1);
+  Click(PrevCorner().x, PrevCorner().y, 1);
+  EXPECT_EQ(Page(), 0);
+}
+
+TEST_F(Turning, ADoubleClickTurnsTwice) {
+  Start(MakeBook());
+  Key(plat::VK_RETURN);
+  const plat::Point p = Screen(NextCorner(680).x, NextCorner(680).y);
+  hl::DoubleClick(p.x, p.y);
+  hl::Deliver();
+  EXPECT_EQ(Page(), 5);
+}
+
+TEST_F(Turning, SpaceTurnsAtMostOnceInTenSeconds) {
+  hl::SetClock(100);  // a clock that has just started: the first press still turns
+  Start(MakeBook());
+  Key(plat::VK_SPACE);
+  EXPECT_EQ(Page(), 1);
+  Key(plat::VK_SPACE);
+  EXPECT_EQ(Page(), 1);
+  hl::AdvanceClock(9999 - (hl::Now() - Reader->LastSpaceTick));
+  Key(plat::VK_SPACE);
+  EXPECT_EQ(Page(), 1);
+  hl::AdvanceClock(1);
+  Key(plat::VK_SPACE);
+  EXPECT_EQ(Page(), 3);
+  Key(plat::VK_RETURN);  // Enter and Down turn at every press
+  Key(plat::VK_DOWN);
+  EXPECT_EQ(Page(), 7);
+}
+
+TEST_F(Turning, TheEndOnTheLastSpreadStaysThere) {
+  WriteSetting(BooksKeyFor("Fixture Book", "1"), "LastViewedPage", "11");
+  Start(MakeBook());
+  ASSERT_EQ(Page(), 11);
+  Key(plat::VK_RETURN);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text, "THE END");
+  EXPECT_EQ(Messages[0].Caption, "THE END");
+  EXPECT_EQ(Page(), 11);
+  EXPECT_EQ(Pixel(MarkerX + 1, MarkerY + 1), MarkerColor(11));
+}
+
+TEST_F(Turning, BuildDateBoxOnV) {
+  Start(MakeBook());
+  Key('V');
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text, "Build date:\r\n  10/18/2001, 00:42:32 AM");
+  EXPECT_EQ(Messages[0].Caption, "Build date");
+}
+
+TEST_F(Links, AnchorsShowTheirSpreadAndBackspaceWalksTheHistory) {
+  Start(MakeBook());
+  Key(plat::VK_RETURN);
+  Key(plat::VK_RETURN);
+  ASSERT_EQ(Page(), 3);
+  plat::Point ch5 = LinkPoint(LinkIndex("#ch5"));
+  Click(ch5.x, ch5.y);
+  EXPECT_EQ(Page(), 5);
+  plat::Point intro = LinkPoint(LinkIndex("#intro"));  // page 8: the spread 7-8
+  Click(intro.x, intro.y);
+  EXPECT_EQ(Page(), 7);
+  EXPECT_EQ(Reader->History, (std::vector<std::int32_t>{3, 5}));
+  Key(plat::VK_BACK);
+  EXPECT_EQ(Page(), 5);
+  Key(plat::VK_BACK);
+  EXPECT_EQ(Page(), 3);
+  Key(plat::VK_BACK);  // empty history: nothing
+  EXPECT_EQ(Page(), 3);
+}
+
+TEST_F(Links, BackspaceReturnsToTheIndexThatWasCurrentWhateverItsSpread) {
+  Start(MakeBook());
+  // Page 0 stands alone; the link to Intro (page 3) shows 3-4.
+  plat::Point p = LinkPoint(LinkIndex("#Intro"));
+  Click(p.x, p.y);
+  EXPECT_EQ(Page(), 3);
+  EXPECT_EQ(WindowWidth(), 680);
+  Key(plat::VK_BACK);
+  EXPECT_EQ(Page(), 0);
+  EXPECT_EQ(WindowWidth(), 340);
+}
+
+TEST_F(Links, AnchorNamesAreCaseSensitive) {
+  Start(MakeBook());
+  Key(plat::VK_RETURN);
+  for (const char* link : {"#CH5", "#nowhere"}) {
+    plat::Point p = LinkPoint(LinkIndex(link));
+    Click(p.x, p.y);
+    EXPECT_EQ(Page(), 1) << link;
+  }
+  EXPECT_TRUE(Reader->History.empty());
+  plat::Point lower = LinkPoint(LinkIndex("#intro")), upper = LinkPoint(LinkIndex("#Intro"));
+  Click(upper.x, upper.y);
+  EXPECT_EQ(Page(), 3);
+  Click(lower.x, lower.y);
+  EXPECT_EQ(Page(), 7);
+}
+
+TEST_F(Links, ALinkFollowsOnTheReleaseNotThePress) {
+  Start(MakeBook());
+  plat::Point p = LinkPoint(LinkIndex("#ch5"));
+  Press(p.x, p.y);
+  EXPECT_EQ(Page(), 0);
+  Release(p.x, p.y);
+  EXPECT_EQ(Page(), 5);
+}
+
+TEST_F(Links, TheBackButtonGoesBackToo) {
+  Start(MakeBook());
+  plat::Point p = LinkPoint(LinkIndex("#ch5"));
+  Click(p.x, p.y);
+  ASSERT_EQ(Page(), 5);
+  Click(BackButton().x, BackButton().y);
+  EXPECT_EQ(Page(), 0);
+}
+
+TEST_F(Links, AnOutsideLinkGoesToTheDesktopHandlerAsItIs) {
+  RecordingHandler handler;
+  Start(MakeBook());
+  plat::Point p = LinkPoint(LinkIndex("https://example.org/a b?x=1&y=2"));
+  Move(p.x, p.y);
+  EXPECT_EQ(hl::Cursor(), hl::CursorShape::Hand);
+  Click(p.x, p.y);
+  EXPECT_EQ(Page(), 0);
+  WaitForLinkHandlers();
+  EXPECT_EQ(handler.Calls(),
+            (std::vector<std::vector<std::string>>{{"https://example.org/a b?x=1&y=2"}}));
+}
+
+TEST_F(Mouse, DraggingByThePageMovesTheWindowButNotByALinkedWord) {
+  Start(MakeBook());
+  const plat::Rect before = WindowRect();
+  Press(EmptySpot().x, EmptySpot().y);
+  const plat::Point at = Screen(EmptySpot().x, EmptySpot().y);
+  hl::MovePointer(at.x + 30, at.y + 20);
+  hl::Deliver();
+  hl::MovePointer(at.x + 50, at.y - 40);
+  hl::Deliver();
+  plat::Rect after = WindowRect();
+  EXPECT_EQ(after.left, before.left + 50);
+  EXPECT_EQ(after.top, before.top - 40);
+  Release(EmptySpot().x, EmptySpot().y);
+  EXPECT_FALSE(Reader->Dragging);
+  hl::MovePointer(at.x + 90, at.y + 90);  // released: the window stays
+  hl::Deliver();
+  EXPECT_EQ(WindowRect().left, after.left);
+
+  // Pressing on a linked word starts no drag.
+  const plat::Point link = LinkPoint(LinkIndex("#nowhere"));
+  Press(link.x, link.y);
+  EXPECT_FALSE(Reader->Dragging);
+  const plat::Point s = Screen(link.x, link.y);
+  hl::MovePointer(s.x + 40, s.y + 40);
+  hl::Deliver();
+  EXPECT_EQ(WindowRect().left, after.left);
+  EXPECT_EQ(WindowRect().top, after.top);
+}
+
+TEST_F(Mouse, ADragThatEndsOverALinkStillEnds) {
+  BookSpec b = MakeBook();
+  b.Pages[0].Lines.pop_back();  // the cover has no links
+  Start(b);
+  const plat::Point spot = LinkPoint(LinkIndex("#CH5"));  // leads nowhere
+  Press(spot.x, spot.y);  // nothing there on the cover: a drag begins
+  ASSERT_TRUE(Reader->Dragging);
+  Key(plat::VK_RETURN);   // page 1 has a link under the pointer now
+  ASSERT_EQ(Page(), 1);
+  hl::ReleaseButton(0);
+  hl::Deliver();
+  EXPECT_FALSE(Reader->Dragging);
+  EXPECT_EQ(plat::GetCapture(), nullptr);
+  const plat::Rect after = WindowRect();
+  hl::MovePointer(after.left + 5, after.top + 300);
+  hl::Deliver();
+  EXPECT_EQ(WindowRect().left, after.left);
+  EXPECT_EQ(WindowRect().top, after.top);
+}
+
+TEST_F(Mouse, CloseOnlyOnAReleaseOverTheButton) {
+  Start(MakeBook());
+  Press(CloseButton(340).x, CloseButton(340).y);
+  EXPECT_FALSE(Reader->Stopped);
+  Release(EmptySpot().x, EmptySpot().y);
+  EXPECT_FALSE(Reader->Stopped);
+  Press(CloseButton(340).x, CloseButton(340).y);
+  Release(CloseButton(340).x, CloseButton(340).y);
+  EXPECT_TRUE(Reader->Stopped);
+  EXPECT_EQ(Reader->FadeLevel, 0);
+}
+
+TEST_F(Mouse, EscapeAndTheMinimiseButtonMinimiseAndHideTheControls) {
+  Start(MakeBook());
+  Move(AboutButton().x, AboutButton().y);
+  Tick(15);
+  ASSERT_NE(Reader->FadeStep, FadeIdle);
+  ASSERT_GT(Reader->FadeLevel, 0);
+  Key(plat::VK_ESCAPE);
+  EXPECT_TRUE(View().minimized);
+  EXPECT_EQ(Reader->FadeStep, FadeIdle);
+  EXPECT_EQ(Reader->FadeLevel, 0);
+
+  plat::ShowWindow(Reader->Handle, plat::SW_RESTORE);
+  hl::Deliver();
+  ASSERT_FALSE(View().minimized);
+  Move(MinimiseButton(340).x, MinimiseButton(340).y);
+  Tick(5);
+  Click(MinimiseButton(340).x, MinimiseButton(340).y);
+  EXPECT_TRUE(View().minimized);
+  EXPECT_EQ(Reader->FadeStep, FadeIdle);
+  EXPECT_FALSE(Reader->Stopped);
+}
+
+TEST_F(Mouse, AboutOnPageFiveShowsTheCoverNarrowedThenPageFiveAgain) {
+  WriteSetting(BooksKeyFor("Fixture Book", "1"), "LastViewedPage", "5");
+  Start(MakeBook());
+  ASSERT_EQ(WindowWidth(), 680);
+  Click(AboutButton().x, AboutButton().y);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text, "A. Writer, Fixture Book\r\nPublisher: Test Press\r\nEdition: 1");
+  EXPECT_EQ(Messages[0].Caption, "Quillet - About");
+  EXPECT_EQ(Messages[0].Page, 0);
+  EXPECT_EQ(Messages[0].Width, 340);
+  EXPECT_EQ(Page(), 5);
+  EXPECT_EQ(WindowWidth(), 680);
+  EXPECT_EQ(Pixel(MarkerX + 1, MarkerY + 1), MarkerColor(5));
+}
+
+TEST_F(Mouse, HideAboutOneDoesNothingOtherValuesOpenTheBox) {
+  for (int hide : {1, 0, 2}) {
+    SCOPED_TRACE(hide);
+    Messages.clear();
+    BookSpec b = MakeBook();
+    b.Header.HideAbout = hide;
+    Start(b);
+    Move(AboutButton().x, AboutButton().y);
+    EXPECT_EQ(Reader->HoverControl, 1);  // the button still shows
+    Click(AboutButton().x, AboutButton().y);
+    EXPECT_EQ(Messages.size(), hide == 1 ? 0u : 1u);
+    EXPECT_EQ(Page(), 0);
+    Close();
+    hl::Reset();
+    hl::SetIdleHook([this] { return Idle(); });
+  }
+}
+
+TEST_F(Mouse, ThePrintButtonExistsOnlyWhenTheBookAllowsPrinting) {
+  BookSpec b = MakeBook();
+  b.Header.ShowPrint = 0;
+  Start(b);
+  // The back button sits right below About: y 54 .. 76.
+  EXPECT_EQ(ControlAt(10, 60), 1);
+  EXPECT_EQ(GroupAt(10, 60), 4);
+  EXPECT_EQ(ControlAt(10, 80), 0);
+  Close();
+  hl::Reset();
+  Start(MakeBook());
+  EXPECT_EQ(GroupAt(10, 60), 2);  // print
+  EXPECT_EQ(GroupAt(10, 80), 4);  // back
+  Click(10, 60);                  // printing: nothing happens yet, nothing breaks
+  EXPECT_FALSE(Reader->Stopped);
+}
+
+}  // namespace
+}  // namespace fixture
