@@ -16,6 +16,10 @@ constexpr std::uint32_t HoverFace = 0xE0E0E0;
 constexpr COLORREF HintColour = 0x808080;
 constexpr std::size_t MaxDigits = 5;  // page numbers are 16-bit
 constexpr int ArrowZone = 16;         // the destination field's left arrow
+// The dialog is the message picture with a row added above the buttons for
+// the chosen destination's note.
+constexpr int NoteRow = 18;
+constexpr int NoteTop = 120;
 
 TPrintDialog* Open = nullptr;
 
@@ -51,7 +55,7 @@ TPrintDialog::TBox TPrintDialog::FieldBox(int field) {
 TPrintDialog::TBox TPrintDialog::ButtonBox(int button) {
   // As the message window lays out its buttons: the first at the right.
   const int right = 378 - button * 86;
-  return {right - 80, 124, right, 146};
+  return {right - 80, 124 + NoteRow, right, 146 + NoteRow};
 }
 
 TPrintDialog::TPrintDialog(std::vector<TPrintDestination> destinations, const TPrintDlg& record)
@@ -61,8 +65,12 @@ TPrintDialog::TPrintDialog(std::vector<TPrintDestination> destinations, const TP
   MaxPage = std::max(record.MinPage, record.MaxPage);
   FromText = IntToText(std::clamp(record.FromPage, MinPage, MaxPage));
   ToText = IntToText(std::clamp(record.ToPage, MinPage, MaxPage));
-  Surface = std::make_unique<TSurface>(MessageSurface->Width(), MessageSurface->Height());
+  Surface = std::make_unique<TSurface>(MessageSurface->Width(), MessageSurface->Height() + NoteRow);
   MessageBackground->CopyTo(*Surface->View, 0, 0);
+  // Everything from the middle of the white field down moves down a row.
+  const int split = NoteTop - 10;
+  MessageBackground->CopyRect(*Surface->View, 0, split + NoteRow, MessageSurface->Width(),
+                              MessageSurface->Height() - split, 0, split);
   SetTextColor(Surface->DC(), 0);
   SetSimpleFont(Surface->DC(), Font, "Arial", 10);
   TWin::Create();
@@ -93,9 +101,9 @@ void TPrintDialog::Render() {
   TSurface& s = *Surface;
   tview& v = *s.View;
   const std::uint32_t background = s.Pixel(12, 12);
-  s.FillRect(20, 65, 378, 123, White);
-  s.FillRect(10, 124, 378, 143, White);
-  s.FillRect(10, 144, 378, 146, background);
+  s.FillRect(20, 65, 378, 123 + NoteRow, White);
+  s.FillRect(10, 124 + NoteRow, 378, 143 + NoteRow, White);
+  s.FillRect(10, 144 + NoteRow, 378, 146 + NoteRow, background);
 
   s.TextOut("Printer", 24, 70);
   s.TextOut("Pages", 24, 98);
@@ -126,6 +134,16 @@ void TPrintDialog::Render() {
   }
   SetTextColor(s.DC(), HintColour);
   s.TextOut("(" + IntToText(MinPage) + " to " + IntToText(MaxPage) + ")", 258, 98);
+  if (!Destinations.empty()) {
+    // A long note loses its start, so that the folder's own name stays.
+    std::string note = Destinations[static_cast<std::size_t>(Chosen)].Note;
+    const int room = 378 - 24;
+    if (s.TextWidth(note) > room) {
+      while (note.size() > 1 && s.TextWidth("..." + note) > room) note.erase(0, 1);
+      note = "..." + note;
+    }
+    s.TextOut(note, 24, NoteTop);
+  }
   SetTextColor(s.DC(), 0);
 
   for (int i = 0; i < 2; ++i) {

@@ -16,6 +16,9 @@ struct TPrintDestination {
   std::string Label;  // what the dialog shows
   bool IsFile = false;
   bool IsDefault = false;
+  // A line the dialog shows below the fields while this destination is
+  // chosen (where a file goes, that no printer was found); may be empty.
+  std::string Note;
 };
 
 inline constexpr const char* PdfFileLabel = "PDF file";

@@ -1,4 +1,5 @@
 // The system's print service: the print scheduler's queues and "PDF file".
+#include <cstdlib>
 #include <memory>
 
 #include "app/print/print_queues.h"
@@ -10,6 +11,15 @@ namespace {
 
 inline constexpr const char* PdfFileName = "\x01pdf-file";  // no queue is called this
 
+// The folder as the user knows it: the home folder written as ~.
+std::string ShortFolder(const std::string& folder) {
+  const char* home = std::getenv("HOME");
+  const std::string h = home ? home : "";
+  if (!h.empty() && h != "/" && folder.compare(0, h.size() + 1, h + "/") == 0)
+    return "~" + folder.substr(h.size());
+  return folder;
+}
+
 class TSystemPrintService : public TPrintService {
  public:
   std::vector<TPrintDestination> Destinations() override {
@@ -20,6 +30,9 @@ class TSystemPrintService : public TPrintService {
     file.Name = PdfFileName;
     file.Label = PdfFileLabel;
     file.IsFile = true;
+    const std::string folder = ShortFolder(DocumentsFolder());
+    file.Note = list.empty() ? "No print service found. PDF files go to " + folder
+                             : "PDF files go to " + folder;
     list.push_back(file);
     return list;
   }

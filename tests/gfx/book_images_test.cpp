@@ -104,7 +104,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkMapFill,
                                            FillCase{12, 12, 15, 15, 9, 9, 9, 9},
                                            FillCase{5, 0, 3, 0, 1, 0, 0, 0},
                                            FillCase{0, 0, 9, 9, 0, 0, 9, 9},
-                                           FillCase{INT_MIN, 4, INT_MAX, 4, 0, 4, 9, 4}));
+                                           FillCase{INT_MIN, 4, INT_MAX, 4, 0, 4, 9, 4}),
+                         // Named by the rectangle filled.
+                         [](const ::testing::TestParamInfo<FillCase>& info) {
+                           const FillCase& c = info.param;
+                           return gfxtest::CaseName({c.x1, c.y1, c.x2, c.y2});
+                         });
 
 TEST(LinkMap, LayoutIsTopDownAndTheLastFillWins) {
   T2D map(4, 3);

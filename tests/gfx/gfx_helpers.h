@@ -4,7 +4,10 @@
 
 #include <bzlib.h>
 
+#include <climits>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -15,6 +18,19 @@
 namespace gfxtest {
 
 using Words = std::vector<std::uint32_t>;
+
+// A readable, stable test name for a case of numbers: "2_m3_max" for
+// {2, -3, INT_MAX} (test names allow letters, digits and '_' only).
+inline std::string CaseName(std::initializer_list<long long> numbers) {
+  std::string name;
+  for (long long n : numbers) {
+    if (!name.empty()) name += '_';
+    if (n == INT_MIN) name += "min";
+    else if (n == INT_MAX) name += "max";
+    else name += (n < 0 ? "m" : "") + std::to_string(n < 0 ? -n : n);
+  }
+  return name;
+}
 
 // A plain picture of w x h holding `top` (row 0 first).
 inline std::unique_ptr<TXif> Picture(int w, int h, const Words& top) {

@@ -201,7 +201,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, XifLoadBadSize,
                          ::testing::Values(BadHeader{-1, 1}, BadHeader{1, -1},
                                            BadHeader{INT_MIN, INT_MIN}, BadHeader{65536, 65536},
                                            BadHeader{INT_MAX, 2}, BadHeader{16385, 1},
-                                           BadHeader{16384, 16384}));
+                                           BadHeader{16384, 16384}),
+                         [](const ::testing::TestParamInfo<BadHeader>& info) {
+                           return gfxtest::CaseName({info.param.w, info.param.h});
+                         });
 
 TEST(XifLoad, LargestAllowedSizeIsAccepted) {
   // kMaxPictureSide wide, one row: within the pixel limit.

@@ -221,7 +221,12 @@ TEST_P(ViewCopyOutOfRange, CopiesOnlyInsideBothViews) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rects, ViewCopyOutOfRange, ::testing::ValuesIn(kRects));
+// Named target x, y, width, height, source x, y.
+INSTANTIATE_TEST_SUITE_P(Rects, ViewCopyOutOfRange, ::testing::ValuesIn(kRects),
+                         [](const ::testing::TestParamInfo<RectCase>& info) {
+                           const RectCase& c = info.param;
+                           return gfxtest::CaseName({c.tx, c.ty, c.w, c.h, c.sx, c.sy});
+                         });
 
 TEST(ViewCopy, CopyToWithTargetOffTheTopLeft) {
   // The whole-view forms with positions outside the target.

@@ -248,6 +248,8 @@ TEST_F(Cups, TheSystemListsTheDefaultQueueFirstAndThePdfFileLast) {
   EXPECT_EQ(list[1].Label, OtherQueue);
   EXPECT_FALSE(list[1].IsDefault);
   EXPECT_EQ(list[2].Label, "PDF file");
+  // Queues were found: the note only says where the files go.
+  EXPECT_EQ(list[2].Note.rfind("PDF files go to ", 0), 0u) << list[2].Note;
 }
 
 // A range printed through the reader: one job "Quillet page" per index,

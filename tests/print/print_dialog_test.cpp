@@ -96,10 +96,10 @@ TEST_F(Dialog, TheMouseWorksFieldsAndButtons) {
   } cases[] = {
       {"print button", {{button(0).Left + 5, button(0).Top + 5}}, 1, 3, "desk"},
       {"cancel button", {{button(1).Right - 5, button(1).Bottom - 5}}, 0, 3, ""},
-      {"destination steps on", {{field(0).Right - 30, field(0).Top + 5}, {button(0).Left + 5, 130}}, 1, 3, "hall"},
-      {"twice goes round", {{field(0).Right - 30, 75}, {field(0).Left + 40, 75}, {button(0).Left + 5, 130}}, 1, 3, "desk"},
-      {"left arrow steps back", {{field(0).Left + 3, 75}, {button(0).Left + 5, 130}}, 1, 3, "hall"},
-      {"outside everything", {{30, 30}, {60, 140}, {button(0).Left + 5, 130}}, 1, 3, "desk"},
+      {"destination steps on", {{field(0).Right - 30, field(0).Top + 5}, {button(0).Left + 5, button(0).Top + 5}}, 1, 3, "hall"},
+      {"twice goes round", {{field(0).Right - 30, 75}, {field(0).Left + 40, 75}, {button(0).Left + 5, button(0).Top + 5}}, 1, 3, "desk"},
+      {"left arrow steps back", {{field(0).Left + 3, 75}, {button(0).Left + 5, button(0).Top + 5}}, 1, 3, "hall"},
+      {"outside everything", {{30, 30}, {60, button(0).Top + 10}, {button(0).Left + 5, button(0).Top + 5}}, 1, 3, "desk"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -159,14 +159,22 @@ TEST_F(Dialog, ItLooksLikeTheMessageWindow) {
   RunDialog(pd, [&](TPrintDialog& d, std::size_t) {
     hl::WindowView view;
     ASSERT_TRUE(hl::Inspect(d.Handle, &view));
+    const int height = view.rect.bottom - view.rect.top;
     EXPECT_EQ(view.rect.right - view.rect.left, MessageSurface->Width());
-    EXPECT_EQ(view.rect.bottom - view.rect.top, MessageSurface->Height());
+    // A row taller, for the destination's note above the buttons.
+    EXPECT_GT(height, MessageSurface->Height());
+    EXPECT_LT(height, MessageSurface->Height() + 30);
+    const int shift = height - MessageSurface->Height();
     EXPECT_TRUE(view.toolWindow);
     EXPECT_TRUE(view.active);
     // The picture's top part (logotype) as the message window shows it.
     for (int y = 0; y < 60; ++y)
       for (int x = 0; x < MessageSurface->Width(); ++x)
         ASSERT_EQ(hl::WindowPixel(d.Handle, x, y), MessageSurface->Pixel(x, y)) << x << "," << y;
+    // And its bottom frame, moved down by the note's row.
+    for (int y = 150; y < MessageSurface->Height(); ++y)
+      for (int x = 0; x < MessageSurface->Width(); ++x)
+        ASSERT_EQ(hl::WindowPixel(d.Handle, x, y + shift), MessageSurface->Pixel(x, y)) << x << "," << y;
     // The focused field (the destination) has a black frame, the others not.
     const TPrintDialog::TBox dest = TPrintDialog::FieldBox(TPrintDialog::DestinationField);
     const TPrintDialog::TBox from = TPrintDialog::FieldBox(TPrintDialog::FromField);
@@ -174,6 +182,27 @@ TEST_F(Dialog, ItLooksLikeTheMessageWindow) {
     EXPECT_NE(hl::WindowPixel(d.Handle, from.Left, from.Top + 5), 0u);
     hl::TypeKey(VK_ESCAPE);
   });
+}
+
+// The note of the chosen destination shows in its own row above the buttons,
+// and changes with the destination.
+TEST_F(Dialog, TheChosenDestinationsNoteIsShown) {
+  Service.Notes[1] = "Goes to the hall";
+  TPrintDlg pd = Record(0, 11);
+  std::vector<std::uint32_t> rows[2];
+  const auto noteRow = [](plat::HWND w, std::vector<std::uint32_t>& out) {
+    const TPrintDialog::TBox from = TPrintDialog::FieldBox(TPrintDialog::FromField);
+    const TPrintDialog::TBox button = TPrintDialog::ButtonBox(0);
+    for (int y = from.Bottom + 1; y < button.Top; ++y)
+      for (int x = 20; x < 378; ++x) out.push_back(hl::WindowPixel(w, x, y));
+  };
+  RunDialog(pd, [&](TPrintDialog& d, std::size_t k) {
+    if (k < 2) noteRow(d.Handle, rows[k]);
+    hl::TypeKey(k == 0 ? VK_DOWN : VK_ESCAPE);
+  });
+  ASSERT_FALSE(rows[0].empty());
+  EXPECT_TRUE(std::all_of(rows[0].begin(), rows[0].end(), [](std::uint32_t p) { return p == 0xFFFFFF; }));
+  EXPECT_FALSE(std::all_of(rows[1].begin(), rows[1].end(), [](std::uint32_t p) { return p == 0xFFFFFF; }));
 }
 
 }  // namespace

@@ -70,6 +70,18 @@ TEST_F(PdfFile, TheDocumentsFolderComesFromTheUserDirsFile) {
   EXPECT_EQ(DocumentsFolder(), Home + "/Dot");
 }
 
+// With no scheduler answering, "PDF file" is all there is, and its note says
+// so and where the files go (the home folder written as ~).
+TEST_F(PdfFile, ItsNoteTellsTheFolderAndThatNoPrintServiceWasFound) {
+  Documents("$HOME/My Papers");
+  const std::vector<TPrintDestination> list = System->Destinations();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].Label, "PDF file");
+  EXPECT_EQ(list[0].Note, "No print service found. PDF files go to ~/My Papers");
+  Documents("/srv/papers");
+  EXPECT_EQ(System->Destinations()[0].Note, "No print service found. PDF files go to /srv/papers");
+}
+
 TEST_F(PdfFile, NewFilesNeverReplaceOrFollowExistingOnes) {
   const std::string folder = Home + "/made/on/demand";
   std::string error;

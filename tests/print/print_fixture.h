@@ -89,10 +89,11 @@ class TRecordingService : public TPrintService {
   std::string FailEnd;     // each EndDoc fails with this, when set
   bool RefuseDC = false;   // CreateDC gives no context
   int Asked = 0;           // Destinations calls
+  std::string Notes[2];    // the destinations' notes
 
   std::vector<TPrintDestination> Destinations() override {
     ++Asked;
-    return {{"desk", "Desk", false, true}, {"hall", "Hall", false, false}};
+    return {{"desk", "Desk", false, true, Notes[0]}, {"hall", "Hall", false, false, Notes[1]}};
   }
   plat::HDC CreateDC(const TPrintDestination& d) override {
     Log->Destination = d.Name;

@@ -294,17 +294,30 @@ TEST_F(MakeTest, HeaderWithoutEndIsAnError) {
   EXPECT_NE(run.Output.find("open.qlt:2: "), std::string::npos) << run.Output;
 }
 
-TEST_F(MakeTest, EveryToolAnswersHelpVersionAndBadUsage) {
-  for (const char* tool : {"quillet-make", "quillet-check", "quillet-render", "quillet-bind"}) {
-    SCOPED_TRACE(tool);
-    const TRun help = RunTool(tool, {"--help"});
+TEST_F(MakeTest, EveryProgramAnswersHelpVersionAndBadUsage) {
+  struct Program {
+    std::string name, path;
+    bool startsWithoutArguments;  // the reader: no arguments is no usage error
+  };
+  const std::string app = std::string(QUILLET_BINARY_DIR) + "/app/";
+  std::vector<Program> programs = {{"quillet-make", Tool("quillet-make"), false},
+                                   {"quillet-check", Tool("quillet-check"), false},
+                                   {"quillet-render", Tool("quillet-render"), false},
+                                   {"quillet-bind", Tool("quillet-bind"), false},
+                                   {"quillet-drive", app + "quillet-drive", false}};
+  if (std::filesystem::exists(app + "quillet")) programs.push_back({"quillet", app + "quillet", true});
+  for (const Program& p : programs) {
+    SCOPED_TRACE(p.name);
+    const TRun help = tooltest::Run({p.path, "--help"}, Dir);
     EXPECT_EQ(help.Status, 0);
-    EXPECT_NE(help.Output.find(std::string("usage: ") + tool), std::string::npos) << help.Output;
-    const TRun version = RunTool(tool, {"--version"});
+    EXPECT_EQ(help.Output.rfind("usage: " + p.name + " ", 0), 0u) << help.Output;
+    const TRun version = tooltest::Run({p.path, "--version"}, Dir);
     EXPECT_EQ(version.Status, 0);
-    EXPECT_EQ(version.Output, std::string(tool) + " " QUILLET_VERSION "\n");
-    EXPECT_EQ(RunTool(tool, {}).Status, 2);
-    EXPECT_EQ(RunTool(tool, {"--no-such-option"}).Status, 2);
+    EXPECT_EQ(version.Output, p.name + " " QUILLET_VERSION "\n");
+    if (!p.startsWithoutArguments) {
+      EXPECT_EQ(tooltest::Run({p.path}, Dir).Status, 2);
+    }
+    EXPECT_EQ(tooltest::Run({p.path, "--no-such-option"}, Dir).Status, 2);
   }
 }
 
