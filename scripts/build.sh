@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree: scripts/build.sh DIR [cmake options...]
+# Every option the scripts care about is set each time (the defaults below,
+# then the caller's), so a tree configured otherwise before, by hand or by
+# another script, is brought back rather than silently kept.
+#   QUILLET_BUILD_TARGET  build only this target (default: everything)
+#   QUILLET_JOBS          parallel jobs (default: the number of processors)
 set -euo pipefail
 dir=$1; shift
-cmake -S "$(dirname "$0")/.." -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+cmake -S "$(dirname "$0")/.." -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUILLET_TESTS=ON -DQUILLET_SANITIZE=OFF -DQUILLET_PROFILER=OFF -DQUILLET_SDL=ON "$@" >/dev/null
+cmake --build "$dir" -j"${QUILLET_JOBS:-$(nproc)}" ${QUILLET_BUILD_TARGET:+--target "$QUILLET_BUILD_TARGET"}

@@ -1,7 +1,27 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the reader on its sample book.
+# Installs what is missing, builds the reader, and starts it on its sample
+# book; arguments go to the reader (scripts/run.sh --version). Uses the same
+# tree and options as scripts/test.sh (build/), building only the reader and
+# what it needs; when nothing in the sources is newer than the reader, it
+# starts at once.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$root/build" -DQUILLET_TESTS=OFF
-exec "$root/build/app/quillet" "$@"
+reader="$root/build/app/quillet"
+cache="$root/build/CMakeCache.txt"
+
+# True when the reader exists, the tree has scripts/build.sh's options and no
+# file of the sources (build trees and .git left out) is newer than it.
+up_to_date() {
+  [ -x "$reader" ] && [ -f "$cache" ] || return 1
+  local option
+  for option in CMAKE_BUILD_TYPE:STRING=RelWithDebInfo QUILLET_TESTS:BOOL=ON QUILLET_SANITIZE:BOOL=OFF \
+                QUILLET_PROFILER:BOOL=OFF QUILLET_SDL:BOOL=ON; do
+    grep -qx "$option" "$cache" || return 1
+  done
+  [ -z "$(find "$root" \( -path "$root/build*" -o -path "$root/.git" -o -path "$root/out" \) -prune \
+            -o -newer "$reader" -print -quit)" ]
+}
+
+up_to_date || QUILLET_BUILD_TARGET=quillet "$root/scripts/build.sh" "$root/build"
+exec "$reader" "$@"

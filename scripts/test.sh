@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, the
-# sanitizer build (address + undefined) and a bounded fuzzing run.
+# sanitizer build (address + undefined), a bounded fuzzing run and the quick
+# start checked in fresh clones. Fails when a test program that
+# tests/CMakeLists.txt names has no tests in a tree.
+#   QUILLET_TEST_QUICK=1  the normal build and its tests only (every program
+#                         still checked for tests); used by the quick start
+#                         check on its clones
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -15,8 +20,10 @@ if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
 fi
 
 jobs=$(nproc)
+quick=${QUILLET_TEST_QUICK:-0}
 "$root/scripts/build.sh" "$root/build"
-"$root/scripts/build.sh" "$root/build-asan" -DQUILLET_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+[ "$quick" = 1 ] ||
+  "$root/scripts/build.sh" "$root/build-asan" -DQUILLET_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 
 status=0
 passed=0
@@ -36,12 +43,33 @@ run_ctest() {
     failed=$((failed + f))
   fi
   rm -f "$log"
+  [ -n "$line" ] || { echo "ctest $*: no tests ran"; return 1; }
   return $rc
 }
 
+# Every label tests/CMakeLists.txt gives (one per test program, and the
+# layer checks') must have tests in the tree: a program whose tests were not
+# found, or a tree configured without tests, fails here.
+check_suites() {
+  local dir=$1 present missing=0 label
+  present=$(ctest --test-dir "$dir" --print-labels 2>/dev/null | sed -n 's/^  //p')
+  for label in $( (grep -oE 'quillet_test\(test_[a-z_]+' "$root/tests/CMakeLists.txt" | sed 's/.*(//'
+                  grep -oE 'LABELS [a-z_]+' "$root/tests/CMakeLists.txt" | sed 's/LABELS //') | sort -u); do
+    grep -qx -- "$label" <<<"$present" || { echo "$dir: no tests found for $label"; missing=1; }
+  done
+  return $missing
+}
+
 echo "== tests (normal build)"
+check_suites "$root/build" || status=1
 run_ctest --test-dir "$root/build" -j"$jobs" || status=1
+if [ "$quick" = 1 ]; then
+  echo "== summary"
+  echo "$passed passed, $failed failed"
+  exit $status
+fi
 echo "== tests (address + undefined sanitizers, leaks checked)"
+check_suites "$root/build-asan" || status=1
 # The X11 and SDL libraries keep allocations to the end of the process, so
 # the tests on a real display run without the leak check.
 on_display='^(Sdl|ReaderOnX)'
@@ -55,7 +83,11 @@ if [ -x "$root/scripts/fuzz.sh" ]; then
   echo "== fuzzing"
   "$root/scripts/fuzz.sh" || { status=1; fuzz_failed=1; }
 fi
+echo "== quick start in fresh clones"
+quick_start_failed=0
+"$root/scripts/check_quick_start.sh" || { status=1; quick_start_failed=1; }
 echo "== summary"
+[ "$quick_start_failed" -eq 0 ] || echo "the quick start check failed (see above)"
 [ "$fuzz_failed" -eq 0 ] || echo "fuzzing found a fault (see above)"
 echo "$passed passed, $failed failed"
 exit $status
