@@ -20,6 +20,12 @@ enum TPictureId : int {
   PicMessage,
   PicMainIcon,
   PicHandCursor,
+  // The main icon at the window icon's other sizes (desktops pick the one
+  // that fits their dock or switcher).
+  PicMainIcon16,
+  PicMainIcon48,
+  PicMainIcon64,
+  PicMainIcon128,
   PictureCount
 };
 
@@ -45,6 +51,10 @@ inline constexpr TPictureFormat PictureFormats[PictureCount] = {
     {"Message", 390, 158, TStoredLayout::RedGreenBlue, 0, 0},
     {"MainIcon", 32, 32, TStoredLayout::RedGreenBlueAlpha, 0, 0},
     {"HandCursor", 32, 32, TStoredLayout::RedGreenBlueAlpha, 11, 1},
+    {"MainIcon16", 16, 16, TStoredLayout::RedGreenBlueAlpha, 0, 0},
+    {"MainIcon48", 48, 48, TStoredLayout::RedGreenBlueAlpha, 0, 0},
+    {"MainIcon64", 64, 64, TStoredLayout::RedGreenBlueAlpha, 0, 0},
+    {"MainIcon128", 128, 128, TStoredLayout::RedGreenBlueAlpha, 0, 0},
 };
 
 inline constexpr std::size_t BytesPerPixel(TStoredLayout layout) {

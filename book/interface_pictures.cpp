@@ -125,6 +125,19 @@ const std::uint32_t* MainIconPixels(int& width, int& height) {
   return icon.Pixels.data();
 }
 
+const std::uint32_t* MainIconPixelsAt(int index, int& width, int& height) {
+  static const TPictureId ids[] = {PicMainIcon16, PicMainIcon48, PicMainIcon64, PicMainIcon128};
+  static const std::vector<AlphaPicture> icons = [] {
+    std::vector<AlphaPicture> all;
+    for (TPictureId id : ids) all.push_back(DecodeAlpha(id));
+    return all;
+  }();
+  if (index < 0 || index >= static_cast<int>(icons.size())) return nullptr;
+  width = icons[static_cast<std::size_t>(index)].Width;
+  height = icons[static_cast<std::size_t>(index)].Height;
+  return icons[static_cast<std::size_t>(index)].Pixels.data();
+}
+
 const std::uint32_t* HandCursorPixels(int& width, int& height, int& hotX, int& hotY) {
   static const AlphaPicture hand = DecodeAlpha(PicHandCursor);
   width = hand.Width;

@@ -49,3 +49,6 @@ void DecodeStoredPicture(TXif& target, const std::uint8_t* stream, std::size_t l
 // pointer points with.
 const std::uint32_t* MainIconPixels(int& width, int& height);
 const std::uint32_t* HandCursorPixels(int& width, int& height, int& hotX, int& hotY);
+// The main icon at its other stored sizes, in the same form: index 0, 1, ...
+// gives 16, 48, 64 and 128 pixels square, then null.
+const std::uint32_t* MainIconPixelsAt(int index, int& width, int& height);

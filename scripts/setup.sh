@@ -11,6 +11,7 @@ PACKAGES=(
   libcairo2-dev libcups2-dev cups cups-client cups-bsd cups-filters printer-driver-cups-pdf mupdf-tools
   xvfb xdotool x11-utils x11-apps imagemagick
   clang libclang-rt-14-dev
+  appstream desktop-file-utils man-db groff-base librsvg2-bin dpkg-dev
 )
 
 # One query for all of them: a process per package made every start slow.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 namespace artwork {
@@ -219,6 +220,71 @@ void Typeface::Draw(Canvas& canvas, const std::string& text, double x, double ba
     }
     pen += advance + tracking;
   }
+}
+
+namespace {
+struct PathWriter {
+  std::string d;
+  double x = 0, baseline = 0;
+  void Point(const FT_Vector* v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3f %.3f", x + v->x / 64.0, baseline - v->y / 64.0);
+    d += buf;
+  }
+  static PathWriter& Of(void* user) { return *static_cast<PathWriter*>(user); }
+  static int Move(const FT_Vector* to, void* user) {
+    PathWriter& w = Of(user);
+    if (!w.d.empty()) w.d += "Z";
+    w.d += "M";
+    w.Point(to);
+    return 0;
+  }
+  static int Line(const FT_Vector* to, void* user) {
+    Of(user).d += "L";
+    Of(user).Point(to);
+    return 0;
+  }
+  static int Conic(const FT_Vector* control, const FT_Vector* to, void* user) {
+    PathWriter& w = Of(user);
+    w.d += "Q";
+    w.Point(control);
+    w.d += " ";
+    w.Point(to);
+    return 0;
+  }
+  static int Cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+    PathWriter& w = Of(user);
+    w.d += "C";
+    w.Point(c1);
+    w.d += " ";
+    w.Point(c2);
+    w.d += " ";
+    w.Point(to);
+    return 0;
+  }
+};
+}  // namespace
+
+std::string Typeface::SvgPath(const std::string& text, double x, double baseline) const {
+  FT_Face face = impl_->face;
+  const FT_Outline_Funcs funcs{&PathWriter::Move, &PathWriter::Line, &PathWriter::Conic,
+                               &PathWriter::Cubic, 0, 0};
+  std::string d;
+  double pen = x;
+  FT_UInt previous = 0;
+  for (const char ch : text) {
+    const FT_UInt index = FT_Get_Char_Index(face, static_cast<unsigned char>(ch));
+    pen += KerningBetween(face, previous, index);
+    previous = index;
+    if (FT_Load_Glyph(face, index, LoadFlags) != 0) continue;
+    PathWriter w;
+    w.x = pen;
+    w.baseline = baseline;
+    FT_Outline_Decompose(&face->glyph->outline, &funcs, &w);
+    if (!w.d.empty()) d += w.d + "Z";
+    pen += face->glyph->linearHoriAdvance / 65536.0;
+  }
+  return d;
 }
 
 }  // namespace artwork

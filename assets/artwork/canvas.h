@@ -79,6 +79,8 @@ class Typeface {
   // Draws text with its baseline's left end at (x, baseline).
   void Draw(Canvas& canvas, const std::string& text, double x, double baseline,
             const Colour& c, double tracking = 0) const;
+  // The outline of text placed as Draw places it, as SVG path data (y down).
+  std::string SvgPath(const std::string& text, double x, double baseline) const;
 
  private:
   struct Impl;

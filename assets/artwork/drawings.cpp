@@ -8,6 +8,7 @@
 #include "drawings.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "assets/pictures.h"
 
@@ -30,23 +31,40 @@ void FramedFace(Canvas& c, double x0, double y0, double x1, double y1, double ra
          VerticalGradient(y0, FaceTop, y1, FaceBottom));
 }
 
-// A quill: a slim leaf-shaped vane along a curve, with its shaft.
-void DrawQuill(Canvas& c, double x, double y, double length, const Colour& colour) {
-  // Vane: points along a gentle arc from the nib (x, y) up to the right.
+// A quill: a slim leaf-shaped vane along a curve from the nib (x, y) up to
+// the right, with its shaft; unit scales the shaft's fixed sizes.
+struct QuillShape {
   std::vector<std::pair<double, double>> vane;
+  double shaftX0, shaftY0, shaftX1, shaftY1, shaftRadius;
+};
+
+QuillShape QuillAt(double x, double y, double length, double unit) {
+  QuillShape q;
   const int steps = 16;
   for (int i = 0; i <= steps; ++i) {  // upper edge
     const double t = double(i) / steps;
     const double w = std::sin(t * M_PI) * length * 0.16 * (0.4 + 0.6 * t);
-    vane.emplace_back(x + t * length * 0.55 - w * 0.5, y - t * length * 0.85 - w * 0.35);
+    q.vane.emplace_back(x + t * length * 0.55 - w * 0.5, y - t * length * 0.85 - w * 0.35);
   }
   for (int i = steps; i >= 0; --i) {  // lower edge
     const double t = double(i) / steps;
     const double w = std::sin(t * M_PI) * length * 0.12 * (0.4 + 0.6 * t);
-    vane.emplace_back(x + t * length * 0.55 + w * 0.6, y - t * length * 0.85 + w * 0.3);
+    q.vane.emplace_back(x + t * length * 0.55 + w * 0.6, y - t * length * 0.85 + w * 0.3);
   }
-  c.Fill(Polygon(vane), colour);
-  c.Fill(Capsule(x - 0.6, y + 1.6, x + length * 0.52, y - length * 0.82, 0.45), White, 0.55);
+  q.shaftX0 = x - 0.6 * unit;
+  q.shaftY0 = y + 1.6 * unit;
+  q.shaftX1 = x + length * 0.52;
+  q.shaftY1 = y - length * 0.82;
+  q.shaftRadius = 0.45 * unit;
+  return q;
+}
+
+constexpr double ShaftOpacity = 0.55;
+
+void DrawQuill(Canvas& c, double x, double y, double length, const Colour& colour, double unit = 1) {
+  const QuillShape q = QuillAt(x, y, length, unit);
+  c.Fill(Polygon(q.vane), colour);
+  c.Fill(Capsule(q.shaftX0, q.shaftY0, q.shaftX1, q.shaftY1, q.shaftRadius), White, ShaftOpacity);
 }
 
 // The logotype: "Quillet" in the serif face with a quill beside it.
@@ -209,17 +227,92 @@ Canvas DrawMessage(const Fonts& fonts) {
   return c;
 }
 
-// The window icon: a deep blue rounded square with a white "Q" and a
-// terracotta quill crossing its tail.
-Canvas DrawMainIcon(const Fonts& fonts) {
-  Canvas c(32, 32);
-  c.Fill(RoundRect(1, 1, 31, 31, 6.5), VerticalGradient(1, Hex(0x34558A), 31, Hex(0x172A47)));
-  c.Fill(RoundRect(1, 1, 31, 16, 6.5), White, 0.07);
-  Typeface q(fonts.logo, 25);
-  const double w = q.Measure("Q");
-  q.Draw(c, "Q", (32 - w) / 2 - 0.5, 24.5, White);
-  DrawQuill(c, 19.5, 28.5, 15, Hex(0xE07A4C));
+// The program's icon: a deep blue rounded square with a white "Q" and a
+// terracotta quill crossing its tail. Designed on a 32 x 32 grid; the
+// raster sizes and the scalable form are drawn from the one description
+// below.
+namespace {
+constexpr double IconGrid = 32;
+struct IconBox {
+  double x0, y0, x1, y1, radius;
+};
+constexpr IconBox IconTile{1, 1, 31, 31, 6.5};
+constexpr IconBox IconSheen{1, 1, 31, 16, 6.5};  // a faint light on the upper half
+constexpr double IconSheenOpacity = 0.07;
+constexpr std::uint32_t IconTop = 0x34558A, IconBottom = 0x172A47, IconQuill = 0xE07A4C;
+constexpr double IconLetterSize = 25, IconLetterShift = -0.5, IconBaseline = 24.5;
+constexpr double IconQuillX = 19.5, IconQuillY = 28.5, IconQuillLength = 15;
+
+// Where the letter starts, at scale s (grid units to pixels).
+double IconLetterX(const Typeface& face, double s) {
+  return (IconGrid * s - face.Measure("Q")) / 2 + IconLetterShift * s;
+}
+}  // namespace
+
+Canvas DrawMainIcon(const Fonts& fonts, int size) {
+  Canvas c(size, size);
+  const double s = size / IconGrid;
+  const auto box = [s](const IconBox& b) {
+    return RoundRect(b.x0 * s, b.y0 * s, b.x1 * s, b.y1 * s, b.radius * s);
+  };
+  c.Fill(box(IconTile), VerticalGradient(IconTile.y0 * s, Hex(IconTop), IconTile.y1 * s, Hex(IconBottom)));
+  c.Fill(box(IconSheen), White, IconSheenOpacity);
+  Typeface q(fonts.logo, IconLetterSize * s);
+  q.Draw(c, "Q", IconLetterX(q, s), IconBaseline * s, White);
+  DrawQuill(c, IconQuillX * s, IconQuillY * s, IconQuillLength * s, Hex(IconQuill), s);
   return c;
+}
+
+namespace {
+std::string Num(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3f", v);
+  std::string t = buf;
+  while (t.back() == '0') t.pop_back();
+  if (t.back() == '.') t.pop_back();
+  return t == "-0" ? "0" : t;
+}
+
+std::string HexText(std::uint32_t rgb) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%06X", rgb & 0xFFFFFF);
+  return buf;
+}
+
+std::string SvgRect(const IconBox& b, const std::string& fill, double opacity) {
+  std::string e = "  <rect x=\"" + Num(b.x0) + "\" y=\"" + Num(b.y0) + "\" width=\"" + Num(b.x1 - b.x0) +
+                  "\" height=\"" + Num(b.y1 - b.y0) + "\" rx=\"" + Num(b.radius) + "\" fill=\"" + fill + "\"";
+  if (opacity < 1) e += " fill-opacity=\"" + Num(opacity) + "\"";
+  return e + "/>\n";
+}
+}  // namespace
+
+std::string MainIconSvg(const Fonts& fonts) {
+  std::string svg =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!-- Drawn by quillet-artwork from assets/artwork/drawings.cpp; do not edit. -->\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"512\" height=\"512\" viewBox=\"0 0 32 32\">\n"
+      "  <defs>\n"
+      "    <linearGradient id=\"tile\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"" +
+      Num(IconTile.y0) + "\" x2=\"0\" y2=\"" + Num(IconTile.y1) + "\">\n"
+      "      <stop offset=\"0\" stop-color=\"" + HexText(IconTop) + "\"/>\n"
+      "      <stop offset=\"1\" stop-color=\"" + HexText(IconBottom) + "\"/>\n"
+      "    </linearGradient>\n"
+      "  </defs>\n";
+  svg += SvgRect(IconTile, "url(#tile)", 1);
+  svg += SvgRect(IconSheen, "#FFFFFF", IconSheenOpacity);
+  Typeface q(fonts.logo, IconLetterSize);
+  svg += "  <path fill=\"#FFFFFF\" d=\"" + q.SvgPath("Q", IconLetterX(q, 1), IconBaseline) + "\"/>\n";
+  const QuillShape quill = QuillAt(IconQuillX, IconQuillY, IconQuillLength, 1);
+  svg += "  <polygon fill=\"" + HexText(IconQuill) + "\" points=\"";
+  for (std::size_t i = 0; i < quill.vane.size(); ++i)
+    svg += (i ? " " : "") + Num(quill.vane[i].first) + "," + Num(quill.vane[i].second);
+  svg += "\"/>\n";
+  svg += "  <line x1=\"" + Num(quill.shaftX0) + "\" y1=\"" + Num(quill.shaftY0) + "\" x2=\"" +
+         Num(quill.shaftX1) + "\" y2=\"" + Num(quill.shaftY1) + "\" stroke=\"#FFFFFF\" stroke-opacity=\"" +
+         Num(ShaftOpacity) + "\" stroke-width=\"" + Num(2 * quill.shaftRadius) +
+         "\" stroke-linecap=\"round\"/>\n";
+  return svg + "</svg>\n";
 }
 
 // A pointing hand, white with a black outline, the index finger up; the hot

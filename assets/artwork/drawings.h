@@ -22,7 +22,10 @@ Canvas DrawPrint();
 Canvas DrawArrows();
 Canvas DrawBack();
 Canvas DrawMessage(const Fonts& fonts);
-Canvas DrawMainIcon(const Fonts& fonts);
+// The program's icon at size x size pixels (32 is the window's own picture).
+Canvas DrawMainIcon(const Fonts& fonts, int size = 32);
+// The same icon as an SVG document (a 32-unit grid shown at 512 pixels).
+std::string MainIconSvg(const Fonts& fonts);
 Canvas DrawHandCursor();
 
 }  // namespace artwork

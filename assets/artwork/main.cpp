@@ -3,9 +3,14 @@
 // files). Run by the build; its output is never edited by hand.
 //
 //   quillet-artwork OUT.cpp LOGO_FONT TEXT_FONT BOLD_FONT [PNG_FOLDER]
+//   quillet-artwork --icons FOLDER LOGO_FONT
+// The second form writes the program's icon for the desktop as an icon
+// theme folder: FOLDER/NxN/apps/quillet.png for N = 16 ... 512 and
+// FOLDER/scalable/apps/quillet.svg, all from the one drawing.
 #include <bzlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -135,7 +140,37 @@ void WritePng(const std::string& file, const std::vector<std::uint8_t>& raw,
 
 }  // namespace
 
+#ifdef QUILLET_ARTWORK_PNG
+// The icon theme folder of the desktop icons (see the top of this file).
+int WriteDesktopIcons(const std::string& folder, const std::string& logoFont) {
+  const artwork::Fonts fonts{logoFont, "", ""};
+  for (int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
+    const std::string dir = folder + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+    std::filesystem::create_directories(dir);
+    const TPictureFormat f{"quillet", size, size, TStoredLayout::RedGreenBlueAlpha, 0, 0};
+    WritePng(dir + "/quillet.png", StoredBytes(artwork::DrawMainIcon(fonts, size), f), f);
+    if (!std::filesystem::exists(dir + "/quillet.png")) throw std::runtime_error("cannot write " + dir);
+  }
+  std::filesystem::create_directories(folder + "/scalable/apps");
+  WriteIfChanged(folder + "/scalable/apps/quillet.svg", artwork::MainIconSvg(fonts));
+  return 0;
+}
+#endif
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--icons") {
+#ifdef QUILLET_ARTWORK_PNG
+    try {
+      return WriteDesktopIcons(argv[2], argv[3]);
+    } catch (const std::exception& e) {
+      std::cerr << "quillet-artwork: " << e.what() << "\n";
+      return 1;
+    }
+#else
+    std::cerr << "quillet-artwork: built without PNG output\n";
+    return 1;
+#endif
+  }
   if (argc < 5) {
     std::cerr << "usage: quillet-artwork OUT.cpp LOGO_FONT TEXT_FONT BOLD_FONT [PNG_FOLDER]\n";
     return 2;
@@ -154,6 +189,10 @@ int main(int argc, char** argv) {
         [&] { return artwork::DrawMessage(fonts); },
         [&] { return artwork::DrawMainIcon(fonts); },
         artwork::DrawHandCursor,
+        [&] { return artwork::DrawMainIcon(fonts, 16); },
+        [&] { return artwork::DrawMainIcon(fonts, 48); },
+        [&] { return artwork::DrawMainIcon(fonts, 64); },
+        [&] { return artwork::DrawMainIcon(fonts, 128); },
     };
     std::vector<std::vector<std::uint8_t>> streams;
     for (int i = 0; i < PictureCount; ++i) {

@@ -25,7 +25,8 @@ const ExpectedPicture Expected[] = {
     {PicPrevCorner, 47, 47, 6627},  {PicNextCorner, 47, 47, 6627}, {PicClose, 54, 54, 8748},
     {PicMinimize, 54, 54, 8748},    {PicAbout, 104, 53, 16536},    {PicPrint, 23, 23, 1587},
     {PicArrows, 23, 23, 1587},      {PicBack, 23, 23, 1587},       {PicMessage, 390, 158, 184860},
-    {PicMainIcon, 32, 32, 4096},    {PicHandCursor, 32, 32, 4096},
+    {PicMainIcon, 32, 32, 4096},    {PicHandCursor, 32, 32, 4096},  {PicMainIcon16, 16, 16, 1024},
+    {PicMainIcon48, 48, 48, 9216},  {PicMainIcon64, 64, 64, 16384}, {PicMainIcon128, 128, 128, 65536},
 };
 
 TEST(InterfacePictures, EveryStreamDecompressesToItsExactSize) {
@@ -161,6 +162,21 @@ TEST(IconPictures, IconAndPointerWithAlpha) {
   EXPECT_EQ(h, 32);
   EXPECT_EQ(icon[0] >> 24, 0u);              // rounded corner: transparent
   EXPECT_EQ(icon[16 * 32 + 4] >> 24, 255u);  // inside: opaque
+
+  // The other sizes are the same drawing: transparent corners, an opaque
+  // tile, and at the tile's middle left the same blue as the 32 pixel icon.
+  const std::uint32_t middle = icon[16 * 32 + 4];
+  int sizes = 0;
+  for (int i = 0; const std::uint32_t* other = MainIconPixelsAt(i, w, h); ++i, ++sizes) {
+    SCOPED_TRACE(w);
+    ASSERT_EQ(w, h);
+    EXPECT_EQ(other[0] >> 24, 0u);
+    const std::uint32_t p = other[(w / 2) * w + w / 8];
+    EXPECT_EQ(p >> 24, 255u);
+    for (int shift : {0, 8, 16})
+      EXPECT_NEAR(int((p >> shift) & 0xFF), int((middle >> shift) & 0xFF), 12);
+  }
+  EXPECT_EQ(sizes, 4);
 
   int hx = -1, hy = -1;
   const std::uint32_t* hand = HandCursorPixels(w, h, hx, hy);

@@ -6,6 +6,7 @@
 #include "base/streams.h"
 #include "book/book_source.h"
 #include "tests/tools/tools_helpers.h"
+#include "tools/bind/desktop_entry.h"
 #include "tools/bookwriter/bookwriter.h"
 #include "tools/make/typeset.h"
 #include "tools/render/render.h"
@@ -56,6 +57,53 @@ TEST_F(BindRenderTest, BoundReaderCarriesItsBookAndShowsItWithoutBookBin) {
   EXPECT_EQ(a.Width, 680);
   EXPECT_FALSE(a.Pixels.empty());
   EXPECT_EQ(a.Pixels, b.Pixels);
+}
+
+// --desktop: besides the reader, a menu entry named by the book's title
+// that starts the reader, and its icon, in the user's data folder; the entry
+// passes the desktop's own validator.
+TEST_F(BindRenderTest, DesktopPutsTheBookInTheApplicationMenu) {
+  const TRun bind =
+      RunTool("quillet-bind", {"small.book", "-o", "my reader", "--reader", BareReader(), "--desktop"});
+  ASSERT_EQ(bind.Status, 0) << bind.Output;
+  const std::string entry = Path("data/applications/quillet-book-small-book.desktop");
+  const std::string icon = Path("data/icons/hicolor/128x128/apps/quillet-book-small-book.png");
+  EXPECT_EQ(bind.Output, entry + "\n" + icon + "\n");
+  std::ifstream in(entry);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("\nName=Small Book\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nComment=By A. Tester\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nExec=\"" + Path("my reader") + "\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nIcon=" + icon + "\n"), std::string::npos) << text;
+  const TPng png = ReadPngFile(icon);
+  EXPECT_EQ(png.Width, 128);
+  EXPECT_EQ(png.Height, 128);
+  const std::string validator = "/usr/bin/desktop-file-validate";  // scripts/setup.sh installs it
+  if (std::filesystem::exists(validator)) {
+    const TRun valid = tooltest::Run({validator, entry}, Dir);
+    EXPECT_EQ(valid.Status, 0) << valid.Output;
+    EXPECT_EQ(valid.Output, "");
+  }
+  // Without --desktop nothing goes there.
+  std::filesystem::remove_all(Path("data"));
+  ASSERT_EQ(RunTool("quillet-bind", {"small.book", "-o", "plain", "--reader", BareReader()}).Status, 0);
+  EXPECT_FALSE(std::filesystem::exists(Path("data/applications")));
+}
+
+// Titles in code page 1252 become UTF-8 names; the command survives any
+// path: quoted, with the characters special inside quotes escaped, % doubled
+// and backslashes escaped once more for the entry's string rules.
+TEST(DesktopEntry, NamesAndCommandsAreEscaped) {
+  const std::string title = "\x93" "Caf" "\xE9" "\x94" " & Co.";
+  EXPECT_EQ(DesktopId(title), "quillet-book-caf-co");
+  EXPECT_EQ(DesktopId("\x93\x94"), "quillet-book-book");
+  const std::string text = DesktopEntryText(title, "-", "/tmp/my \"books\"/$HOME 100%/r\\x", "/i.png");
+  EXPECT_NE(text.find("\nName=\xE2\x80\x9C" "Caf\xC3\xA9\xE2\x80\x9D & Co.\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Comment="), std::string::npos);  // the author "-" is no author
+  EXPECT_NE(text.find("\nExec=\"/tmp/my \\\\\"books\\\\\"/\\\\$HOME 100%%/r\\\\\\\\x\"\n"), std::string::npos)
+      << text;
+  const std::string lines = DesktopEntryText("Two\nlines", "", "/r", "/i.png");
+  EXPECT_NE(lines.find("\nName=Two\\nlines\n"), std::string::npos) << lines;
 }
 
 TEST_F(BindRenderTest, BindingAgainReplacesTheBook) {

@@ -1,14 +1,16 @@
-// quillet-bind BOOK -o EXECUTABLE [--reader PATH]: a reader that carries BOOK.
+// quillet-bind BOOK -o EXECUTABLE [--reader PATH] [--desktop]: a reader that
+// carries BOOK, and with --desktop its entry in the application menu.
 #include <iostream>
 
 #include "tools/bind/bind.h"
+#include "tools/bind/desktop_entry.h"
 #include "tools/common/toolinfo.h"
 
 namespace {
 
 const char* const kName = "quillet-bind";
 const char* const kUsage =
-    "usage: quillet-bind BOOK -o EXECUTABLE [--reader PATH]\n"
+    "usage: quillet-bind BOOK -o EXECUTABLE [--reader PATH] [--desktop]\n"
     "\n"
     "Writes EXECUTABLE: a copy of the bare reader carrying the book container\n"
     "BOOK, which it shows when started (no book.bin needed, no compiler used).\n"
@@ -20,6 +22,10 @@ const char* const kUsage =
     "  --reader PATH            the bare reader to start from (default:\n"
     "                           quillet-reader beside this program, or\n"
     "                           ../app/quillet-reader in the build tree)\n"
+    "  --desktop                also put the book in the application menu: a\n"
+    "                           desktop entry named by its title that starts\n"
+    "                           EXECUTABLE, and its icon, under\n"
+    "                           $XDG_DATA_HOME (else ~/.local/share)\n"
     "  --help                   this text\n"
     "  --version                the version\n"
     "\n"
@@ -31,9 +37,12 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args = Arguments(argc, argv);
   if (AnswerHelpOrVersion(args, kName, kUsage)) return ExitClean;
   std::string book, output, reader;
+  bool desktop = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "-o" || a == "--output" || a == "--reader") {
+    if (a == "--desktop") {
+      desktop = true;
+    } else if (a == "-o" || a == "--output" || a == "--reader") {
       if (i + 1 >= args.size()) return UsageError(kName, a + " needs a file name", kUsage);
       (a == "--reader" ? reader : output) = args[++i];
     } else if (!a.empty() && a[0] == '-') {
@@ -53,6 +62,8 @@ int main(int argc, char** argv) {
   }
   try {
     BindBookFile(book, reader, output);
+    if (desktop)
+      for (const std::string& written : WriteDesktopEntry(book, output)) std::cout << written << "\n";
   } catch (const std::exception& e) {
     std::cerr << kName << ": " << e.what() << "\n";
     return ExitFailed;
