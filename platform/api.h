@@ -175,6 +175,9 @@ HICON LoadIconA(HINSTANCE instance, const char* name);      // "MAINICON"
 // Our own artwork for an icon name that LoadIconA hands out: width*height
 // words 0xAARRGGBB, top row first (at most 1024 x 1024). May be registered
 // before or after the icon is loaded; a name without artwork shows no icon.
+// Each size registered is kept (the same size again replaces it): desktops
+// pick the one that fits, and the first registered is shown where only one
+// is taken.
 void SetIconPixels(const char* name, const std::uint32_t* argb, int width, int height);
 
 HWND SetCapture(HWND w);

@@ -21,6 +21,8 @@ int RunReader() {
   int iconWidth = 0, iconHeight = 0;
   if (const std::uint32_t* icon = MainIconPixels(iconWidth, iconHeight))
     SetIconPixels("MAINICON", icon, iconWidth, iconHeight);
+  for (int i = 0; const std::uint32_t* icon = MainIconPixelsAt(i, iconWidth, iconHeight); ++i)
+    SetIconPixels("MAINICON", icon, iconWidth, iconHeight);
   MainIcon = LoadIconA(ModuleInstance(), "MAINICON");
   auto window = std::make_unique<TQuillet>();
   Running = window.get();

@@ -100,7 +100,10 @@ void ValidateIfUnpainted(HWND w, const Rect& before);
 // Resizes the backing store to the record's rect (contents kept, new black).
 void ResizeBackingStore(WindowRec& w, int oldWidth, int oldHeight);
 
+// The icon's first registered size, or null.
 const IconPixels* IconPixelsOf(HICON icon);
+// Every size registered for the icon, first registered first, or null.
+const std::vector<IconPixels>* IconSizesOf(HICON icon);
 
 // Forgets every window, class and piece of state without sending messages
 // (used by the headless control's reset between tests).

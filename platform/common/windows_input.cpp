@@ -1,6 +1,7 @@
 // Input from the backends turned into messages, once for both: routing to the
 // capturing window or the window under the pointer, packed positions,
 // double clicks, key messages; plus capture, cursors and icons.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -158,8 +159,8 @@ bool CtrlHeld() { return Input().keys[VK_CONTROL]; }
 // ---- Icons -----------------------------------------------------------------
 
 namespace {
-std::map<std::string, IconPixels>& IconArt() {
-  static std::map<std::string, IconPixels> art;
+std::map<std::string, std::vector<IconPixels>>& IconArt() {
+  static std::map<std::string, std::vector<IconPixels>> art;
   return art;
 }
 std::map<std::string, std::unique_ptr<IconRec>>& IconRecords() {
@@ -168,10 +169,15 @@ std::map<std::string, std::unique_ptr<IconRec>>& IconRecords() {
 }
 }  // namespace
 
-const IconPixels* IconPixelsOf(HICON icon) {
+const std::vector<IconPixels>* IconSizesOf(HICON icon) {
   if (!icon) return nullptr;
   auto it = IconArt().find(icon->name);
-  return it == IconArt().end() ? nullptr : &it->second;
+  return it == IconArt().end() || it->second.empty() ? nullptr : &it->second;
+}
+
+const IconPixels* IconPixelsOf(HICON icon) {
+  const std::vector<IconPixels>* sizes = IconSizesOf(icon);
+  return sizes ? &sizes->front() : nullptr;
 }
 
 }  // namespace plat::detail
@@ -182,7 +188,12 @@ using namespace detail;
 
 void SetIconPixels(const char* name, const std::uint32_t* argb, int width, int height) {
   if (!name || !argb || width <= 0 || height <= 0 || width > 1024 || height > 1024) return;
-  IconPixels& p = IconArt()[name];
+  // The first size registered stays first: it is the one shown where only
+  // one size is taken.
+  std::vector<IconPixels>& sizes = IconArt()[name];
+  auto same = std::find_if(sizes.begin(), sizes.end(),
+                           [&](const IconPixels& p) { return p.width == width && p.height == height; });
+  IconPixels& p = same != sizes.end() ? *same : sizes.emplace_back();
   p.argb.assign(argb, argb + static_cast<std::size_t>(width) * height);
   p.width = width;
   p.height = height;

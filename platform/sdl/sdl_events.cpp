@@ -7,18 +7,26 @@
 
 #include "platform/common/windows.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_scale.h"
 #include "platform/sdl/sdl_state.h"
 
 namespace plat::sdl {
 
 namespace {
 
+// Native pixels to ours at the backend's scale (rounding towards minus
+// infinity, so a block of n pixels maps to one pixel left of 0 too).
+int Ours(int v) {
+  const int n = Scale();
+  return v >= 0 ? v / n : -((-v + n - 1) / n);
+}
+
 // The pointer in screen pixels: the window's native origin plus the event's
-// window coordinates. SDL's global mouse state is not used while a button is
-// held (it goes stale then).
+// window coordinates, in our pixels. SDL's global mouse state is not used
+// while a button is held (it goes stale then).
 Point ScreenPoint(HWND w, int x, int y) {
-  const Point o = w->native ? w->native->origin : Point{w->rect.left, w->rect.top};
-  return {o.x + x, o.y + y};
+  const Point o = w->native ? w->native->origin : Point{w->rect.left * Scale(), w->rect.top * Scale()};
+  return {Ours(o.x + x), Ours(o.y + y)};
 }
 
 // The last pointer position SDL reported, in the window coordinates of the
@@ -68,6 +76,7 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
   switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE: detail::InputCloseRequest(w); break;
     case SDL_WINDOWEVENT_EXPOSED: PresentAll(*w); break;
+    case SDL_WINDOWEVENT_SHOWN: SetIconSizes(*w); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: detail::InputFocus(w, true); break;
     case SDL_WINDOWEVENT_FOCUS_LOST: detail::InputFocus(w, false); break;
     case SDL_WINDOWEVENT_MINIMIZED:
@@ -83,7 +92,7 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       // Our own moves are not reported; this one is the window manager's.
       if (w->native && (w->native->origin.x != e.data1 || w->native->origin.y != e.data2)) {
         w->native->origin = {e.data1, e.data2};
-        detail::InputMovedByWindowManager(w, {e.data1, e.data2});
+        detail::InputMovedByWindowManager(w, {Ours(e.data1), Ours(e.data2)});
       }
       break;
     case SDL_WINDOWEVENT_LEAVE:
@@ -92,7 +101,7 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       } else if (!detail::InputButtonHeld()) {
         int x = 0, y = 0;
         SDL_GetGlobalMouseState(&x, &y);
-        detail::InputPointerAt({x, y});
+        detail::InputPointerAt({Ours(x), Ours(y)});
       }
       break;
     default: break;

@@ -17,9 +17,10 @@ struct NativeWindow {
   bool tool = false;     // made as a tool window (no taskbar entry)
   bool shown = false;    // mapped on screen
   bool minimized = false;
-  // Where the native window is, as the events now being read saw it. Moves
-  // we make drain the events read so far first, so a pointer position is
-  // always this origin plus the event's window coordinates.
+  // Where the native window is, in native pixels, as the events now being
+  // read saw it. Moves we make drain the events read so far first, so a
+  // pointer position is always this origin plus the event's window
+  // coordinates (then divided by the scale).
   Point origin;
 };
 
@@ -33,5 +34,9 @@ HWND WindowOfId(std::uint32_t id);
 // Puts a rectangle of the window's backing store on screen.
 void Present(WindowRec& w, const Rect& r);
 void PresentAll(WindowRec& w);
+// SDL gives the desktop one size of the icon, and sets it again as the
+// window is mapped; this puts every size into the X11 property (called on
+// the shown event).
+void SetIconSizes(WindowRec& w);
 
 }  // namespace plat::sdl

@@ -2,6 +2,11 @@
 // shown, placement in screen pixels, the backing store put on the window
 // surface at once (no GPU), icons, cursors, capture, clock and screen.
 //
+// At a scale n above 1 (sdl_scale.h) the native windows are n times the
+// size and place of ours and every pixel is put on screen as an n x n
+// block; positions and sizes given to and read from the rest of the program
+// stay in its own pixels.
+//
 // Every window is borderless whatever its style: the program draws all of
 // its windows itself. An extended style with WS_EX_TOOLWINDOW gives a
 // utility window without a taskbar entry; changing that bit after the native
@@ -10,11 +15,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/common/font_cp1252.h"
 #include "platform/common/windows.h"
+#include "platform/sdl/sdl_scale.h"
 #include "platform/sdl/sdl_state.h"
+#include "platform/sdl/sdl_x11.h"
 
 namespace plat::sdl {
 
@@ -46,18 +57,22 @@ void SetIcon(WindowRec& w) {
   SDL_FreeSurface(s);
 }
 
+
+// Our pixels to native pixels.
+int Native(int v) { return v * Scale(); }
+
 void MakeNative(WindowRec& w) {
   if (!VideoReady()) return;
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
   if (IsTool(w)) flags |= SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_UTILITY;
-  SDL_Window* win = SDL_CreateWindow(NativeTitle(w).c_str(), w.rect.left, w.rect.top,
-                                     std::max(1, w.Width()), std::max(1, w.Height()), flags);
+  SDL_Window* win = SDL_CreateWindow(NativeTitle(w).c_str(), Native(w.rect.left), Native(w.rect.top),
+                                     Native(std::max(1, w.Width())), Native(std::max(1, w.Height())), flags);
   if (!win) return;
   w.native.reset(new backend::NativeWindow);
   w.native->window = win;
   w.native->id = SDL_GetWindowID(win);
   w.native->tool = IsTool(w);
-  w.native->origin = {w.rect.left, w.rect.top};
+  w.native->origin = {Native(w.rect.left), Native(w.rect.top)};
   Ids()[w.native->id] = &w;
   SetIcon(w);
 }
@@ -85,6 +100,28 @@ void SyncShown(WindowRec& w) {
 
 }  // namespace
 
+namespace {
+int CurrentScale = 1;
+
+// What the desktop asks for, read once when the video part starts.
+int DesktopScale() {
+  ScaleHints hints;
+  hints.quilletScale = std::getenv("QUILLET_SCALE");
+  hints.gdkScale = std::getenv("GDK_SCALE");
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::string(driver) == "x11") {
+    hints.xftDpi = XftDpiOf(x11::Resources().c_str());
+  } else {
+    // Elsewhere SDL's dpi for the display is the desktop's scale times 96.
+    float dpi = 0;
+    if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) == 0) hints.displayDpi = dpi;
+  }
+  return ChooseScale(hints);
+}
+}  // namespace
+
+int Scale() { return CurrentScale; }
+
 bool VideoReady() {
   static const bool ready = [] {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the program as usual
@@ -92,6 +129,7 @@ bool VideoReady() {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     SDL_StopTextInput();  // keys are read as keys; no input method
+    CurrentScale = DesktopScale();
     return true;
   }();
   return ready;
@@ -102,23 +140,60 @@ HWND WindowOfId(std::uint32_t id) {
   return it == Ids().end() ? nullptr : detail::Live(it->second);
 }
 
+namespace {
+
+// Rows top..bottom, columns left..right of the backing store (clipped
+// already) as n x n blocks, from native row top * n on. Each row is widened
+// once; the n - 1 rows below it are copies.
+void PresentScaled(const WindowRec& w, SDL_Surface* s, int left, int top, int right, int bottom, int n) {
+  const int bpp = s->format->BytesPerPixel;
+  const int wide = (right - left) * n;
+  const bool direct = s->format->format == SDL_PIXELFORMAT_RGB888;  // the backing store's own format
+  std::vector<std::uint32_t> row(direct ? 0 : static_cast<std::size_t>(wide));
+  for (int y = top; y < bottom; ++y) {
+    const std::uint32_t* from = w.pixels.data() + static_cast<std::size_t>(y) * w.Width() + left;
+    auto* first = static_cast<std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * n * s->pitch +
+                  static_cast<std::ptrdiff_t>(left) * n * bpp;
+    std::uint32_t* out = direct ? reinterpret_cast<std::uint32_t*>(first) : row.data();
+    for (const std::uint32_t* end = from + (right - left); from < end; ++from)
+      for (int k = 0; k < n; ++k) *out++ = *from;
+    if (!direct)
+      SDL_ConvertPixels(wide, 1, SDL_PIXELFORMAT_RGB888, row.data(), wide * 4, s->format->format, first, s->pitch);
+    for (int k = 1; k < n; ++k) std::memcpy(first + static_cast<std::ptrdiff_t>(k) * s->pitch, first,
+                                            static_cast<std::size_t>(wide) * bpp);
+  }
+}
+
+}  // namespace
+
 void Present(WindowRec& w, const Rect& r) {
   backend::NativeWindow* n = w.native.get();
   if (!n || !n->shown || w.pixels.empty()) return;
   SDL_Surface* s = SDL_GetWindowSurface(n->window);
   if (!s) return;
-  const int right = std::min({r.right, w.Width(), s->w}), bottom = std::min({r.bottom, w.Height(), s->h});
+  const int scale = Scale();
+  const int right = std::min({r.right, w.Width(), s->w / scale});
+  const int bottom = std::min({r.bottom, w.Height(), s->h / scale});
   const int left = std::max(0, r.left), top = std::max(0, r.top);
   if (left >= right || top >= bottom) return;
   if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
-  const int bpp = s->format->BytesPerPixel;
-  const std::uint32_t* from = w.pixels.data() + static_cast<std::size_t>(top) * w.Width() + left;
-  auto* to = static_cast<std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(top) * s->pitch + left * bpp;
-  SDL_ConvertPixels(right - left, bottom - top, SDL_PIXELFORMAT_RGB888, from, w.Width() * 4,
-                    s->format->format, to, s->pitch);
+  if (scale == 1) {
+    const int bpp = s->format->BytesPerPixel;
+    const std::uint32_t* from = w.pixels.data() + static_cast<std::size_t>(top) * w.Width() + left;
+    auto* to = static_cast<std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(top) * s->pitch + left * bpp;
+    SDL_ConvertPixels(right - left, bottom - top, SDL_PIXELFORMAT_RGB888, from, w.Width() * 4,
+                      s->format->format, to, s->pitch);
+  } else {
+    PresentScaled(w, s, left, top, right, bottom, scale);
+  }
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-  SDL_Rect changed{left, top, right - left, bottom - top};
+  SDL_Rect changed{left * scale, top * scale, (right - left) * scale, (bottom - top) * scale};
   SDL_UpdateWindowSurfaceRects(n->window, &changed, 1);
+}
+
+void SetIconSizes(WindowRec& w) {
+  const std::vector<detail::IconPixels>* sizes = detail::IconSizesOf(w.icon);
+  if (sizes && sizes->size() > 1 && w.native) x11::SetIcons(w.native->window, *sizes);
 }
 
 void PresentAll(WindowRec& w) { Present(w, {0, 0, w.Width(), w.Height()}); }
@@ -146,12 +221,12 @@ void WindowPlaced(WindowRec& w) {
   if (!n) return;
   Pump(0);  // events read so far belong to the old place
   if (!w.native) return;
-  SDL_SetWindowPosition(n->window, w.rect.left, w.rect.top);
+  SDL_SetWindowPosition(n->window, Native(w.rect.left), Native(w.rect.top));
   int width = 0, height = 0;
   SDL_GetWindowSize(n->window, &width, &height);
-  if (width != std::max(1, w.Width()) || height != std::max(1, w.Height()))
-    SDL_SetWindowSize(n->window, std::max(1, w.Width()), std::max(1, w.Height()));
-  n->origin = {w.rect.left, w.rect.top};
+  const int wantWidth = Native(std::max(1, w.Width())), wantHeight = Native(std::max(1, w.Height()));
+  if (width != wantWidth || height != wantHeight) SDL_SetWindowSize(n->window, wantWidth, wantHeight);
+  n->origin = {Native(w.rect.left), Native(w.rect.top)};
   if (w.Showing()) PresentAll(w);
 }
 
@@ -206,7 +281,7 @@ std::uint32_t Now() {
 
 Size Screen() {
   SDL_Rect r;
-  if (VideoReady() && SDL_GetDisplayBounds(0, &r) == 0) return {r.w, r.h};
+  if (VideoReady() && SDL_GetDisplayBounds(0, &r) == 0) return {r.w / Scale(), r.h / Scale()};
   return {1024, 768};
 }
 

@@ -305,6 +305,31 @@ TEST_F(SdlBackend, ClassIconShowsOurArtwork) {
   EXPECT_NE(icon.find("Icon (2 x 2)"), std::string::npos) << icon;
 }
 
+// Every size registered for an icon reaches the window's icon property.
+TEST_F(SdlBackend, EveryIconSizeReachesTheWindow) {
+  const std::uint32_t small[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80FFFFFF};
+  std::vector<std::uint32_t> large(9, 0xFF102030);
+  SetIconPixels("SIZEDICON", small, 2, 2);
+  SetIconPixels("SIZEDICON", large.data(), 3, 3);
+  SetIconPixels("SIZEDICON", large.data(), 3, 3);  // the same size again replaces it
+  WindowClass wc;
+  wc.proc = &Record;
+  wc.icon = LoadIconA(ModuleInstance(), "SIZEDICON");
+  wc.className = "SdlSizedIconTest";
+  RegisterClassA(wc);
+  HWND hwnd = CreateWindowExA(0, "SdlSizedIconTest", "quillet sized icon window", 0, 20, 20, 40, 40,
+                              nullptr, nullptr, ModuleInstance(), nullptr);
+  made_.push_back(hwnd);
+  ShowWindow(hwnd, SW_SHOW);
+  PumpFor(100);
+  const std::string id = Shell("xdotool search --name '^quillet sized icon window$' 2>/dev/null | head -1");
+  ASSERT_FALSE(id.empty());
+  const std::string icon = Shell("xprop -id " + id.substr(0, id.find('\n')) + " _NET_WM_ICON 2>/dev/null");
+  EXPECT_NE(icon.find("Icon (2 x 2)"), std::string::npos) << icon;
+  EXPECT_NE(icon.find("Icon (3 x 3)"), std::string::npos) << icon;
+  EXPECT_EQ(icon.find("Icon (3 x 3)"), icon.rfind("Icon (3 x 3)")) << icon;
+}
+
 TEST_F(SdlBackend, NativeFocusMovesActivation) {
   HWND a = Make(10, 300, 60, 60, WS_SYSMENU, 0, "quillet focus a");
   HWND b = Make(100, 300, 60, 60, WS_SYSMENU, 0, "quillet focus b");

@@ -1,0 +1,272 @@
+// The real quillet-reader at a whole-number scale, on a private X server of
+// 2048 x 1536 (no window manager): the window, its place and the pointer are
+// the scale-1 reader's times n, and what it shows is the headless reader's
+// picture (quillet-drive's shot of the same book) with every pixel an n x n
+// block. The sample book is the one shown.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/settings/settings_keys.h"
+#include "tests/sdl/sdl_helpers.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using sdltest::Shell;
+using Pixels = std::vector<std::uint32_t>;
+
+template <class F>
+bool WaitFor(F done, int ms = 8000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// Starts program with extra "NAME=value" entries in its environment; the
+// process id, or -1.
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+            const std::string& dir, int outFd = -1) {
+  std::vector<std::string> env(extraEnv);
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const std::string& x : extraEnv) {
+      const std::size_t name = x.find('=') + 1;  // with the '='
+      replaced |= entry.compare(0, name, x, 0, name) == 0;
+    }
+    if (!replaced) env.push_back(entry);
+  }
+  std::vector<char*> envp, args;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argCopy(argv);
+  for (std::string& a : argCopy) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+void Stop(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
+// A PNG file's pixels as 0x00RRGGBB words, through ImageMagick.
+Pixels ReadPng(const std::string& file, int& width, int& height) {
+  const std::string size = Shell("identify -format '%w %h' '" + file + "' 2>/dev/null");
+  if (std::sscanf(size.c_str(), "%d %d", &width, &height) != 2) return {};
+  const std::string raw = Shell("convert '" + file + "' -depth 8 rgb:- 2>/dev/null");
+  Pixels px;
+  for (std::size_t i = 0; i + 2 < raw.size(); i += 3)
+    px.push_back(std::uint32_t(std::uint8_t(raw[i])) << 16 | std::uint32_t(std::uint8_t(raw[i + 1])) << 8 |
+                 std::uint8_t(raw[i + 2]));
+  return px;
+}
+
+// Every pixel as an n x n block.
+Pixels Enlarged(const Pixels& px, int width, int height, int n) {
+  Pixels out(static_cast<std::size_t>(width) * n * height * n);
+  for (int y = 0; y < height * n; ++y)
+    for (int x = 0; x < width * n; ++x)
+      out[static_cast<std::size_t>(y) * width * n + x] = px[static_cast<std::size_t>(y / n) * width + x / n];
+  return out;
+}
+
+class ReaderScaled : public ::testing::Test {
+ protected:
+  std::string dir_, display_, savedDisplay_;
+  pid_t server_ = -1, reader_ = -1;
+
+  void SetUp() override {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) GTEST_SKIP() << "no X display (the tests run where X servers can start)";
+    savedDisplay_ = d;
+    char pattern[] = "/tmp/ql-scale-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ASSERT_TRUE(StartServer());
+    fs::create_directories(dir_ + "/config");
+    setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir_ + "/data").c_str(), 1);
+    WriteSetting("Setup", "FirstLaunch", "True");  // no greeting
+    fs::copy_file(std::string(QUILLET_BINARY_DIR) + "/sample/guide.book", dir_ + "/book.bin");
+  }
+
+  void TearDown() override {
+    Stop(reader_);
+    Stop(server_);
+    if (!savedDisplay_.empty()) setenv("DISPLAY", savedDisplay_.c_str(), 1);
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+
+  // A private 2048 x 1536 server: QUILLET_TEST_DISPLAY2 names its display,
+  // else the server picks a free one. This process then talks to it.
+  bool StartServer() {
+    const char* fixed = std::getenv("QUILLET_TEST_DISPLAY2");
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    std::vector<std::string> argv = {"/usr/bin/Xvfb"};
+    if (fixed && *fixed) argv.push_back(fixed);
+    else argv.insert(argv.end(), {"-displayfd", std::to_string(fds[1])});
+    // -noreset: the root window's resources set by one client stay for the next.
+    argv.insert(argv.end(), {"-screen", "0", "2048x1536x24", "-nolisten", "tcp", "-noreset"});
+    server_ = Spawn(argv, {}, "");
+    close(fds[1]);
+    if (fixed && *fixed) {
+      display_ = fixed;
+    } else {
+      char buf[32] = {};
+      const ssize_t got = read(fds[0], buf, sizeof buf - 1);
+      if (got > 0) display_ = ":" + std::string(buf, static_cast<std::size_t>(got)).substr(0, std::string(buf).find('\n'));
+    }
+    close(fds[0]);
+    if (server_ <= 0 || display_.empty()) return false;
+    setenv("DISPLAY", display_.c_str(), 1);
+    return WaitFor([] { return std::system("xdpyinfo >/dev/null 2>&1") == 0; });
+  }
+
+  // Starts the reader with env; the scale hints it does not set are cleared
+  // (the first of a name counts).
+  bool StartReader(std::vector<std::string> env) {
+    env.insert(env.end(), {"QUILLET_SCALE=", "GDK_SCALE="});
+    Shell("xdotool mousemove 0 0");  // the pointer away from the window: controls hidden
+    reader_ = Spawn({std::string(QUILLET_BINARY_DIR) + "/app/quillet-reader"}, env, dir_);
+    return reader_ > 0;
+  }
+
+  // The reader window's "Position: X,Y" and "Geometry: WxH" lines.
+  std::string Geometry() {
+    std::string id;
+    if (!WaitFor([&] {
+          id = Shell("xdotool search --onlyvisible --name ' - quillet$' 2>/dev/null | head -1");
+          return !id.empty();
+        }))
+      return "no reader window";
+    return Shell("xdotool getwindowgeometry " + id.substr(0, id.find('\n')));
+  }
+
+  // The headless reader's picture of the same book after the script.
+  Pixels Headless(const std::string& script, int& width, int& height) {
+    std::ofstream(dir_ + "/script.txt") << script << "shot " << dir_ << "/headless.png\n";
+    pid_t drive = Spawn({std::string(QUILLET_BINARY_DIR) + "/app/quillet-drive", dir_ + "/book.bin",
+                         dir_ + "/script.txt"},
+                        {}, dir_);
+    int status = 0;
+    waitpid(drive, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    return ReadPng(dir_ + "/headless.png", width, height);
+  }
+
+  // Waits for the screen at (x, y) to show want (w x h); the last grab.
+  Pixels ScreenShows(int x, int y, int w, int h, const Pixels& want) {
+    Pixels got;
+    WaitFor([&] {
+      got = sdltest::GrabScreen(x, y, w, h);
+      return got == want;
+    });
+    return got;
+  }
+};
+
+std::size_t Differing(const Pixels& a, const Pixels& b) {
+  if (a.size() != b.size()) return std::max(a.size(), b.size());
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+// At scale 2: the cover is 680 x 900 at twice the scale-1 place (172, 159 on
+// the 1024 x 768 screen the reader sees), the headless picture doubled; a
+// click at twice the next corner's place turns to the first spread, which
+// is 1360 x 900, again the headless picture doubled.
+TEST_F(ReaderScaled, AtScaleTwoEveryPixelIsABlockAndTheMouseIsInBookPixels) {
+  ASSERT_TRUE(StartReader({"QUILLET_SCALE=2"}));
+  std::string geometry = Geometry();
+  EXPECT_NE(geometry.find("Position: 344,318"), std::string::npos) << geometry;
+  EXPECT_NE(geometry.find("Geometry: 680x900"), std::string::npos) << geometry;
+  // The icon property carries every size the reader has.
+  EXPECT_EQ(Shell("xprop -id $(xdotool search --onlyvisible --name ' - quillet$' | head -1) _NET_WM_ICON | "
+                  "grep -o 'Icon ([0-9]* x [0-9]*)'"),
+            "Icon (32 x 32)\nIcon (16 x 16)\nIcon (48 x 48)\nIcon (64 x 64)\nIcon (128 x 128)\n");
+
+  int w = 0, h = 0;
+  const Pixels cover = Headless("", w, h);
+  ASSERT_EQ(w, 340);
+  ASSERT_EQ(h, 450);
+  const Pixels coverDoubled = Enlarged(cover, w, h, 2);
+  EXPECT_EQ(Differing(ScreenShows(344, 318, 680, 900, coverDoubled), coverDoubled), 0u);
+
+  // The next corner at (320, 430) of the cover, clicked at scale 1 in the
+  // headless reader and at (640, 860) on the scaled window; the pointer
+  // then leaves so that the controls fade out.
+  const Pixels spread = Headless("click 320 430\nwait 200\nmove -100 -100\nwait 3000\n", w, h);
+  ASSERT_EQ(w, 680);
+  ASSERT_EQ(h, 450);
+  Shell("xdotool mousemove 984 1178 click 1 sleep 0.3 mousemove 0 0");
+  EXPECT_TRUE(WaitFor([&] { return Geometry().find("Geometry: 1360x900") != std::string::npos; }))
+      << Geometry();
+  EXPECT_NE(Geometry().find("Position: 344,318"), std::string::npos) << Geometry();
+  const Pixels spreadDoubled = Enlarged(spread, w, h, 2);
+  EXPECT_EQ(Differing(ScreenShows(344, 318, 1360, 900, spreadDoubled), spreadDoubled), 0u);
+
+  Shell("xdotool key F4");
+  int status = 0;
+  EXPECT_TRUE(WaitFor([&] { return waitpid(reader_, &status, WNOHANG) == reader_; }));
+  reader_ = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The desktop's own word: GDK_SCALE, and Xft.dpi in the X resources; our
+// QUILLET_SCALE overrides both.
+TEST_F(ReaderScaled, TheDesktopsScaleIsTakenAndOursOverridesIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> env;
+    const char* resources;  // the root window's RESOURCE_MANAGER, or null
+    const char* geometry;
+  } cases[] = {
+      {"nothing said", {}, nullptr, "Geometry: 340x450"},
+      {"GDK_SCALE", {"GDK_SCALE=2"}, nullptr, "Geometry: 680x900"},
+      {"Xft.dpi 288", {}, "Xft.dpi:\t288", "Geometry: 1020x1350"},
+      {"ours over Xft.dpi", {"QUILLET_SCALE=1"}, "Xft.dpi:\t192", "Geometry: 340x450"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.resources)
+      Shell(std::string("xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER '") + c.resources + "'");
+    else
+      Shell("xprop -root -remove RESOURCE_MANAGER 2>/dev/null");
+    ASSERT_TRUE(StartReader(c.env));
+    const std::string geometry = Geometry();
+    EXPECT_NE(geometry.find(c.geometry), std::string::npos) << geometry;
+    Stop(reader_);
+  }
+}
+
+}  // namespace
