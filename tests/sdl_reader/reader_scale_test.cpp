@@ -210,10 +210,16 @@ TEST_F(ReaderScaled, AtScaleTwoEveryPixelIsABlockAndTheMouseIsInBookPixels) {
   std::string geometry = Geometry();
   EXPECT_NE(geometry.find("Position: 344,318"), std::string::npos) << geometry;
   EXPECT_NE(geometry.find("Geometry: 680x900"), std::string::npos) << geometry;
-  // The icon property carries every size the reader has.
-  EXPECT_EQ(Shell("xprop -id $(xdotool search --onlyvisible --name ' - quillet$' | head -1) _NET_WM_ICON | "
-                  "grep -o 'Icon ([0-9]* x [0-9]*)'"),
-            "Icon (32 x 32)\nIcon (16 x 16)\nIcon (48 x 48)\nIcon (64 x 64)\nIcon (128 x 128)\n");
+  // The icon property carries every size the reader has (once the reader
+  // has seen its window shown).
+  const std::string sizes = "Icon (32 x 32)\nIcon (16 x 16)\nIcon (48 x 48)\nIcon (64 x 64)\nIcon (128 x 128)\n";
+  std::string icons;
+  WaitFor([&] {
+    icons = Shell("xprop -id $(xdotool search --onlyvisible --name ' - quillet$' | head -1) _NET_WM_ICON | "
+                  "grep -o 'Icon ([0-9]* x [0-9]*)'");
+    return icons == sizes;
+  });
+  EXPECT_EQ(icons, sizes);
 
   int w = 0, h = 0;
   const Pixels cover = Headless("", w, h);
