@@ -5,8 +5,14 @@
 # another script, is brought back rather than silently kept.
 #   QUILLET_BUILD_TARGET  build only this target (default: everything)
 #   QUILLET_JOBS          parallel jobs (default: the number of processors)
+# A build that succeeds leaves DIR/build.stamp, dated when it started (so a
+# source changed meanwhile counts as newer): scripts/run.sh starts without
+# building while no source is newer than it.
 set -euo pipefail
 dir=$1; shift
+mkdir -p "$dir"
+touch "$dir/build.stamp.next"
 cmake -S "$(dirname "$0")/.." -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUILLET_TESTS=ON -DQUILLET_SANITIZE=OFF -DQUILLET_PROFILER=OFF -DQUILLET_SDL=ON "$@" >/dev/null
 cmake --build "$dir" -j"${QUILLET_JOBS:-$(nproc)}" ${QUILLET_BUILD_TARGET:+--target "$QUILLET_BUILD_TARGET"}
+mv "$dir/build.stamp.next" "$dir/build.stamp"
