@@ -275,4 +275,22 @@ TEST_F(ReaderScaled, TheDesktopsScaleIsTakenAndOursOverridesIt) {
   }
 }
 
+// Message windows are scaled as the reader is: the greeting (390 x 158 of
+// its own pixels) shows at twice its size, and Enter closes it.
+TEST_F(ReaderScaled, MessageWindowsAreScaledToo) {
+  WriteSetting("Setup", "FirstLaunch", "");  // the greeting shows
+  ASSERT_TRUE(StartReader({"QUILLET_SCALE=2"}));
+  std::string geometry;
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string id = Shell("xdotool search --onlyvisible --name '^Congratulations!$' 2>/dev/null | head -1");
+    geometry = id.empty() ? "" : Shell("xdotool getwindowgeometry " + id.substr(0, id.find('\n')));
+    return !geometry.empty();
+  })) << "no greeting";
+  EXPECT_NE(geometry.find("Geometry: 780x316"), std::string::npos) << geometry;
+  Shell("xdotool key Return");
+  EXPECT_TRUE(WaitFor([&] {
+    return Shell("xdotool search --onlyvisible --name '^Congratulations!$' 2>/dev/null").empty();
+  }));
+}
+
 }  // namespace
