@@ -189,6 +189,10 @@ HDC BeginPaint(HWND w);  // validates the update region
 bool EndPaint(HWND w);
 bool InvalidateRect(HWND w, const Rect* r, bool erase);
 
+// Whether windows can be shown at all: the window system is reached (on the
+// desktop an X11 or Wayland display; always on the headless backend). When
+// not, reason says why in words, for a line on standard error.
+bool WindowSystemAvailable(std::string& reason);
 int GetSystemMetrics(int index);  // SM_CXSCREEN, SM_CYSCREEN: primary screen
 HWND GetActiveWindow();
 HWND SetActiveWindow(HWND w);  // sends WM_ACTIVATE to the old and the new window

@@ -8,6 +8,8 @@
 // window exists makes it anew.
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -90,12 +92,41 @@ bool VideoReady() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the program as usual
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Without WAYLAND_DISPLAY and a runtime folder there is no Wayland
+    // display to find, and the Wayland library would say so on standard
+    // error besides our own line: look for X11 alone then.
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("XDG_RUNTIME_DIR"))
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     SDL_StopTextInput();  // keys are read as keys; no input method
     return true;
   }();
   return ready;
 }
+
+}  // namespace plat::sdl
+
+namespace plat {
+
+bool WindowSystemAvailable(std::string& reason) {
+  if (sdl::VideoReady()) return true;
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!display || !*display) && (!wayland || !*wayland))
+    reason = "no X11 or Wayland display (DISPLAY and WAYLAND_DISPLAY are unset)";
+  else {
+    // SDL's own reason, with the display it could not open.
+    reason = *SDL_GetError() ? SDL_GetError() : "the display cannot be reached";
+    if (display && *display) reason += std::string(" (DISPLAY is ") + display + ")";
+    if (wayland && *wayland) reason += std::string(" (WAYLAND_DISPLAY is ") + wayland + ")";
+  }
+  return false;
+}
+
+}  // namespace plat
+
+namespace plat::sdl {
 
 HWND WindowOfId(std::uint32_t id) {
   auto it = Ids().find(id);
