@@ -230,10 +230,12 @@ int StartDocA(HDC printer, const DocInfo* info);  // > 0 on success
 int EndDoc(HDC printer);
 
 // ---- Fonts a bound book carries (book/book_source.h) -------------------------
-// A font file as the system's font configuration picks it for a family (UTF-8)
-// and style; file is empty when there is none (no configuration library, no
-// fonts). family is the chosen face's own family name, which differs from the
-// one asked for when the configuration substituted another.
+// Families are named as font descriptions name them (code page 1252, the
+// first 31 characters count).
+// A font file as the system's font configuration picks it for a family and
+// style; file is empty when there is none (no configuration library, no
+// fonts). family is the chosen face's own family name (UTF-8), which differs
+// from the one asked for when the configuration substituted another.
 struct InstalledFont {
   std::string file;
   int index = 0;          // face inside the file (collections)

@@ -5,6 +5,7 @@
 
 #include "base/text.h"
 #include "book/interface_pictures.h"
+#include "dialogs/message_window.h"
 
 using namespace plat;
 
@@ -65,7 +66,7 @@ TPrintDialog::TPrintDialog(std::vector<TPrintDestination> destinations, const TP
   Surface = std::make_unique<TSurface>(MessageSurface->Width(), MessageSurface->Height());
   MessageBackground->CopyTo(*Surface->View, 0, 0);
   SetTextColor(Surface->DC(), 0);
-  SetSimpleFont(Surface->DC(), Font, "Arial", 10);
+  SetSimpleFont(Surface->DC(), Font, MessageFace, 10);
   TWin::Create();
   Open = this;
   SetCaption(PrintDialogCaption);

@@ -64,7 +64,15 @@ TEST_F(BindRenderTest, BindingAgainReplacesTheBook) {
   ASSERT_EQ(RunTool("quillet-bind", {"small.book", "-o", "second", "--reader", "first"}).Status, 0);
   const std::uintmax_t bare = std::filesystem::file_size(BareReader());
   const std::uintmax_t padded = (bare + BoundBookAlignment - 1) / BoundBookAlignment * BoundBookAlignment;
-  EXPECT_EQ(std::filesystem::file_size(Path("second")), padded + Book.size() + BoundTrailerSize);
+  // The book right after the padding, then the fonts it carries (if any)
+  // up to the trailer: nothing of the first book is left.
+  const std::vector<std::uint8_t> bytes = ReadBytes(Path("second"));
+  const size_t tail = std::min(bytes.size(), size_t{BoundTrailerMaxSize});
+  TBoundTrailer t;
+  ASSERT_TRUE(ParseBoundTrailer(bytes.data() + bytes.size() - tail, tail, bytes.size(), t));
+  EXPECT_EQ(t.Offset, padded);
+  EXPECT_EQ(t.Length, Book.size());
+  EXPECT_EQ(bytes.size(), padded + Book.size() + t.FontsLength + static_cast<size_t>(t.Size));
   std::unique_ptr<TFile> bound = OpenBoundBook(Path("second"));
   ASSERT_NE(bound, nullptr);
   EXPECT_EQ(bound->Size(), static_cast<std::int32_t>(Book.size()));
