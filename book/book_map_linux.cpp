@@ -1,6 +1,7 @@
 // Finding and mapping the book bound into an executable (Linux: the payload
 // after the program's bytes, described by a trailer; see book/book_source.h).
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,7 +98,16 @@ std::unique_ptr<TFile> OpenBoundBook(const std::string& executablePath) {
                                        static_cast<int32_t>(trailer.Length));
 }
 
-std::unique_ptr<TFile> OpenOwnBoundBook() { return OpenBoundBook("/proc/self/exe"); }
+std::string OwnExecutablePath() {
+  // /proc/self/exe names the running file even when it was renamed or
+  // started through a link; without /proc (a bare chroot, some sandboxes)
+  // the path the program was started by is the next best.
+  if (access("/proc/self/exe", R_OK) == 0) return "/proc/self/exe";
+  const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  return started ? started : "";
+}
+
+std::unique_ptr<TFile> OpenOwnBoundBook() { return OpenBoundBook(OwnExecutablePath()); }
 
 int UseBoundFonts(const std::string& executablePath) {
   TFd file(open(executablePath.c_str(), O_RDONLY | O_CLOEXEC));

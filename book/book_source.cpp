@@ -228,7 +228,7 @@ TBookOrigin OpenBookSource() {
   }
 
   if (auto bound = OpenOwnBoundBook()) {
-    UseBoundFonts("/proc/self/exe");
+    UseBoundFonts(OwnExecutablePath());
     return {std::move(bound), "bound book"};
   }
 

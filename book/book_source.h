@@ -77,8 +77,11 @@ std::vector<uint8_t> MakeBoundTrailerV2(uint64_t offset, uint64_t length, uint64
 // nothing is bound (or the file cannot be read). Throws BookError for a
 // broken trailer.
 std::unique_ptr<TFile> OpenBoundBook(const std::string& executablePath);
-// Same for the running program (/proc/self/exe).
+// Same for the running program (OwnExecutablePath).
 std::unique_ptr<TFile> OpenOwnBoundBook();
+// The running program's file: /proc/self/exe, or without /proc the path it
+// was started by.
+std::string OwnExecutablePath();
 
 // Writes outPath: the reader at readerPath (without any book bound into it
 // before) with book bound into it; the file is made executable like the

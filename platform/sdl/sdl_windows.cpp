@@ -8,6 +8,8 @@
 // window exists makes it anew.
 #include <SDL.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 
 #include <algorithm>
@@ -116,8 +118,15 @@ bool WindowSystemAvailable(std::string& reason) {
   if ((!display || !*display) && (!wayland || !*wayland))
     reason = "no X11 or Wayland display (DISPLAY and WAYLAND_DISPLAY are unset)";
   else {
-    // SDL's own reason, with the display it could not open.
+    // SDL's own reason, with the display it could not open; SDL only says
+    // "not available" when the client library itself is missing.
     reason = *SDL_GetError() ? SDL_GetError() : "the display cannot be reached";
+    if (display && *display && (!wayland || !*wayland)) {
+      if (void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL))
+        dlclose(x11);
+      else
+        reason = "the X11 client library libX11.so.6 is not installed";
+    }
     if (display && *display) reason += std::string(" (DISPLAY is ") + display + ")";
     if (wayland && *wayland) reason += std::string(" (WAYLAND_DISPLAY is ") + wayland + ")";
   }
