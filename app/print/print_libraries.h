@@ -43,3 +43,8 @@ inline constexpr const char* CairoSoname = "libcairo.so.2";
 // functions. Loaded on the first call, kept for the process.
 const TCupsLibrary* CupsLibrary();
 const TCairoLibrary* CairoLibrary();
+
+// Tests: load these sonames instead from the next call on (a name that does
+// not exist stands for a machine without the library); the defaults are
+// CupsSoname and CairoSoname.
+void UsePrintLibraries(const char* cups, const char* cairo);
