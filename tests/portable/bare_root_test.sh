@@ -81,25 +81,24 @@ shot_equals_render() {
     while read -r dep; do copy_lib "$dep"; done < <(ldd "$so" | awk '/=> \// {print $3}')
   done
 
-  # A private X server on the first free display number from
-  # QUILLET_ROOT_TEST_DISPLAY (default 140) on.
-  local number=${QUILLET_ROOT_TEST_DISPLAY:-140} started=""
-  for _ in $(seq 20); do
-    if [ ! -e "/tmp/.X$number-lock" ]; then
-      Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-      xvfb_pid=$!
-      for _ in $(seq 50); do
-        DISPLAY=":$number" xdpyinfo >/dev/null 2>&1 && { started=1; break; }
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        sleep 0.1
-      done
-      [ -n "$started" ] && break
-      kill "$xvfb_pid" 2>/dev/null || true
-      xvfb_pid=""
-    fi
-    number=$((number + 1))
-  done
-  [ -n "$started" ] || { echo "no private X server could be started"; exit 1; }
+  # A private X server: on display QUILLET_ROOT_TEST_DISPLAY when that is
+  # set, else on the first number the server itself finds free (-displayfd:
+  # it takes a number only where it can listen).
+  local number="" fifo="$work/displayfd"
+  mkfifo "$fifo"
+  if [ -n "${QUILLET_ROOT_TEST_DISPLAY:-}" ]; then
+    Xvfb ":$QUILLET_ROOT_TEST_DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do
+      DISPLAY=":$QUILLET_ROOT_TEST_DISPLAY" xdpyinfo >/dev/null 2>&1 && { number=$QUILLET_ROOT_TEST_DISPLAY; break; }
+      sleep 0.1
+    done
+  else
+    Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$fifo" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    read -r -t 10 number <"$fifo" || number=""
+  fi
+  [ -n "$number" ] || { echo "no private X server could be started"; exit 1; }
   export DISPLAY=":$number"
 
   # The first start's greeting would cover the page: spend it beforehand,
