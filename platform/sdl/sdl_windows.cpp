@@ -24,9 +24,27 @@ namespace plat::sdl {
 
 namespace {
 
+// Never destroyed: the window table's destructor at exit still erases
+// entries (libX11 ends the process with exit() when the X connection breaks,
+// and static objects go in reverse order of their making).
 std::map<std::uint32_t, HWND>& Ids() {
-  static std::map<std::uint32_t, HWND> ids;
-  return ids;
+  static auto* ids = new std::map<std::uint32_t, HWND>;
+  return *ids;
+}
+
+// True once the process is ending through exit(): libX11 calls exit() when
+// the X connection breaks, and a native window destroyed after that would
+// wait for the dead server for ever. The handler is registered with the
+// first native window, after the window table exists, so it runs before the
+// table's destructor.
+bool& Exiting() {
+  static bool exiting = false;
+  return exiting;
+}
+
+void WatchForExit() {
+  static const bool registered = std::atexit([] { Exiting() = true; }) == 0;
+  (void)registered;
 }
 
 bool IsTool(const WindowRec& w) { return (w.exStyle & WS_EX_TOOLWINDOW) != 0; }
@@ -57,6 +75,7 @@ void MakeNative(WindowRec& w) {
   SDL_Window* win = SDL_CreateWindow(NativeTitle(w).c_str(), w.rect.left, w.rect.top,
                                      std::max(1, w.Width()), std::max(1, w.Height()), flags);
   if (!win) return;
+  WatchForExit();
   w.native.reset(new backend::NativeWindow);
   w.native->window = win;
   w.native->id = SDL_GetWindowID(win);
@@ -172,7 +191,7 @@ using namespace plat::sdl;
 void NativeDeleter::operator()(NativeWindow* n) const {
   if (n->window) {
     Ids().erase(n->id);
-    SDL_DestroyWindow(n->window);
+    if (!Exiting()) SDL_DestroyWindow(n->window);  // at exit the process takes it
   }
   delete n;
 }

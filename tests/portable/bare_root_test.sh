@@ -7,7 +7,8 @@
 #     libraries' files copied from this machine, nothing else (no fonts, no
 #     fontconfig, no SDL): under a private Xvfb, whose abstract socket
 #     reaches into the root, the reader's window appears and a screenshot of
-#     it equals quillet-render's picture of the same view, pixel for pixel.
+#     it equals quillet-render's picture of the same view, pixel for pixel;
+#     when the X server then goes away, the reader ends with status 1.
 #   bare_root_test.sh nodisplay READER
 #     a root with the reader and the C library alone: with a display named
 #     and with none, the reader ends with status 1 within a few seconds,
@@ -132,8 +133,24 @@ shot_equals_render() {
   sleep 1  # the first paint
   eval "$(xdotool getwindowgeometry --shell "$window")"
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" -depth 8 "rgb:$work/shot.rgb"
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  # The X server goes away under the running reader: it ends within a few
+  # seconds with status 1 (libX11's verdict), neither hanging nor crashing.
+  kill "$xvfb_pid"
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+  local ended=0 status=0
+  for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || { ended=1; break; }
+    sleep 0.1
+  done
+  if [ "$ended" -eq 0 ]; then
+    kill -9 "$pid" 2>/dev/null || true
+    echo "the reader did not end after its X server went away"
+    exit 1
+  fi
+  wait "$pid" || status=$?
+  echo "after the X server went away the reader ended with status $status"
+  [ "$status" -eq 1 ] || { cat "$work/out.txt"; exit 1; }
 
   "$render" "$reader" --page "$page" -o "$work/view.png" >/dev/null
   convert "$work/view.png" -depth 8 "rgb:$work/view.rgb"
