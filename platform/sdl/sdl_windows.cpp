@@ -134,21 +134,25 @@ bool WindowSystemAvailable(std::string& reason) {
   if (sdl::VideoReady()) return true;
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((!display || !*display) && (!wayland || !*wayland))
+  const bool x11Named = display && *display, waylandNamed = wayland && *wayland;
+  if (!x11Named && !waylandNamed) {
     reason = "no X11 or Wayland display (DISPLAY and WAYLAND_DISPLAY are unset)";
-  else {
-    // SDL's own reason, with the display it could not open; SDL only says
-    // "not available" when the client library itself is missing.
-    reason = *SDL_GetError() ? SDL_GetError() : "the display cannot be reached";
-    if (display && *display && (!wayland || !*wayland)) {
-      if (void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL))
-        dlclose(x11);
-      else
-        reason = "the X11 client library libX11.so.6 is not installed";
-    }
-    if (display && *display) reason += std::string(" (DISPLAY is ") + display + ")";
-    if (wayland && *wayland) reason += std::string(" (WAYLAND_DISPLAY is ") + wayland + ")";
+    return false;
   }
+  if (x11Named && !waylandNamed) {
+    // SDL says only "not available" here; tell a missing library from a
+    // display that does not answer.
+    if (void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL)) {
+      dlclose(x11);
+      reason = "the X11 display cannot be opened";
+    } else {
+      reason = "the X11 client library libX11.so.6 is not installed";
+    }
+  } else {
+    reason = *SDL_GetError() ? SDL_GetError() : "the display cannot be reached";
+  }
+  if (x11Named) reason += std::string(" (DISPLAY is ") + display + ")";
+  if (waylandNamed) reason += std::string(" (WAYLAND_DISPLAY is ") + wayland + ")";
   return false;
 }
 
