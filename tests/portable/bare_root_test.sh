@@ -21,6 +21,7 @@ mode=$1 reader=$2
 skip() { echo "skipped: $*"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "needs root for chroot"
 chroot=$(command -v chroot) || skip "no chroot"
+"$chroot" / true 2>/dev/null || skip "chroot is not permitted here"
 
 libraries=$(ldconfig -p)  # this machine's shared libraries
 work=$(mktemp -d /tmp/ql-root-XXXXXX)
