@@ -52,7 +52,9 @@ pkg=libsdl2
 src=$(find "$work" -maxdepth 1 -mindepth 1 -type d -name 'libsdl2-*' | head -n 1)
 cmake -S "$src" -B "$work/build" "${options[@]}" >"$work/configure.log" 2>&1 || {
   tail -n 40 "$work/configure.log" >&2; exit 1; }
-cmake --build "$work/build" -j"$(nproc)" >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log" >&2; exit 1; }
+jobs=$(nproc)
+[ "$jobs" -le 8 ] || jobs=8  # a shared machine's fair share
+cmake --build "$work/build" -j"$jobs" >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log" >&2; exit 1; }
 rm -rf "$prefix/lib" "$prefix/include"
 cmake --install "$work/build" >/dev/null
 echo "$want" >"$stamp"
