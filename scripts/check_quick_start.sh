@@ -7,11 +7,15 @@
 # tests, and run.sh after test.sh must start without building anything.
 # The inner test command runs its quick form (QUILLET_TEST_QUICK=1: the
 # normal build only; it still fails when a program's tests are not found).
+# The clones share this tree's static SDL2 (a dependency built from Debian's
+# source package, the same for every tree) when it has been built, so that
+# the check stays within the test command's time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillet-quick-start.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 version=$(sed -nE 's/^project\(Quillet VERSION ([0-9.]+).*/\1/p' "$root/CMakeLists.txt")
+[ -f "$root/build/deps/sdl2/lib/libSDL2.a" ] && export QUILLET_SDL_PREFIX="${QUILLET_SDL_PREFIX:-$root/build/deps/sdl2}"
 failed=0
 fail() { echo "quick start ($1): $2"; failed=1; }
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the reader, and starts it on its sample
-# book; arguments go to the reader (scripts/run.sh --version). Uses the same
-# tree and options as scripts/test.sh (build/), building only the reader and
-# what it needs; when nothing in the sources changed since the last build of
-# the tree (build/build.stamp, written by scripts/build.sh), it starts at once.
+# book: build/app/quillet, the portable reader with the book bound into it.
+# Arguments go to the reader (scripts/run.sh --version). Uses the same tree
+# and options as scripts/test.sh (build/), building only the reader and what
+# it needs; when nothing in the sources changed since the last build of the
+# tree (build/build.stamp, written by scripts/build.sh), it starts at once.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -18,7 +19,7 @@ up_to_date() {
   [ -x "$reader" ] && [ -f "$cache" ] && [ -f "$stamp" ] || return 1
   local option
   for option in CMAKE_BUILD_TYPE:STRING=RelWithDebInfo QUILLET_TESTS:BOOL=ON QUILLET_SANITIZE:BOOL=OFF \
-                QUILLET_PROFILER:BOOL=OFF QUILLET_SDL:BOOL=ON; do
+                QUILLET_PROFILER:BOOL=OFF QUILLET_SDL:BOOL=ON QUILLET_PORTABLE:BOOL=ON; do
     grep -qx "$option" "$cache" || return 1
   done
   [ -z "$(find "$root" \( -path "$root/build*" -o -path "$root/.git" -o -path "$root/out" \) -prune \

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/print/print_libraries.h"
 #include "app/print/print_queues.h"
 #include "app/print/pdf_file_destination.h"
 #include "app/print/print_service.h"
@@ -30,11 +31,16 @@ class TSystemPrintService : public TPrintService {
     file.Name = PdfFileName;
     file.Label = PdfFileLabel;
     file.IsFile = true;
-    const std::string folder = ShortFolder(DocumentsFolder());
-    file.Note = list.empty() ? "No print service found. PDF files go to " + folder
-                             : "PDF files go to " + folder;
+    file.Note = "PDF files go to " + ShortFolder(DocumentsFolder());
+    foundQueues_ = !list.empty();
     list.push_back(file);
     return list;
+  }
+
+  // No queue at all, whether the client library is missing or no scheduler
+  // answered: "PDF file" alone, and the dialog says why.
+  std::string Note() const override {
+    return CupsLibrary() && foundQueues_ ? std::string() : NoPrintServiceNote;
   }
 
   plat::HDC CreateDC(const TPrintDestination& destination) override {
@@ -47,6 +53,7 @@ class TSystemPrintService : public TPrintService {
 
  private:
   std::unique_ptr<TCupsQueues> queues_;
+  bool foundQueues_ = false;  // the last Destinations listed a queue
 };
 
 TPrintService* Replacement = nullptr;

@@ -241,15 +241,17 @@ class Cups : public PrintTest {
 };
 
 TEST_F(Cups, TheSystemListsTheDefaultQueueFirstAndThePdfFileLast) {
-  const std::vector<TPrintDestination> list = MakeSystemPrintService()->Destinations();
+  const std::unique_ptr<TPrintService> service = MakeSystemPrintService();
+  const std::vector<TPrintDestination> list = service->Destinations();
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].Label, Queue);
   EXPECT_TRUE(list[0].IsDefault);
   EXPECT_EQ(list[1].Label, OtherQueue);
   EXPECT_FALSE(list[1].IsDefault);
   EXPECT_EQ(list[2].Label, "PDF file");
-  // Queues were found: the note only says where the files go.
+  // Queues were found: no note from the service; the file's says where.
   EXPECT_EQ(list[2].Note.rfind("PDF files go to ", 0), 0u) << list[2].Note;
+  EXPECT_EQ(service->Note(), "");
 }
 
 // A range printed through the reader: one job "Quillet page" per index,

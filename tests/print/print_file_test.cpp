@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/print/pdf_file_destination.h"
+#include "app/print/print_libraries.h"
 #include "tests/print/print_fixture.h"
 
 namespace printing {
@@ -70,16 +71,18 @@ TEST_F(PdfFile, TheDocumentsFolderComesFromTheUserDirsFile) {
   EXPECT_EQ(DocumentsFolder(), Home + "/Dot");
 }
 
-// With no scheduler answering, "PDF file" is all there is, and its note says
-// so and where the files go (the home folder written as ~).
+// With no scheduler answering, "PDF file" is all there is: the service's
+// note says that no print service was found, the destination's where the
+// files go (the home folder written as ~).
 TEST_F(PdfFile, ItsNoteTellsTheFolderAndThatNoPrintServiceWasFound) {
   Documents("$HOME/My Papers");
   const std::vector<TPrintDestination> list = System->Destinations();
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].Label, "PDF file");
-  EXPECT_EQ(list[0].Note, "No print service found. PDF files go to ~/My Papers");
+  EXPECT_EQ(list[0].Note, "PDF files go to ~/My Papers");
+  EXPECT_EQ(System->Note(), "No print service was found.");
   Documents("/srv/papers");
-  EXPECT_EQ(System->Destinations()[0].Note, "No print service found. PDF files go to /srv/papers");
+  EXPECT_EQ(System->Destinations()[0].Note, "PDF files go to /srv/papers");
 }
 
 TEST_F(PdfFile, NewFilesNeverReplaceOrFollowExistingOnes) {
@@ -147,6 +150,31 @@ TEST_F(PdfFile, AFolderThatCannotBeWrittenIsToldOnTheSecondLine) {
                              "/plain/sub: ";
   EXPECT_EQ(Messages[0].Text.substr(0, prefix.size()), prefix);
   EXPECT_GT(Messages[0].Text.size(), prefix.size());  // and why
+}
+
+// A machine without the print scheduler's client library: the dialog offers
+// "PDF file" alone and says in one line why; without cairo, printing ends
+// with the usual message and a line naming what is missing.
+TEST_F(PdfFile, MissingPrintLibrariesLeaveThePdfFileAndSaySo) {
+  struct Restore {
+    ~Restore() { UsePrintLibraries(CupsSoname, CairoSoname); }
+  } restore;
+  UsePrintLibraries("libquillet-test-no-cups.so.2", CairoSoname);
+  const std::vector<TPrintDestination> list = System->Destinations();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].Label, "PDF file");
+  EXPECT_EQ(System->Note(), "No print service was found.");
+
+  UsePrintLibraries(CupsSoname, "libquillet-test-no-cairo.so.2");
+  Documents("$HOME/Papers");
+  Start(MakeBook());
+  PrintWith({plat::VK_RETURN});
+  ASSERT_EQ(Messages.size(), 1u);
+  const std::string prefix = "Printing completed\r\n";
+  EXPECT_EQ(Messages[0].Text.substr(0, prefix.size()), prefix);
+  EXPECT_NE(Messages[0].Text.find("cairo (libcairo.so.2) is not installed"), std::string::npos)
+      << Messages[0].Text;
+  EXPECT_FALSE(fs::exists(Home + "/Papers/Quillet page.pdf"));
 }
 
 }  // namespace
