@@ -8,6 +8,7 @@ PACKAGES=(
   libbz2-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation
   libsqlite3-dev libpng-dev zlib1g-dev
+  libharfbuzz-dev libhyphen-dev hyphen-en-us libcmark-dev
   libcairo2-dev libcups2-dev cups cups-client cups-bsd cups-filters printer-driver-cups-pdf mupdf-tools
   xvfb xdotool x11-utils x11-apps imagemagick
   clang libclang-rt-14-dev

@@ -160,6 +160,15 @@ const std::map<std::string, TSetter>& HeaderKeys() {
       {"leading", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.Leading = ParseInt(v, p, "leading", 0, 100); }},
       {"paragraph-space", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.ParagraphSpace = ParseInt(v, p, "paragraph-space", 0, 200); }},
       {"indent", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.Indent = ParseInt(v, p, "indent", 0, 200); }},
+      {"language", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+         const std::string t = Trim(v);
+         bool ok = !t.empty() && t.size() <= 35 && std::isalpha(static_cast<unsigned char>(t[0]));
+         for (char c : t) ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_');
+         if (!ok) throw TSourceError(p, "language: \"" + t + "\" is not a language tag such as en-US");
+         s.Language = t;
+         s.LanguagePos = p;
+       }},
+      {"hyphenate", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.Hyphenate = ParseYesNo(v, p, "hyphenate"); }},
   };
   return keys;
 }

@@ -81,6 +81,9 @@ struct TBookSettings {
   std::int32_t Leading = 3;          // pixels added below every text line
   std::int32_t ParagraphSpace = 6;   // pixels between paragraphs
   std::int32_t Indent = 0;           // first-line indent of paragraphs
+  std::string Language = "en-US";    // picks the hyphenation patterns
+  bool Hyphenate = true;
+  TSourcePos LanguagePos;            // where language was set (0: the default)
 
   TSourcePos GeometryPos;    // where width/height/margins were last set (for errors)
   TSourcePos BackgroundPos;  // where background was set

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -11,6 +13,8 @@
 #include "book/loader.h"
 #include "styles/styles.h"
 #include "tools/make/bookparts.h"
+#include "tools/make/hyphenate.h"
+#include "tools/make/linebreak.h"
 #include "tools/make/painter.h"
 
 bool AllowedOutsideLink(const std::string& link) {
@@ -29,10 +33,13 @@ struct TBox {
   std::uint16_t Code = 0, Style = 0;
   int Width = 0, Ascent = 0, Below = 0;
   bool Stretch = false;  // a space the reader widens (code 32)
-  bool PageRef = false;
-  // A picture drawn once its place on the page is known (headings and
-  // pictures that show the background through).
+  // A picture drawn once its place on the page is known; with a key, drawn
+  // once for every box of that key.
   std::function<ImageSpec(int page, int x, int top)> Paint;
+  std::string Key;
+  std::string Link;       // spaces: the link they carry
+  int RefAnchor = -1;     // a page-number picture of this anchor's page
+  bool RefRight = false;  // its digits end at the box's right edge
 };
 
 struct TOutLine {
@@ -43,8 +50,12 @@ struct TOutLine {
   int Gap = 0;              // > 0: a blank line this high
   bool Droppable = false;   // a gap that is left out at the top of a page
   bool KeepWithNext = false;
+  bool Grid = false;        // a body line: its top sits on the baseline grid
+  int Pad = 0;              // room added above it to reach the grid (pagination)
   bool Cover = false;
   bool Break = false;       // a page break, not a line
+  bool Hyphenated = false;
+  double Ratio = 0;         // justified lines: the widest gap in natural spaces
   std::vector<std::string> Anchors;
   TSourcePos Pos;
 
@@ -56,16 +67,29 @@ struct TOutLine {
   int Height() const { return Gap > 0 ? Gap : Ascent + Descent; }
 };
 
-// A word: boxes with no space between them, and the anchors set in it.
+// A run of text in one face and link inside a word, or a page reference.
+struct TPart {
+  TFace Face;
+  std::string Text;  // code page 1252, soft hyphens kept
+  std::uint32_t Colour = 0;
+  std::string Link;
+  int RefAnchor = -1;  // a page reference: the anchor
+};
+
+// A place to break a word: in part Part.
+struct TWordPoint {
+  size_t Part = 0;
+  THyphenPoint At;
+};
+
+// A word: parts with no space between them, and the anchors set in it.
 struct TWord {
-  std::vector<TBox> Boxes;
+  std::vector<TPart> Parts;
+  std::vector<TWordPoint> Points;
   std::vector<std::string> Anchors;
   bool FillBefore = false;  // \fill stands between this word and the one before
-  int Width() const {
-    int w = 0;
-    for (const TBox& b : Boxes) w += b.Width;
-    return w;
-  }
+  const std::string& FirstLink() const { return Parts.front().Link; }
+  const std::string& LastLink() const { return Parts.back().Link; }
 };
 
 std::string Hex(std::uint32_t v) {
@@ -81,16 +105,28 @@ class TTypesetter {
 
   BookSpec Run() {
     Prepare();
-    const long total = static_cast<long>(Doc.Blocks.size());
-    for (size_t i = 0; i < Doc.Blocks.size(); ++i) {
-      Block(Doc.Blocks[i]);
-      if (Options.Progress && (i % 16 == 0 || i + 1 == Doc.Blocks.size()))
-        Options.Progress(static_cast<long>(i + 1), total, "laying out");
+    // The widths of page numbers depend on the pages, and the pages on the
+    // widths: set the book again while a number needs more room than it
+    // was given (widths only grow, so this ends).
+    for (int pass = 0;; ++pass) {
+      StartStream();
+      const long total = static_cast<long>(Doc.Blocks.size());
+      for (size_t i = 0; i < Doc.Blocks.size(); ++i) {
+        const bool beforeBreak = i + 1 == Doc.Blocks.size() || Doc.Blocks[i + 1].What == TBlock::Kind::PageBreak;
+        Block(Doc.Blocks[i], beforeBreak);
+        if (pass == 0 && Options.Progress && (i % 16 == 0 || i + 1 == Doc.Blocks.size()))
+          Options.Progress(static_cast<long>(i + 1), total, "laying out");
+      }
+      FlushPendingAnchors();
+      Paginate();
+      NoteAnchorPages();
+      if (!GrowPageNumbers() || pass >= 16) break;
     }
-    FlushPendingAnchors();
-    Paginate();
     Place();
-    return Finish();
+    Summarise();
+    BookSpec book = Finish();
+    if (Options.Summary) *Options.Summary = Summary;
+    return book;
   }
 
  private:
@@ -120,8 +156,23 @@ class TTypesetter {
 
     Body = TFace{S.Font, S.FontSize, 0};
     BodyMetrics = Painter.Metrics(Body);
-    SpaceWidth = Painter.Width(Body, " ");
-    RefWidth = Painter.Width(Body, "0000");
+    ChooseSpaces();
+    GridAscent = BodyMetrics.Ascent;
+    int below = BodyMetrics.Descent;
+    for (std::uint8_t flags : {kBold, kItalic, std::uint8_t(kBold | kItalic)}) {
+      const TFaceMetrics m = Painter.Metrics(TFace{S.Font, S.FontSize, flags});
+      GridAscent = std::max(GridAscent, m.Ascent);
+      below = std::max(below, m.Descent);
+    }
+    for (int points : {SpacePoints, NarrowPoints}) {
+      if (points == 0) continue;
+      const TFaceMetrics m = Painter.Metrics(TFace{S.Font, points, 0});
+      GridAscent = std::max(GridAscent, m.Ascent);
+      below = std::max(below, m.Descent);
+    }
+    GridDescent = below + S.Leading;
+    Grid = GridAscent + GridDescent;
+    PrepareHyphenation();
     if (BodyMetrics.Height() <= 0)
       Fail(S.GeometryPos, "the font \"" + S.Font + "\" gives no usable text (no font installed?)");
     if (Styles.TextStyle(S.Font, S.FontSize, 0, S.TextColor) != kBodyStyle)
@@ -158,20 +209,75 @@ class TTypesetter {
     Background = std::make_unique<TPageBackground>(G, Tile.get());
 
     CollectAnchors();
-    if (!S.Cover.empty()) {
-      TOutLine cover;
-      cover.Cover = true;
-      TBox box;
-      box.Code = kCoverImage;
-      box.Style = PictureStyle;
-      box.Width = G.ViewWidth(0);
-      cover.Boxes.push_back(box);
-      cover.Pos = S.CoverPos;
-      Stream.push_back(cover);
-      TOutLine brk;
-      brk.Break = true;
-      Stream.push_back(brk);
+    RefGuess.assign(AnchorNames.size(), Painter.Width(Body, "0"));
+  }
+
+  // The space between words: a third of the em, as a book sets it (the
+  // face's own space is often narrower), drawn by the reader as the space of
+  // the body face at the size that gives that width; and one pixel narrower
+  // for lines that must shrink a little.
+  void ChooseSpaces() {
+    const int own = Painter.ReaderWidth(Body, " ");
+    SpacePoints = S.FontSize;
+    SpaceWidth = own;
+    const int third = static_cast<int>(std::lround(S.FontSize * 96.0 / 72.0 / 3.0));
+    for (int points = S.FontSize + 1; third > own && points <= 2 * S.FontSize; ++points) {
+      const int w = Painter.ReaderWidth(TFace{S.Font, points, 0}, " ");
+      if (w == third) {
+        SpacePoints = points;
+        SpaceWidth = w;
+      }
+      if (w >= third) break;
     }
+    for (int points = SpacePoints - 1; points >= 4 && NarrowPoints == 0; --points) {
+      const int w = Painter.ReaderWidth(TFace{S.Font, points, 0}, " ");
+      if (w == SpaceWidth - 1) NarrowPoints = points;
+      if (w < SpaceWidth - 1) break;
+    }
+  }
+
+  void PrepareHyphenation() {
+    if (!S.Hyphenate) {
+      Summary.Hyphenation = "off (hyphenate: no)";
+      return;
+    }
+    const std::string file = THyphenator::DictionaryFor(S.Language);
+    if (file.empty()) {
+      // A language the header names must be found; the default is a wish.
+      if (S.LanguagePos.Line > 0)
+        Fail(S.LanguagePos, "language: no hyphenation patterns for " + S.Language +
+                                " on this system (the Debian hyphen-* packages install them in /usr/share/hyphen)");
+      Summary.Hyphenation = "soft hyphens only (no patterns for " + S.Language + ")";
+      Hyph = std::make_unique<THyphenator>();
+      return;
+    }
+    try {
+      Hyph = std::make_unique<THyphenator>(file);
+    } catch (const std::runtime_error& e) {
+      Fail(S.LanguagePos, e.what());
+    }
+    Summary.Hyphenation = S.Language + " (" + file + ")";
+  }
+
+  void StartStream() {
+    Stream.clear();
+    Pages.clear();
+    Pending.clear();
+    LastWasEntry = false;
+    LastWasHeading = false;
+    if (S.Cover.empty()) return;
+    TOutLine cover;
+    cover.Cover = true;
+    TBox box;
+    box.Code = kCoverImage;
+    box.Style = PictureStyle;
+    box.Width = G.ViewWidth(0);
+    cover.Boxes.push_back(box);
+    cover.Pos = S.CoverPos;
+    Stream.push_back(cover);
+    TOutLine brk;
+    brk.Break = true;
+    Stream.push_back(brk);
   }
 
   BookHeaderSpec MakeHeader() const {
@@ -263,54 +369,104 @@ class TTypesetter {
   TBox WordBox(const TFace& face, const std::string& text, std::uint32_t colour,
                const std::string& link) {
     const TFaceMetrics m = Painter.Metrics(face);
-    const std::string key = "w|" + face.Name + "|" + std::to_string(face.Size) + "|" +
-                            std::to_string(face.Flags) + "|" + Hex(colour) + "|" + text;
     TBox box;
-    box.Code = Pictures.Add(TextPicture(face, m, text, colour), key);
+    box.Key = "w|" + face.Name + "|" + std::to_string(face.Size) + "|" + std::to_string(face.Flags) +
+              "|" + Hex(colour) + "|" + text;
+    box.Paint = [this, face, m, text, colour](int, int, int) { return TextPicture(face, m, text, colour); };
     box.Style = link.empty() ? static_cast<std::uint16_t>(GlyphStyle) : Styles.LinkStyle(link, skGif);
-    const ImageSpec& p = Pictures.At(box.Code);
-    box.Width = p.Width;
-    box.Ascent = p.Ascent;
-    box.Below = p.Height - p.Ascent;
+    box.Width = std::max(1, Painter.Width(face, text));
+    box.Ascent = m.Ascent;
+    box.Below = std::max(1, m.Height()) - m.Ascent;
     return box;
   }
 
-  TBox SpaceBox(bool stretch) const {
+  // A space; inside a link it carries the link, so that the link's area
+  // has no holes.
+  TBox SpaceBox(bool stretch, const std::string& link = std::string()) {
     TBox box;
     box.Code = stretch ? 32 : 31;
-    box.Style = kBodyStyle;
+    box.Style = Styles.SpaceStyle(S.Font, SpacePoints, S.TextColor, link);
     box.Width = SpaceWidth;
-    box.Ascent = BodyMetrics.Ascent;
-    box.Below = BodyMetrics.Descent;
+    box.Link = link;
+    const TFaceMetrics m = Painter.Metrics(TFace{S.Font, SpacePoints, 0});
+    box.Ascent = m.Ascent;
+    box.Below = m.Descent;
     box.Stretch = stretch;
     return box;
   }
 
-  TBox RefBox(int anchor) const {
+  // A page number the compiler draws: a linked picture of the digits, as
+  // wide as the room the number was given.
+  TBox RefBox(int anchor, bool right) {
     TBox box;
-    box.Code = static_cast<std::uint16_t>(anchor);
-    box.Style = PageRefStyle;
-    box.Width = RefWidth;
+    box.RefAnchor = anchor;
+    box.RefRight = right;
+    box.Style = Styles.LinkStyle("#" + AnchorNames[static_cast<size_t>(anchor)], skGif);
+    box.Width = RefGuess[static_cast<size_t>(anchor)];
     box.Ascent = BodyMetrics.Ascent;
     box.Below = BodyMetrics.Descent;
-    box.PageRef = true;
     return box;
+  }
+
+  ImageSpec NumberPicture(const std::string& digits, int width, bool right) {
+    const int w = std::max(1, width), h = std::max(1, BodyMetrics.Height());
+    const int x = right ? w - Painter.Width(Body, digits) : 0;
+    std::vector<std::uint32_t> under(size_t(w) * size_t(h), S.TransparentColor);
+    return Opaque(Painter.Draw({{Body, digits, S.TextColor, x}}, 0, std::move(under), w, h), w, h,
+                  BodyMetrics.Ascent);
+  }
+
+  // Invisible room (all of it the transparent colour) that pushes what
+  // follows a \fill to the column's edge.
+  TBox FillerBox(int width, const std::string& link) {
+    TBox box;
+    box.Style = link.empty() ? static_cast<std::uint16_t>(GlyphStyle) : Styles.LinkStyle(link, skGif);
+    box.Width = width;
+    box.Ascent = 1;
+    box.Key = "f|" + std::to_string(width);
+    box.Paint = [this, width](int, int, int) { return ImageSpec::Solid(width, 1, S.TransparentColor, 1); };
+    return box;
+  }
+
+  // Pictures ready to be drawn: page numbers once their page is known.
+  void Resolve(TBox& b) {
+    if (b.RefAnchor < 0) return;
+    const std::string digits = std::to_string(AnchorPage[static_cast<size_t>(b.RefAnchor)]);
+    const int width = b.Width;
+    const bool right = b.RefRight;
+    b.Key = "r|" + digits + "|" + std::to_string(width) + "|" + (right ? "r" : "l");
+    b.Paint = [this, digits, width, right](int, int, int) { return NumberPicture(digits, width, right); };
+    b.RefAnchor = -1;
+  }
+
+  // True when some page number needs more room than it was given.
+  bool GrowPageNumbers() {
+    bool grew = false;
+    for (size_t i = 0; i < AnchorNames.size(); ++i) {
+      const int need = Painter.Width(Body, std::to_string(AnchorPage[i]));
+      if (need > RefGuess[i] && UsedRefs.count(i)) {
+        RefGuess[i] = need;
+        grew = true;
+      }
+    }
+    return grew;
   }
 
   // ---- Blocks -----------------------------------------------------------------
 
-  void Block(const TBlock& b) {
+  void Block(const TBlock& b, bool beforeBreak) {
     if (b.What != TBlock::Kind::Paragraph) LastWasEntry = false;
+    const bool afterHeading = LastWasHeading;
     switch (b.What) {
-      case TBlock::Kind::Paragraph: return Paragraph(b);
-      case TBlock::Kind::Heading: return Heading(b);
-      case TBlock::Kind::Picture: return Picture(b);
+      case TBlock::Kind::Paragraph: Paragraph(b, beforeBreak); break;
+      case TBlock::Kind::Heading: Heading(b); break;
+      case TBlock::Kind::Picture: Picture(b, beforeBreak); break;
       case TBlock::Kind::PageBreak: {
         TOutLine brk;
         brk.Break = true;
         brk.Pos = b.Pos;
         Stream.push_back(brk);
-        return;
+        break;
       }
       case TBlock::Kind::Space: {
         if (b.Pixels >= G.LineLimit() - G.TopMargin) Fail(b.Pos, "\\space " + std::to_string(b.Pixels) + " is higher than the page's text area");
@@ -318,9 +474,11 @@ class TTypesetter {
         gap.Gap = b.Pixels;
         gap.Pos = b.Pos;
         Stream.push_back(gap);
-        return;
+        break;
       }
     }
+    if (b.What != TBlock::Kind::Heading && (b.What != TBlock::Kind::Picture || !afterHeading))
+      LastWasHeading = false;
   }
 
   void AddGap(int pixels, const TSourcePos& pos) {
@@ -340,6 +498,16 @@ class TTypesetter {
                          " pixels high; the page's text area is " +
                          std::to_string(G.LineLimit() - G.TopMargin - 1));
     Stream.push_back(std::move(line));
+  }
+
+  // The line before (gaps apart) keeps with what comes next.
+  void KeepWithPrevious() {
+    for (auto it = Stream.rbegin(); it != Stream.rend(); ++it) {
+      if (it->Break) return;
+      if (it->Gap > 0) continue;
+      it->KeepWithNext = true;
+      return;
+    }
   }
 
   // Anchors with no line after them (at the very end) go to the last line.
@@ -364,13 +532,23 @@ class TTypesetter {
     line.Descent = below + leading;
   }
 
-  // Words of a paragraph, every text span a picture.
-  std::vector<TWord> Words(const TBlock& b) {
+  // A body line: one grid step high, whatever its faces.
+  void OnGrid(TOutLine& line) const {
+    Measure(line, S.Leading);
+    line.Ascent = std::max(line.Ascent, GridAscent);
+    line.Descent = std::max(line.Descent, GridDescent);
+    line.Grid = line.Ascent == GridAscent && line.Descent == GridDescent;
+  }
+
+  // ---- Words ------------------------------------------------------------------
+
+  // Words of a paragraph; `hyphenate` finds their break points.
+  std::vector<TWord> Words(const TBlock& b, bool hyphenate) {
     std::vector<TWord> words(1);
     std::vector<std::string> anchors;
     bool fill = false;
     auto endWord = [&] {
-      if (!words.back().Boxes.empty()) words.emplace_back();
+      if (!words.back().Parts.empty()) words.emplace_back();
     };
     for (const TSpan& s : b.Spans) {
       switch (s.What) {
@@ -384,39 +562,42 @@ class TTypesetter {
           const auto found = AnchorIndex.find(s.Text);
           if (found == AnchorIndex.end())
             Fail(s.Pos, "{page:" + s.Text + "}: the book has no anchor \"" + s.Text + "\"");
-          TWord& w = words.back();
-          // The number is drawn in the font selected last: a space item of
-          // the body font just before it selects that font.
-          if (!w.Boxes.empty()) w.Boxes.push_back(SpaceBox(false));
-          w.Boxes.push_back(RefBox(found->second));
+          TPart part;
+          part.RefAnchor = found->second;
+          UsedRefs.insert(static_cast<size_t>(found->second));
+          words.back().Parts.push_back(part);
           break;
         }
         case TSpan::Kind::Text: {
           if (!s.Link.empty()) CheckLink(s.Link, s.Pos);
           TFace face = Body;
           face.Flags = s.Flags;
-          std::uint32_t colour = S.TextColor;
           // Links show in the link colour only: an underline drawn into the
           // word pictures would break at every space between them.
-          if (!s.Link.empty()) colour = S.LinkColor;
-          for (const std::string& piece : SplitToFit(face, s.Text)) {
-            if (piece.size() < s.Text.size() && !words.back().Boxes.empty()) endWord();
-            words.back().Boxes.push_back(WordBox(face, piece, colour, s.Link));
+          const std::uint32_t colour = s.Link.empty() ? S.TextColor : S.LinkColor;
+          const std::vector<std::string> pieces = SplitToFit(face, s.Text);
+          for (const std::string& piece : pieces) {
+            if (pieces.size() > 1 && !words.back().Parts.empty()) endWord();
+            TWord& w = words.back();
+            w.Parts.push_back({face, piece, colour, s.Link, -1});
+            // Link text is never hyphenated, nor a piece cut to fit.
+            if (hyphenate && s.Link.empty() && pieces.size() == 1 && Hyph)
+              for (const THyphenPoint& at : Hyph->Points(piece)) w.Points.push_back({w.Parts.size() - 1, at});
           }
           break;
         }
       }
-      if (!words.back().Boxes.empty()) {
+      if (!words.back().Parts.empty()) {
         TWord& w = words.back();
         w.Anchors.insert(w.Anchors.end(), anchors.begin(), anchors.end());
         anchors.clear();
-        if (fill && w.Boxes.size() == 1) {
+        if (fill && w.Parts.size() == 1) {
           w.FillBefore = true;
           fill = false;
         }
       }
     }
-    if (words.back().Boxes.empty()) words.pop_back();
+    if (words.back().Parts.empty()) words.pop_back();
     if (!anchors.empty()) {
       if (words.empty()) Pending.insert(Pending.end(), anchors.begin(), anchors.end());
       else words.back().Anchors.insert(words.back().Anchors.end(), anchors.begin(), anchors.end());
@@ -427,10 +608,11 @@ class TTypesetter {
   // A text too wide for the column is cut into pieces that fit.
   std::vector<std::string> SplitToFit(const TFace& face, const std::string& text) {
     const int limit = G.ColumnWidth() - std::max(S.Indent, 0);
-    if (Painter.Width(face, text) <= limit) return {text};
+    if (Painter.Width(face, WithoutSoftHyphens(text)) <= limit) return {text};
     std::vector<std::string> pieces;
     std::string piece;
     for (char c : text) {
+      if (c == kSoftHyphen) continue;
       if (!piece.empty() && Painter.Width(face, piece + c) > limit) {
         pieces.push_back(piece);
         piece.clear();
@@ -441,45 +623,48 @@ class TTypesetter {
     return pieces;
   }
 
-  // Width a word adds at the start of a line: a page reference opening a
-  // line gets its font-selecting space.
-  int LeadWidth(const TWord& w) const {
-    return w.Width() + (w.Boxes.front().PageRef ? SpaceWidth : 0);
-  }
-
-  // Where the lines of a paragraph start: indices into words, the last one
-  // words.size(). Chosen for the least sum of squared leftover space over
-  // every line but the last (which may stay short), so that justified lines
-  // are evenly filled rather than loose after a greedy break. Every word
-  // fits a line on its own (SplitToFit has seen to that).
-  std::vector<size_t> Breaks(const std::vector<TWord>& words, int firstAvail, int avail) const {
-    const size_t n = words.size();
-    constexpr double kNone = 1e300;
-    std::vector<double> best(n + 1, kNone);
-    std::vector<size_t> from(n + 1, 0);
-    best[0] = 0;
-    for (size_t i = 0; i < n; ++i) {
-      if (best[i] == kNone) continue;
-      const int room = i == 0 ? firstAvail : avail;
-      long width = LeadWidth(words[i]);
-      for (size_t j = i + 1; j <= n; ++j) {
-        if (j > i + 1) width += SpaceWidth + words[j - 1].Width();
-        if (width > room && j > i + 1) break;
-        const double slack = std::max<long>(room - width, 0);
-        const double cost = best[i] + (j == n ? 0.0 : slack * slack);
-        if (cost < best[j]) {
-          best[j] = cost;
-          from[j] = i;
-        }
+  // The boxes of a word from break point `from` to break point `to`
+  // (-1: the word's start, its end), a hyphen drawn at a break that needs one.
+  std::vector<TBox> PieceBoxes(const TWord& w, int from, int to, bool rightRefs) {
+    std::vector<TBox> out;
+    const size_t fromPart = from >= 0 ? w.Points[size_t(from)].Part : 0;
+    const size_t toPart = to >= 0 ? w.Points[size_t(to)].Part : w.Parts.size() - 1;
+    for (size_t p = fromPart; p <= toPart; ++p) {
+      const TPart& part = w.Parts[p];
+      if (part.RefAnchor >= 0) {
+        out.push_back(RefBox(part.RefAnchor, rightRefs));
+        continue;
       }
+      const size_t a = p == fromPart && from >= 0 ? w.Points[size_t(from)].At.Offset : 0;
+      const size_t e = p == toPart && to >= 0 ? w.Points[size_t(to)].At.Offset : part.Text.size();
+      std::string text = WithoutSoftHyphens(part.Text.substr(a, e - a));
+      if (p == toPart && to >= 0 && w.Points[size_t(to)].At.AddHyphen) text.push_back('-');
+      if (!text.empty()) out.push_back(WordBox(part.Face, text, part.Colour, part.Link));
     }
-    std::vector<size_t> starts{n};
-    for (size_t j = n; j > 0; j = from[j]) starts.push_back(from[j]);
-    return std::vector<size_t>(starts.rbegin(), starts.rend());
+    return out;
   }
 
-  void Paragraph(const TBlock& b) {
-    std::vector<TWord> words = Words(b);
+  int PieceWidth(const TWord& w, int from, int to) {
+    int width = 0;
+    for (const TBox& b : PieceBoxes(w, from, to, false)) width += b.Width;
+    return width;
+  }
+
+  TBreakWord BreakWordOf(const TWord& w) {
+    TBreakWord bw;
+    bw.Width = PieceWidth(w, -1, -1);
+    for (size_t q = 0; q < w.Points.size(); ++q) {
+      bw.PrefixWidth.push_back(PieceWidth(w, -1, static_cast<int>(q)));
+      bw.SuffixWidth.push_back(PieceWidth(w, static_cast<int>(q), -1));
+    }
+    return bw;
+  }
+
+  // ---- Paragraphs -------------------------------------------------------------
+
+  void Paragraph(const TBlock& b, bool beforeBreak) {
+    const bool hyphenate = b.Align == TAlign::Justify || b.Align == TAlign::Left;
+    std::vector<TWord> words = Words(b, hyphenate);
     if (words.empty()) return;
     bool hasFill = false;
     for (const TWord& w : words) hasFill = hasFill || w.FillBefore;
@@ -492,51 +677,126 @@ class TTypesetter {
     const int column = G.ColumnWidth();
     const bool indentFirst = b.Align == TAlign::Justify || b.Align == TAlign::Left;
     const int firstIndent = indentFirst ? S.Indent : 0;
+    std::vector<TBreakWord> breakWords;
+    for (const TWord& w : words) breakWords.push_back(BreakWordOf(w));
+    TBreakParams params;
+    params.Space = SpaceWidth;
+    params.FirstRoom = column - firstIndent;
+    params.Room = column;
+    params.Justify = b.Align == TAlign::Justify;
+    params.Shrink = NarrowPoints > 0 ? 1 : 0;
+    const std::vector<TBreakAt> ends = BreakParagraph(breakWords, params);
     std::vector<TOutLine> lines;
-    const std::vector<size_t> breaks = Breaks(words, column - firstIndent, column);
-    for (size_t k = 0; k + 1 < breaks.size(); ++k) {
+    size_t word = 0;
+    int from = -1;  // where the line's first word starts
+    for (const TBreakAt& end : ends) {
       TOutLine line;
       line.Pos = b.Pos;
-      line.LeftIndent = k == 0 ? firstIndent : 0;
-      for (size_t i = breaks[k]; i < breaks[k + 1]; ++i) {
+      line.LeftIndent = lines.empty() ? firstIndent : 0;
+      for (size_t i = word; i <= end.Word; ++i) {
         const TWord& w = words[i];
-        if (i > breaks[k]) line.Boxes.push_back(SpaceBox(true));
-        else if (w.Boxes.front().PageRef) line.Boxes.push_back(SpaceBox(false));
-        line.Boxes.insert(line.Boxes.end(), w.Boxes.begin(), w.Boxes.end());
-        line.Anchors.insert(line.Anchors.end(), w.Anchors.begin(), w.Anchors.end());
+        if (i > word) {
+          const std::string& link = words[i - 1].LastLink() == w.FirstLink() ? w.FirstLink() : std::string();
+          line.Boxes.push_back(SpaceBox(true, link));
+        }
+        const std::vector<TBox> boxes = PieceBoxes(w, i == word ? from : -1, i == end.Word ? end.Point : -1, false);
+        line.Boxes.insert(line.Boxes.end(), boxes.begin(), boxes.end());
+        if (i < end.Word || end.Point < 0 || i == word)
+          line.Anchors.insert(line.Anchors.end(), w.Anchors.begin(), w.Anchors.end());
+      }
+      line.Hyphenated = end.Point >= 0;
+      if (end.Point >= 0) {
+        word = end.Word;
+        from = end.Point;
+      } else {
+        word = end.Word + 1;
+        from = -1;
       }
       lines.push_back(std::move(line));
     }
-    for (size_t i = 0; i < lines.size(); ++i) {
+    // A paragraph that is one link alone, ending a chapter, is the way back:
+    // it stays with the text before it.
+    bool oneLink = !words.front().FirstLink().empty();
+    for (const TWord& w : words)
+      for (const TPart& part : w.Parts) oneLink = oneLink && part.Link == words.front().FirstLink();
+    if (oneLink && beforeBreak && lines.size() == 1) KeepWithPrevious();
+
+    const size_t n = lines.size();
+    for (size_t i = 0; i < n; ++i) {
       TOutLine& l = lines[i];
-      const bool last = i + 1 == lines.size();
+      const bool last = i + 1 == n;
       switch (b.Align) {
         case TAlign::Left: l.Align = laLeft; break;
         case TAlign::Right: l.Align = laRight; break;
         case TAlign::Centre: l.Align = laCentre; break;
         case TAlign::Justify: l.Align = last ? laLeft : laJustify; break;
       }
-      Measure(l, S.Leading);
+      // At least two lines of the paragraph on each side of a page break.
+      const size_t k = i + 1;
+      l.KeepWithNext = !last && !(k >= 2 && n - k >= 2);
+      const int room = column - l.LeftIndent;
+      if (l.Width() > room) Narrow(l, l.Width() - room);
+      OnGrid(l);
+      if (l.Align == laJustify) {
+        int spaces = 0;
+        for (size_t j = 0; j + 1 < l.Boxes.size(); ++j) spaces += l.Boxes[j].Stretch ? 1 : 0;
+        if (spaces > 0) l.Ratio = GapRatio(SpaceWidth, spaces, column - l.LeftIndent - l.Width());
+      }
       AddLine(std::move(l));
     }
   }
 
-  // A line with \fill: kept on one line, its only stretching space at the
-  // fill, so that what follows the fill lands at the column's right edge.
+  // Takes `pixels` off a line by narrowing that many of its spaces, spread
+  // evenly along it.
+  void Narrow(TOutLine& line, int pixels) {
+    std::vector<size_t> spaces;
+    for (size_t j = 0; j + 1 < line.Boxes.size(); ++j)
+      if (line.Boxes[j].Stretch) spaces.push_back(j);
+    if (spaces.empty() || NarrowPoints == 0) return;
+    const size_t n = spaces.size(), k = std::min<size_t>(n, static_cast<size_t>(pixels));
+    for (size_t i = 0; i < k; ++i) {
+      TBox& b = line.Boxes[spaces[(2 * i + 1) * n / (2 * k)]];
+      b.Style = Styles.SpaceStyle(S.Font, NarrowPoints, S.TextColor, b.Link);
+      b.Width = SpaceWidth - 1;
+      const TFaceMetrics m = Painter.Metrics(TFace{S.Font, NarrowPoints, 0});
+      b.Ascent = m.Ascent;
+      b.Below = m.Descent;
+    }
+  }
+
+  // A line with \fill: kept on one line, what follows the fill pushed to the
+  // column's right edge by invisible room; the line itself is left-aligned,
+  // so its spaces (which carry their links) keep their width.
   void Entry(const TBlock& b, const std::vector<TWord>& words) {
     TOutLine line;
     line.Pos = b.Pos;
-    line.Align = laJustify;
+    line.Align = laLeft;
+    size_t fillAt = 0;
+    std::string fillLink;
     for (size_t i = 0; i < words.size(); ++i) {
       const TWord& w = words[i];
-      if (i > 0 || w.Boxes.front().PageRef) line.Boxes.push_back(SpaceBox(w.FillBefore));
-      line.Boxes.insert(line.Boxes.end(), w.Boxes.begin(), w.Boxes.end());
+      const std::string& link = i > 0 && words[i - 1].LastLink() == w.FirstLink() ? w.FirstLink() : std::string();
+      if (w.FillBefore) {
+        fillAt = line.Boxes.size();
+        // Between two parts of one link (a title and its page number) the
+        // room is part of the link.
+        const std::string before = i > 0 ? words[i - 1].LastLink() : std::string();
+        const TPart& first = w.Parts.front();
+        const std::string after = first.RefAnchor >= 0 ? "#" + AnchorNames[size_t(first.RefAnchor)] : first.Link;
+        fillLink = before == after ? before : std::string();
+      } else if (i > 0) {
+        line.Boxes.push_back(SpaceBox(true, link));
+      }
+      const std::vector<TBox> boxes = PieceBoxes(w, -1, -1, true);
+      line.Boxes.insert(line.Boxes.end(), boxes.begin(), boxes.end());
       line.Anchors.insert(line.Anchors.end(), w.Anchors.begin(), w.Anchors.end());
     }
-    if (line.Width() > G.ColumnWidth())
+    const int room = G.ColumnWidth() - line.Width();
+    if (room < 0)
       Fail(b.Pos, "this line with \\fill is " + std::to_string(line.Width()) +
                       " pixels wide; the column is " + std::to_string(G.ColumnWidth()));
-    Measure(line, S.Leading);
+    if (room > 0) line.Boxes.insert(line.Boxes.begin() + static_cast<long>(fillAt), FillerBox(room, fillLink));
+    OnGrid(line);
     AddLine(std::move(line));
   }
 
@@ -547,6 +807,7 @@ class TTypesetter {
     const int space = Painter.Width(face, " ");
     const int column = G.ColumnWidth();
     AddGap(b.Level == 1 ? 2 * BodyMetrics.Height() : BodyMetrics.Height(), b.Pos);
+    LastWasHeading = true;
     Pending.insert(Pending.end(), b.Anchors.begin(), b.Anchors.end());
 
     // Lines of pieces; a piece is one span's text.
@@ -596,14 +857,15 @@ class TTypesetter {
     }
   }
 
-  void Picture(const TBlock& b) {
+  void Picture(const TBlock& b, bool beforeBreak) {
     if (!b.Link.empty()) CheckLink(b.Link, b.Pos);
     auto picture = std::make_shared<TRgbaPicture>(LoadPicture(b.Picture, b.Pos));
     const int w = picture->Width, h = picture->Height;
     if (w > G.ColumnWidth())
       Fail(b.Pos, b.Picture + " is " + std::to_string(w) + " pixels wide; the column is " +
                       std::to_string(G.ColumnWidth()));
-    AddGap(S.ParagraphSpace, b.Pos);
+    const bool underHeading = LastWasHeading;
+    if (!underHeading) AddGap(S.ParagraphSpace, b.Pos);
     Pending.insert(Pending.end(), b.Anchors.begin(), b.Anchors.end());
     TOutLine line;
     line.Pos = b.Pos;
@@ -626,51 +888,84 @@ class TTypesetter {
     }
     line.Boxes.push_back(box);
     Measure(line, 0);
+    // An ornament under a heading stays with what follows; a linked picture
+    // that ends a chapter (the way back) stays with what comes before.
+    line.KeepWithNext = underHeading;
+    if (!b.Link.empty() && beforeBreak) KeepWithPrevious();
     AddLine(std::move(line));
   }
 
   // ---- Pages ------------------------------------------------------------------
 
-  // Height from line i on through the lines it keeps with (up to the first
-  // line that does not keep with the next).
-  int GroupHeight(size_t i) const {
-    int h = 0;
-    for (size_t k = i; k < Stream.size() && !Stream[k].Break; ++k) {
-      h += Stream[k].Height();
-      if (!Stream[k].KeepWithNext && Stream[k].Gap == 0) break;
-    }
-    return h;
+  // Room above a body line at y so that its top sits on the grid.
+  int GridPad(int y) const {
+    if (Grid <= 0) return 0;
+    const int off = (y - G.TopMargin) % Grid;
+    return off == 0 ? 0 : Grid - off;
   }
 
+  // A page may end before line b when the last line before it (gaps
+  // apart) does not keep with the next.
+  bool BreakAllowedBefore(size_t b, size_t pageStart) const {
+    for (size_t j = b; j-- > pageStart;) {
+      if (Stream[j].Gap > 0) continue;
+      return !Stream[j].KeepWithNext;
+    }
+    return false;
+  }
+
+  // Fills each page as far as it goes, then backs up to the last place a
+  // page may end (keeping paragraphs' first and last two lines, headings
+  // with what follows, a way back with what precedes).
   void Paginate() {
-    Pages.emplace_back();
-    int y = G.TopMargin;
-    auto newPage = [&] {
-      Pages.emplace_back();
-      y = G.TopMargin;
-    };
-    for (size_t i = 0; i < Stream.size(); ++i) {
-      TOutLine& l = Stream[i];
-      std::vector<size_t>& page = Pages.back();
-      if (l.Break) {
-        if (!page.empty()) newPage();
+    Pages.assign(1, {});
+    const int limit = G.LineLimit();
+    size_t i = 0;
+    while (i < Stream.size()) {
+      if (Stream[i].Break) {
+        if (!Pages.back().empty()) Pages.emplace_back();
+        ++i;
         continue;
       }
-      if (l.Gap > 0 && l.Droppable && page.empty()) continue;
-      const int need = l.KeepWithNext ? GroupHeight(i) : l.Height();
-      if (!page.empty() && y + need >= G.LineLimit()) {
-        newPage();
-        if (l.Gap > 0 && l.Droppable) continue;
+      if (Pages.back().empty() && Stream[i].Gap > 0 && Stream[i].Droppable) {
+        ++i;
+        continue;
       }
-      Pages.back().push_back(i);
-      y += l.Height();
+      int y = G.TopMargin;
+      size_t k = i;
+      for (; k < Stream.size() && !Stream[k].Break; ++k) {
+        TOutLine& l = Stream[k];
+        const int pad = l.Grid ? GridPad(y) : 0;
+        if (k > i && y + pad + l.Height() >= limit) break;
+        l.Pad = pad;
+        y += pad + l.Height();
+      }
+      size_t end = k;
+      const bool overflow = k < Stream.size() && !Stream[k].Break;
+      if (overflow) {
+        size_t b = k;
+        while (b > i && !BreakAllowedBefore(b, i)) --b;
+        // No allowed break on the whole page: break where it is full.
+        end = b > i ? b : k;
+      }
+      for (size_t j = i; j < end; ++j) Pages.back().push_back(j);
+      i = end;
+      if (overflow) Pages.emplace_back();
     }
     if (Pages.size() > 1 && Pages.back().empty()) Pages.pop_back();
     if (Pages.size() > TLoadLimits().MaxPages) Fail(Doc.Blocks.back().Pos, "the book has too many pages");
   }
 
-  // Positions the boxes of each line as the reader will, draws the pictures
-  // that depend on where they land, and notes the anchors' pages.
+  void NoteAnchorPages() {
+    AnchorPage.assign(AnchorNames.size(), static_cast<int>(Pages.size()) - 1);
+    for (size_t p = 0; p < Pages.size(); ++p)
+      for (size_t index : Pages[p])
+        for (const std::string& a : Stream[index].Anchors)
+          AnchorPage[static_cast<size_t>(AnchorIndex.at(a))] = static_cast<int>(p);
+  }
+
+  // Positions the boxes of each line as the reader will and draws the
+  // pictures that depend on where they land.
   void Place() {
     const int column = G.ColumnWidth();
     for (size_t p = 0; p < Pages.size(); ++p) {
@@ -679,14 +974,17 @@ class TTypesetter {
       int y = G.TopMargin;
       for (size_t index : Pages[p]) {
         TOutLine& l = Stream[index];
-        for (const std::string& a : l.Anchors) AnchorPage[static_cast<size_t>(AnchorIndex.at(a))] = page;
+        y += l.Pad;
         const int width = l.Width();
         int x = x0 + l.LeftIndent;
         if (l.Align == laRight) x = x0 + column - width;
         else if (l.Align == laCentre) x = x0 + l.LeftIndent + (column - (width + l.LeftIndent)) / 2;
         for (TBox& b : l.Boxes) {
+          Resolve(b);
           if (b.Paint) {
-            b.Code = Pictures.Add(b.Paint(page, x, y + l.Ascent - b.Ascent));
+            const int top = y + l.Ascent - b.Ascent;
+            b.Code = b.Key.empty() ? Pictures.Add(b.Paint(page, x, top))
+                                   : Pictures.AddLazy(b.Key, [&] { return b.Paint(page, x, top); });
             b.Paint = nullptr;
           }
           x += b.Width;
@@ -696,17 +994,52 @@ class TTypesetter {
     }
   }
 
+  // The figures of the summary: gaps of justified lines, and how full the
+  // pages are.
+  void Summarise() {
+    for (size_t p = 0; p < Pages.size(); ++p) {
+      int used = 0;
+      bool cover = false;
+      for (size_t index : Pages[p]) {
+        const TOutLine& l = Stream[index];
+        cover = cover || l.Cover;
+        used += l.Pad + l.Height();
+        if (l.Hyphenated) ++Summary.HyphenatedLines;
+        if (l.Ratio <= 0) continue;
+        ++Summary.JustifiedLines;
+        if (l.Ratio <= kLooseGap + 1e-9) ++Summary.WithinLoose;
+        if (l.Ratio > Summary.LargestGap) {
+          Summary.LargestGap = l.Ratio;
+          Summary.LargestGapPage = static_cast<int>(p);
+        }
+      }
+      if (cover || Pages[p].empty()) continue;
+      const size_t after = Pages[p].back() + 1;
+      const bool chapterEnd = after >= Stream.size() || Stream[after].Break;
+      const double fill = double(used) / double(G.LineLimit() - G.TopMargin);
+      if (chapterEnd && fill < Summary.ChapterEndFill) {
+        Summary.ChapterEndFill = fill;
+        Summary.EmptiestChapterEnd = static_cast<int>(p);
+      } else if (!chapterEnd && fill < Summary.EmptiestFill) {
+        Summary.EmptiestFill = fill;
+        Summary.EmptiestPage = static_cast<int>(p);
+      }
+    }
+  }
+
   BookSpec Finish() {
     BookSpec book;
     book.Header = Header;
-    for (size_t i = 0; i < AnchorNames.size(); ++i) {
-      if (AnchorPage[i] < 0) AnchorPage[i] = static_cast<int>(Pages.size()) - 1;
-      book.Anchors.push_back({AnchorNames[i], AnchorPage[i]});
-    }
+    for (size_t i = 0; i < AnchorNames.size(); ++i) book.Anchors.push_back({AnchorNames[i], AnchorPage[i]});
     for (const std::vector<size_t>& lines : Pages) {
       PageSpec page;
       for (size_t index : lines) {
         const TOutLine& l = Stream[index];
+        if (l.Pad > 0) {
+          LineSpec pad;
+          pad.Height = pad.Ascent = l.Pad;
+          page.Lines.push_back(std::move(pad));
+        }
         LineSpec spec;
         spec.Width = l.Width();
         spec.LeftIndent = l.LeftIndent;
@@ -731,6 +1064,8 @@ class TTypesetter {
       book.Pages.push_back(std::move(page));
     }
     book.Styles = Styles.Records();
+    Summary.Pages = static_cast<int>(book.Pages.size());
+    Summary.Pictures = static_cast<int>(Pictures.Count());
     book.Images = Pictures.Take();
     return book;
   }
@@ -743,7 +1078,11 @@ class TTypesetter {
   TTextPainter Painter;
   TFace Body;
   TFaceMetrics BodyMetrics;
-  int SpaceWidth = 0, RefWidth = 0;
+  int SpaceWidth = 0;
+  int GridAscent = 0, GridDescent = 0, Grid = 0;
+  int SpacePoints = 0;   // the size of the body face whose space is the word space
+  int NarrowPoints = 0;  // the size of the narrower space, 0 none
+  std::unique_ptr<THyphenator> Hyph;
   TPictureList Pictures;
   TStyleList Styles;
   std::unique_ptr<TRgbaPicture> Tile;
@@ -751,13 +1090,45 @@ class TTypesetter {
   std::map<std::string, int> AnchorIndex;
   std::vector<std::string> AnchorNames;
   std::vector<int> AnchorPage;
+  std::vector<int> RefGuess;      // per anchor: the room its page number gets
+  std::set<size_t> UsedRefs;      // anchors with a page reference
   std::vector<std::string> Pending;  // anchors waiting for the next line
   bool LastWasEntry = false;         // the block before was a line with \fill
+  bool LastWasHeading = false;       // the block before was a heading (or its ornament)
   std::vector<TOutLine> Stream;
   std::vector<std::vector<size_t>> Pages;  // indices into Stream
+  TLayoutSummary Summary;
 };
 
 }  // namespace
+
+std::string FormatSummary(const TLayoutSummary& s) {
+  char line[256];
+  std::string out;
+  std::snprintf(line, sizeof line, "%d pages, %d pictures; hyphenation: %s\n", s.Pages, s.Pictures,
+                s.Hyphenation.c_str());
+  out += line;
+  const double share = s.JustifiedLines ? 100.0 * s.WithinLoose / s.JustifiedLines : 100.0;
+  std::snprintf(line, sizeof line,
+                "justified lines: %d, %.1f %% with every gap within %.1f x the space; largest gap ratio %.2f",
+                s.JustifiedLines, share, kLooseGap, s.LargestGap);
+  out += line;
+  if (s.LargestGapPage >= 0) out += " (page " + std::to_string(s.LargestGapPage) + ")";
+  out += "; " + std::to_string(s.HyphenatedLines) + " lines end in a hyphen\n";
+  if (s.EmptiestPage >= 0) {
+    std::snprintf(line, sizeof line, "emptiest page: %d, %.0f %% of its text area used", s.EmptiestPage,
+                  100.0 * s.EmptiestFill);
+    out += line;
+  } else {
+    out += "emptiest page: none (every page ends a chapter)";
+  }
+  if (s.EmptiestChapterEnd >= 0) {
+    std::snprintf(line, sizeof line, "; shortest chapter end: page %d, %.0f %%", s.EmptiestChapterEnd,
+                  100.0 * s.ChapterEndFill);
+    out += line;
+  }
+  return out + "\n";
+}
 
 BookSpec TypesetBook(const TDocument& doc, const TCompileOptions& options) {
   try {
