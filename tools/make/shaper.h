@@ -1,8 +1,9 @@
 // Words set as a good layout program sets them: shaped by HarfBuzz with the
-// face's kerning and standard ligatures, glyphs rendered by FreeType with the
-// same hinting and sizes as the platform layer's fonts (so a word picture
-// matches the reader's own text in weight and size). Only the compiler uses
-// this; the reader never shapes, it draws the pictures.
+// face's kerning and standard ligatures, from the font file and at the size
+// the platform layer chooses for the face, and drawn with the platform
+// layer's own glyph pictures (so a word picture matches the reader's own
+// text in weight and size). Only the compiler uses this; the reader never
+// shapes, it draws the pictures.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,6 @@
 #include <tuple>
 #include <vector>
 
-struct FT_LibraryRec_;
 
 // A face as the style records describe one (family, points, style flags).
 struct TShapeFace {
@@ -56,11 +56,8 @@ class TShaper {
 
  private:
   struct TFont;
-  struct TBitmap;
   TFont* FontFor(const TShapeFace& face);
-  const TBitmap& GlyphBitmap(TFont& font, std::uint32_t glyph);
 
-  FT_LibraryRec_* Library = nullptr;
   std::map<TShapeFace, std::unique_ptr<TFont>> Fonts;
   std::map<std::tuple<TShapeFace, std::string, bool>, TShapedRun> Runs;
 };
