@@ -56,6 +56,9 @@ struct TOutLine {
   bool Break = false;       // a page break, not a line
   bool Hyphenated = false;
   double Ratio = 0;         // justified lines: the widest gap in natural spaces
+  int Block = -1;           // the source block it comes from
+  int LineOfBlock = 0, LinesOfBlock = 1;
+  bool Heading = false;
   std::vector<std::string> Anchors;
   TSourcePos Pos;
 
@@ -113,7 +116,9 @@ class TTypesetter {
       const long total = static_cast<long>(Doc.Blocks.size());
       for (size_t i = 0; i < Doc.Blocks.size(); ++i) {
         const bool beforeBreak = i + 1 == Doc.Blocks.size() || Doc.Blocks[i + 1].What == TBlock::Kind::PageBreak;
+        const size_t before = Stream.size();
         Block(Doc.Blocks[i], beforeBreak);
+        NumberLines(before, static_cast<int>(i));
         if (pass == 0 && Options.Progress && (i % 16 == 0 || i + 1 == Doc.Blocks.size()))
           Options.Progress(static_cast<long>(i + 1), total, "laying out");
       }
@@ -126,6 +131,15 @@ class TTypesetter {
     Summarise();
     BookSpec book = Finish();
     if (Options.Summary) *Options.Summary = Summary;
+    if (Options.Placed) {
+      Options.Placed->clear();
+      for (size_t p = 0; p < Pages.size(); ++p)
+        for (size_t index : Pages[p]) {
+          const TOutLine& l = Stream[index];
+          if (l.Block < 0) continue;
+          Options.Placed->push_back({static_cast<int>(p), l.Block, l.LineOfBlock, l.LinesOfBlock, l.Heading, l.KeepWithNext});
+        }
+    }
     return book;
   }
 
@@ -453,6 +467,19 @@ class TTypesetter {
   }
 
   // ---- Blocks -----------------------------------------------------------------
+
+  // Marks the lines a block added (gaps apart) with the block and their place.
+  void NumberLines(size_t from, int block) {
+    std::vector<TOutLine*> lines;
+    for (size_t i = from; i < Stream.size(); ++i)
+      if (!Stream[i].Break && Stream[i].Gap == 0) lines.push_back(&Stream[i]);
+    for (size_t k = 0; k < lines.size(); ++k) {
+      lines[k]->Block = block;
+      lines[k]->LineOfBlock = static_cast<int>(k);
+      lines[k]->LinesOfBlock = static_cast<int>(lines.size());
+      lines[k]->Heading = Doc.Blocks[static_cast<size_t>(block)].What == TBlock::Kind::Heading;
+    }
+  }
 
   void Block(const TBlock& b, bool beforeBreak) {
     if (b.What != TBlock::Kind::Paragraph) LastWasEntry = false;

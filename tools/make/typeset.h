@@ -60,11 +60,22 @@ struct TLayoutSummary {
 inline constexpr double kLooseGap = 1.6;  // the gap a well-set line keeps within
 inline constexpr double kWorstGap = 2.5;  // the gap no line may exceed
 
+// Where a line of the source's blocks landed (for checking the page breaks).
+struct TPlacedLine {
+  int Page = 0;
+  int Block = -1;        // index into TDocument::Blocks
+  int Line = 0, Lines = 1;  // the line's place among its block's lines
+  bool Heading = false;
+  bool KeepWithNext = false;
+};
+
 struct TCompileOptions {
   // Called now and then with blocks done, blocks in all, and a short note.
   std::function<void(long done, long total, const std::string& note)> Progress;
   // Filled with the summary when given.
   TLayoutSummary* Summary = nullptr;
+  // Filled with every line but gaps, in page order, when given.
+  std::vector<TPlacedLine>* Placed = nullptr;
 };
 
 // The summary as the compiler prints it: a few lines, each ending in \n.

@@ -1,0 +1,306 @@
+// quillet-make's setting: hyphen points, whole-paragraph line breaking, page
+// breaks (widows, orphans, headings, the way back), links without holes,
+// shaped words.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "base/streams.h"
+#include "book/book_model.h"
+#include "book/loader.h"
+#include "gfx/link_map.h"
+#include "gfx/text_surface.h"
+#include "layout/page_draw.h"
+#include "layout/page_model.h"
+#include "styles/styles.h"
+#include "tests/tools/tools_helpers.h"
+#include "tools/make/hyphenate.h"
+#include "tools/make/linebreak.h"
+#include "tools/make/shaper.h"
+#include "tools/make/typeset.h"
+
+namespace {
+
+using namespace tooltest;
+
+// ---- Hyphen points ------------------------------------------------------------
+
+struct THyphenCase {
+  const char* Text;
+  std::vector<size_t> Offsets;  // after which byte a break may come
+  bool AddHyphen = true;
+};
+
+class HyphenTest : public ::testing::TestWithParam<THyphenCase> {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string file = THyphenator::DictionaryFor("en-US");
+    ASSERT_FALSE(file.empty()) << "hyphen-en-us is not installed";
+    Hyph = new THyphenator(file);
+  }
+  static void TearDownTestSuite() {
+    delete Hyph;
+    Hyph = nullptr;
+  }
+  static THyphenator* Hyph;
+};
+THyphenator* HyphenTest::Hyph = nullptr;
+
+TEST_P(HyphenTest, FindsThePointsAndKeepsTheMinimums) {
+  const THyphenCase& c = GetParam();
+  std::vector<size_t> offsets;
+  for (const THyphenPoint& p : Hyph->Points(c.Text)) {
+    offsets.push_back(p.Offset);
+    EXPECT_EQ(p.AddHyphen, c.AddHyphen) << c.Text << " at " << p.Offset;
+  }
+  EXPECT_EQ(offsets, c.Offsets) << c.Text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, HyphenTest,
+    ::testing::Values(
+        THyphenCase{"hyphenation", {2, 6}}, THyphenCase{"information", {2, 5, 7}},
+        THyphenCase{"typesetting", {4, 7}},
+        // Punctuation around the word does not count as letters.
+        THyphenCase{"(paragraph)", {5}},
+        // Short words never break; nor with fewer than 3 letters after.
+        THyphenCase{"every", {2}}, THyphenCase{"table", {2}}, THyphenCase{"book", {}},
+        THyphenCase{"reader", {}}, THyphenCase{"books,", {}},
+        // A word with hyphens breaks after them, adding none.
+        THyphenCase{"first-pair-page", {6, 11}, false},
+        // Soft hyphens are the only points of their word.
+        THyphenCase{"infor\xADmation", {6}}, THyphenCase{"in\xAD" "formation", {3}},
+        THyphenCase{"x\xAD" "book", {}}));
+
+TEST(HyphenFiles, KnownAndUnknownLanguages) {
+  EXPECT_NE(THyphenator::DictionaryFor("en-US"), "");
+  EXPECT_EQ(THyphenator::DictionaryFor("xx-YY"), "");
+  // Without patterns only soft hyphens break.
+  THyphenator none;
+  EXPECT_TRUE(none.Points("hyphenation").empty());
+  EXPECT_EQ(none.Points("hyphen\xAD" "ation").size(), 1u);
+}
+
+// ---- Line breaking --------------------------------------------------------------
+
+TEST(LineBreak, WholeParagraphBeatsFirstFit) {
+  // First fit would take "aaaa bb" (4+1+2+... ) and leave a loose line; the
+  // whole-paragraph breaker evens the lines out.
+  std::vector<TBreakWord> words;
+  for (int w : {30, 30, 30, 60, 30, 30, 30}) words.push_back({w, {}, {}});
+  TBreakParams p;
+  p.Space = 5;
+  p.FirstRoom = p.Room = 100;
+  p.Shrink = 0;
+  const std::vector<TBreakAt> ends = BreakParagraph(words, p);
+  ASSERT_EQ(ends.size(), 3u);
+  EXPECT_EQ(ends[0].Word, 2u);  // 30 30 30: 100 exactly
+  EXPECT_EQ(ends[1].Word, 4u);  // 60 30
+  EXPECT_EQ(ends[2].Word, 6u);
+}
+
+TEST(LineBreak, NeverTooWideAndNoThirdHyphenInARow) {
+  // Words that only fit with hyphens: every line would like to end in one.
+  std::vector<TBreakWord> words;
+  for (int i = 0; i < 40; ++i) words.push_back({50, {22}, {32}});
+  TBreakParams p;
+  p.Space = 5;
+  p.FirstRoom = p.Room = 135;
+  p.HyphenPenalty = 0;
+  p.DoubleHyphenDemerits = 0;
+  const std::vector<TBreakAt> ends = BreakParagraph(words, p);
+  int run = 0;
+  size_t word = 0;
+  int from = -1;
+  for (const TBreakAt& e : ends) {
+    long width = from >= 0 ? words[word].SuffixWidth[size_t(from)] : 0;
+    int pieces = from >= 0 ? 1 : 0;
+    for (size_t v = from >= 0 ? word + 1 : word; v <= e.Word; ++v) {
+      width += (pieces > 0 ? p.Space : 0) + (v == e.Word && e.Point >= 0 ? words[v].PrefixWidth[0] : words[v].Width);
+      ++pieces;
+    }
+    EXPECT_LE(width, p.Room + (pieces - 1) * p.Shrink);
+    run = e.Point >= 0 ? run + 1 : 0;
+    EXPECT_LE(run, 2);
+    word = e.Point >= 0 ? e.Word : e.Word + 1;
+    from = e.Point;
+  }
+  EXPECT_EQ(ends.back(), (TBreakAt{39, -1}));
+}
+
+TEST(LineBreak, GapRatioIsTheWidestGap) {
+  EXPECT_DOUBLE_EQ(GapRatio(5, 4, 0), 1.0);
+  EXPECT_DOUBLE_EQ(GapRatio(5, 4, 12), 1.6);  // 3 px more on each
+  EXPECT_DOUBLE_EQ(GapRatio(5, 4, 13), 1.8);  // one gap gets 4
+  EXPECT_DOUBLE_EQ(GapRatio(4, 0, 9), 1.0);   // no spaces: nothing stretches
+}
+
+// ---- Shaping ----------------------------------------------------------------------
+
+TEST(Shaping, KernedPairsAreNarrowerThanUnshaped) {
+  TShaper shaper;
+  for (const char* pair : {"AV", "To", "Te", "Wa"}) {
+    const TShapeFace face{"Liberation Serif", 24, 0};
+    EXPECT_LT(shaper.Shape(face, pair).Width, shaper.Shape(face, pair, false).Width) << pair;
+  }
+  // Unshaped, every character is one glyph at the sum of the advances.
+  const TShapedRun plain = shaper.Shape(TShapeFace{"Liberation Serif", 24, 0}, "office", false);
+  EXPECT_EQ(plain.Glyphs.size(), 6u);
+  EXPECT_GT(plain.Width, 0);
+}
+
+// ---- Books ------------------------------------------------------------------------
+
+std::string Paragraph(int words, const std::string& word) {
+  std::string s;
+  for (int i = 0; i < words; ++i) s += (i ? " " : "") + word + std::to_string(i % 7);
+  return s;
+}
+
+class SettingTest : public ScratchTest {
+ protected:
+  BookSpec Compile(const std::string& body, const std::string& header = std::string()) {
+    WriteText(Path("b.qlt"), "title: Setting\n" + header + "---\n" + body);
+    TCompileOptions options;
+    options.Summary = &Summary;
+    options.Placed = &Placed;
+    return TypesetBook(ParseSourceFile(Path("b.qlt")), options);
+  }
+  TLayoutSummary Summary;
+  std::vector<TPlacedLine> Placed;
+};
+
+// Paragraphs of many lengths between headings: no page starts with a
+// paragraph's last line alone or ends with its first line alone, no page
+// ends with a heading, and the way back stays with the text before it.
+TEST_F(SettingTest, NoWidowsOrphansOrHeadingsLastOnAPage) {
+  std::string body;
+  for (int chapter = 0; chapter < 3; ++chapter) {
+    body += "# Chapter " + std::to_string(chapter) + "\n\n";
+    for (int k = 1; k <= 14; ++k) {
+      if (k % 4 == 0) body += "## Section " + std::to_string(k) + "\n\n";
+      body += Paragraph(k * 5 + chapter, "word") + "\n\n";
+    }
+    body += "[Back to the start](#top)\n\n\\pagebreak\n";
+  }
+  body = "{#top}\n" + body;
+  Compile(body);
+  ASSERT_FALSE(Placed.empty());
+  int pageBreaks = 0;
+  for (size_t i = 0; i + 1 < Placed.size(); ++i) {
+    const TPlacedLine& a = Placed[i];
+    const TPlacedLine& b = Placed[i + 1];
+    if (a.Page == b.Page) continue;
+    SCOPED_TRACE("page " + std::to_string(a.Page) + " to " + std::to_string(b.Page));
+    ++pageBreaks;
+    EXPECT_FALSE(a.Heading) << "a heading last on a page";
+    if (a.Block == b.Block) {
+      EXPECT_GE(a.Line + 1, 2) << "one line alone before the break";
+      EXPECT_GE(b.Lines - b.Line, 2) << "one line alone after the break";
+    }
+  }
+  EXPECT_GT(pageBreaks, 6);
+  // Each way back shares its page with the paragraph before it.
+  int backs = 0;
+  for (size_t i = 1; i < Placed.size(); ++i) {
+    const bool chapterEnd = i + 1 == Placed.size() || Placed[i + 1].Page != Placed[i].Page;
+    if (Placed[i].Lines == 1 && !Placed[i].Heading && chapterEnd) {
+      ++backs;
+      EXPECT_EQ(Placed[i - 1].Page, Placed[i].Page) << "a way back alone at the top of page " << Placed[i].Page;
+    }
+  }
+  EXPECT_GE(backs, 3);
+}
+
+// A long justified text: the figures the compiler's summary reports.
+TEST_F(SettingTest, GapsOfALongJustifiedText) {
+  const char* sentences[] = {
+      "The reader shows the book one spread at a time, and every control stays hidden until the "
+      "mouse comes near it.",
+      "Typesetting a paragraph as a whole lets the compiler spread the loose space over many lines "
+      "instead of leaving one line full of holes.",
+      "Hyphenation gives the breaker more places to choose from, so that justified lines rarely need "
+      "wide gaps between their words.",
+      "Publishers write their books as plain text files with a short header and compile them into "
+      "containers that the reader opens at once."};
+  std::string body;
+  for (int p = 0; p < 24; ++p) {
+    for (int k = 0; k < 5; ++k) body += std::string(sentences[(p + k) % 4]) + " ";
+    body += "\n\n";
+  }
+  Compile(body);
+  ASSERT_GT(Summary.JustifiedLines, 150);
+  EXPECT_LE(Summary.LargestGap, kWorstGap);
+  EXPECT_GE(double(Summary.WithinLoose) / Summary.JustifiedLines, 0.90);
+  EXPECT_GT(Summary.HyphenatedLines, 0);
+  // Off: no line ends in a hyphen.
+  Compile(body, "hyphenate: no\n");
+  EXPECT_EQ(Summary.HyphenatedLines, 0);
+}
+
+TEST_F(SettingTest, AnUnknownLanguageIsAnError) {
+  try {
+    Compile("Text.\n", "language: xx-YY\n");
+    FAIL() << "compiled";
+  } catch (const TSourceError& e) {
+    EXPECT_EQ(e.Pos.Line, 2);
+    EXPECT_NE(e.Message.find("no hyphenation patterns for xx-YY"), std::string::npos) << e.Message;
+  }
+}
+
+// Links and their spaces, drawn by the reader's own code into a link map:
+// along the baseline the link's area has no holes, and running text has no
+// gap before the punctuation after a page number.
+class LinkAreaTest : public SettingTest {
+ protected:
+  void TearDown() override {
+    SetCurrentSurface(nullptr);
+    Surface.reset();
+    if (Book) Book->Clear();
+    SettingTest::TearDown();
+  }
+  std::vector<std::uint8_t> Bytes;
+  std::unique_ptr<TBook> Book;
+  std::unique_ptr<TSurface> Surface;
+};
+
+TEST_F(LinkAreaTest, ALinkIsOneContinuousArea) {
+  const BookSpec spec = Compile(
+      "Here is [a link of several words that runs on across the line](#end) and then "
+      "plain words, with page {page:end}, and more.\n\n\\pagebreak\nThe end. {#end}\n");
+  Bytes = WriteBook(spec);
+  Book = std::make_unique<TBook>();
+  LoadBookFrom(*Book, std::make_unique<TPtrFile>(Bytes.data(), static_cast<std::int32_t>(Bytes.size())), nullptr);
+  Surface = std::make_unique<TSurface>(Book->Header.BookWidth, Book->Header.BookHeight);
+  T2D map(Book->Header.BookWidth, Book->Header.BookHeight);
+  Surface->LinkMap = &map;
+  SetCurrentSurface(Surface.get());
+  TPage& page = *Book->Pages[0];
+  LoadPage(page, *Book->Source);
+  DrawPageLines(Book->Header.LeftMargin, Book->Header.TopMargin, page, 0, Book->Header.BottomMargin,
+                Book->ColumnWidth());
+  auto linkAt = [&](int x, int y) -> std::string {
+    const auto* item = reinterpret_cast<const TViewItem*>(map.Get(x, y));
+    return item ? GetStyle(item->Style)->Link : std::string("-");
+  };
+  // Walk each line's middle row: the link's pixels form one run per line.
+  int y = Book->Header.TopMargin, linkedLines = 0;
+  for (auto& line : page.Lines) {
+    const int row = y + line->Ascent - 4;
+    int runs = 0;
+    bool in = false;
+    for (int x = 0; x < Book->Header.BookWidth; ++x) {
+      const bool link = linkAt(x, row) == "#end";
+      if (link && !in) ++runs;
+      in = link;
+    }
+    if (runs > 0) ++linkedLines;
+    EXPECT_LE(runs, line.get() == page.Lines.front().get() ? 1 : 2) << "a hole in the link at y " << row;
+    y += line->Height;
+  }
+  EXPECT_GE(linkedLines, 2);
+}
+
+}  // namespace
