@@ -214,28 +214,26 @@ TEST_F(SettingTest, NoWidowsOrphansOrHeadingsLastOnAPage) {
   EXPECT_GE(backs, 3);
 }
 
-// A long justified text: the figures the compiler's summary reports.
-TEST_F(SettingTest, GapsOfALongJustifiedText) {
-  const char* sentences[] = {
-      "The reader shows the book one spread at a time, and every control stays hidden until the "
-      "mouse comes near it.",
-      "Typesetting a paragraph as a whole lets the compiler spread the loose space over many lines "
-      "instead of leaving one line full of holes.",
-      "Hyphenation gives the breaker more places to choose from, so that justified lines rarely need "
-      "wide gaps between their words.",
-      "Publishers write their books as plain text files with a short header and compile them into "
-      "containers that the reader opens at once."};
-  std::string body;
-  for (int p = 0; p < 24; ++p) {
-    for (int k = 0; k < 5; ++k) body += std::string(sentences[(p + k) % 4]) + " ";
-    body += "\n\n";
-  }
-  Compile(body);
-  ASSERT_GT(Summary.JustifiedLines, 150);
+// The sample book, a long justified text: the figures the compiler's
+// summary reports.
+TEST_F(SettingTest, GapsOfTheSampleBook) {
+  TCompileOptions options;
+  options.Summary = &Summary;
+  TypesetBook(ParseSourceFile(std::string(QUILLET_BINARY_DIR) + "/sample/guide.qlt"), options);
+  ASSERT_GT(Summary.JustifiedLines, 300);
   EXPECT_LE(Summary.LargestGap, kWorstGap);
-  EXPECT_GE(double(Summary.WithinLoose) / Summary.JustifiedLines, 0.90);
+  EXPECT_GE(double(Summary.WithinLoose) / Summary.JustifiedLines, 0.95);
   EXPECT_GT(Summary.HyphenatedLines, 0);
-  // Off: no line ends in a hyphen.
+}
+
+TEST_F(SettingTest, HyphenationOff) {
+  std::string body;
+  for (int p = 0; p < 6; ++p)
+    body += "Internationalisation characteristically demonstrates extraordinary typographical "
+            "considerations, notwithstanding comprehensive representations of incomprehensibilities "
+            "and disproportionately administrative responsibilities.\n\n";
+  Compile(body);
+  EXPECT_GT(Summary.HyphenatedLines, 0);
   Compile(body, "hyphenate: no\n");
   EXPECT_EQ(Summary.HyphenatedLines, 0);
 }

@@ -95,6 +95,9 @@ struct TWord {
   const std::string& LastLink() const { return Parts.back().Link; }
 };
 
+// Pixels a space may lose when a justified line must shrink.
+constexpr int kMaxShrink = 2;
+
 std::string Hex(std::uint32_t v) {
   static const char* digits = "0123456789abcdef";
   std::string s;
@@ -178,8 +181,9 @@ class TTypesetter {
       GridAscent = std::max(GridAscent, m.Ascent);
       below = std::max(below, m.Descent);
     }
-    for (int points : {SpacePoints, NarrowPoints}) {
-      if (points == 0) continue;
+    std::vector<int> sizes = NarrowSizes;
+    sizes.push_back(SpacePoints);
+    for (int points : sizes) {
       const TFaceMetrics m = Painter.Metrics(TFace{S.Font, points, 0});
       GridAscent = std::max(GridAscent, m.Ascent);
       below = std::max(below, m.Descent);
@@ -243,10 +247,15 @@ class TTypesetter {
       }
       if (w >= third) break;
     }
-    for (int points = SpacePoints - 1; points >= 4 && NarrowPoints == 0; --points) {
-      const int w = Painter.ReaderWidth(TFace{S.Font, points, 0}, " ");
-      if (w == SpaceWidth - 1) NarrowPoints = points;
-      if (w < SpaceWidth - 1) break;
+    // Sizes whose spaces are 1, 2, ... pixels narrower, as far as they go.
+    int points = SpacePoints - 1;
+    for (int k = 1; k <= kMaxShrink && SpaceWidth - k >= 1; ++k) {
+      for (; points >= 4; --points) {
+        const int w = Painter.ReaderWidth(TFace{S.Font, points, 0}, " ");
+        if (w <= SpaceWidth - k) break;
+      }
+      if (points < 4 || Painter.ReaderWidth(TFace{S.Font, points, 0}, " ") != SpaceWidth - k) break;
+      NarrowSizes.push_back(points);
     }
   }
 
@@ -711,7 +720,7 @@ class TTypesetter {
     params.FirstRoom = column - firstIndent;
     params.Room = column;
     params.Justify = b.Align == TAlign::Justify;
-    params.Shrink = NarrowPoints > 0 ? 1 : 0;
+    params.Shrink = static_cast<int>(NarrowSizes.size());
     const std::vector<TBreakAt> ends = BreakParagraph(breakWords, params);
     std::vector<TOutLine> lines;
     size_t word = 0;
@@ -773,19 +782,26 @@ class TTypesetter {
     }
   }
 
-  // Takes `pixels` off a line by narrowing that many of its spaces, spread
-  // evenly along it.
+  // Takes `pixels` off a line by narrowing its spaces, evenly along it:
+  // every space loses pixels / n, and the remainder is spread one more each.
   void Narrow(TOutLine& line, int pixels) {
     std::vector<size_t> spaces;
     for (size_t j = 0; j + 1 < line.Boxes.size(); ++j)
       if (line.Boxes[j].Stretch) spaces.push_back(j);
-    if (spaces.empty() || NarrowPoints == 0) return;
-    const size_t n = spaces.size(), k = std::min<size_t>(n, static_cast<size_t>(pixels));
-    for (size_t i = 0; i < k; ++i) {
-      TBox& b = line.Boxes[spaces[(2 * i + 1) * n / (2 * k)]];
-      b.Style = Styles.SpaceStyle(S.Font, NarrowPoints, S.TextColor, b.Link);
-      b.Width = SpaceWidth - 1;
-      const TFaceMetrics m = Painter.Metrics(TFace{S.Font, NarrowPoints, 0});
+    if (spaces.empty() || NarrowSizes.empty()) return;
+    const size_t n = spaces.size();
+    const size_t most = n * NarrowSizes.size();
+    const size_t take = std::min(most, static_cast<size_t>(pixels));
+    const size_t base = take / n, extra = take % n;
+    std::vector<size_t> loss(n, base);
+    for (size_t i = 0; i < extra; ++i) ++loss[(2 * i + 1) * n / (2 * extra)];
+    for (size_t i = 0; i < n; ++i) {
+      if (loss[i] == 0) continue;
+      TBox& b = line.Boxes[spaces[i]];
+      const int points = NarrowSizes[loss[i] - 1];
+      b.Style = Styles.SpaceStyle(S.Font, points, S.TextColor, b.Link);
+      b.Width = SpaceWidth - static_cast<int>(loss[i]);
+      const TFaceMetrics m = Painter.Metrics(TFace{S.Font, points, 0});
       b.Ascent = m.Ascent;
       b.Below = m.Descent;
     }
@@ -1108,7 +1124,7 @@ class TTypesetter {
   int SpaceWidth = 0;
   int GridAscent = 0, GridDescent = 0, Grid = 0;
   int SpacePoints = 0;   // the size of the body face whose space is the word space
-  int NarrowPoints = 0;  // the size of the narrower space, 0 none
+  std::vector<int> NarrowSizes;  // sizes whose space is 1, 2, ... pixels narrower
   std::unique_ptr<THyphenator> Hyph;
   TPictureList Pictures;
   TStyleList Styles;
