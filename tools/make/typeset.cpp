@@ -45,7 +45,7 @@ struct TBox {
 struct TOutLine {
   std::vector<TBox> Boxes;
   std::uint8_t Align = laLeft;
-  int LeftIndent = 0;
+  int LeftIndent = 0, RightIndent = 0;
   int Ascent = 0, Descent = 0;
   int Gap = 0;              // > 0: a blank line this high
   bool Droppable = false;   // a gap that is left out at the top of a page
@@ -91,6 +91,7 @@ struct TWord {
   std::vector<TWordPoint> Points;
   std::vector<std::string> Anchors;
   bool FillBefore = false;  // \fill stands between this word and the one before
+  bool BreakAfter = false;  // a line break follows this word
   const std::string& FirstLink() const { return Parts.front().Link; }
   const std::string& LastLink() const { return Parts.back().Link; }
 };
@@ -497,6 +498,7 @@ class TTypesetter {
       case TBlock::Kind::Paragraph: Paragraph(b, beforeBreak); break;
       case TBlock::Kind::Heading: Heading(b); break;
       case TBlock::Kind::Picture: Picture(b, beforeBreak); break;
+      case TBlock::Kind::Code: CodeBlock(b); break;
       case TBlock::Kind::PageBreak: {
         TOutLine brk;
         brk.Break = true;
@@ -589,6 +591,11 @@ class TTypesetter {
     for (const TSpan& s : b.Spans) {
       switch (s.What) {
         case TSpan::Kind::Space: endWord(); break;
+        case TSpan::Kind::Break:
+          if (!words.back().Parts.empty()) words.back().BreakAfter = true;
+          else if (words.size() > 1) words[words.size() - 2].BreakAfter = true;
+          endWord();
+          break;
         case TSpan::Kind::Fill:
           endWord();
           fill = true;
@@ -608,6 +615,7 @@ class TTypesetter {
           if (!s.Link.empty()) CheckLink(s.Link, s.Pos);
           TFace face = Body;
           face.Flags = s.Flags;
+          if (s.Code) face = TFace{S.CodeFont, std::max(4, S.FontSize - 1), 0};
           // Links show in the link colour only: an underline drawn into the
           // word pictures would break at every space between them.
           const std::uint32_t colour = s.Link.empty() ? S.TextColor : S.LinkColor;
@@ -617,7 +625,7 @@ class TTypesetter {
             TWord& w = words.back();
             w.Parts.push_back({face, piece, colour, s.Link, -1});
             // Link text is never hyphenated, nor a piece cut to fit.
-            if (hyphenate && s.Link.empty() && pieces.size() == 1 && Hyph)
+            if (hyphenate && s.Link.empty() && !s.Code && pieces.size() == 1 && Hyph)
               for (const THyphenPoint& at : Hyph->Points(piece)) w.Points.push_back({w.Parts.size() - 1, at});
           }
           break;
@@ -698,6 +706,32 @@ class TTypesetter {
 
   // ---- Paragraphs -------------------------------------------------------------
 
+  // The room a nested block leaves; too little is an error.
+  int InnerRoom(const TBlock& b) const {
+    const int inner = G.ColumnWidth() - b.Indent - b.RightIndent;
+    if (inner < G.ColumnWidth() / 3)
+      Fail(b.Pos, "lists and quotes nest too deep for the column (" + std::to_string(inner) + " pixels left)");
+    return inner;
+  }
+
+  // A list item's marker, hung into the room left of the item's text.
+  TBox MarkerBox(const std::string& marker) {
+    const TFaceMetrics m = BodyMetrics;
+    const int w = kNestIndent, h = std::max(1, m.Height());
+    TBox box;
+    box.Style = GlyphStyle;
+    box.Width = w;
+    box.Ascent = m.Ascent;
+    box.Below = h - m.Ascent;
+    box.Key = "m|" + marker;
+    box.Paint = [this, marker, w, h, m](int, int, int) {
+      const int x = w - 7 - Painter.Width(Body, marker);
+      std::vector<std::uint32_t> under(size_t(w) * size_t(h), S.TransparentColor);
+      return Opaque(Painter.Draw({{Body, marker, S.TextColor, x}}, 0, std::move(under), w, h), w, h, m.Ascent);
+    };
+    return box;
+  }
+
   void Paragraph(const TBlock& b, bool beforeBreak) {
     const bool hyphenate = b.Align == TAlign::Justify || b.Align == TAlign::Left;
     std::vector<TWord> words = Words(b, hyphenate);
@@ -706,49 +740,63 @@ class TTypesetter {
     for (const TWord& w : words) hasFill = hasFill || w.FillBefore;
     // Lines with \fill in a row form a list (a table of contents): no
     // paragraph space between them.
-    if (!(hasFill && LastWasEntry)) AddGap(S.ParagraphSpace, b.Pos);
+    if (!b.Tight && !(hasFill && LastWasEntry)) AddGap(S.ParagraphSpace, b.Pos);
     LastWasEntry = hasFill;
     if (hasFill) return Entry(b, words);
 
     const int column = G.ColumnWidth();
-    const bool indentFirst = b.Align == TAlign::Justify || b.Align == TAlign::Left;
+    const int inner = InnerRoom(b);
+    const bool indentFirst = (b.Align == TAlign::Justify || b.Align == TAlign::Left) && b.Indent == 0;
     const int firstIndent = indentFirst ? S.Indent : 0;
-    std::vector<TBreakWord> breakWords;
-    for (const TWord& w : words) breakWords.push_back(BreakWordOf(w));
-    TBreakParams params;
-    params.Space = SpaceWidth;
-    params.FirstRoom = column - firstIndent;
-    params.Room = column;
-    params.Justify = b.Align == TAlign::Justify;
-    params.Shrink = static_cast<int>(NarrowSizes.size());
-    const std::vector<TBreakAt> ends = BreakParagraph(breakWords, params);
     std::vector<TOutLine> lines;
-    size_t word = 0;
-    int from = -1;  // where the line's first word starts
-    for (const TBreakAt& end : ends) {
-      TOutLine line;
-      line.Pos = b.Pos;
-      line.LeftIndent = lines.empty() ? firstIndent : 0;
-      for (size_t i = word; i <= end.Word; ++i) {
-        const TWord& w = words[i];
-        if (i > word) {
-          const std::string& link = words[i - 1].LastLink() == w.FirstLink() ? w.FirstLink() : std::string();
-          line.Boxes.push_back(SpaceBox(true, link));
+    // Each run of words up to a line break is broken on its own.
+    for (size_t start = 0; start < words.size();) {
+      size_t stop = start;
+      while (stop + 1 < words.size() && !words[stop].BreakAfter) ++stop;
+      std::vector<TBreakWord> breakWords;
+      for (size_t i = start; i <= stop; ++i) breakWords.push_back(BreakWordOf(words[i]));
+      TBreakParams params;
+      params.Space = SpaceWidth;
+      params.FirstRoom = inner - (start == 0 ? firstIndent : 0);
+      params.Room = inner;
+      params.Justify = b.Align == TAlign::Justify;
+      params.Shrink = static_cast<int>(NarrowSizes.size());
+      const std::vector<TBreakAt> ends = BreakParagraph(breakWords, params);
+      size_t word = start;
+      int from = -1;  // where the line's first word starts
+      for (TBreakAt end : ends) {
+        end.Word += start;
+        TOutLine line;
+        line.Pos = b.Pos;
+        line.LeftIndent = b.Indent + (lines.empty() ? firstIndent : 0);
+        line.RightIndent = b.RightIndent;
+        if (lines.empty() && !b.Marker.empty()) {
+          line.LeftIndent -= kNestIndent;
+          line.Boxes.push_back(MarkerBox(b.Marker));
         }
-        const std::vector<TBox> boxes = PieceBoxes(w, i == word ? from : -1, i == end.Word ? end.Point : -1, false);
-        line.Boxes.insert(line.Boxes.end(), boxes.begin(), boxes.end());
-        if (i < end.Word || end.Point < 0 || i == word)
-          line.Anchors.insert(line.Anchors.end(), w.Anchors.begin(), w.Anchors.end());
+        for (size_t i = word; i <= end.Word; ++i) {
+          const TWord& w = words[i];
+          if (i > word) {
+            const std::string& link = words[i - 1].LastLink() == w.FirstLink() ? w.FirstLink() : std::string();
+            line.Boxes.push_back(SpaceBox(true, link));
+          }
+          const std::vector<TBox> boxes = PieceBoxes(w, i == word ? from : -1, i == end.Word ? end.Point : -1, false);
+          line.Boxes.insert(line.Boxes.end(), boxes.begin(), boxes.end());
+          if (i < end.Word || end.Point < 0 || i == word)
+            line.Anchors.insert(line.Anchors.end(), w.Anchors.begin(), w.Anchors.end());
+        }
+        line.Hyphenated = end.Point >= 0;
+        line.Align = end.Word == stop && end.Point < 0 ? laLeft : laJustify;  // justified; fixed below
+        if (end.Point >= 0) {
+          word = end.Word;
+          from = end.Point;
+        } else {
+          word = end.Word + 1;
+          from = -1;
+        }
+        lines.push_back(std::move(line));
       }
-      line.Hyphenated = end.Point >= 0;
-      if (end.Point >= 0) {
-        word = end.Word;
-        from = end.Point;
-      } else {
-        word = end.Word + 1;
-        from = -1;
-      }
-      lines.push_back(std::move(line));
+      start = stop + 1;
     }
     // A paragraph that is one link alone, ending a chapter, is the way back:
     // it stays with the text before it.
@@ -761,24 +809,57 @@ class TTypesetter {
     for (size_t i = 0; i < n; ++i) {
       TOutLine& l = lines[i];
       const bool last = i + 1 == n;
+      const bool runEnd = l.Align == laLeft;  // the last line before a break or the end
       switch (b.Align) {
         case TAlign::Left: l.Align = laLeft; break;
         case TAlign::Right: l.Align = laRight; break;
         case TAlign::Centre: l.Align = laCentre; break;
-        case TAlign::Justify: l.Align = last ? laLeft : laJustify; break;
+        case TAlign::Justify: l.Align = runEnd ? laLeft : laJustify; break;
       }
       // At least two lines of the paragraph on each side of a page break.
       const size_t k = i + 1;
       l.KeepWithNext = !last && !(k >= 2 && n - k >= 2);
-      const int room = column - l.LeftIndent;
+      const int room = column - l.LeftIndent - l.RightIndent;
       if (l.Width() > room) Narrow(l, l.Width() - room);
       OnGrid(l);
       if (l.Align == laJustify) {
         int spaces = 0;
         for (size_t j = 0; j + 1 < l.Boxes.size(); ++j) spaces += l.Boxes[j].Stretch ? 1 : 0;
-        if (spaces > 0) l.Ratio = GapRatio(SpaceWidth, spaces, column - l.LeftIndent - l.Width());
+        if (spaces > 0) l.Ratio = GapRatio(SpaceWidth, spaces, room - l.Width());
       }
       AddLine(std::move(l));
+    }
+  }
+
+  // A code block: its lines as they are, in the code face, each cut where
+  // it would leave the column.
+  void CodeBlock(const TBlock& b) {
+    if (!b.Tight) AddGap(S.ParagraphSpace, b.Pos);
+    const TFace face{S.CodeFont, std::max(4, S.FontSize - 1), 0};
+    const int inner = InnerRoom(b);
+    std::vector<TOutLine> lines;
+    for (const std::string& text : b.CodeLines) {
+      std::vector<std::string> pieces(1);
+      for (char c : text) {
+        if (!pieces.back().empty() && Painter.Width(face, pieces.back() + c) > inner) pieces.emplace_back();
+        pieces.back().push_back(c);
+      }
+      for (const std::string& piece : pieces) {
+        TOutLine line;
+        line.Pos = b.Pos;
+        line.LeftIndent = b.Indent;
+        line.RightIndent = b.RightIndent;
+        line.Align = laLeft;
+        if (piece.find_first_not_of(' ') != std::string::npos) line.Boxes.push_back(WordBox(face, piece, S.TextColor, ""));
+        lines.push_back(std::move(line));
+      }
+    }
+    const size_t n = lines.size();
+    for (size_t i = 0; i < n; ++i) {
+      const size_t k = i + 1;
+      lines[i].KeepWithNext = k < n && !(k >= 2 && n - k >= 2);
+      OnGrid(lines[i]);
+      AddLine(std::move(lines[i]));
     }
   }
 
@@ -1020,8 +1101,8 @@ class TTypesetter {
         y += l.Pad;
         const int width = l.Width();
         int x = x0 + l.LeftIndent;
-        if (l.Align == laRight) x = x0 + column - width;
-        else if (l.Align == laCentre) x = x0 + l.LeftIndent + (column - (width + l.LeftIndent)) / 2;
+        if (l.Align == laRight) x = x0 + column - l.RightIndent - width;
+        else if (l.Align == laCentre) x = x0 + l.LeftIndent + (column - (width + l.LeftIndent + l.RightIndent)) / 2;
         for (TBox& b : l.Boxes) {
           Resolve(b);
           if (b.Paint) {
@@ -1086,7 +1167,7 @@ class TTypesetter {
         LineSpec spec;
         spec.Width = l.Width();
         spec.LeftIndent = l.LeftIndent;
-        spec.RightIndent = 0;
+        spec.RightIndent = l.RightIndent;
         spec.Align = l.Align;
         if (l.Cover) {
           // The cover is placed at the page origin, outside the flow of
