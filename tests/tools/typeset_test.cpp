@@ -20,6 +20,7 @@
 #include "tools/make/linebreak.h"
 #include "tools/make/shaper.h"
 #include "tools/make/typeset.h"
+#include "tools/render/render.h"
 
 namespace {
 
@@ -299,6 +300,115 @@ TEST_F(LinkAreaTest, ALinkIsOneContinuousArea) {
     y += line->Height;
   }
   EXPECT_GE(linkedLines, 2);
+}
+
+// ---- CommonMark ---------------------------------------------------------------------
+
+const char* const kNested =
+    "Before the list.\n\n"
+    "- The first item of the list, with words enough to wrap onto a second line here.\n"
+    "- The second item\n"
+    "  1. Nested one, also long enough that it has to wrap inside its deeper indent.\n"
+    "  2. Nested two\n"
+    "- The third item\n\n"
+    "> A quoted paragraph that is long enough to wrap across the lines of the quote, "
+    "indented on both sides.\n\n"
+    "    code  kept   as it is\n"
+    "    and a second line\n\n"
+    "After *all*, `inline code` and [a link](#top).{#top}\n";
+
+TEST(CommonMark, ListsQuotesAndCodeBecomeBlocks) {
+  const TDocument doc = ParseSource(std::string("title: T\n---\n") + kNested, "t.qlt", ".");
+  std::vector<std::string> seen;
+  for (const TBlock& b : doc.Blocks) {
+    std::string what = b.What == TBlock::Kind::Paragraph ? "p" : b.What == TBlock::Kind::Code ? "code" : "?";
+    what += " " + std::to_string(b.Indent) + "/" + std::to_string(b.RightIndent);
+    if (!b.Marker.empty()) what += " " + b.Marker;
+    if (b.Tight) what += " tight";
+    seen.push_back(what);
+  }
+  const std::vector<std::string> expected = {
+      "p 0/0", "p 22/0 \x95", "p 22/0 \x95 tight", "p 44/0 1. tight", "p 44/0 2. tight", "p 22/0 \x95 tight",
+      "p 22/22", "code 0/0", "p 0/0"};
+  EXPECT_EQ(seen, expected);
+  ASSERT_EQ(doc.Blocks[7].CodeLines.size(), 2u);
+  EXPECT_EQ(doc.Blocks[7].CodeLines[0], "code  kept   as it is");
+  // Inline code is its own face; emphasis and links come from the tree.
+  const TBlock& last = doc.Blocks.back();
+  bool code = false, italic = false, link = false;
+  for (const TSpan& sp : last.Spans) {
+    code = code || (sp.Code && sp.Text == "inline");
+    italic = italic || (sp.Text == "all," && (sp.Flags & kItalic)) || (sp.Text == "all" && (sp.Flags & kItalic));
+    link = link || sp.Link == "#top";
+  }
+  EXPECT_TRUE(code);
+  EXPECT_TRUE(italic);
+  EXPECT_TRUE(link);
+}
+
+TEST(CommonMark, TheLanguagesAdditionsAndEscapes) {
+  const TDocument doc = ParseSource(
+      "title: T\n---\n// a comment\n# Title {#t}\n\nSee \\{page:t\\} and \\\\pagebreak, {page:t}.\n"
+      "\\align center\nCentred.\n",
+      "t.qlt", ".");
+  ASSERT_EQ(doc.Blocks.size(), 3u);
+  EXPECT_EQ(doc.Blocks[0].Anchors, std::vector<std::string>{"t"});
+  std::string text;
+  int refs = 0;
+  for (const TSpan& sp : doc.Blocks[1].Spans) {
+    if (sp.What == TSpan::Kind::Text) text += sp.Text + "|";
+    refs += sp.What == TSpan::Kind::PageRef ? 1 : 0;
+  }
+  EXPECT_EQ(text, "See|{page:t}|and|\\pagebreak,|.|");
+  EXPECT_EQ(refs, 1);
+  EXPECT_EQ(doc.Blocks[2].Align, TAlign::Centre);
+}
+
+// Drawn by the reader: the bullets and numbers hang left of their items'
+// text, the nested list further right, the quote indented on both sides.
+TEST_F(SettingTest, NestedListAndQuoteAreRendered) {
+  const BookSpec spec = Compile(kNested);
+  WriteBytes(Path("n.book"), WriteBook(spec));
+  TBookRenderer renderer(Path("n.book"));
+  const TRenderedView view = renderer.Render(0);
+  const int x0 = spec.Header.LeftMargin;
+  // The spec's lines of page 0 that are not gaps, in the order of Placed.
+  std::vector<std::pair<int, const LineSpec*>> lines;  // top, line
+  int y = spec.Header.TopMargin;
+  for (const LineSpec& l : spec.Pages[0].Lines) {
+    if (!(l.Items.empty() && l.Descent == 0)) lines.push_back({y, &l});
+    y += l.Height;
+  }
+  auto inkIn = [&](int top, int height, int left, int right) {
+    int first = -1;
+    for (int yy = top; yy < top + height; ++yy)
+      for (int xx = left; xx < right; ++xx) {
+        const std::uint32_t px = view.Pixels[size_t(yy) * size_t(view.Width) + size_t(xx)];
+        const int luma = int((px >> 16) & 0xFF) + int((px >> 8) & 0xFF) + int(px & 0xFF);
+        if (luma < 3 * 140 && (first < 0 || xx < first)) first = xx;
+      }
+    return first;
+  };
+  int items = 0, quoteLines = 0;
+  for (size_t i = 0; i < lines.size() && i < Placed.size(); ++i) {
+    const TPlacedLine& p = Placed[i];
+    const auto [top, line] = lines[i];
+    const TBlock& b = ParseSourceFile(Path("b.qlt")).Blocks[static_cast<size_t>(p.Block)];
+    if (!b.Marker.empty() && p.Line == 0) {
+      ++items;
+      // The marker's ink lies in the hanging room, the text starts at the indent.
+      EXPECT_GE(inkIn(top, line->Height, x0 + b.Indent - kNestIndent, x0 + b.Indent), 0) << "no marker, block " << p.Block;
+      EXPECT_EQ(inkIn(top, line->Height, x0, x0 + b.Indent - kNestIndent), -1);
+    }
+    if (b.RightIndent > 0) {
+      ++quoteLines;
+      EXPECT_EQ(line->LeftIndent, kNestIndent);
+      EXPECT_EQ(line->RightIndent, kNestIndent);
+      EXPECT_EQ(inkIn(top, line->Height, x0, x0 + kNestIndent), -1) << "quote ink left of its indent";
+    }
+  }
+  EXPECT_EQ(items, 5);
+  EXPECT_GE(quoteLines, 2);
 }
 
 }  // namespace

@@ -226,7 +226,9 @@ class TBodyBuilder {
       TContext inner = ctx;
       inner.Marker = ordered ? std::to_string(number) + (paren ? ")" : ".")
                              : std::string(1, ctx.Depth % 2 == 1 ? '\x95' : '\x96');
-      inner.Tight = tight && !first;
+      // The first item follows what came before as the context says (a
+      // list nested in a tight list is tight from its first item on).
+      inner.Tight = first ? ctx.Tight : tight;
       for (cmark_node* c = cmark_node_first_child(item); c; c = cmark_node_next(c)) {
         Blocks(c, inner);
         inner.Marker.clear();

@@ -189,6 +189,17 @@ class TTypesetter {
       GridAscent = std::max(GridAscent, m.Ascent);
       below = std::max(below, m.Descent);
     }
+    // Code (blocks and inline), when the book has any, sits on the grid too.
+    bool hasCode = false;
+    for (const TBlock& b : Doc.Blocks) {
+      hasCode = hasCode || b.What == TBlock::Kind::Code;
+      for (const TSpan& sp : b.Spans) hasCode = hasCode || sp.Code;
+    }
+    const TFaceMetrics code = hasCode ? Painter.Metrics(TFace{S.CodeFont, std::max(4, S.FontSize - 1), 0}) : TFaceMetrics{};
+    if (code.Height() > 0) {
+      GridAscent = std::max(GridAscent, code.Ascent);
+      below = std::max(below, code.Descent);
+    }
     GridDescent = below + S.Leading;
     Grid = GridAscent + GridDescent;
     PrepareHyphenation();
