@@ -390,10 +390,11 @@ TEST_F(SettingTest, NestedListAndQuoteAreRendered) {
     return first;
   };
   int items = 0, quoteLines = 0;
+  const TDocument doc = ParseSourceFile(Path("b.qlt"));
   for (size_t i = 0; i < lines.size() && i < Placed.size(); ++i) {
     const TPlacedLine& p = Placed[i];
     const auto [top, line] = lines[i];
-    const TBlock& b = ParseSourceFile(Path("b.qlt")).Blocks[static_cast<size_t>(p.Block)];
+    const TBlock& b = doc.Blocks[static_cast<size_t>(p.Block)];
     if (!b.Marker.empty() && p.Line == 0) {
       ++items;
       // The marker's ink lies in the hanging room, the text starts at the indent.
