@@ -302,6 +302,29 @@ TEST_F(LinkAreaTest, ALinkIsOneContinuousArea) {
   EXPECT_GE(linkedLines, 2);
 }
 
+// A page number in running text is a picture as wide as its digits, with
+// the punctuation after it straight after it.
+TEST_F(SettingTest, PageNumbersInRunningTextLeaveNoGap) {
+  const BookSpec spec = Compile("See page {page:end}, and then {page:end}.\n\n\\pagebreak\nThe end. {#end}\n");
+  const std::uint32_t key = 0xFFFFFF;  // the default transparent colour
+  int checked = 0;
+  for (const LineSpec& l : spec.Pages[0].Lines)
+    for (size_t i = 0; i + 1 < l.Items.size(); ++i) {
+      if (spec.Styles[l.Items[i].Style].Link != "#end") continue;
+      const ImageSpec& number = spec.Images[l.Items[i].Code];
+      // Ink reaches the picture's right edge: no room left after the digits.
+      int right = -1;
+      for (int y = 0; y < number.Height; ++y)
+        for (int x = 0; x < number.Width; ++x)
+          if (number.Pixels[size_t(y) * size_t(number.Width) + size_t(x)] != key) right = std::max(right, x);
+      EXPECT_GE(right, number.Width - 2);
+      // The next item is the punctuation's picture, not a space.
+      EXPECT_EQ(l.Items[i + 1].Style, GlyphStyle);
+      ++checked;
+    }
+  EXPECT_EQ(checked, 2);
+}
+
 // ---- CommonMark ---------------------------------------------------------------------
 
 const char* const kNested =
