@@ -18,6 +18,7 @@
 #include "tests/tools/tools_helpers.h"
 #include "tools/make/hyphenate.h"
 #include "tools/make/linebreak.h"
+#include "tools/make/pagebreak.h"
 #include "tools/make/shaper.h"
 #include "tools/make/typeset.h"
 #include "tools/render/render.h"
@@ -136,6 +137,35 @@ TEST(LineBreak, GapRatioIsTheWidestGap) {
   EXPECT_DOUBLE_EQ(GapRatio(5, 4, 12), 1.6);  // 3 px more on each
   EXPECT_DOUBLE_EQ(GapRatio(5, 4, 13), 1.8);  // one gap gets 4
   EXPECT_DOUBLE_EQ(GapRatio(4, 0, 9), 1.0);   // no spaces: nothing stretches
+}
+
+// ---- Page breaking -------------------------------------------------------------------
+
+TEST(PageBreak, BacksUpToAnAllowedBreakAndSnapsToTheGrid) {
+  // Top 0, limit 100, grid 20: four body lines fit (0..80, the fifth would
+  // end at 100). A paragraph of three lines that keep together starts on
+  // the fourth line: it moves to the next page whole.
+  auto body = [](bool keep) { return TFlowLine{20, true, false, false, false, keep}; };
+  const TFlowLine gap{7, false, true, true, false, false};
+  std::vector<TFlowLine> lines = {body(false), body(false), gap, body(true), body(true), body(false)};
+  TFlowPages pages = BreakPages(lines, 0, 100, 20);
+  ASSERT_EQ(pages.Pages.size(), 2u);
+  EXPECT_EQ(pages.Pages[0], (std::vector<size_t>{0, 1, 2}));
+  // The gap is dropped at the top of the new page; the lines fill it.
+  EXPECT_EQ(pages.Pages[1], (std::vector<size_t>{3, 4, 5}));
+  EXPECT_EQ(pages.Pad[3], 0);
+  // On one page, the line after the gap snaps to the grid: 40 + 7 -> 60.
+  pages = BreakPages(lines, 0, 1000, 20);
+  ASSERT_EQ(pages.Pages.size(), 1u);
+  EXPECT_EQ(pages.Pad[3], 13);
+  // A forced break; a chain longer than a page breaks where it is full.
+  lines = {body(true), body(true), body(true), body(true), body(true), body(false),
+           TFlowLine{0, false, false, false, true, false}, body(false)};
+  pages = BreakPages(lines, 0, 100, 20);
+  ASSERT_EQ(pages.Pages.size(), 3u);
+  EXPECT_EQ(pages.Pages[0].size(), 4u);
+  EXPECT_EQ(pages.Pages[1], (std::vector<size_t>{4, 5}));
+  EXPECT_EQ(pages.Pages[2], (std::vector<size_t>{7}));
 }
 
 // ---- Shaping ----------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "tools/make/bookparts.h"
 #include "tools/make/hyphenate.h"
 #include "tools/make/linebreak.h"
+#include "tools/make/pagebreak.h"
 #include "tools/make/painter.h"
 
 bool AllowedOutsideLink(const std::string& link) {
@@ -1032,62 +1033,14 @@ class TTypesetter {
 
   // ---- Pages ------------------------------------------------------------------
 
-  // Room above a body line at y so that its top sits on the grid.
-  int GridPad(int y) const {
-    if (Grid <= 0) return 0;
-    const int off = (y - G.TopMargin) % Grid;
-    return off == 0 ? 0 : Grid - off;
-  }
-
-  // A page may end before line b when the last line before it (gaps
-  // apart) does not keep with the next.
-  bool BreakAllowedBefore(size_t b, size_t pageStart) const {
-    for (size_t j = b; j-- > pageStart;) {
-      if (Stream[j].Gap > 0) continue;
-      return !Stream[j].KeepWithNext;
-    }
-    return false;
-  }
-
-  // Fills each page as far as it goes, then backs up to the last place a
-  // page may end (keeping paragraphs' first and last two lines, headings
-  // with what follows, a way back with what precedes).
   void Paginate() {
-    Pages.assign(1, {});
-    const int limit = G.LineLimit();
-    size_t i = 0;
-    while (i < Stream.size()) {
-      if (Stream[i].Break) {
-        if (!Pages.back().empty()) Pages.emplace_back();
-        ++i;
-        continue;
-      }
-      if (Pages.back().empty() && Stream[i].Gap > 0 && Stream[i].Droppable) {
-        ++i;
-        continue;
-      }
-      int y = G.TopMargin;
-      size_t k = i;
-      for (; k < Stream.size() && !Stream[k].Break; ++k) {
-        TOutLine& l = Stream[k];
-        const int pad = l.Grid ? GridPad(y) : 0;
-        if (k > i && y + pad + l.Height() >= limit) break;
-        l.Pad = pad;
-        y += pad + l.Height();
-      }
-      size_t end = k;
-      const bool overflow = k < Stream.size() && !Stream[k].Break;
-      if (overflow) {
-        size_t b = k;
-        while (b > i && !BreakAllowedBefore(b, i)) --b;
-        // No allowed break on the whole page: break where it is full.
-        end = b > i ? b : k;
-      }
-      for (size_t j = i; j < end; ++j) Pages.back().push_back(j);
-      i = end;
-      if (overflow) Pages.emplace_back();
-    }
-    if (Pages.size() > 1 && Pages.back().empty()) Pages.pop_back();
+    std::vector<TFlowLine> flow;
+    flow.reserve(Stream.size());
+    for (const TOutLine& l : Stream)
+      flow.push_back({l.Height(), l.Grid, l.Gap > 0, l.Droppable, l.Break, l.KeepWithNext});
+    TFlowPages pages = BreakPages(flow, G.TopMargin, G.LineLimit(), Grid);
+    for (size_t i = 0; i < Stream.size(); ++i) Stream[i].Pad = pages.Pad[i];
+    Pages = std::move(pages.Pages);
     if (Pages.size() > TLoadLimits().MaxPages) Fail(Doc.Blocks.back().Pos, "the book has too many pages");
   }
 
@@ -1236,34 +1189,6 @@ class TTypesetter {
 };
 
 }  // namespace
-
-std::string FormatSummary(const TLayoutSummary& s) {
-  char line[256];
-  std::string out;
-  std::snprintf(line, sizeof line, "%d pages, %d pictures; hyphenation: %s\n", s.Pages, s.Pictures,
-                s.Hyphenation.c_str());
-  out += line;
-  const double share = s.JustifiedLines ? 100.0 * s.WithinLoose / s.JustifiedLines : 100.0;
-  std::snprintf(line, sizeof line,
-                "justified lines: %d, %.1f %% with every gap within %.1f x the space; largest gap ratio %.2f",
-                s.JustifiedLines, share, kLooseGap, s.LargestGap);
-  out += line;
-  if (s.LargestGapPage >= 0) out += " (page " + std::to_string(s.LargestGapPage) + ")";
-  out += "; " + std::to_string(s.HyphenatedLines) + " lines end in a hyphen\n";
-  if (s.EmptiestPage >= 0) {
-    std::snprintf(line, sizeof line, "emptiest page: %d, %.0f %% of its text area used", s.EmptiestPage,
-                  100.0 * s.EmptiestFill);
-    out += line;
-  } else {
-    out += "emptiest page: none (every page ends a chapter)";
-  }
-  if (s.EmptiestChapterEnd >= 0) {
-    std::snprintf(line, sizeof line, "; shortest chapter end: page %d, %.0f %%", s.EmptiestChapterEnd,
-                  100.0 * s.ChapterEndFill);
-    out += line;
-  }
-  return out + "\n";
-}
 
 BookSpec TypesetBook(const TDocument& doc, const TCompileOptions& options) {
   try {
