@@ -267,6 +267,13 @@ TEST_F(SettingTest, HyphenationOff) {
   EXPECT_GT(Summary.HyphenatedLines, 0);
   Compile(body, "hyphenate: no\n");
   EXPECT_EQ(Summary.HyphenatedLines, 0);
+  // Link text and headings are never hyphenated.
+  std::string links;
+  for (int p = 0; p < 6; ++p)
+    links += "# Internationalisation characteristically demonstrates\n\n[Internationalisation "
+             "characteristically demonstrates extraordinary typographical considerations](#t).\n\n";
+  Compile(links + "{#t}\n");
+  EXPECT_EQ(Summary.HyphenatedLines, 0);
 }
 
 TEST_F(SettingTest, AnUnknownLanguageIsAnError) {
