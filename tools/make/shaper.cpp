@@ -11,6 +11,10 @@
 #include "styles/styles.h"
 #include "tools/common/cp1252.h"
 
+// Marks a glyph given as a code page 1252 character rather than a glyph
+// number (face numbers stay far below it).
+constexpr std::uint32_t kCharGlyph = 0x80000000u;
+
 struct TShaper::TFont {
   plat::detail::SizedFace* Sized = nullptr;  // the platform's face: glyph pictures
   hb_font_t* Hb = nullptr;
@@ -79,6 +83,16 @@ TShapedRun TShaper::Shape(const TShapeFace& face, const std::string& text, bool 
     }
     run.Width = static_cast<int>((pen + 32) >> 6);
     hb_buffer_destroy(buffer);
+  } else if (font->Sized) {
+    // A face the shaper cannot open (not a file): glyph by glyph, as the
+    // platform sets text.
+    int pen = 0;
+    for (char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      run.Glyphs.push_back({kCharGlyph | byte, pen, 0});
+      pen += font->Sized->Advance(byte);
+    }
+    run.Width = pen;
   }
   Runs.emplace(key, run);
   return run;
@@ -91,7 +105,9 @@ void TShaper::Draw(const TShapeFace& face, const std::string& text, std::uint32_
   const TShapedRun run = Shape(face, text);
   const unsigned ink[3] = {colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF};
   for (const TShapedGlyph& g : run.Glyphs) {
-    const plat::detail::Glyph& b = font->Sized->GlyphAt(g.Glyph);
+    const plat::detail::Glyph& b = (g.Glyph & kCharGlyph)
+                                       ? font->Sized->GlyphOf(static_cast<std::uint8_t>(g.Glyph))
+                                       : font->Sized->GlyphAt(g.Glyph);
     const int left = x + g.X + g.OffsetX + b.left, top = baseline - b.top;
     // Clip once; then one pointer per row.
     const int x0 = std::max(0, left), x1 = std::min(width, left + b.width);
