@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 #include "tools/common/cp1252.h"
@@ -41,6 +43,13 @@ std::string THyphenator::DictionaryFor(const std::string& language) {
 THyphenator::THyphenator(const std::string& dictionaryFile) {
   Dict = hnj_hyphen_load(dictionaryFile.c_str());
   if (!Dict) throw std::runtime_error("cannot read the hyphenation patterns " + dictionaryFile);
+}
+
+const THyphenator& THyphenator::Shared(const std::string& dictionaryFile) {
+  static std::map<std::string, std::unique_ptr<THyphenator>> loaded;
+  std::unique_ptr<THyphenator>& h = loaded[dictionaryFile];
+  if (!h) h = std::make_unique<THyphenator>(dictionaryFile);
+  return *h;
 }
 
 THyphenator::~THyphenator() {

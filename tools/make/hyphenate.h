@@ -33,6 +33,11 @@ class THyphenator {
   // system has none.
   static std::string DictionaryFor(const std::string& language);
 
+  // The patterns of a file, loaded once for the process (a compiler run, a
+  // test program, a fuzzer: the same file is read once). Throws as the
+  // constructor does.
+  static const THyphenator& Shared(const std::string& dictionaryFile);
+
   // Without a file: only soft hyphens and hyphens in the word break it.
   THyphenator() = default;
   // Loads the patterns; throws std::runtime_error when the file cannot be read.

@@ -201,11 +201,12 @@ void TTypesetter::PrepareHyphenation() {
       Fail(S.LanguagePos, "language: no hyphenation patterns for " + S.Language +
                               " on this system (the Debian hyphen-* packages install them in /usr/share/hyphen)");
     Summary.Hyphenation = "soft hyphens only (no patterns for " + S.Language + ")";
-    Hyph = std::make_unique<THyphenator>();
+    static const THyphenator none;
+    Hyph = &none;
     return;
   }
   try {
-    Hyph = std::make_unique<THyphenator>(file);
+    Hyph = &THyphenator::Shared(file);
   } catch (const std::runtime_error& e) {
     Fail(S.LanguagePos, e.what());
   }

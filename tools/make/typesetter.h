@@ -171,7 +171,7 @@ class TTypesetter {
   int GridAscent = 0, GridDescent = 0, Grid = 0;
   int SpacePoints = 0;   // the size of the body face whose space is the word space
   std::vector<int> NarrowSizes;  // sizes whose space is 1, 2, ... pixels narrower
-  std::unique_ptr<THyphenator> Hyph;
+  const THyphenator* Hyph = nullptr;  // shared for the process
   TPictureList Pictures;
   TStyleList Styles;
   std::unique_ptr<TRgbaPicture> Tile;
