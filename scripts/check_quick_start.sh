@@ -37,7 +37,10 @@ counts=()
 check_test() {
   local clone=$1 out summary expected
   if ! out=$(QUILLET_TEST_QUICK=1 "$clone/scripts/test.sh" 2>&1); then
-    fail "$clone" "scripts/test.sh failed:"; grep -E "no tests|Failed|\*\*\*|rror" <<<"$out" | head -n 20
+    fail "$clone" "scripts/test.sh failed:"
+    grep -E '\*\*\*(Failed|Timeout|Exception)|no tests (found|ran)|error:|Error [0-9]| - .*\((Failed|Timeout)\)' <<<"$out" |
+      head -n 20
+    tail -n 5 <<<"$out"
   fi
   if grep -q "No tests were found" <<<"$out"; then fail "$clone" "ctest found no tests"; fi
   summary=$(tail -n 1 <<<"$out")
