@@ -69,9 +69,9 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   return pid;
 }
 
-void Stop(pid_t& pid) {
+void Stop(pid_t& pid, int signal = SIGKILL) {
   if (pid <= 0) return;
-  kill(pid, SIGKILL);
+  kill(pid, signal);
   waitpid(pid, nullptr, 0);
   pid = -1;
 }
@@ -119,7 +119,7 @@ class ReaderScaled : public ::testing::Test {
 
   void TearDown() override {
     Stop(reader_);
-    Stop(server_);
+    Stop(server_, SIGTERM);  // the server removes its socket and lock file
     if (!savedDisplay_.empty()) setenv("DISPLAY", savedDisplay_.c_str(), 1);
     std::error_code ec;
     if (!dir_.empty()) fs::remove_all(dir_, ec);
