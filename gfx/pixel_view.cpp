@@ -2,7 +2,7 @@
 #include "gfx/pixel_view.h"
 
 #include <algorithm>
-#include <stdexcept>
+#include <new>
 
 #include "gfx/pixel_loops.h"
 
@@ -15,23 +15,35 @@ void tview::SetSize(int width, int height, bool withDevice) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   const std::int64_t pixels = std::int64_t{width} * height;
-  if (pixels > kMaxViewPixels) throw std::length_error("view too large");
+  // A block too large to make counts as memory refused: callers have one
+  // failure to handle, and the view stays empty (0 x 0, no pixels), never
+  // sized over a missing block.
+  if (pixels > kMaxViewPixels) throw std::bad_alloc();
+  if (!withDevice) {
+    Block.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(pixels)]);
+    if (!Block && pixels > 0) throw std::bad_alloc();
+    Bits = reinterpret_cast<std::uint8_t*>(Block.get());
+  } else {
+    DC = plat::CreateCompatibleDC(nullptr);
+    plat::BitmapHeader header;
+    header.width = width;
+    header.height = height;  // positive: rows bottom-up
+    void* bits = nullptr;
+    if (DC && pixels > 0)
+      Bitmap = plat::CreateDIBSection(DC, &header, plat::DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!DC || (pixels > 0 && (!Bitmap || !bits))) {
+      if (Bitmap) plat::DeleteObject(Bitmap);
+      if (DC) plat::DeleteDC(DC);
+      Bitmap = nullptr;
+      DC = nullptr;
+      throw std::bad_alloc();
+    }
+    Bits = static_cast<std::uint8_t*>(bits);
+    OldBitmap = Bitmap ? plat::SelectObject(DC, Bitmap) : nullptr;
+  }
   Width = width;
   Height = height;
   Stride = width * 4;
-  if (!withDevice) {
-    Block = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(pixels));
-    Bits = reinterpret_cast<std::uint8_t*>(Block.get());
-    return;
-  }
-  DC = plat::CreateCompatibleDC(nullptr);
-  plat::BitmapHeader header;
-  header.width = width;
-  header.height = height;  // positive: rows bottom-up
-  void* bits = nullptr;
-  Bitmap = plat::CreateDIBSection(DC, &header, plat::DIB_RGB_COLORS, &bits, nullptr, 0);
-  Bits = static_cast<std::uint8_t*>(bits);
-  OldBitmap = plat::SelectObject(DC, Bitmap);
 }
 
 void tview::Release() {

@@ -36,7 +36,8 @@ class tview {
 
   // Releases the old block, then makes a new one of width x height (negative
   // sizes count as 0). Contents are undefined until filled. Throws
-  // std::length_error for a block beyond kMaxViewPixels.
+  // std::bad_alloc when the block is beyond kMaxViewPixels or the memory (or
+  // the platform's section) is refused; the view is then empty (0 x 0).
   void SetSize(int width, int height, bool withDevice);
   void Release();
   bool HasDevice() const { return DC != nullptr; }

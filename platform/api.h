@@ -222,5 +222,7 @@ int GetDeviceCaps(HDC dc, int index);
 
 int StartDocA(HDC printer, const DocInfo* info);  // > 0 on success
 int EndDoc(HDC printer);
+// Abandons the open document of a printer context: nothing is delivered.
+int AbortDoc(HDC printer);
 
 }  // namespace plat

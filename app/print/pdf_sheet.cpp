@@ -67,36 +67,64 @@ TPdfSheet::TPdfSheet(const TSheetGeometry& geometry)
 // must happen while the bytes it goes into still exist.
 TPdfSheet::~TPdfSheet() { cairo_.reset(); }
 
-bool TPdfSheet::Place(int x, int y, int width, int height, const std::uint32_t* pixels,
-                      int pixelsPerRow) {
-  if (!cairo_->context || finished_) return false;
-  if (width <= 0 || height <= 0) return true;
-  if (!pixels || pixelsPerRow < width || width > 32767 || height > 32767) {
-    error_ = "the picture is too large for one sheet";
-    return false;
-  }
+namespace {
+
+// A cairo picture holding width x height of our pixels; null (why in error)
+// when it cannot be made.
+SurfacePtr CopyToImage(int width, int height, const std::uint32_t* topRow, std::ptrdiff_t rowStep,
+                       std::string& error) {
   SurfacePtr image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
   if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) {
-    error_ = "there is not enough memory for the picture";
-    return false;
+    error = "there is not enough memory for the picture";
+    return nullptr;
   }
   // Our pixel words and cairo's RGB24 words have the same layout.
   cairo_surface_flush(image.get());
   unsigned char* to = cairo_image_surface_get_data(image.get());
   const int stride = cairo_image_surface_get_stride(image.get());
   const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-  const std::uint32_t* from = pixels;
-  for (int row = 0; row < height; ++row, to += stride, from += pixelsPerRow)
+  const std::uint32_t* from = topRow;
+  for (int row = 0; row < height; ++row, to += stride, from += rowStep)
     std::memcpy(to, from, rowBytes);
   cairo_surface_mark_dirty(image.get());
+  return image;
+}
 
+}  // namespace
+
+bool TPdfSheet::Place(int x, int y, int width, int height, const std::uint32_t* pixels,
+                      int pixelsPerRow) {
+  if (pixelsPerRow < width) {
+    error_ = "the picture is too large for one sheet";
+    return false;
+  }
+  return PlaceBlocks(x, y, width, height, pixels, pixelsPerRow, 1, 1);
+}
+
+bool TPdfSheet::PlaceBlocks(int x, int y, int width, int height, const std::uint32_t* topRow,
+                            std::ptrdiff_t rowStep, int fx, int fy) {
+  if (!cairo_->context || finished_) return false;
+  if (width <= 0 || height <= 0) return true;
+  if (!topRow || fx < 1 || fy < 1 || width > 32767 || height > 32767) {
+    error_ = "the picture is too large for one sheet";
+    return false;
+  }
+  SurfacePtr image = CopyToImage(width, height, topRow, rowStep, error_);
+  if (!image) return false;
+
+  // One unit is one printer dot; the picture's pixels become fx x fy units,
+  // and the nearest filter has the PDF say that they must not be smoothed,
+  // so drawn at the printer's resolution each pixel is a block of dots.
   cairo_t* c = cairo_->context.get();
-  const double left = geometry_.OriginDotsX() + static_cast<double>(x);
-  const double top = geometry_.OriginDotsY() + static_cast<double>(y);
-  cairo_set_source_surface(c, image.get(), left, top);
+  cairo_save(c);
+  cairo_translate(c, geometry_.OriginDotsX() + static_cast<double>(x),
+                  geometry_.OriginDotsY() + static_cast<double>(y));
+  cairo_scale(c, fx, fy);
+  cairo_set_source_surface(c, image.get(), 0, 0);
   cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_NEAREST);
-  cairo_rectangle(c, left, top, width, height);
+  cairo_rectangle(c, 0, 0, width, height);
   cairo_fill(c);
+  cairo_restore(c);
   if (cairo_status(c) != CAIRO_STATUS_SUCCESS) {
     error_ = cairo_status_to_string(cairo_status(c));
     return false;

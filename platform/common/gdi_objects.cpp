@@ -16,6 +16,9 @@ namespace {
 // cleanly instead of exhausting memory.
 constexpr std::int64_t kMaxSide = 1 << 16;
 constexpr std::int64_t kMaxSectionBytes = std::int64_t{1} << 30;
+// Sections of at least this many bytes are refused (0: none), as if memory
+// had run out; set by tests through RefuseSectionsFrom.
+std::int64_t RefusedFrom = 0;
 
 class Registry {
  public:
@@ -139,6 +142,8 @@ namespace plat {
 
 using namespace detail;
 
+void detail::RefuseSectionsFrom(std::int64_t bytes) { RefusedFrom = bytes; }
+
 HDC CreateCompatibleDC(HDC dc) {
   // Any context, or none, yields a memory context: there is one pixel format.
   if (dc && !LiveDC(dc)) return nullptr;
@@ -159,6 +164,7 @@ HBITMAP CreateDIBSection(HDC, const BitmapHeader* header, std::uint32_t, void** 
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
       width * height * 4 > kMaxSectionBytes)
     return nullptr;
+  if (RefusedFrom > 0 && width * height * 4 >= RefusedFrom) return nullptr;
 
   auto bitmap = std::make_unique<BitmapObj>();
   const auto bytes = static_cast<std::size_t>(width * height * 4);

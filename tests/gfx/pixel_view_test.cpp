@@ -4,9 +4,11 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "gfx/pixel_loops.h"
 #include "gfx/pixel_view.h"
+#include "platform/common/seams.h"
 #include "gfx_helpers.h"
 
 using namespace gfxtest;
@@ -51,6 +53,37 @@ TEST(ViewLayout, SetSizeReplacesTheBlock) {
   v.SetSize(-3, 4, false);  // nonsense sizes give an empty view
   EXPECT_EQ(v.Width, 0);
   EXPECT_EQ(v.Stride, 0);
+}
+
+// A block that cannot be had throws bad_alloc and leaves the view empty,
+// never sized over missing pixels: drawing into it afterwards is harmless.
+TEST(ViewLayout, ARefusedBlockThrowsAndLeavesTheViewEmpty) {
+  struct Case {
+    const char* what;
+    int width, height;
+    bool device;
+    std::int64_t refuseFrom;  // sections of at least this many bytes refused
+  } cases[] = {
+      {"beyond the pixel limit", 1 << 15, (1 << 13) + 1, false, 0},
+      {"a section wider than the platform makes", 70000, 1, true, 0},
+      {"a section the platform refuses", 300, 300, true, 300 * 300 * 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::detail::RefuseSectionsFrom(c.refuseFrom);
+    tview v(4, 4, c.device);
+    EXPECT_THROW(v.SetSize(c.width, c.height, c.device), std::bad_alloc);
+    EXPECT_EQ(v.Width, 0);
+    EXPECT_EQ(v.Height, 0);
+    EXPECT_EQ(v.Bits, nullptr);
+    EXPECT_FALSE(v.HasDevice());
+    v.Clear(0x00FFFFFF);
+    tview target(8, 8, false);
+    v.CopyTo(target, 0, 0);
+    target.CopyTo(v, 0, 0);
+    EXPECT_THROW(tview(c.width, c.height, c.device), std::bad_alloc) << "constructed";
+    plat::detail::RefuseSectionsFrom(0);
+  }
 }
 
 TEST(ViewFill, FillRectIsInclusiveAndClipped) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "book/loader.h"
+#include "platform/common/seams.h"
 #include "tests/reader/reader_fixture.h"
 
 namespace fixture {
@@ -357,6 +358,20 @@ TEST_F(Program, AnUnusableBookShowsWhyAndEndsWithStatusOneWritingNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(Dir + "/config"));
     hl::Reset();
   }
+}
+
+// The page surface's memory refused at start-up: the reader says so and
+// ends, instead of drawing into a surface without pixels.
+TEST_F(Program, ARefusedPageSurfaceIsToldAndEndsTheProgram) {
+  struct Refusal {
+    ~Refusal() { plat::detail::RefuseSectionsFrom(0); }
+  } refusal;
+  plat::detail::RefuseSectionsFrom(std::int64_t{680} * 450 * 4);
+  SetBookOverrideBytes(WriteBook(MakeBook()));
+  EXPECT_EQ(RunReader(), BadBookExitCode);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text,
+            "This book cannot be opened:\r\nthere is not enough memory for its pages");
 }
 
 TEST_F(Program, NoBookAnywhereIsAnUnusableBook) {
