@@ -4,6 +4,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -90,6 +91,10 @@ SurfacePtr CopyToImage(int width, int height, const std::uint32_t* topRow, std::
   return image;
 }
 
+// Picture pixels per tile along an axis enlarged f times: at most 4096 / f
+// dots, a whole picture when nothing is enlarged.
+int TileSide(int f) { return f <= 1 ? 32767 : std::max(1, 4096 / (f * f)); }
+
 }  // namespace
 
 bool TPdfSheet::Place(int x, int y, int width, int height, const std::uint32_t* pixels,
@@ -122,8 +127,18 @@ bool TPdfSheet::PlaceBlocks(int x, int y, int width, int height, const std::uint
   cairo_scale(c, fx, fy);
   cairo_set_source_surface(c, image.get(), 0, 0);
   cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_NEAREST);
-  cairo_rectangle(c, 0, 0, width, height);
-  cairo_fill(c);
+  // Renderers step through an enlarged picture in fixed point (some with 14
+  // bits), so their error grows with the distance from where the painted
+  // area starts: past about 8192 / f dots a block comes out one dot off.
+  // The picture is painted in tiles, each starting afresh, small enough that
+  // the error stays below half a dot; every tile shows the same embedded
+  // picture, so the file holds it once.
+  const int tileX = TileSide(fx), tileY = TileSide(fy);
+  for (int ty = 0; ty < height; ty += tileY)
+    for (int tx = 0; tx < width; tx += tileX) {
+      cairo_rectangle(c, tx, ty, std::min(tileX, width - tx), std::min(tileY, height - ty));
+      cairo_fill(c);
+    }
   cairo_restore(c);
   if (cairo_status(c) != CAIRO_STATUS_SUCCESS) {
     error_ = cairo_status_to_string(cairo_status(c));
