@@ -99,9 +99,12 @@ std::vector<uint8_t> ReadCompressed(TFile& source, int64_t end, const std::strin
                     std::to_string(end) + " bytes)");
   const size_t guess = std::min<size_t>(size_t{n} * 10, limit);
   try {
-    // end never exceeds the stream's Size(), which for the loader's block
-    // streams is the block as created (nobody calls SetSize on a source).
+    // In place only within the block as created: Size(), which end comes
+    // from, may have been raised past it by SetSize.
     if (auto* block = dynamic_cast<TPtrFile*>(&source); block && block->Block) {
+      if (at + 4 + int64_t{n} > block->BlockBytes())
+        Fail(where, "length " + std::to_string(n) + " runs past the end of the book's block (" +
+                        std::to_string(block->BlockBytes()) + " bytes)");
       const uint8_t* input = block->Block + at + 4;
       source.Seek(static_cast<int32_t>(at + 4 + n));
       return DecompressBuffer(input, n, guess, limit);
@@ -174,14 +177,12 @@ void ReadImages(TMemFile& chunk, const std::string& chunkWhere, const TLoadLimit
 // ---- Anchors -----------------------------------------------------------------
 
 // u32 count, then per anchor u32 k, k name bytes, i32 page.
-void ReadAnchors(const std::vector<uint8_t>& data, const std::string& where,
-                 const TLoadLimits& limits) {
+// As many anchors as the chunk holds (its decompressed size bounds them);
+// every one is reachable by name, those past 65,535 only through links.
+void ReadAnchors(const std::vector<uint8_t>& data, const std::string& where) {
   TCursor cur(data);
   uint32_t count = 0;
   if (!cur.U32(count)) Fail(where, "the anchor count is missing");
-  if (count > limits.MaxAnchors)
-    Fail(where, std::to_string(count) + " anchors, more than the " +
-                    std::to_string(limits.MaxAnchors) + " a book may hold");
   if (count > cur.Left() / 8)
     Fail(where, std::to_string(count) + " anchors cannot fit in its " +
                     std::to_string(data.size()) + " bytes");
@@ -308,7 +309,7 @@ void LoadParts(TBook& book, const std::function<void()>& onHeaderRead,
 
   part = AtOffset("anchors chunk", source.Position());
   scratch.Data = ReadCompressed(source, size, part, limits.MaxChunk);
-  ReadAnchors(scratch.Data, part, limits);
+  ReadAnchors(scratch.Data, part);
 
   part = AtOffset("page index", source.Position());
   const uint32_t closing = ReadPageIndex(book, size, limits);
@@ -361,22 +362,10 @@ void CheckGeometry(const TBookHeader& h, const TLoadLimits& limits) {
   if (h.BookHeight < 1 || h.BookHeight > limits.MaxDimension)
     fail("book height " + std::to_string(h.BookHeight) + " is outside 1.." +
          std::to_string(limits.MaxDimension));
-  const std::pair<const char*, int32_t> across[] = {{"left margin", h.LeftMargin},
-                                                    {"right margin", h.RightMargin}};
-  for (const auto& [name, value] : across)
-    if (value < 0 || value > h.BookWidth)
-      fail(std::string(name) + " " + std::to_string(value) + " is outside the book width " +
-           std::to_string(h.BookWidth));
-  const std::pair<const char*, int32_t> down[] = {{"top margin", h.TopMargin},
-                                                  {"bottom margin", h.BottomMargin}};
-  for (const auto& [name, value] : down)
-    if (value < 0 || value > h.BookHeight)
-      fail(std::string(name) + " " + std::to_string(value) + " is outside the book height " +
-           std::to_string(h.BookHeight));
-  if (int64_t{h.BookWidth} - h.LeftMargin - h.RightMargin < 1)
-    fail("the margins " + std::to_string(h.LeftMargin) + " and " +
-         std::to_string(h.RightMargin) + " leave no text column in width " +
-         std::to_string(h.BookWidth));
+  if (int64_t{h.BookWidth} * h.BookHeight > limits.MaxPageAreaPixels)
+    fail("its page area of " + std::to_string(h.BookWidth) + " x " +
+         std::to_string(h.BookHeight) + " pixels is larger than this reader shows (" +
+         std::to_string(limits.MaxPageAreaPixels) + " pixels at most)");
 }
 
 void LoadBookFrom(TBook& book, std::unique_ptr<TFile> source,
@@ -414,15 +403,25 @@ void LoadBook(TBook& book, const std::function<void()>& onHeaderRead) {
   }
 }
 
-void LoadPage(TPage& page, TFile& source, size_t maxPageChunk) {
+std::string ReadPageLines(TPage& page, TFile& source, size_t maxPageChunk) {
   page.Unloaded = 0;
   page.Lines.clear();
   try {
     TMemFile content(ReadPagePayload(source, page.Offset, maxPageChunk));
-    if (!PayloadFits(content.Data)) return;
+    if (!PayloadFits(content.Data))
+      return AtOffset("page record", page.Offset) + ": its lines do not fit its payload";
     page.ReadLines(content);
-  } catch (...) {
-    // A page that cannot be read shows empty; the book stays usable.
+    return {};
+  } catch (const BookError& e) {
     page.Lines.clear();
+    return e.what();
+  } catch (...) {
+    page.Lines.clear();
+    return AtOffset("page record", page.Offset) + ": not enough memory to read it";
   }
+}
+
+void LoadPage(TPage& page, TFile& source, size_t maxPageChunk) {
+  // A page that cannot be read shows empty; the book stays usable.
+  ReadPageLines(page, source, maxPageChunk);
 }

@@ -23,7 +23,6 @@ TLoadLimits FuzzLimits() {
   limits.MaxPictureBytes = size_t{1} << 20;
   limits.MaxAllPictureBytes = size_t{8} << 20;
   limits.MaxPictures = 4096;
-  limits.MaxAnchors = 4096;
   limits.MaxPages = 256;
   limits.MaxStyles = 1024;
   limits.MaxDimension = 1024;

@@ -42,8 +42,6 @@ inline constexpr std::uint32_t ReaderTimerMs = 50;
 // minimum interval between two page turns (milliseconds).
 inline constexpr std::uint32_t InfoMinimumMs = 1500;
 inline constexpr std::uint32_t SpaceIntervalMs = 10000;
-// Largest page area (BookWidth x BookHeight) the window takes on.
-inline constexpr std::int64_t ReaderMaxPageAreaPixels = std::int64_t{1} << 24;
 
 struct TSliderRect {
   std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -89,7 +87,6 @@ class TQuillet : public TWin {
   void AfterCreate() override;   // the start-up sequence
   void BeforeDestroy() override; // stores the current page
   void OpenBook();
-  void CheckPageArea();  // sets Unusable for a page area beyond ReaderMaxPageAreaPixels
   void CreateSurfaces();
   void FitAndCentre();
   void BuildBackground();

@@ -25,8 +25,7 @@ void TQuillet::RenderPage() {
   DrawPageLines(h.LeftMargin, h.TopMargin, page, 0, h.BottomMargin, column);
   if (Book->IsTwoPage() && Book->IsPastFirst()) {
     if (TPage* right = Book->NextPage())
-      DrawPageLines(h.BookWidth - column - h.LeftMargin, h.TopMargin, *right, 0, h.BottomMargin,
-                    column);
+      DrawPageLines(Book->RightColumnX(), h.TopMargin, *right, 0, h.BottomMargin, column);
   }
   DrawPageNumbers();
   Recompose = true;

@@ -28,7 +28,6 @@ void TQuillet::AfterCreate() {
   SetStyle(WS_SYSMENU);  // no caption, border or sizing; keeps the taskbar button
   SetParent(Handle, nullptr);
   OpenBook();
-  if (BookUsable()) CheckPageArea();
   if (!BookUsable()) {
     // Nothing more is built: the program shows why and ends.
     if (Unusable.empty()) Unusable = "the book has no pages";
@@ -54,19 +53,6 @@ void TQuillet::AfterCreate() {
   LastSpaceTick = 0;
   SpaceUsed = false;
   History.clear();
-}
-
-// The window keeps six page-sized images (page surface, composite,
-// background, hit and overlay surfaces, link map); a book whose page area
-// would need more than ReaderMaxPageAreaPixels each is refused at start-up
-// rather than failing on some later page turn.
-void TQuillet::CheckPageArea() {
-  const TBookHeader& h = Header();
-  const std::int64_t pixels = std::int64_t{h.BookWidth} * h.BookHeight;
-  if (h.BookWidth >= 1 && h.BookHeight >= 1 && pixels <= ReaderMaxPageAreaPixels) return;
-  Unusable = "its page area of " + IntToText(h.BookWidth) + " x " + IntToText(h.BookHeight) +
-             " pixels is larger than this reader shows (" + IntToText(ReaderMaxPageAreaPixels) +
-             " pixels at most)";
 }
 
 void TQuillet::BeforeDestroy() {

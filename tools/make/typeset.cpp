@@ -212,6 +212,10 @@ class TTypesetter {
     } catch (const BookError& e) {
       Fail(S.GeometryPos, std::string("the reader would refuse this geometry: ") + e.what());
     }
+    // The reader takes any margins; a book made here needs room for text.
+    if (G.LeftMargin < 0 || G.RightMargin < 0 || G.TopMargin < 0 || G.BottomMargin < 0 ||
+        std::int64_t{G.BookWidth} - G.LeftMargin - G.RightMargin < 1)
+      Fail(S.GeometryPos, "the margins leave no text column in this geometry");
     if (G.LineLimit() - G.TopMargin < 1)
       Fail(S.GeometryPos, "the top and bottom margins leave no room for text");
   }
