@@ -1,6 +1,8 @@
 // quillet-bind and quillet-render: a bound reader carries its book and shows
 // it with no book.bin anywhere; renders are the reader's window.
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <sys/stat.h>
 
 #include "base/streams.h"
@@ -78,6 +80,29 @@ TEST_F(BindRenderTest, BindRefusesWhatTheReaderCouldNotUse) {
   EXPECT_EQ(run.Status, 1);
   EXPECT_NE(run.Output.find("cannot open this book"), std::string::npos) << run.Output;
   EXPECT_FALSE(std::filesystem::exists(Path("out")));
+
+  // The reader's limits, in the reader's words: a page area it refuses, a
+  // page it would show empty.
+  struct Refused {
+    std::function<void(BookSpec&)> change;
+    std::string says;
+  } refused[] = {
+      {[](BookSpec& b) { b.Header.BookWidth = 4097, b.Header.BookHeight = 4096; },
+       "the reader cannot open this book: header: its page area of 4097 x 4096 pixels is larger "
+       "than this reader shows (16777216 pixels at most)"},
+      {[](BookSpec& b) { b.Pages[1] = OverLimitPage(); },
+       "the reader shows page 1 empty: page record at offset"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.says);
+    BookSpec spec = MakeSmallBook(3);
+    r.change(spec);
+    WriteBytes(Path("refused.book"), WriteBook(spec));
+    run = RunTool("quillet-bind", {"refused.book", "-o", "out", "--reader", BareReader()});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Output.find(r.says), std::string::npos) << run.Output;
+    EXPECT_FALSE(std::filesystem::exists(Path("out")));
+  }
 
   WriteText(Path("not-a-program"), "#!/bin/sh\necho hello\n");
   run = RunTool("quillet-bind", {"small.book", "-o", "out", "--reader", "not-a-program"});

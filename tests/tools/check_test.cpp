@@ -115,6 +115,16 @@ std::vector<TBroken> BrokenBooks() {
        "page 2 record", "cannot be read"},
       {"no-pages", [] { return Written([](BookSpec& b) { b.Pages.clear(); }); },
        "page index", "no pages"},
+      // The reader's limits, in the reader's words.
+      {"page-area-over-the-limit", [] { return Written([](BookSpec& b) {
+         b.Header.BookWidth = 4097;
+         b.Header.BookHeight = 4096;
+       }); },
+       "header", "its page area of 4097 x 4096 pixels is larger than this reader shows (16777216 pixels at most)"},
+      {"page-unpacking-over-the-limit", [] { return Written([](BookSpec& b) { b.Pages[1] = OverLimitPage(); }); },
+       "loader", "the reader shows page 1 empty: page record at offset"},
+      {"page-unpacking-over-the-limit-told", [] { return Written([](BookSpec& b) { b.Pages[1] = OverLimitPage(); }); },
+       "page 1 record", "expands beyond the limit of 4194304"},
   };
 }
 

@@ -124,9 +124,8 @@ struct TStyleInfo {
   std::uint32_t Color = 0;
 };
 
-constexpr size_t kMaxChunk = size_t{256} << 20;
-constexpr size_t kMaxPageChunk = size_t{16} << 20;
-constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 26;
+// The reader's own limits (book/loader.h), nothing more and nothing less.
+const TLoadLimits kLimits;
 
 class TChecker {
  public:
@@ -194,7 +193,7 @@ class TChecker {
   bool Images() {
     std::vector<std::uint8_t> data;
     const std::string where = "images chunk at offset " + Num(Pos);
-    if (!Chunk("images chunk", data, B.size(), kMaxChunk)) return false;
+    if (!Chunk("images chunk", data, B.size(), kLimits.MaxImagesChunk)) return false;
     TReader r(data.data(), data.size());
     std::uint32_t count = 0;
     if (!r.U32(count)) {
@@ -223,8 +222,9 @@ class TChecker {
       PackedBytes += packed;
       ++PictureCount;
       PictureWidths.push_back(width);
-      if (width < 0 || height < 0 || width > 16384 || height > 16384 ||
-          std::int64_t{width} * height > kMaxPicturePixels) {
+      if (width < 0 || height < 0 || width > kLimits.MaxDimension ||
+          height > kLimits.MaxDimension ||
+          std::int64_t{width} * height * 4 > std::int64_t(kLimits.MaxPictureBytes)) {
         Problem(at, "size " + std::to_string(width) + " x " + std::to_string(height) + " is not a usable picture size");
         continue;
       }
@@ -246,7 +246,7 @@ class TChecker {
   bool Anchors() {
     std::vector<std::uint8_t> data;
     const std::string where = "anchors chunk at offset " + Num(Pos);
-    if (!Chunk("anchors chunk", data, B.size(), kMaxChunk)) return false;
+    if (!Chunk("anchors chunk", data, B.size(), kLimits.MaxChunk)) return false;
     TReader r(data.data(), data.size());
     std::uint32_t count = 0;
     if (!r.U32(count)) {
@@ -331,7 +331,7 @@ class TChecker {
     }
     const size_t save = Pos;
     Pos = offset + 5;
-    const bool ok = Chunk(part, payload, end, kMaxPageChunk);
+    const bool ok = Chunk(part, payload, end, kLimits.MaxPageChunk);
     Pos = save;
     return ok;
   }
@@ -365,7 +365,7 @@ class TChecker {
   bool Styles() {
     std::vector<std::uint8_t> data;
     const std::string where = "styles chunk at offset " + Num(Pos);
-    if (!Chunk("styles chunk", data, B.size(), kMaxChunk)) return false;
+    if (!Chunk("styles chunk", data, B.size(), kLimits.MaxChunk)) return false;
     TReader r(data.data(), data.size());
     std::uint32_t count = 0;
     if (!r.U32(count)) {
@@ -500,12 +500,19 @@ class TChecker {
     }
   }
 
-  // Whatever the reader's own loader says.
+  // Whatever the reader's own loader says, of the book and of every page.
   void Loader() {
     if (B.size() > size_t(INT32_MAX)) return;
     TBook book;
     try {
-      LoadBookFrom(book, std::make_unique<TPtrFile>(B.data(), static_cast<std::int32_t>(B.size())), nullptr);
+      LoadBookFrom(book, std::make_unique<TPtrFile>(B.data(), static_cast<std::int32_t>(B.size())),
+                   nullptr, kLimits);
+      for (std::int32_t p = 0; p < book.PageCount(); ++p) {
+        TPage& page = *book.Pages[size_t(p)];
+        const std::string why = ReadPageLines(page, *book.Source, kLimits.MaxPageChunk);
+        page.Lines.clear();
+        if (!why.empty()) Problem("loader", "the reader shows page " + std::to_string(p) + " empty: " + why);
+      }
     } catch (const BookError& e) {
       Problem("loader", std::string("the reader refuses the book: ") + e.what());
     }
