@@ -1,5 +1,6 @@
 // The program: the same on every backend. The program entries only pick the
 // backend (at link time) and call RunReader.
+#include <csignal>
 #include <cstdio>
 
 #include "app/reader/reader.h"
@@ -16,6 +17,9 @@ TQuillet* Running = nullptr;
 TQuillet* RunningReader() { return Running; }
 
 int RunReader() {
+  // A file size limit must not kill the reader at its last settings write:
+  // the write fails instead (EFBIG), and the store stays as it was.
+  std::signal(SIGXFSZ, SIG_IGN);
   DecodeInterfacePictures();
   // The executable's icon resource: our artwork, registered under its name.
   int iconWidth = 0, iconHeight = 0;
@@ -27,10 +31,13 @@ int RunReader() {
   window->Create();  // the whole start-up runs in here
   if (!window->BookUsable()) {
     // Nothing is shown of the window and nothing is stored: say why, end.
-    const std::string text = UnusableBookText + window->Unusable;
+    const std::string reason = window->Unusable;
     window->Stop();
     window->Destroy();
-    std::fprintf(stderr, "quillet: %s\n", text.c_str());
+    // One line on standard error: the message's line break is the window's.
+    std::string line = UnusableBookText;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    std::fprintf(stderr, "quillet: %s %s\n", line.c_str(), reason.c_str());
     // The reason names a file and a place and is longer than a message
     // line: broken into lines, so that all of it can be read.
     RunMessage(UnusableBookText + FitMessageLines(window->Unusable), UnusableBookCaption, {"Ok"});

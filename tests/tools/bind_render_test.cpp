@@ -112,6 +112,19 @@ TEST_F(BindRenderTest, BindRefusesWhatTheReaderCouldNotUse) {
   EXPECT_EQ(RunTool("quillet-bind", {"small.book"}).Status, 2);
 }
 
+// A book the reader cannot open: the renderer says why and leaves no
+// scratch folder behind.
+TEST_F(BindRenderTest, ARefusedRenderLeavesNothingBehind) {
+  std::vector<std::uint8_t> broken = Book;
+  broken.resize(2000);
+  WriteBytes(Path("broken.book"), broken);
+  const TRun run = RunTool("quillet-render", {"broken.book", "-o", "out.png"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(run.Output.find("broken.book"), std::string::npos) << run.Output;
+  EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));
+  EXPECT_FALSE(std::filesystem::exists(Path("out.png")));
+}
+
 TEST_F(BindRenderTest, RenderShowsEachViewAsTheWindowDoes) {
   TBookRenderer renderer(Path("small.book"));
   const std::vector<int> starts = renderer.ViewStarts();

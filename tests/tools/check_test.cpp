@@ -52,6 +52,12 @@ std::vector<TBroken> BrokenBooks() {
        "style 7 (link \"#nowhere\")", "no anchor is named \"nowhere\""},
       {"outside-link-scheme", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture("javascript:alert(1)")); }); },
        "style 7 (link \"javascript:alert(1)\")", "http, https or mailto"},
+      {"outside-link-with-a-space", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture("https://a.example/x y")); }); },
+       "style 7", "line feed, carriage return, space or NUL"},
+      {"outside-link-with-a-line-feed", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture("https://a.example/\nx")); }); },
+       "style 7", "line feed, carriage return, space or NUL"},
+      {"outside-link-with-a-nul", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture(std::string("mailto:a@b\0c", 12))); }); },
+       "style 7", "line feed, carriage return, space or NUL"},
       {"styles-merge", [] { return Written([](BookSpec& b) {
          b.Styles.push_back(StyleSpec::TextStyle("ab", 12));
          b.Styles.push_back(StyleSpec::TextStyle("ba", 12));

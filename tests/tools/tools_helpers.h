@@ -60,6 +60,10 @@ inline TRun Run(const std::vector<std::string>& argv, const std::string& cwd) {
     if (chdir(cwd.c_str()) != 0) _exit(127);
     setenv("XDG_CONFIG_HOME", (cwd + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (cwd + "/data").c_str(), 1);
+    // Scratch files of the tools go here too, where a test can look.
+    std::error_code ec;
+    std::filesystem::create_directories(cwd + "/tmp", ec);
+    setenv("TMPDIR", (cwd + "/tmp").c_str(), 1);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

@@ -486,6 +486,8 @@ class TChecker {
         if (!found) Problem(at, "no anchor is named " + Quote(name));
       } else if (!OutsideSchemeAllowed(link)) {
         Problem(at, "an outside link must be an http, https or mailto address");
+      } else if (link.find_first_of(std::string("\n\r \0", 4)) != std::string::npos) {
+        Problem(at, "an outside link must not hold a line feed, carriage return, space or NUL byte");
       }
     }
     auto picture = [&](const char* field, std::int64_t n) {
@@ -603,6 +605,9 @@ TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes) {
   }
   if (!broken.empty()) {
     TCheckReport report;
+    // The reason names the part already.
+    const std::string prefix = "bound book: ";
+    if (broken.rfind(prefix, 0) == 0) broken.erase(0, prefix.size());
     report.Problems.push_back({"bound book", broken});
     return report;
   }

@@ -97,7 +97,10 @@ int main(int argc, char** argv) {
     if (!sheet.empty()) ok = Write(sheet, ContactSheet(views)) && ok;
     return ok ? ExitClean : ExitFailed;
   } catch (const std::exception& e) {
-    std::cerr << kName << ": " << book << ": " << e.what() << "\n";
+    // The reader's reasons name the book already.
+    const std::string what = e.what();
+    if (what.rfind(book + ": ", 0) == 0) std::cerr << kName << ": " << what << "\n";
+    else std::cerr << kName << ": " << book << ": " << what << "\n";
     return ExitFailed;
   }
 }

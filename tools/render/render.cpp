@@ -24,10 +24,24 @@ std::string TRenderedView::Name() const {
 }
 
 TBookRenderer::TBookRenderer(const std::string& bookPath) {
-  char pattern[] = "/tmp/quillet-render-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  if (!made) throw std::runtime_error("cannot make a scratch folder in /tmp");
+  // In TMPDIR when it is set (else /tmp).
+  std::error_code ec;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  std::string pattern = ((ec ? std::filesystem::path("/tmp") : base) / "quillet-render-XXXXXX").string();
+  const char* made = mkdtemp(pattern.data());
+  if (!made) throw std::runtime_error("cannot make a scratch folder in " + pattern);
   Scratch = made;
+  // A constructor that throws runs no destructor: what it made so far
+  // (the scratch folder above all) is undone here.
+  try {
+    Start(bookPath);
+  } catch (...) {
+    Shutdown();
+    throw;
+  }
+}
+
+void TBookRenderer::Start(const std::string& bookPath) {
   for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
     const char* old = std::getenv(name);
     SavedEnv.push_back({name, {old ? old : "", old != nullptr}});
@@ -52,7 +66,9 @@ TBookRenderer::TBookRenderer(const std::string& bookPath) {
   hl::Deliver();
 }
 
-TBookRenderer::~TBookRenderer() {
+TBookRenderer::~TBookRenderer() { Shutdown(); }
+
+void TBookRenderer::Shutdown() {
   if (Reader) {
     Reader->Stop();
     Reader->Destroy();
