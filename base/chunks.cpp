@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <memory>
 #include <string>
 
@@ -13,11 +15,47 @@
 
 namespace {
 
+// The decoder's one large block (its table of up to 900,000 words, sized by
+// the stream's declared block size whatever its length) is kept for the
+// next stream of the same thread: a book holds one stream per picture, and
+// a fresh block each time costs more in page faults than the decoding.
+struct TBlockCache {
+  std::unique_ptr<char[]> Block;
+  size_t Size = 0;
+  bool InUse = false;
+};
+thread_local TBlockCache Cache;
+constexpr size_t kCachedFrom = size_t{64} << 10;
+
+void* CachedAlloc(void*, int items, int size) {
+  const size_t bytes = static_cast<size_t>(items) * static_cast<size_t>(size);
+  if (bytes < kCachedFrom) return std::malloc(bytes);
+  if (!Cache.InUse) {
+    if (Cache.Size < bytes) {
+      Cache.Block.reset();
+      Cache.Size = 0;
+      Cache.Block.reset(new (std::nothrow) char[bytes]);
+      if (!Cache.Block) return nullptr;
+      Cache.Size = bytes;
+    }
+    Cache.InUse = true;
+    return Cache.Block.get();
+  }
+  return std::malloc(bytes);
+}
+
+void CachedFree(void*, void* p) {
+  if (p && p == Cache.Block.get()) Cache.InUse = false;
+  else std::free(p);
+}
+
 // Owns one bzip2 decompression stream; ended on every way out.
 class Bz2Decoder {
  public:
   Bz2Decoder() {
     std::memset(&Stream, 0, sizeof Stream);
+    Stream.bzalloc = &CachedAlloc;
+    Stream.bzfree = &CachedFree;
     int rc = BZ2_bzDecompressInit(&Stream, 0, 0);
     if (rc != BZ_OK) throw BookError("bzip2 decoder could not start (code " + std::to_string(rc) + ")");
   }

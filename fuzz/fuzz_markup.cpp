@@ -46,6 +46,9 @@ struct TScratch {
       std::abort();
     }
     Dir = name;
+    // Books written here are only read back: the smallest bzip2 block size
+    // decodes quickest (the reader takes any).
+    SetDefaultBlockSize(1);
     Picture("a.png", 8, 6, 0x336699);
     Picture("wide.png", 4000, 2, 0xCC0000);
     Picture("tall.png", 2, 4000, 0x00CC00);

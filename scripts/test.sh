@@ -51,11 +51,16 @@ ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_ctest --test-dir "$root/build-asan" -j"$jobs" -R "$on_display" || status=1
 
 fuzz_failed=0
+fuzz_line=""
 if [ -x "$root/scripts/fuzz.sh" ]; then
   echo "== fuzzing"
-  "$root/scripts/fuzz.sh" || { status=1; fuzz_failed=1; }
+  fuzz_log=$(mktemp)
+  "$root/scripts/fuzz.sh" 2>&1 | tee "$fuzz_log" || { status=1; fuzz_failed=1; }
+  fuzz_line=$(grep -E '^fuzzing: [0-9]+ executions' "$fuzz_log" | tail -n 1 || true)
+  rm -f "$fuzz_log"
 fi
 echo "== summary"
 [ "$fuzz_failed" -eq 0 ] || echo "fuzzing found a fault (see above)"
+[ -z "$fuzz_line" ] || echo "$fuzz_line"
 echo "$passed passed, $failed failed"
 exit $status

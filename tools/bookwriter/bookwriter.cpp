@@ -4,7 +4,10 @@
 #include <bzlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <stdexcept>
 
 // ---- Little-endian appends ---------------------------------------------------
@@ -58,18 +61,71 @@ int32_t NameSumOf(const std::string& name) {
 
 // ---- Compression ---------------------------------------------------------------
 
+namespace {
+int DefaultBlockSize = 9;
+}  // namespace
+
+void SetDefaultBlockSize(int blockSize) { DefaultBlockSize = blockSize; }
+
+namespace {
+
+// The compressor's work blocks (about 1 MB per block size step, whatever
+// the input) kept for the next stream of the thread: a book is many small
+// streams, one per picture, and fresh blocks cost more than compressing.
+struct TWorkBlocks {
+  struct TBlock {
+    std::unique_ptr<char[]> Bytes;
+    size_t Size = 0;
+    bool InUse = false;
+  };
+  TBlock Blocks[6];
+  static void* Alloc(void* self, int items, int size) {
+    const size_t bytes = static_cast<size_t>(items) * static_cast<size_t>(size);
+    for (TBlock& b : static_cast<TWorkBlocks*>(self)->Blocks)
+      if (!b.InUse && (b.Size >= bytes || !b.Bytes)) {
+        if (b.Size < bytes) {
+          b.Bytes.reset(new (std::nothrow) char[bytes]);
+          b.Size = b.Bytes ? bytes : 0;
+          if (!b.Bytes) return nullptr;
+        }
+        b.InUse = true;
+        return b.Bytes.get();
+      }
+    return std::malloc(bytes);
+  }
+  static void Free(void* self, void* p) {
+    for (TBlock& b : static_cast<TWorkBlocks*>(self)->Blocks)
+      if (b.Bytes && b.Bytes.get() == p) {
+        b.InUse = false;
+        return;
+      }
+    std::free(p);
+  }
+};
+
+}  // namespace
+
 std::vector<uint8_t> CompressBuffer(const uint8_t* data, size_t length, int blockSize) {
+  if (blockSize == 0) blockSize = DefaultBlockSize;
+  thread_local TWorkBlocks blocks;
   // The library's own bound: input plus 1% plus 600 bytes.
-  size_t bound = length + length / 100 + 601;
-  std::vector<uint8_t> out(bound);
-  unsigned int outLength = static_cast<unsigned int>(bound);
-  char empty = 0;  // the library refuses a null source even for 0 bytes
-  if (length == 0) data = reinterpret_cast<const uint8_t*>(&empty);
-  int rc = BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &outLength,
-                                    const_cast<char*>(reinterpret_cast<const char*>(data)),
-                                    static_cast<unsigned int>(length), blockSize, 0, 0);
+  std::vector<uint8_t> out(length + length / 100 + 601);
+  bz_stream s{};
+  s.bzalloc = &TWorkBlocks::Alloc;
+  s.bzfree = &TWorkBlocks::Free;
+  s.opaque = &blocks;
+  int rc = BZ2_bzCompressInit(&s, blockSize, 0, 0);
   if (rc != BZ_OK) throw std::runtime_error("bzip2 compression failed, code " + std::to_string(rc));
-  out.resize(outLength);
+  char empty = 0;  // the library refuses a null source even for 0 bytes
+  s.next_in = length == 0 ? &empty : const_cast<char*>(reinterpret_cast<const char*>(data));
+  s.avail_in = static_cast<unsigned int>(length);
+  s.next_out = reinterpret_cast<char*>(out.data());
+  s.avail_out = static_cast<unsigned int>(out.size());
+  rc = BZ2_bzCompress(&s, BZ_FINISH);
+  out.resize(out.size() - s.avail_out);
+  BZ2_bzCompressEnd(&s);
+  if (rc != BZ_STREAM_END)
+    throw std::runtime_error("bzip2 compression failed, code " + std::to_string(rc));
   return out;
 }
 

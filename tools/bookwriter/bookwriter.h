@@ -169,9 +169,12 @@ BookSpec MakeSmallBook(int pageCount = 3);
 
 // ---- Encoders ---------------------------------------------------------------
 
-// bzip2 at the given block size (container streams use 9).
-std::vector<uint8_t> CompressBuffer(const uint8_t* data, size_t length, int blockSize = 9);
-std::vector<uint8_t> CompressBuffer(const std::vector<uint8_t>& data, int blockSize = 9);
+// bzip2 at the given block size; 0 takes the writer's default, 9 unless
+// set otherwise (the fuzz corpus uses 1: a stream's decoder needs 400 KB
+// per block size step whatever the data, which would dominate a fuzz run).
+std::vector<uint8_t> CompressBuffer(const uint8_t* data, size_t length, int blockSize = 0);
+std::vector<uint8_t> CompressBuffer(const std::vector<uint8_t>& data, int blockSize = 0);
+void SetDefaultBlockSize(int blockSize);
 
 std::vector<uint8_t> EncodeHeader(const BookHeaderSpec& header);  // exactly 1603 bytes
 std::vector<uint8_t> EncodeImages(const std::vector<ImageSpec>& images);  // decompressed chunk
