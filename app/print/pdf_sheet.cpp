@@ -121,10 +121,16 @@ bool TPdfSheet::PlaceBlocks(int x, int y, int width, int height, const std::uint
   // and the nearest filter has the PDF say that they must not be smoothed,
   // so drawn at the printer's resolution each pixel is a block of dots.
   cairo_t* c = cairo_->context.get();
+  // The picture is inset by a small fraction of a dot on every side: a
+  // renderer works in single precision, and an edge computed a hair short of
+  // its dot would be moved out to the dot before (the picture stretched by
+  // one dot); inset, every edge rounds to its own dot, and the centre of
+  // each dot still falls in its own block.
+  const double inset = 1.0 / 64;
   cairo_save(c);
-  cairo_translate(c, geometry_.OriginDotsX() + static_cast<double>(x),
-                  geometry_.OriginDotsY() + static_cast<double>(y));
-  cairo_scale(c, fx, fy);
+  cairo_translate(c, geometry_.OriginDotsX() + static_cast<double>(x) + inset,
+                  geometry_.OriginDotsY() + static_cast<double>(y) + inset);
+  cairo_scale(c, (double{fx} * width - 2 * inset) / width, (double{fy} * height - 2 * inset) / height);
   cairo_set_source_surface(c, image.get(), 0, 0);
   cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_NEAREST);
   // Renderers step through an enlarged picture in fixed point (some with 14
