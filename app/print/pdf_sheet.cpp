@@ -130,7 +130,8 @@ bool TPdfSheet::PlaceBlocks(int x, int y, int width, int height, const std::uint
   cairo_save(c);
   cairo_translate(c, geometry_.OriginDotsX() + static_cast<double>(x) + inset,
                   geometry_.OriginDotsY() + static_cast<double>(y) + inset);
-  cairo_scale(c, (double{fx} * width - 2 * inset) / width, (double{fy} * height - 2 * inset) / height);
+  cairo_scale(c, (static_cast<double>(fx) * width - 2 * inset) / width,
+              (static_cast<double>(fy) * height - 2 * inset) / height);
   cairo_set_source_surface(c, image.get(), 0, 0);
   cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_NEAREST);
   // Renderers step through an enlarged picture in fixed point (some with 14
