@@ -120,7 +120,9 @@ TEST_F(BindRenderTest, ARefusedRenderLeavesNothingBehind) {
   WriteBytes(Path("broken.book"), broken);
   const TRun run = RunTool("quillet-render", {"broken.book", "-o", "out.png"});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_NE(run.Output.find("broken.book"), std::string::npos) << run.Output;
+  // Named once, not once by the tool and again by the reader's reason.
+  EXPECT_EQ(run.Output.rfind("quillet-render: broken.book: ", 0), 0u) << run.Output;
+  EXPECT_EQ(run.Output.find("broken.book", 17), std::string::npos) << run.Output;
   EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));
   EXPECT_FALSE(std::filesystem::exists(Path("out.png")));
 }
