@@ -182,7 +182,25 @@ void tview::Draw(plat::HDC target, int x, int y) const {
     plat::BitBlt(target, x, y, Width, Height, DC, 0, 0, plat::SRCCOPY);
     return;
   }
-  tview temporary(Width, Height, true);
-  CopyTo(temporary, 0, 0);
-  plat::BitBlt(target, x, y, Width, Height, temporary.DC, 0, 0, plat::SRCCOPY);
+  if (Width <= 0 || Height <= 0) return;
+  // A plain view goes to the device through a device-kind band of whole
+  // rows, one band at a time: the same pixels arrive, and no page-sized
+  // temporary is made on every paint. When even a band's memory is refused,
+  // one row at a time; when that is refused too, nothing is drawn (the next
+  // paint tries again) rather than the failure ending the program.
+  const int wanted = static_cast<int>(std::clamp<std::int64_t>(kDrawBandPixels / Width, 1, Height));
+  for (int rows : {wanted, 1}) {
+    std::unique_ptr<tview> band;
+    try {
+      band = std::make_unique<tview>(Width, rows, true);
+    } catch (const std::bad_alloc&) {
+      continue;
+    }
+    for (int top = 0; top < Height; top += rows) {
+      const int n = std::min(rows, Height - top);
+      CopyRect(*band, 0, 0, Width, n, 0, top);
+      plat::BitBlt(target, x, y + top, Width, n, band->DC, 0, 0, plat::SRCCOPY);
+    }
+    return;
+  }
 }

@@ -67,8 +67,11 @@ class tview {
   void CopyFrom(const tview& source, int x, int y);
 
   // Copies the whole view to (x, y) of a context (BitBlt, SRCCOPY). A plain
-  // view goes through a temporary device-kind view made for the call.
+  // view goes through a temporary device-kind band of at most
+  // kDrawBandPixels (never less than a row), made for the call; never throws.
   void Draw(plat::HDC target, int x, int y) const;
+
+  static constexpr std::int64_t kDrawBandPixels = std::int64_t{1} << 18;
 
   // Largest block a view may have (pixels): 2^28, 1 GiB of pixel memory.
   static constexpr std::int64_t kMaxViewPixels = std::int64_t{1} << 28;
