@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -95,6 +97,10 @@ SurfacePtr CopyToImage(int width, int height, const std::uint32_t* topRow, std::
 // dots, a whole picture when nothing is enlarged.
 int TileSide(int f) { return f <= 1 ? 32767 : std::max(1, 4096 / (f * f)); }
 
+// Picture pixels per embedded piece, about: at most 1 M (never less than a
+// row of tiles).
+constexpr int kPiecePixels = 1 << 20;
+
 }  // namespace
 
 bool TPdfSheet::Place(int x, int y, int width, int height, const std::uint32_t* pixels,
@@ -114,6 +120,20 @@ bool TPdfSheet::PlaceBlocks(int x, int y, int width, int height, const std::uint
     error_ = "the picture is too large for one sheet";
     return false;
   }
+  // The PDF writer does not survive every refused allocation (some of its
+  // paths do not look), so the memory it will want while it stores the
+  // picture (its copy here, a piece's working copies, its output) is asked
+  // for first and given back: when it is refused the sheet fails here,
+  // cleanly.
+  {
+    const std::size_t pictureBytes = static_cast<std::size_t>(width) * height * 4;
+    const std::size_t need = pictureBytes + 4 * (std::size_t{kPiecePixels} * 4) + (std::size_t{16} << 20);
+    std::unique_ptr<char[]> probe(new (std::nothrow) char[need]);
+    if (!probe) {
+      error_ = "there is not enough memory for the picture";
+      return false;
+    }
+  }
   SurfacePtr image = CopyToImage(width, height, topRow, rowStep, error_);
   if (!image) return false;
 
@@ -132,20 +152,27 @@ bool TPdfSheet::PlaceBlocks(int x, int y, int width, int height, const std::uint
                   geometry_.OriginDotsY() + static_cast<double>(y) + inset);
   cairo_scale(c, (static_cast<double>(fx) * width - 2 * inset) / width,
               (static_cast<double>(fy) * height - 2 * inset) / height);
-  cairo_set_source_surface(c, image.get(), 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_NEAREST);
   // Renderers step through an enlarged picture in fixed point (some with 14
   // bits), so their error grows with the distance from where the painted
   // area starts: past about 8192 / f dots a block comes out one dot off.
   // The picture is painted in tiles, each starting afresh, small enough that
-  // the error stays below half a dot; every tile shows the same embedded
-  // picture, so the file holds it once.
+  // the error stays below half a dot. It is embedded in pieces of whole rows
+  // (each once, however many tiles show it), because the PDF writer turns a
+  // picture into a copy of its own while it stores it: a piece's copy is
+  // small, a whole page's would be the page again.
   const int tileX = TileSide(fx), tileY = TileSide(fy);
-  for (int ty = 0; ty < height; ty += tileY)
-    for (int tx = 0; tx < width; tx += tileX) {
-      cairo_rectangle(c, tx, ty, std::min(tileX, width - tx), std::min(tileY, height - ty));
-      cairo_fill(c);
-    }
+  const int pieceRows = std::max(tileY, static_cast<int>(kPiecePixels / width) / tileY * tileY);
+  for (int py = 0; py < height; py += pieceRows) {
+    const int rows = std::min(pieceRows, height - py);
+    SurfacePtr piece(cairo_surface_create_for_rectangle(image.get(), 0, py, width, rows));
+    cairo_set_source_surface(c, piece.get(), 0, py);
+    cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_NEAREST);
+    for (int ty = py; ty < py + rows; ty += tileY)
+      for (int tx = 0; tx < width; tx += tileX) {
+        cairo_rectangle(c, tx, ty, std::min(tileX, width - tx), std::min(tileY, py + rows - ty));
+        cairo_fill(c);
+      }
+  }
   cairo_restore(c);
   if (cairo_status(c) != CAIRO_STATUS_SUCCESS) {
     error_ = cairo_status_to_string(cairo_status(c));
