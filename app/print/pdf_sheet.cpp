@@ -1,16 +1,18 @@
 // A one-page PDF made with cairo in memory.
 #include "app/print/pdf_sheet.h"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "app/print/print_libraries.h"
+
 namespace {
+
+// Only called once the sheet has found the library (TPdfSheet's constructor).
+const TCairoLibrary& Cairo() { return *CairoLibrary(); }
 
 int ToDots(int hundredthsOfMm, int dpi) {
   return static_cast<int>(std::lround(hundredthsOfMm * static_cast<double>(dpi) / 2540.0));
@@ -27,10 +29,10 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
 }
 
 struct SurfaceDeleter {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+  void operator()(cairo_surface_t* s) const { Cairo().cairo_surface_destroy(s); }
 };
 struct ContextDeleter {
-  void operator()(cairo_t* c) const { cairo_destroy(c); }
+  void operator()(cairo_t* c) const { Cairo().cairo_destroy(c); }
 };
 using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
@@ -47,23 +49,27 @@ struct TPdfSheet::TCairo {
 
 TPdfSheet::TPdfSheet(const TSheetGeometry& geometry)
     : cairo_(std::make_unique<TCairo>()), geometry_(geometry) {
+  if (!CairoLibrary()) {
+    error_ = std::string("the PDF library cairo (") + CairoSoname + ") is not installed";
+    return;
+  }
   if (geometry_.DotsPerInchX <= 0 || geometry_.DotsPerInchY <= 0 || geometry_.Width <= 0 ||
       geometry_.Length <= 0) {
     error_ = "the printer's sheet has no size";
     return;
   }
-  cairo_->surface.reset(cairo_pdf_surface_create_for_stream(
+  cairo_->surface.reset(Cairo().cairo_pdf_surface_create_for_stream(
       &AppendBytes, &bytes_, geometry_.WidthPoints(), geometry_.LengthPoints()));
-  if (cairo_surface_status(cairo_->surface.get()) != CAIRO_STATUS_SUCCESS) {
-    error_ = cairo_status_to_string(cairo_surface_status(cairo_->surface.get()));
+  if (Cairo().cairo_surface_status(cairo_->surface.get()) != CAIRO_STATUS_SUCCESS) {
+    error_ = Cairo().cairo_status_to_string(Cairo().cairo_surface_status(cairo_->surface.get()));
     return;
   }
-  cairo_pdf_surface_set_metadata(cairo_->surface.get(), CAIRO_PDF_METADATA_TITLE,
+  Cairo().cairo_pdf_surface_set_metadata(cairo_->surface.get(), CAIRO_PDF_METADATA_TITLE,
                                  "Quillet page");
-  cairo_pdf_surface_set_metadata(cairo_->surface.get(), CAIRO_PDF_METADATA_CREATOR, "Quillet");
-  cairo_->context.reset(cairo_create(cairo_->surface.get()));
+  Cairo().cairo_pdf_surface_set_metadata(cairo_->surface.get(), CAIRO_PDF_METADATA_CREATOR, "Quillet");
+  cairo_->context.reset(Cairo().cairo_create(cairo_->surface.get()));
   // From here on one unit is one printer dot.
-  cairo_scale(cairo_->context.get(), 72.0 / geometry_.DotsPerInchX, 72.0 / geometry_.DotsPerInchY);
+  Cairo().cairo_scale(cairo_->context.get(), 72.0 / geometry_.DotsPerInchX, 72.0 / geometry_.DotsPerInchY);
 }
 
 // An unfinished document is still written out when cairo lets go of it: that
@@ -76,20 +82,20 @@ namespace {
 // when it cannot be made.
 SurfacePtr CopyToImage(int width, int height, const std::uint32_t* topRow, std::ptrdiff_t rowStep,
                        std::string& error) {
-  SurfacePtr image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-  if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) {
+  SurfacePtr image(Cairo().cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+  if (Cairo().cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) {
     error = "there is not enough memory for the picture";
     return nullptr;
   }
   // Our pixel words and cairo's RGB24 words have the same layout.
-  cairo_surface_flush(image.get());
-  unsigned char* to = cairo_image_surface_get_data(image.get());
-  const int stride = cairo_image_surface_get_stride(image.get());
+  Cairo().cairo_surface_flush(image.get());
+  unsigned char* to = Cairo().cairo_image_surface_get_data(image.get());
+  const int stride = Cairo().cairo_image_surface_get_stride(image.get());
   const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
   const std::uint32_t* from = topRow;
   for (int row = 0; row < height; ++row, to += stride, from += rowStep)
     std::memcpy(to, from, rowBytes);
-  cairo_surface_mark_dirty(image.get());
+  Cairo().cairo_surface_mark_dirty(image.get());
   return image;
 }
 
@@ -147,10 +153,10 @@ bool TPdfSheet::PlaceBlocks(int x, int y, int width, int height, const std::uint
   // one dot); inset, every edge rounds to its own dot, and the centre of
   // each dot still falls in its own block.
   const double inset = 1.0 / 64;
-  cairo_save(c);
-  cairo_translate(c, geometry_.OriginDotsX() + static_cast<double>(x) + inset,
+  Cairo().cairo_save(c);
+  Cairo().cairo_translate(c, geometry_.OriginDotsX() + static_cast<double>(x) + inset,
                   geometry_.OriginDotsY() + static_cast<double>(y) + inset);
-  cairo_scale(c, (static_cast<double>(fx) * width - 2 * inset) / width,
+  Cairo().cairo_scale(c, (static_cast<double>(fx) * width - 2 * inset) / width,
               (static_cast<double>(fy) * height - 2 * inset) / height);
   // Renderers step through an enlarged picture in fixed point (some with 14
   // bits), so their error grows with the distance from where the painted
@@ -164,18 +170,18 @@ bool TPdfSheet::PlaceBlocks(int x, int y, int width, int height, const std::uint
   const int pieceRows = std::max(tileY, static_cast<int>(kPiecePixels / width) / tileY * tileY);
   for (int py = 0; py < height; py += pieceRows) {
     const int rows = std::min(pieceRows, height - py);
-    SurfacePtr piece(cairo_surface_create_for_rectangle(image.get(), 0, py, width, rows));
-    cairo_set_source_surface(c, piece.get(), 0, py);
-    cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_NEAREST);
+    SurfacePtr piece(Cairo().cairo_surface_create_for_rectangle(image.get(), 0, py, width, rows));
+    Cairo().cairo_set_source_surface(c, piece.get(), 0, py);
+    Cairo().cairo_pattern_set_filter(Cairo().cairo_get_source(c), CAIRO_FILTER_NEAREST);
     for (int ty = py; ty < py + rows; ty += tileY)
       for (int tx = 0; tx < width; tx += tileX) {
-        cairo_rectangle(c, tx, ty, std::min(tileX, width - tx), std::min(tileY, py + rows - ty));
-        cairo_fill(c);
+        Cairo().cairo_rectangle(c, tx, ty, std::min(tileX, width - tx), std::min(tileY, py + rows - ty));
+        Cairo().cairo_fill(c);
       }
   }
-  cairo_restore(c);
-  if (cairo_status(c) != CAIRO_STATUS_SUCCESS) {
-    error_ = cairo_status_to_string(cairo_status(c));
+  Cairo().cairo_restore(c);
+  if (Cairo().cairo_status(c) != CAIRO_STATUS_SUCCESS) {
+    error_ = Cairo().cairo_status_to_string(Cairo().cairo_status(c));
     return false;
   }
   return true;
@@ -187,13 +193,13 @@ bool TPdfSheet::Finish(std::vector<unsigned char>& pdf) {
     return false;
   }
   finished_ = true;
-  cairo_show_page(cairo_->context.get());
+  Cairo().cairo_show_page(cairo_->context.get());
   cairo_->context.reset();
-  cairo_surface_finish(cairo_->surface.get());
-  const cairo_status_t status = cairo_surface_status(cairo_->surface.get());
+  Cairo().cairo_surface_finish(cairo_->surface.get());
+  const cairo_status_t status = Cairo().cairo_surface_status(cairo_->surface.get());
   cairo_->surface.reset();
   if (status != CAIRO_STATUS_SUCCESS) {
-    error_ = cairo_status_to_string(status);
+    error_ = Cairo().cairo_status_to_string(status);
     return false;
   }
   pdf = std::move(bytes_);

@@ -20,6 +20,13 @@ int RunReader() {
   // A file size limit must not kill the reader at its last settings write:
   // the write fails instead (EFBIG), and the store stays as it was.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Before anything else: without a display nothing could be shown, and
+  // nothing may be stored (the first-start greeting would be spent unseen).
+  std::string noWindows;
+  if (!WindowSystemAvailable(noWindows)) {
+    std::fprintf(stderr, "cannot open a window: %s\n", noWindows.c_str());
+    return NoDisplayExitCode;
+  }
   DecodeInterfacePictures();
   // The executable's icon resource: our artwork, registered under its name.
   int iconWidth = 0, iconHeight = 0;

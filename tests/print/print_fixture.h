@@ -128,6 +128,8 @@ class TRecordingService : public TPrintService {
   std::string FailEnd;     // each EndDoc fails with this, when set
   bool RefuseDC = false;   // CreateDC gives no context
   std::vector<int> RefuseBlocks;  // documents (from 0) whose picture finds no memory
+  std::string NoteText;    // the dialog's note
+  std::string Note() const override { return NoteText; }
   int Asked = 0;           // Destinations calls
 
   std::vector<TPrintDestination> Destinations() override {
