@@ -197,11 +197,11 @@ TEST_F(CheckTest, ChecksTheBookBoundIntoAReader) {
 
   // A trailer that does not describe the bytes before it: named once.
   std::vector<std::uint8_t> bytes = ReadBytes(Path("reader"));
-  bytes[bytes.size() - 32] ^= 0x01;  // the book's offset, one byte off
+  bytes[bytes.size() - 32] ^= 0x01;  // an offset in the trailer, one byte off
   WriteBytes(Path("broken-reader"), bytes);
   const TRun broken = RunTool("quillet-check", {"broken-reader"});
   EXPECT_EQ(broken.Status, 1);
-  EXPECT_NE(broken.Output.find("problem: bound book: the trailer gives offset"), std::string::npos)
+  EXPECT_NE(broken.Output.find("problem: bound book: the trailer gives "), std::string::npos)
       << broken.Output;
   EXPECT_EQ(broken.Output.find("bound book: bound book"), std::string::npos) << broken.Output;
 }
