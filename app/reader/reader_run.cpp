@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/reader/reader.h"
+#include "app/reader/reader_control.h"
 #include "book/loader.h"
 #include "book/interface_pictures.h"
 #include "dialogs/message_window.h"
@@ -16,6 +17,7 @@ TQuillet* Running = nullptr;
 TQuillet* RunningReader() { return Running; }
 
 int RunReader() {
+  const std::unique_ptr<TControlChannel> control = OpenControlChannel();  // tests only
   DecodeInterfacePictures();
   // The executable's icon resource: our artwork, registered under its name.
   int iconWidth = 0, iconHeight = 0;
