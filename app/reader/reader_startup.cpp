@@ -122,11 +122,15 @@ void TQuillet::CreateSurfaces() {
                               (std::uint32_t{h.ImageTransparentColor[2]} << 16);
 }
 
+// Centred on the primary display, which on a desktop of several displays
+// need not start at (0, 0).
 void TQuillet::FitAndCentre() {
   const int screenWidth = GetDeviceCaps(DC, HORZRES);
   const int screenHeight = GetDeviceCaps(DC, VERTRES);
+  Rect display{0, 0, screenWidth, screenHeight};
+  GetPrimaryDisplayRect(&display);
   SetSize(PageAreaWidth, Header().BookHeight);
-  MoveTo(screenWidth / 2 - Width() / 2, screenHeight / 2 - Height() / 2);
+  MoveTo(display.left + screenWidth / 2 - Width() / 2, display.top + screenHeight / 2 - Height() / 2);
 }
 
 namespace {

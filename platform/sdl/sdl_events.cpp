@@ -148,6 +148,26 @@ void OnEvent(const SDL_Event& e) {
   }
 }
 
+// A window the program moved under a held button (PointerCheckDue): until
+// the button is up, every pump asks X where the pointer is, since a step
+// SDL dropped wakes nothing. Waits are kept short meanwhile.
+std::uint32_t CheckPointerOf = 0;
+constexpr std::uint32_t PointerCheckMs = 20;
+
+// True when the pointer was found somewhere the program did not know of.
+bool CheckPointer() {
+  HWND w = WindowOfId(CheckPointerOf);
+  if (!w || !w->native || !detail::InputButtonHeld()) {
+    CheckPointerOf = 0;
+    return false;
+  }
+  Point now, known;
+  if (!QueryPointer(w->native->window, &now) || !GetCursorPos(&known)) return false;
+  if (now.x == known.x && now.y == known.y) return false;
+  detail::InputPointerMoved(w, now);
+  return true;
+}
+
 // The idle watch (SetIdleWatch).
 struct IdleWatch {
   int fd = -1;
@@ -162,10 +182,12 @@ bool WatchReadable() {
 }
 
 // Idle means nothing in SDL's queue either: input already sent to us is
-// taken before the watch is served.
+// taken before the watch is served. True when the watch was served or input
+// reached our queue meanwhile (either way the wait is over).
 bool ServeWatchIfIdle() {
   SDL_PumpEvents();
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || !WatchReadable()) return false;
+  if (CheckPointerOf && CheckPointer()) return true;  // a step SDL dropped: not idle yet
   Watch.ready();
   return true;
 }
@@ -185,6 +207,8 @@ int WaitWatching(SDL_Event* e, std::uint32_t waitMs) {
 }
 
 }  // namespace
+
+void PointerCheckDue(std::uint32_t windowId) { CheckPointerOf = windowId; }
 
 void FocusRequested(std::uint32_t windowId) { Asked = {windowId, SDL_GetTicks()}; }
 
@@ -206,6 +230,10 @@ bool Pump(std::uint32_t waitMs) {
   if (!sdl::VideoReady()) {
     if (waitMs) SDL_Delay(std::min<std::uint32_t>(waitMs, 100));
     return waitMs != WaitForever && waitMs != 0;
+  }
+  if (sdl::CheckPointerOf) {
+    if (sdl::CheckPointer()) return true;  // a move waits in the queue now
+    if (sdl::CheckPointerOf) waitMs = std::min(waitMs, sdl::PointerCheckMs);
   }
   SDL_Event e;
   bool any = false;

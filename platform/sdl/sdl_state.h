@@ -34,8 +34,13 @@ HWND WindowOfId(std::uint32_t id);
 // Puts a rectangle of the window's backing store on screen.
 void Present(WindowRec& w, const Rect& r);
 void PresentAll(WindowRec& w);
-// Writes the window's title properties on X (sdl_x11_title.cpp).
+// Writes the window's title properties on X (sdl_x11.cpp).
 void SetNativeTitle(SDL_Window* window, const std::string& utf8);
+// Where the pointer is on the screen now, asked of X; false elsewhere.
+bool QueryPointer(SDL_Window* window, Point* screen);
+// The program moved a window while a button is held: the pointer's next
+// step may never be reported (sdl_x11.cpp), so the next pump asks X.
+void PointerCheckDue(std::uint32_t windowId);
 
 // Activation that we asked the desktop for: native focus news that comes
 // before the window we asked for reports its focus is a leftover of earlier

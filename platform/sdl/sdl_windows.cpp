@@ -157,6 +157,7 @@ void WindowPlaced(WindowRec& w) {
   if (width != std::max(1, w.Width()) || height != std::max(1, w.Height()))
     SDL_SetWindowSize(n->window, std::max(1, w.Width()), std::max(1, w.Height()));
   n->origin = {w.rect.left, w.rect.top};
+  if (detail::InputButtonHeld()) PointerCheckDue(n->id);
   if (w.Showing()) PresentAll(w);
 }
 

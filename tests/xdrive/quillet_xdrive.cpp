@@ -14,10 +14,6 @@
 // When the script ends, the reader is sent the system close command, window
 // by window, as quillet-drive does. Exit status: the reader's; 2 for usage,
 // a line that does not parse, or a reader that never answered.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -39,6 +35,7 @@
 
 #include "app/drive/png_write.h"
 #include "app/drive/script.h"
+#include "platform/xtest/x_test_input.h"
 
 extern char** environ;
 
@@ -157,37 +154,9 @@ TRect ParseRect(const std::string& text) {
   return r;
 }
 
-// The X key for a virtual-key code, or NoSymbol.
-KeySym KeySymFor(int vk) {
-  if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
-  if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
-  if (vk >= 112 && vk <= 123) return XK_F1 + (vk - 112);
-  switch (vk) {
-    case 8: return XK_BackSpace;
-    case 9: return XK_Tab;
-    case 13: return XK_Return;
-    case 16: return XK_Shift_L;
-    case 17: return XK_Control_L;
-    case 18: return XK_Alt_L;
-    case 27: return XK_Escape;
-    case 32: return XK_space;
-    case 33: return XK_Prior;
-    case 34: return XK_Next;
-    case 35: return XK_End;
-    case 36: return XK_Home;
-    case 37: return XK_Left;
-    case 38: return XK_Up;
-    case 39: return XK_Right;
-    case 40: return XK_Down;
-    case 45: return XK_Insert;
-    case 46: return XK_Delete;
-    default: return NoSymbol;
-  }
-}
-
 class TXDriver {
  public:
-  TXDriver(Display* d, TReaderProcess& reader) : d_(d), reader_(reader) {}
+  TXDriver(plat::xtest::TXDisplay& x, TReaderProcess& reader) : x_(x), reader_(reader) {}
 
   // Carries out one command; false to stop (the reader has gone or a step
   // failed, with a message on standard error).
@@ -231,7 +200,7 @@ class TXDriver {
 
  private:
   bool CheckScreen(int w, int h, int line) {
-    const int sw = DisplayWidth(d_, DefaultScreen(d_)), sh = DisplayHeight(d_, DefaultScreen(d_));
+    const int sw = x_.Width(), sh = x_.Height();
     if (w == sw && h == sh) return true;
     std::cerr << "quillet-xdrive: line " << line << ": the X screen is " << sw << " x " << sh
               << ", the script wants " << w << " x " << h << std::endl;
@@ -239,15 +208,9 @@ class TXDriver {
   }
 
   bool Key(int vk, bool down, int line) {
-    const KeySym sym = KeySymFor(vk);
-    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d_, sym);
-    if (!code) {
-      std::cerr << "quillet-xdrive: line " << line << ": no X key for key code " << vk << std::endl;
-      return false;
-    }
-    XTestFakeKeyEvent(d_, code, down ? True : False, CurrentTime);
-    XSync(d_, False);
-    return true;
+    if (x_.Key(vk, down)) return true;
+    std::cerr << "quillet-xdrive: line " << line << ": no X key for key code " << vk << std::endl;
+    return false;
   }
 
   // The pointer to (x, y) of the window the reader says is active. A window
@@ -264,15 +227,11 @@ class TXDriver {
     }
     const TRect r = ParseRect(answer.substr(answer.find(' ') + 1));
     const int sx = (r.ok ? r.left : 0) + x, sy = (r.ok ? r.top : 0) + y;
-    XTestFakeMotionEvent(d_, -1, sx, sy, CurrentTime);
-    XSync(d_, False);
+    x_.MovePointer(sx, sy);
     return true;
   }
 
-  void Button(int button, bool down) {
-    XTestFakeButtonEvent(d_, button == 1 ? 3 : 1, down ? True : False, CurrentTime);
-    XSync(d_, False);
-  }
+  void Button(int button, bool down) { x_.Button(button, down); }
 
   bool Shot(const std::string& file, const std::string& which, int line) {
     const std::string answer = reader_.Ask(which);
@@ -282,23 +241,17 @@ class TXDriver {
       return true;
     }
     const int w = r.right - r.left, h = r.bottom - r.top;
-    XImage* image = XGetImage(d_, DefaultRootWindow(d_), r.left, r.top, static_cast<unsigned>(w),
-                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
-    if (!image) {
+    const std::vector<std::uint32_t> pixels = x_.Grab(r.left, r.top, w, h);
+    if (pixels.empty()) {
       std::cerr << "quillet-xdrive: line " << line << ": cannot read the screen" << std::endl;
       return true;
     }
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        pixels[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
-    XDestroyImage(image);
     if (!WritePng(file, pixels.data(), w, h))
       std::cerr << "quillet-xdrive: line " << line << ": cannot write " << file << std::endl;
     return true;
   }
 
-  Display* d_;
+  plat::xtest::TXDisplay& x_;
   TReaderProcess& reader_;
   std::string lastActive_;
 };
@@ -346,16 +299,14 @@ int main(int argc, char** argv) {
     }
     if (c.Op != TDriveOp::Skip) commands.emplace_back(line, c);
   }
-  Display* d = XOpenDisplay(nullptr);
-  int event = 0, error = 0, major = 0, minor = 0;
-  if (!d || !XTestQueryExtension(d, &event, &error, &major, &minor)) {
+  const std::unique_ptr<plat::xtest::TXDisplay> x = plat::xtest::TXDisplay::Open();
+  if (!x) {
     std::cerr << "quillet-xdrive: no X display with the test extension\n";
     return 2;
   }
   // The pointer starts where quillet-drive's virtual one does, away from
   // the reader window.
-  XTestFakeMotionEvent(d, -1, 0, 0, CurrentTime);
-  XSync(d, False);
+  x->MovePointer(0, 0);
   TReaderProcess reader;
   if (!reader.Start(program, argv[first])) {
     std::cerr << "quillet-xdrive: cannot start " << program << "\n";
@@ -376,7 +327,7 @@ int main(int argc, char** argv) {
     Sleep(20);
   }
   Sleep(300);  // mapped and placed by a window manager, if any
-  TXDriver driver(d, reader);
+  TXDriver driver(*x, reader);
   bool failed = false;
   for (const auto& [line, c] : commands) {
     if (reader.Ended() >= 0) break;
@@ -387,7 +338,6 @@ int main(int argc, char** argv) {
   }
   int status = CloseReader(reader);
   if (failed) status = 2;
-  XCloseDisplay(d);
   std::cout.flush();
   return status;
 }

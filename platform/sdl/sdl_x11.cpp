@@ -1,4 +1,6 @@
-// Window titles on X, set by us. SDL converts a title to the C library's
+// What the SDL backend asks of X itself, where SDL falls short.
+//
+// Window titles. SDL converts a title to the C library's
 // locale before it writes WM_NAME and gives up on both WM_NAME and
 // _NET_WM_NAME when that conversion fails, which it does in the C locale for
 // every character outside ASCII; in a UTF-8 locale it writes UTF-8 bytes into
@@ -6,6 +8,12 @@
 // written again here: _NET_WM_NAME as UTF-8, WM_NAME as the ICCCM wants it
 // (Latin-1 STRING when every character fits, else COMPOUND_TEXT), both made
 // by Xlib from the UTF-8 text.
+//
+// The pointer. SDL drops a motion whose window coordinates equal the last
+// ones it reported; when the program has just moved the window under the
+// pointer (a window drag), the pointer's next step can be exactly that, and
+// the window would stay one step behind. The backend then asks X where the
+// pointer is (QueryPointer).
 //
 // Xlib is not linked: it is whichever copy SDL itself uses, already in the
 // process, found by name. Without it (another video driver, no X) nothing
@@ -32,6 +40,7 @@ struct XlibCalls {
   void (*setTextProperty)(Display*, Window, XTextProperty*, Atom) = nullptr;
   int (*free)(void*) = nullptr;
   int (*flush)(Display*) = nullptr;
+  Bool (*queryPointer)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned*) = nullptr;
   bool ok = false;
 };
 
@@ -52,8 +61,9 @@ const XlibCalls& Xlib() {
     Find(lib, "XSetTextProperty", c.setTextProperty);
     Find(lib, "XFree", c.free);
     Find(lib, "XFlush", c.flush);
+    Find(lib, "XQueryPointer", c.queryPointer);
     c.ok = c.internAtom && c.changeProperty && c.utf8ToProperty && c.setTextProperty && c.free &&
-           c.flush;
+           c.flush && c.queryPointer;
     return c;  // the handle stays open for the process, as SDL's own does
   }();
   return calls;
@@ -82,6 +92,22 @@ void SetNativeTitle(SDL_Window* window, const std::string& utf8) {
     x.free(prop.value);
   }
   x.flush(d);
+}
+
+bool QueryPointer(SDL_Window* window, Point* screen) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  const XlibCalls& x = Xlib();
+  if (!x.ok) return false;
+  Window root = 0, child = 0;
+  int rootX = 0, rootY = 0, winX = 0, winY = 0;
+  unsigned mask = 0;
+  if (!x.queryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY, &winX,
+                      &winY, &mask))
+    return false;
+  *screen = {rootX, rootY};
+  return true;
 }
 
 }  // namespace plat::sdl
