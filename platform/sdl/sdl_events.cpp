@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/common/queue.h"
 #include "platform/common/windows.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_state.h"
@@ -210,7 +211,9 @@ int WaitWatching(SDL_Event* e, std::uint32_t waitMs) {
 
 void PointerCheckDue(std::uint32_t windowId) { CheckPointerOf = windowId; }
 
-void FocusRequested(std::uint32_t windowId) { Asked = {windowId, SDL_GetTicks()}; }
+void FocusRequested(std::uint32_t windowId) {
+  // News already queued is older than this request too.
+  detail::ForgetFocusNews(); Asked = {windowId, SDL_GetTicks()}; }
 
 void FocusRequestGone(std::uint32_t windowId) {
   if (Asked.window == windowId) Asked = {};

@@ -5,7 +5,9 @@
 // but for the fade (real ticks come when they come: one tick either way) and
 // for what a comment line `# without-wm: FIELD=VALUE ...` says the next
 // state line holds when no window manager answers the window's requests
-// (no desktop iconifies the window there). Every shot is compared pixel for
+// (no desktop iconifies the window there), and but for the fields a comment
+// `# any: FIELD ...` names for the next state line (the fade after the
+// reader was busy: real ticks that come while it works are lost). Every shot is compared pixel for
 // pixel: scenarios take shots only while nothing fades.
 #include <gtest/gtest.h>
 
@@ -51,18 +53,23 @@ TFields ParseState(const std::string& line) {
   return f;
 }
 
-// For each state line of a script, what `# without-wm:` comments before it
-// say (empty maps where none do).
-std::vector<TFields> WithoutWmExpectations(const fs::path& script) {
+// For each state line of a script, what the comments before it say: the
+// fields `# without-wm:` sets, and those `# any:` leaves uncompared (value
+// "*").
+std::vector<TFields> Expectations(const fs::path& script, bool withoutWm) {
   std::vector<TFields> out;
   TFields pending;
   std::ifstream in(script);
   std::string line;
+  const std::string wm = "# without-wm:", any = "# any:";
   while (std::getline(in, line)) {
-    const std::string tag = "# without-wm:";
-    if (line.rfind(tag, 0) == 0) {
-      const TFields f = ParseState(line.substr(tag.size()));
-      pending.insert(f.begin(), f.end());
+    if (line.rfind(wm, 0) == 0 && withoutWm) {
+      const TFields f = ParseState(line.substr(wm.size()));
+      for (const auto& [name, value] : f) pending[name] = value;
+    } else if (line.rfind(any, 0) == 0) {
+      std::istringstream names(line.substr(any.size()));
+      std::string name;
+      while (names >> name) pending[name] = "*";
     } else if (line.rfind("state", 0) == 0) {
       out.push_back(pending);
       pending.clear();
@@ -82,6 +89,7 @@ std::string Differences(const TFields& want, const TFields& got) {
   for (const auto& [name, value] : want) {
     auto it = got.find(name);
     const std::string other = it == got.end() ? "(missing)" : it->second;
+    if (value == "*") continue;
     bool same = other == value;
     // The fade moves by ticks of the real clock: one tick either way.
     if (name == "fadestep") same = std::fabs(StepValue(value) - StepValue(other)) <= 1;
@@ -170,10 +178,10 @@ class Scenario : public ::testing::TestWithParam<const char*> {
     SCOPED_TRACE(got.Dir.string());
     EXPECT_EQ(got.Status, want.Status);
     ASSERT_EQ(got.Lines.size(), want.Lines.size()) << "state lines";
-    const std::vector<TFields> overrides = WithoutWmExpectations(script);
+    const std::vector<TFields> overrides = Expectations(script, withoutWm);
     for (std::size_t i = 0; i < want.Lines.size(); ++i) {
       TFields expected = ParseState(want.Lines[i]);
-      if (withoutWm && i < overrides.size())
+      if (i < overrides.size())
         for (const auto& [name, value] : overrides[i]) expected[name] = value;
       const std::string d = Differences(expected, ParseState(got.Lines[i]));
       EXPECT_EQ(d, "") << "state line " << i + 1 << "\n  headless: " << want.Lines[i]
