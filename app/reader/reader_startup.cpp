@@ -179,7 +179,12 @@ void TQuillet::FitWidthToPage() {
   if (Width() == target) return;
   PageAreaWidth = target;
   FadeLevel = 0;
-  SliderDragging = false;
+  if (SliderDragging) {
+    // The slider the drag held is rebuilt for the new width: the drag ends,
+    // and the mouse it held is given back (unless a window drag holds it).
+    SliderDragging = false;
+    if (!Dragging && GetCapture() == Handle) ReleaseCapture();
+  }
   SetSize(target, Height());  // the left edge stays; the window is not centred again
   CreateSurfaces();
   BuildChrome();

@@ -20,6 +20,7 @@ int KeypadNavigation(std::int32_t sym) {
     case SDLK_KP_9: return VK_PRIOR;
     case SDLK_KP_3: return VK_NEXT;
     case SDLK_KP_0: return 45;  // Insert
+    case SDLK_KP_5: return 12;  // Clear
     case SDLK_KP_PERIOD: return VK_DELETE;
     default: return 0;
   }

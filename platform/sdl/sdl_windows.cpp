@@ -58,6 +58,9 @@ void MakeNative(WindowRec& w) {
   w.native->tool = IsTool(w);
   w.native->origin = {w.rect.left, w.rect.top};
   Ids()[w.native->id] = &w;
+  // The surface first: SDL may make the native window anew for it (a
+  // window of its renderer's kind), writing its own title properties there.
+  SDL_GetWindowSurface(win);
   SetNativeTitle(win, NativeTitle(w));
   SetIcon(w);
 }

@@ -1,13 +1,14 @@
 // What the SDL backend asks of X itself, where SDL falls short.
 //
-// Window titles. SDL converts a title to the C library's
-// locale before it writes WM_NAME and gives up on both WM_NAME and
-// _NET_WM_NAME when that conversion fails, which it does in the C locale for
-// every character outside ASCII; in a UTF-8 locale it writes UTF-8 bytes into
-// a Latin-1 property. So after SDL has done its part, the two properties are
-// written again here: _NET_WM_NAME as UTF-8, WM_NAME as the ICCCM wants it
-// (Latin-1 STRING when every character fits, else COMPOUND_TEXT), both made
-// by Xlib from the UTF-8 text.
+// Window titles. SDL converts a title to the C library's locale before it
+// writes WM_NAME and gives up on both WM_NAME and _NET_WM_NAME when that
+// conversion fails, which it does in the C locale for every character
+// outside ASCII; in a UTF-8 locale it writes UTF-8 bytes into a Latin-1
+// property. So after SDL has done its part, the two properties are written
+// again here: _NET_WM_NAME as UTF-8; WM_NAME as a Latin-1 STRING, as the
+// ICCCM asks, when every character is one, else as UTF8_STRING (Xlib's
+// COMPOUND_TEXT, and its own UTF-8 conversion in the C locale, lose several
+// of the code page's characters, the en dash among them).
 //
 // The pointer. SDL drops a motion whose window coordinates equal the last
 // ones it reported; when the program has just moved the window under the
@@ -23,7 +24,6 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
-#include <X11/Xutil.h>
 #include <dlfcn.h>
 
 #include <cstring>
@@ -36,9 +36,6 @@ namespace {
 struct XlibCalls {
   Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
   int (*changeProperty)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
-  int (*utf8ToProperty)(Display*, char**, int, XICCEncodingStyle, XTextProperty*) = nullptr;
-  void (*setTextProperty)(Display*, Window, XTextProperty*, Atom) = nullptr;
-  int (*free)(void*) = nullptr;
   int (*flush)(Display*) = nullptr;
   Bool (*queryPointer)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned*) = nullptr;
   bool ok = false;
@@ -57,16 +54,33 @@ const XlibCalls& Xlib() {
     if (!lib) return c;
     Find(lib, "XInternAtom", c.internAtom);
     Find(lib, "XChangeProperty", c.changeProperty);
-    Find(lib, "Xutf8TextListToTextProperty", c.utf8ToProperty);
-    Find(lib, "XSetTextProperty", c.setTextProperty);
-    Find(lib, "XFree", c.free);
     Find(lib, "XFlush", c.flush);
     Find(lib, "XQueryPointer", c.queryPointer);
-    c.ok = c.internAtom && c.changeProperty && c.utf8ToProperty && c.setTextProperty && c.free &&
-           c.flush && c.queryPointer;
+    c.ok = c.internAtom && c.changeProperty && c.flush && c.queryPointer;
     return c;  // the handle stays open for the process, as SDL's own does
   }();
   return calls;
+}
+
+// Whether UTF-8 text holds a character beyond U+00FF.
+bool HasUtf8Above0xFF(const std::string& utf8) {
+  for (unsigned char c : utf8)
+    if (c >= 0xC4) return true;  // a lead byte of U+0100 or more
+  return false;
+}
+
+// UTF-8 of characters up to U+00FF as Latin-1 bytes.
+std::string Utf8ToLatin1(const std::string& utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0xC2 && c <= 0xC3 && i + 1 < utf8.size()) {
+      out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -83,13 +97,13 @@ void SetNativeTitle(SDL_Window* window, const std::string& utf8) {
   const Atom netName = x.internAtom(d, "_NET_WM_NAME", False);
   x.changeProperty(d, w, netName, utf8String, 8, PropModeReplace,
                    reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
-  std::string copy = utf8;
-  char* list[] = {copy.data()};
-  XTextProperty prop;
-  std::memset(&prop, 0, sizeof prop);
-  if (x.utf8ToProperty(d, list, 1, XStdICCTextStyle, &prop) >= 0 && prop.value) {
-    x.setTextProperty(d, w, &prop, XA_WM_NAME);
-    x.free(prop.value);
+  if (HasUtf8Above0xFF(utf8)) {
+    x.changeProperty(d, w, XA_WM_NAME, utf8String, 8, PropModeReplace,
+                     reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+  } else {
+    const std::string latin1 = Utf8ToLatin1(utf8);
+    x.changeProperty(d, w, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                     reinterpret_cast<const unsigned char*>(latin1.data()), static_cast<int>(latin1.size()));
   }
   x.flush(d);
 }
