@@ -144,15 +144,24 @@ class Scenario : public ::testing::TestWithParam<const char*> {
     if (HasFailure()) HasFailureSomewhere = true;
   }
 
-  // A run's folder, with a settings store in which the greeting was shown.
-  static fs::path Prepare(const std::string& name, std::vector<std::string>& env) {
-    const fs::path dir = Root / name;
-    fs::create_directories(dir / "config");
-    env = {"XDG_CONFIG_HOME=" + (dir / "config").string(), "XDG_DATA_HOME=" + (dir / "data").string(),
-           "HOME=" + dir.string(), "CUPS_SERVER=" + (dir / "no-scheduler").string(),
+  // A run's folder (its working directory, where its shots land) and a home
+  // of the scenario's, made anew for each run at the same path (texts such
+  // as a failed print's name it), with a settings store in which the
+  // greeting was shown.
+  static fs::path Prepare(const std::string& scenario, const std::string& run, std::vector<std::string>& env) {
+    const fs::path dir = Root / (scenario + "-" + run), home = Root / (scenario + "-home");
+    std::error_code ec;
+    fs::remove_all(home, ec);
+    fs::create_directories(dir);
+    fs::create_directories(home / "config");
+    env = {"XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_DATA_HOME=" + (home / "data").string(),
+           "HOME=" + home.string(), "CUPS_SERVER=" + (home / "no-scheduler").string(),
            // No handler for outside links: the reader says so.
-           "PATH=" + (dir / "no-programs").string()};
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+           "PATH=" + (home / "no-programs").string()};
+    // A scenario of printing where nothing can be written finds a file
+    // where the documents folder should be.
+    if (scenario.find("unwritable") != std::string::npos) std::ofstream(home / "Documents") << "not a folder\n";
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     WriteSetting("Setup", "FirstLaunch", "True");
     unsetenv("XDG_CONFIG_HOME");
     return dir;
@@ -160,14 +169,14 @@ class Scenario : public ::testing::TestWithParam<const char*> {
 
   TRun Headless(const fs::path& script) {
     std::vector<std::string> env;
-    const fs::path dir = Prepare(script.stem().string() + "-headless", env);
+    const fs::path dir = Prepare(script.stem().string(), "headless", env);
     return RunCollecting({(Binaries / "app/quillet-drive").string(), Book.string(), script.string()}, env,
                          dir, 60000);
   }
 
   TRun OnX(const fs::path& script, const TXServer& x, const std::string& tag) {
     std::vector<std::string> env;
-    const fs::path dir = Prepare(script.stem().string() + "-" + tag, env);
+    const fs::path dir = Prepare(script.stem().string(), tag, env);
     env.push_back("DISPLAY=" + x.Display);
     env.push_back("WAYLAND_DISPLAY=");
     return RunCollecting({(Binaries / "tests/quillet-xdrive").string(), Book.string(), script.string()},
@@ -223,7 +232,7 @@ TEST_P(Scenario, RunsAlikeOnBothBackendsWithAndWithoutAWindowManager) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Scenario,
-                         ::testing::Values("printing", "message", "minimise", "link", "drag", "slider",
+                         ::testing::Values("printing", "printing-unwritable", "message", "minimise", "link", "drag", "slider",
                                            "fade"));
 
 }  // namespace
