@@ -49,8 +49,11 @@ std::string Answer(const std::string& request) {
     return RectText(m ? m->Handle : nullptr);
   }
   if (request == "close") {
+    // As the headless backend's idle policy does: the active window (a
+    // message, the print dialog), else an open message, else the reader.
     const THelpWin* m = ShownMessageWindow();
-    const HWND target = m && m->Handle ? m->Handle : ReaderHandle();
+    HWND target = GetActiveWindow();
+    if (!target || !IsWindow(target)) target = m && m->Handle ? m->Handle : ReaderHandle();
     if (target) PostMessageA(target, WM_SYSCOMMAND, SC_CLOSE, 0);
     return "ok";
   }

@@ -9,8 +9,8 @@
 //             window from another and its rectangle ("ID none" for none)
 //   reader    the same for the reader window
 //   message   the same for the shown message window
-//   close     the system close command to the shown message window, else
-//             the reader; answers "ok"
+//   close     the system close command to the active window, else the
+//             shown message window, else the reader; answers "ok"
 //
 // Each answer is one line. The socket is removed when the reader ends.
 #pragma once
