@@ -213,7 +213,9 @@ void PointerCheckDue(std::uint32_t windowId) { CheckPointerOf = windowId; }
 
 void FocusRequested(std::uint32_t windowId) {
   // News already queued is older than this request too.
-  detail::ForgetFocusNews(); Asked = {windowId, SDL_GetTicks()}; }
+  detail::ForgetFocusNews();
+  Asked = {windowId, SDL_GetTicks()};
+}
 
 void FocusRequestGone(std::uint32_t windowId) {
   if (Asked.window == windowId) Asked = {};
