@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -108,9 +109,14 @@ std::unique_ptr<TControlChannel> OpenControlChannel() {
   std::strcpy(address.sun_path, path);
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return nullptr;
-  unlink(path);  // a socket left by an earlier run
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0) {
+  // A socket left by an earlier run goes; anything else at the path stays,
+  // and then there is no channel.
+  struct stat old;
+  if (lstat(path, &old) == 0 && S_ISSOCK(old.st_mode)) unlink(path);
+  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  if (!bound || chmod(path, 0600) != 0 || listen(fd, 4) != 0) {
     std::fprintf(stderr, "quillet: cannot listen on %s: %s\n", path, std::strerror(errno));
+    if (bound) unlink(path);
     close(fd);
     return nullptr;
   }

@@ -12,7 +12,9 @@
 //   close     the system close command to the active window, else the
 //             shown message window, else the reader; answers "ok"
 //
-// Each answer is one line. The socket is removed when the reader ends.
+// Each answer is one line. The socket is the user's alone (mode 0600) and
+// is removed when the reader ends; a file of another kind at the path is
+// left alone (and there is no channel).
 #pragma once
 
 #include <memory>
