@@ -140,7 +140,11 @@ struct FontCache {
 SizedFace* FontCache::Open(const FontFileChoice& choice, std::int32_t height) {
   if (!library || choice.file.empty()) return nullptr;
   FT_Face face = nullptr;
-  if (FT_New_Face(library, choice.file.c_str(), choice.index, &face) != 0) return nullptr;
+  const FT_Error opened =
+      choice.data ? FT_New_Memory_Face(library, choice.data, static_cast<FT_Long>(choice.size),
+                                       choice.index, &face)
+                  : FT_New_Face(library, choice.file.c_str(), choice.index, &face);
+  if (opened != 0) return nullptr;
   if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) {
     FT_Done_Face(face);
     return nullptr;
@@ -198,9 +202,14 @@ SizedFace* FaceFor(const FontDescription& fd) {
   for (char& ch : std::get<0>(key))
     if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
   if (auto it = cache.requests.find(key); it != cache.requests.end()) return it->second;
-  SizedFace* face = cache.Open(MatchFontFile(family, bold, italic), fd.height);
+  const FontFileChoice& choice = MatchFontFile(family, bold, italic);
+  SizedFace* face = cache.Open(choice, fd.height);
+  // A carried font FreeType cannot read gives way to the system's.
+  if (!face && choice.data) face = cache.Open(MatchSystemFont(family, bold, italic), fd.height);
   cache.requests.emplace(std::move(key), face);
   return face;
 }
+
+void ForgetFontRequests() { Cache().requests.clear(); }
 
 }  // namespace plat::detail

@@ -75,5 +75,8 @@ class SizedFace {
 // as code page 1252, whatever the character set; width, escapement,
 // orientation, precision, quality and pitch are not used.
 SizedFace* FaceFor(const FontDescription& fd);
+// Drops the answers FaceFor gave so far (the faces stay, fonts made keep
+// theirs), so that the next requests see carried fonts added since.
+void ForgetFontRequests();
 
 }  // namespace plat::detail

@@ -92,4 +92,6 @@ namespace plat {
 // The headless backend's idle hook serves its tools; there is nothing to watch.
 void SetIdleWatch(int, void (*)()) {}
 
+bool WindowSystemAvailable(std::string&) { return true; }  // the virtual screen is always there
+
 }  // namespace plat

@@ -7,3 +7,6 @@
 // code page 1252 byte or the UTF-8 is broken; `bad` then describes the first
 // such character ("U+4E2D", "a broken UTF-8 sequence").
 bool Utf8ToCp1252(const std::string& utf8, std::string& out, std::string& bad);
+// Converts code page 1252 to UTF-8; the five bytes without a character
+// become U+FFFD.
+std::string Cp1252ToUtf8(const std::string& text);
