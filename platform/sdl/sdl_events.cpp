@@ -193,17 +193,19 @@ bool ServeWatchIfIdle() {
   return true;
 }
 
-// A wait for input that also serves the watch: in slices of a few
-// milliseconds, the watch looked at between them.
+// A wait for input that also serves the watch: polled every millisecond,
+// the watch looked at in between. Polling, not SDL's timed wait in short
+// slices: that wait wakes itself with an event sent to one of the windows
+// from a second display connection, and a test run once ended on X's error
+// for an event sent to a window just destroyed, most likely one of those.
+// The watch exists for tests only.
 int WaitWatching(SDL_Event* e, std::uint32_t waitMs) {
-  constexpr std::uint32_t SliceMs = 5;
   const std::uint32_t start = SDL_GetTicks();
   for (;;) {
-    const std::uint32_t spent = SDL_GetTicks() - start;
-    if (waitMs != backend::WaitForever && spent >= waitMs) return 0;
-    const std::uint32_t left = waitMs == backend::WaitForever ? SliceMs : std::min(SliceMs, waitMs - spent);
-    if (SDL_WaitEventTimeout(e, static_cast<int>(left))) return 1;
+    if (SDL_PollEvent(e)) return 1;
     if (ServeWatchIfIdle()) return -1;
+    if (waitMs != backend::WaitForever && SDL_GetTicks() - start >= waitMs) return 0;
+    SDL_Delay(1);
   }
 }
 
