@@ -159,7 +159,7 @@ SizedFace* FontCache::Open(const FontFileChoice& choice, std::int32_t height) {
     FT_Done_Face(face);
     return nullptr;
   }
-  auto sized = std::make_unique<SizedFace>(face, choice.file, em, choice.embolden, choice.oblique);
+  auto sized = std::make_unique<SizedFace>(face, choice.file, choice.index, em, choice.embolden, choice.oblique);
   SizedFace* result = sized.get();
   faces.emplace(std::move(key), std::move(sized));
   return result;
@@ -172,15 +172,24 @@ FontCache& Cache() {
 
 }  // namespace
 
-SizedFace::SizedFace(FT_FaceRec_* face, std::string file, int em, bool embolden, bool oblique)
-    : face_(face), file_(std::move(file)), em_(em), embolden_(embolden), oblique_(oblique),
+SizedFace::SizedFace(FT_FaceRec_* face, std::string file, int index, int em, bool embolden, bool oblique)
+    : face_(face), file_(std::move(file)), index_(index), em_(em), embolden_(embolden), oblique_(oblique),
       metrics_(MetricsFor(face, em)) {}
 
 SizedFace::~SizedFace() { FT_Done_Face(face_); }
 
 std::unique_ptr<Glyph> SizedFace::Load(std::uint8_t c) {
+  return LoadIndex(FT_Get_Char_Index(face_, Cp1252ToUnicode(c)));
+}
+
+const Glyph& SizedFace::GlyphAt(std::uint32_t index) {
+  std::unique_ptr<Glyph>& g = byIndex_[index];
+  if (!g) g = LoadIndex(index);
+  return *g;
+}
+
+std::unique_ptr<Glyph> SizedFace::LoadIndex(std::uint32_t index) {
   auto g = std::make_unique<Glyph>();
-  const FT_UInt index = FT_Get_Char_Index(face_, Cp1252ToUnicode(c));
   if (FT_Load_Glyph(face_, index, kLoadFlags) != 0) return g;
   FT_GlyphSlot slot = face_->glyph;
   if (oblique_) FT_GlyphSlot_Oblique(slot);
