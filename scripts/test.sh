@@ -44,7 +44,7 @@ run_ctest --test-dir "$root/build" -j"$jobs" || status=1
 echo "== tests (address + undefined sanitizers, leaks checked)"
 # The X11 and SDL libraries keep allocations to the end of the process, so
 # the tests on a real display run without the leak check.
-on_display='^(Sdl|ReaderOnX)'
+on_display='^(Sdl|ReaderOnX|Files/Scenario)'
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_ctest --test-dir "$root/build-asan" -j"$jobs" -E "$on_display" || status=1
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -107,9 +107,13 @@ class TQuillet : public TWin {
   void KeyEvent(bool pressed, plat::WPARAM key) override;
   bool Dispatch(TMessage& m) override;  // adds WM_SYSCOMMAND, WM_ACTIVATE, WM_CAPTURECHANGED
   void FollowLink(const TViewItem& item);
+  // Says that a link out of the book could not be opened, naming it.
+  void ShowLinkFailure(const std::string& link);
   void GoBack();
   void Minimise();
   void ShowTheEnd();
+  // Ends a window drag and a slider drag, releasing the capture they hold.
+  void EndDrags();
   // The item under a window point, or null (also outside the page surface).
   const TViewItem* LinkAt(int x, int y) const;
 
@@ -151,6 +155,10 @@ inline constexpr const char* GreetingText =
 inline constexpr const char* GreetingCaption = "Congratulations!";
 inline constexpr const char* UnusableBookText = "This book cannot be opened:\r\n";
 inline constexpr const char* UnusableBookCaption = "Quillet";
+// Shown, followed by the link, when no program could be started for a link
+// that leaves the book (or the one started could not open it).
+inline constexpr const char* LinkFailedText = "No program could be started to open this link:\r\n";
+inline constexpr const char* LinkFailedCaption = "Quillet";
 
 // The program: decodes the interface pictures, loads the icon, creates the
 // reader window (start-up runs inside), shows and runs it, destroys it.

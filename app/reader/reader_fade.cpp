@@ -8,7 +8,9 @@ using namespace plat;
 
 void TQuillet::TimerEvent(WPARAM id) {
   (void)id;  // every tick counts, whatever its timer
-  ReapLinkHandlers();
+  // A handler that found no program for its link says so only by its exit
+  // status; the reader then tells the user.
+  for (const std::string& link : ReapLinkHandlers()) ShowLinkFailure(link);
   if (FadeStep == FadeIdle) return;
   AutoRepeat();
   LeaveCheck();

@@ -17,8 +17,14 @@ bool TQuillet::Dispatch(TMessage& m) {
       if (m.WParam == SC_CLOSE) Stop();
       return true;
     case WM_ACTIVATE:
+      // Activation moving either way ends a drag, and the capture with it.
+      EndDrags();
+      return true;
     case WM_CAPTURECHANGED:
+      // The capture has gone (released, or taken by another window): the
+      // drag ends without releasing someone else's capture.
       Dragging = false;
+      SliderDragging = false;
       return true;
     default:
       return TWin::Dispatch(m);
@@ -96,26 +102,28 @@ void TQuillet::MouseButton(bool pressed, std::int32_t button, int x, int y) {
   if (pressed) RepeatTicks = 0;
   const int c = ControlAt(x, y);
   const int g = GroupAt(x, y);
-  if (const TViewItem* item = LinkAt(x, y)) {
-    if (!pressed) {
-      // A window drag that ends over a link still ends.
-      if (Dragging) {
-        Dragging = false;
-        ReleaseCapture();
-      }
-      FollowLink(*item);
+  // Any release ends every drag first, wherever it lands (a link, a
+  // control, outside the window): nothing may follow a mouse whose button
+  // is up. A window drag ends where the release says the pointer is (the
+  // last pointer step before it may never have come as a move).
+  const bool endsDrag = !pressed && (Dragging || SliderDragging);
+  if (endsDrag) {
+    if (Dragging) {
+      Point pointer;
+      GetCursorPos(&pointer);
+      MoveTo(pointer.x - DragX, pointer.y - DragY);
     }
+    EndDrags();
+  }
+  if (const TViewItem* item = LinkAt(x, y)) {
+    if (!pressed) FollowLink(*item);
     return;
   }
-  if (c == 0) {
-    Dragging = pressed;
-    if (pressed) {
-      SetCapture(Handle);
-      DragX = rawX;
-      DragY = rawY;
-    } else {
-      ReleaseCapture();
-    }
+  if (c == 0 && pressed) {
+    Dragging = true;
+    SetCapture(Handle);
+    DragX = rawX;
+    DragY = rawY;
   }
   if (pressed) {
     if (c == 2) Book->GoNext();
@@ -127,7 +135,7 @@ void TQuillet::MouseButton(bool pressed, std::int32_t button, int x, int y) {
       if (g == 4) GoBack();
     }
     if (c == 4) {
-      if (g == 1 && !Dragging && !SliderDragging) {
+      if (g == 1 && !endsDrag) {
         FadeLevel = 0;
         Stop();
         return;
@@ -136,18 +144,19 @@ void TQuillet::MouseButton(bool pressed, std::int32_t button, int x, int y) {
     }
   }
   if (c == 5 && pressed) {
+    // The slider keeps the mouse until the release, which may come from
+    // anywhere on the screen.
     SliderDragging = true;
+    SetCapture(Handle);
     SliderToPage(x, y);
   }
-  if (!pressed) {
-    SliderDragging = false;
-    // A release anywhere ends a window drag, so that the window never keeps
-    // following a mouse whose button is up.
-    if (Dragging) {
-      Dragging = false;
-      ReleaseCapture();
-    }
-  }
+}
+
+void TQuillet::EndDrags() {
+  const bool any = Dragging || SliderDragging;
+  Dragging = false;
+  SliderDragging = false;
+  if (any && GetCapture() == Handle) ReleaseCapture();
 }
 
 void TQuillet::FollowLink(const TViewItem& item) {
@@ -168,8 +177,14 @@ void TQuillet::FollowLink(const TViewItem& item) {
     Book->SetPage(target);
     return;
   }
-  // Anything else leaves the book: the desktop's handler opens it.
-  OpenExternalLink(link);
+  // Anything else leaves the book: the desktop's handler opens it. When
+  // none can be started the reader says so, naming the link so that it can
+  // be opened by hand.
+  if (!OpenExternalLink(link)) ShowLinkFailure(link);
+}
+
+void TQuillet::ShowLinkFailure(const std::string& link) {
+  RunMessage(FitMessageLines(LinkFailedText + link), LinkFailedCaption, {"Ok"});
 }
 
 void TQuillet::GoBack() {
@@ -190,6 +205,6 @@ void TQuillet::ShowTheEnd() {
   ButtonDown = false;  // stops an auto-repeat
   // ... and ends a slider drag: its release may well land on the message
   // window, and the page must not follow a mouse whose button is up.
-  SliderDragging = false;
+  EndDrags();
   RunMessage("THE END", "THE END", {"Ok"});
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/reader/reader.h"
+#include "app/reader/reader_control.h"
 #include "book/loader.h"
 #include "book/interface_pictures.h"
 #include "dialogs/message_window.h"
@@ -27,6 +28,7 @@ int RunReader() {
     std::fprintf(stderr, "cannot open a window: %s\n", noWindows.c_str());
     return NoDisplayExitCode;
   }
+  const std::unique_ptr<TControlChannel> control = OpenControlChannel();  // tests only
   DecodeInterfacePictures();
   // The executable's icon resource: our artwork, registered under its name.
   int iconWidth = 0, iconHeight = 0;

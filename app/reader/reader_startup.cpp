@@ -108,11 +108,15 @@ void TQuillet::CreateSurfaces() {
                               (std::uint32_t{h.ImageTransparentColor[2]} << 16);
 }
 
+// Centred on the primary display, which on a desktop of several displays
+// need not start at (0, 0).
 void TQuillet::FitAndCentre() {
   const int screenWidth = GetDeviceCaps(DC, HORZRES);
   const int screenHeight = GetDeviceCaps(DC, VERTRES);
+  Rect display{0, 0, screenWidth, screenHeight};
+  GetPrimaryDisplayRect(&display);
   SetSize(PageAreaWidth, Header().BookHeight);
-  MoveTo(screenWidth / 2 - Width() / 2, screenHeight / 2 - Height() / 2);
+  MoveTo(display.left + screenWidth / 2 - Width() / 2, display.top + screenHeight / 2 - Height() / 2);
 }
 
 namespace {
@@ -161,7 +165,12 @@ void TQuillet::FitWidthToPage() {
   if (Width() == target) return;
   PageAreaWidth = target;
   FadeLevel = 0;
-  SliderDragging = false;
+  if (SliderDragging) {
+    // The slider the drag held is rebuilt for the new width: the drag ends,
+    // and the mouse it held is given back (unless a window drag holds it).
+    SliderDragging = false;
+    if (!Dragging && GetCapture() == Handle) ReleaseCapture();
+  }
   SetSize(target, Height());  // the left edge stays; the window is not centred again
   CreateSurfaces();
   BuildChrome();

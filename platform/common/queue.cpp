@@ -185,6 +185,12 @@ void ForgetWindowMessages(HWND w) {
                timers.end());
 }
 
+void ForgetFocusNews() {
+  auto& q = Q().posted;
+  q.erase(std::remove_if(q.begin(), q.end(), [](const Message& m) { return m.message == InternalFocus; }),
+          q.end());
+}
+
 void ResetQueue() { Q() = QueueState{}; }
 
 }  // namespace plat::detail

@@ -243,6 +243,8 @@ bool ReleaseCapture() {
   return true;
 }
 
+HCURSOR GetCursor() { return Windows().cursor; }
+
 HWND GetCapture() { return Live(Windows().capture); }
 
 bool GetCursorPos(Point* p) {

@@ -50,6 +50,8 @@ inline constexpr std::uint32_t DefaultIdleLimitMs = 60000;
 void Reset();
 
 void SetScreenSize(int width, int height);
+// Where the virtual display sits on the desktop (its top-left corner).
+void SetScreenOrigin(int x, int y);
 
 // ---- Clock -----------------------------------------------------------------
 std::uint32_t Now();

@@ -36,6 +36,8 @@ void Reset() {
 
 void SetScreenSize(int width, int height) { TheState().screen = {std::max(1, width), std::max(1, height)}; }
 
+void SetScreenOrigin(int x, int y) { TheState().screenOrigin = {x, y}; }
+
 // ---- Clock -----------------------------------------------------------------
 
 std::uint32_t Now() { return TheState().clock; }

@@ -50,9 +50,8 @@ void WatchForExit() {
 bool IsTool(const WindowRec& w) { return (w.exStyle & WS_EX_TOOLWINDOW) != 0; }
 
 // Captions are code page 1252 like all of the program's text; SDL takes
-// UTF-8 (and on X sets no desktop title for anything else). This SDL on X
-// still sets none when the C locale cannot convert the title, which is the
-// case for the code page's extras (0x80-0x9F: dashes, curly quotes, euro).
+// UTF-8. On X the title properties are then written again by us
+// (sdl_x11_title.cpp), since SDL's own go wrong outside ASCII.
 std::string NativeTitle(const WindowRec& w) {
   return detail::Cp1252ToUtf8(w.caption.data(), w.caption.size());
 }
@@ -82,6 +81,10 @@ void MakeNative(WindowRec& w) {
   w.native->tool = IsTool(w);
   w.native->origin = {w.rect.left, w.rect.top};
   Ids()[w.native->id] = &w;
+  // The surface first: SDL may make the native window anew for it (a
+  // window of its renderer's kind), writing its own title properties there.
+  SDL_GetWindowSurface(win);
+  SetNativeTitle(win, NativeTitle(w));
   SetIcon(w);
 }
 
@@ -96,12 +99,16 @@ void SyncShown(WindowRec& w) {
     SDL_HideWindow(n->window);
     n->shown = false;
   }
-  if (w.visible && w.minimized != n->minimized) {
-    if (w.minimized)
-      SDL_MinimizeWindow(n->window);
-    else
-      SDL_RestoreWindow(n->window);
-    n->minimized = w.minimized;
+  // Minimising is a request to the desktop, which may well not grant it (no
+  // window manager, or one that does not iconify): the window counts as
+  // minimised only once the desktop says so (SDL_WINDOWEVENT_MINIMIZED), and
+  // until then it takes input as a shown window does.
+  if (w.visible && w.minimized && !n->minimized) {
+    SDL_MinimizeWindow(n->window);
+    w.minimized = false;
+  } else if (w.visible && !w.minimized && n->minimized) {
+    SDL_RestoreWindow(n->window);
+    n->minimized = false;
   }
   if (w.Showing()) PresentAll(w);
 }
@@ -194,6 +201,7 @@ using namespace plat::sdl;
 
 void NativeDeleter::operator()(NativeWindow* n) const {
   if (n->window) {
+    FocusRequestGone(n->id);
     Ids().erase(n->id);
     if (!Exiting()) SDL_DestroyWindow(n->window);  // at exit the process takes it
   }
@@ -215,6 +223,7 @@ void WindowPlaced(WindowRec& w) {
   if (width != std::max(1, w.Width()) || height != std::max(1, w.Height()))
     SDL_SetWindowSize(n->window, std::max(1, w.Width()), std::max(1, w.Height()));
   n->origin = {w.rect.left, w.rect.top};
+  if (detail::InputButtonHeld()) PointerCheckDue(n->id);
   if (w.Showing()) PresentAll(w);
 }
 
@@ -227,6 +236,7 @@ void WindowRaised(WindowRec& w) {
   NativeWindow* n = w.native.get();
   if (!n || !w.Showing()) return;
   SDL_RaiseWindow(n->window);
+  FocusRequested(n->id);
   SDL_SetWindowInputFocus(n->window);
 }
 
@@ -240,7 +250,10 @@ void WindowStyled(WindowRec& w) {
 }
 
 void WindowCaptioned(WindowRec& w) {
-  if (w.native) SDL_SetWindowTitle(w.native->window, NativeTitle(w).c_str());
+  if (!w.native) return;
+  const std::string title = NativeTitle(w);
+  SDL_SetWindowTitle(w.native->window, title.c_str());
+  SetNativeTitle(w.native->window, title);
 }
 
 void WindowPixelsChanged(WindowRec& w, const Rect& changed) { Present(w, changed); }
@@ -267,10 +280,18 @@ std::uint32_t Now() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// SDL's display 0 is the primary display; on a desktop of several it need
+// not start at (0, 0).
 Size Screen() {
   SDL_Rect r;
   if (VideoReady() && SDL_GetDisplayBounds(0, &r) == 0) return {r.w, r.h};
   return {1024, 768};
+}
+
+Point ScreenOrigin() {
+  SDL_Rect r;
+  if (VideoReady() && SDL_GetDisplayBounds(0, &r) == 0) return {r.x, r.y};
+  return {0, 0};
 }
 
 }  // namespace plat::backend

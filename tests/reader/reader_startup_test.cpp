@@ -42,6 +42,16 @@ TEST_F(StartUp, CentresTheSpreadThenNarrowsToTheCoverKeepingTheLeftEdge) {
   EXPECT_EQ(WindowRect().left, 172);
 }
 
+// On a desktop of several displays the primary one need not start at (0, 0):
+// the window is centred on it, not on a display of its size at the origin.
+TEST_F(StartUp, CentresOnThePrimaryDisplayWhereverItSits) {
+  hl::SetScreenSize(1280, 1024);
+  hl::SetScreenOrigin(1920, 56);
+  Start(MakeBook());
+  EXPECT_EQ(WindowRect().left, 1920 + 640 - 340);
+  EXPECT_EQ(WindowRect().top, 56 + 512 - 225);
+}
+
 TEST_F(StartUp, ABookOfSinglePagesKeepsItsWidth) {
   BookSpec b = MakeBook();
   b.Header.BookWidth = 340;
