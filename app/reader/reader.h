@@ -71,6 +71,15 @@ class TQuillet : public TWin {
   std::uint32_t LastSpaceTick = 0;    // tick count of the last turn by the space bar
   std::vector<std::int32_t> History;  // pages to go back to, most recent last
   bool Recompose = false;             // Composite must be rebuilt at the next Paint
+  // What painting keeps track of so that it touches only what changes:
+  // SurfaceChanged says Composite must be copied from Surface as a whole at
+  // the next Compose (a new page, new surfaces); Blended is the rectangle of
+  // Composite holding the hovered control's blend (elsewhere Composite
+  // equals Surface); Unshown the rectangle of Composite not yet drawn to the
+  // window. Rectangles exclude right and bottom; empty when right <= left.
+  bool SurfaceChanged = true;
+  plat::Rect Blended{};
+  plat::Rect Unshown{};
   std::unique_ptr<T2D> LinkMap;       // attached to Surface as its LinkMap
 
   // Not part of the window as the user knows it, but of its safety:
@@ -102,6 +111,7 @@ class TQuillet : public TWin {
   void RenderPage();
   void DrawPageNumbers();
   void Compose();
+  void RestoreComposite();  // Composite := Surface, copying only what differs
   void PageChanged();
 
   // ---- input (reader_input.cpp) ----

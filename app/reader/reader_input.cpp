@@ -73,7 +73,7 @@ void TQuillet::MouseMove(int x, int y) {
   if (FadeStep > 0) FadeStep = 0;            // back to the start of the hold
   if (HoverControl != c) {
     // The old control's pictures leave the composite at once.
-    Surface->View->CopyTo(*Composite, 0, 0);
+    RestoreComposite();
     HoverControl = static_cast<std::uint16_t>(c);
     FadeStep = -10;
   }

@@ -2,6 +2,9 @@
 // page surface, composed with the hovered control's faded pictures, copied
 // to the window in one transfer.
 #include "app/reader/reader.h"
+
+#include <algorithm>
+
 #include "base/text.h"
 #include "styles/styles.h"
 #include "layout/hit_map.h"
@@ -29,6 +32,7 @@ void TQuillet::RenderPage() {
                     column);
   }
   DrawPageNumbers();
+  SurfaceChanged = true;
   Recompose = true;
   Paint();
 }
@@ -78,23 +82,68 @@ static std::uint8_t FadeTransparency(double level) {
   return static_cast<std::uint8_t>(t);
 }
 
+namespace {
+
+bool IsEmpty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// The smallest rectangle holding both.
+Rect Union(const Rect& a, const Rect& b) {
+  if (IsEmpty(a)) return b;
+  if (IsEmpty(b)) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
+// Composite equals Surface outside Blended, so restoring Blended is the
+// whole copy, unless the surface itself has changed since.
+void TQuillet::RestoreComposite() {
+  if (!Surface || !Composite) return;
+  if (SurfaceChanged) {
+    Surface->View->CopyTo(*Composite, 0, 0);
+    SurfaceChanged = false;
+    Unshown = {0, 0, Composite->Width, Composite->Height};
+  } else if (!IsEmpty(Blended)) {
+    Surface->View->CopyRect(*Composite, Blended.left, Blended.top, Blended.right - Blended.left,
+                            Blended.bottom - Blended.top, Blended.left, Blended.top);
+    Unshown = Union(Unshown, Blended);
+  }
+  Blended = {};
+}
+
 void TQuillet::Compose() {
   if (!Surface || !Composite) return;
-  Surface->View->CopyTo(*Composite, 0, 0);
+  RestoreComposite();
   if (HoverControl == 0 || !OverlaySurface) return;
   const TClickRegion* rec = FindRegion(HoverControl);
   if (!rec) return;
-  OverlaySurface->BlendRect(*Composite, rec->Left, rec->Top, rec->Right - rec->Left,
-                            rec->Bottom - rec->Top + 1, rec->Left, rec->Top, 0,
+  const int w = rec->Right - rec->Left, h = rec->Bottom - rec->Top + 1;
+  OverlaySurface->BlendRect(*Composite, rec->Left, rec->Top, w, h, rec->Left, rec->Top, 0,
                             FadeTransparency(FadeLevel));
+  // What the blend can have touched: the region cut to both views.
+  const Rect region{std::max(rec->Left, 0), std::max(rec->Top, 0),
+                    std::min({rec->Left + w, Composite->Width, OverlaySurface->Width}),
+                    std::min({rec->Top + h, Composite->Height, OverlaySurface->Height})};
+  if (IsEmpty(region)) return;
+  Blended = region;
+  Unshown = Union(Unshown, Blended);
 }
 
+// The whole window when the system asks for it (an update region), else only
+// what changed in Composite since it was last drawn: a fade tick draws the
+// hovered control's region and nothing more.
 void TQuillet::Paint() {
   if (!Handle || !Composite) return;
-  if (!Recompose && !GetUpdateRect(Handle, nullptr, false)) return;
+  const bool exposed = GetUpdateRect(Handle, nullptr, false);
+  if (!Recompose && !exposed) return;
   BeginPaint(Handle);
   if (Recompose) Compose();
-  Composite->Draw(DC, 0, 0);  // the window's own context, not BeginPaint's
+  if (exposed) Unshown = {0, 0, Composite->Width, Composite->Height};
+  if (!IsEmpty(Unshown))  // the window's own context, not BeginPaint's
+    BitBlt(DC, Unshown.left, Unshown.top, Unshown.right - Unshown.left,
+           Unshown.bottom - Unshown.top, Composite->DC, Unshown.left, Unshown.top, SRCCOPY);
+  Unshown = {};
   EndPaint(Handle);
   Recompose = false;
 }

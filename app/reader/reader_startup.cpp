@@ -112,8 +112,13 @@ void TQuillet::CreateSurfaces() {
   SetCurrentSurface(Surface.get());
   Surface->Transparency = h.ImageTransparency;
   SetBkMode(Surface->DC(), TRANSPARENT);
-  Composite = std::make_unique<TXif>(PageAreaWidth, h.BookHeight, false);
+  // A device-kind view, so that painting copies straight from it to the
+  // window, and only the part that changed.
+  Composite = std::make_unique<TXif>(PageAreaWidth, h.BookHeight, true);
   Composite->Clear(0xFFFFFF);  // shown only until the first page is composed
+  SurfaceChanged = true;
+  Blended = {};
+  Unshown = {0, 0, Composite->Width, Composite->Height};
   // The key's low three bytes are the stored bytes in their order (blue,
   // green, red), the top byte stays as it was.
   Surface->TransparentColor = (Surface->TransparentColor & 0xFF000000u) |
