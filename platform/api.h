@@ -168,6 +168,12 @@ HWND SetParent(HWND w, HWND parent);
 
 std::uintptr_t SetTimer(HWND w, std::uintptr_t id, std::uint32_t elapseMs, void* proc);
 bool KillTimer(HWND w, std::uintptr_t id);
+// A held timer posts nothing and wakes nobody. Released, it ticks on at the
+// moments it would have ticked had it run on (it keeps its period's phase),
+// so holding a timer whose ticks would do nothing changes nothing else.
+// Both return false for no such timer.
+bool HoldTimer(HWND w, std::uintptr_t id);
+bool ReleaseTimer(HWND w, std::uintptr_t id);
 
 HCURSOR LoadCursorA(HINSTANCE instance, const char* name);  // IDC_ARROW or "HANDPOINT"
 HCURSOR SetCursor(HCURSOR c);

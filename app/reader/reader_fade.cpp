@@ -9,7 +9,12 @@ using namespace plat;
 void TQuillet::TimerEvent(WPARAM id) {
   (void)id;  // every tick counts, whatever its timer
   ReapLinkHandlers();
-  if (FadeStep == FadeIdle) return;
+  if (FadeStep == FadeIdle) {
+    // Nothing moves until the mouse does (which releases the timer again,
+    // in its old phase), so an idle reader sleeps instead of ticking.
+    if (PendingLinkHandlers() == 0) HoldTimer(Handle, ReaderTimerId);
+    return;
+  }
   AutoRepeat();
   LeaveCheck();
   ++FadeStep;

@@ -62,6 +62,7 @@ void TQuillet::MouseMove(int x, int y) {
   const Point p = ClampPoint(x, y);
   x = p.x;
   y = p.y;
+  ReleaseTimer(Handle, ReaderTimerId);  // a fade starts or goes on
   Point pointer;
   GetCursorPos(&pointer);
   if (Dragging) MoveTo(pointer.x - DragX, pointer.y - DragY);
@@ -170,6 +171,7 @@ void TQuillet::FollowLink(const TViewItem& item) {
   }
   // Anything else leaves the book: the desktop's handler opens it.
   OpenExternalLink(link);
+  ReleaseTimer(Handle, ReaderTimerId);  // the tick reaps the handler when it ends
 }
 
 void TQuillet::GoBack() {
