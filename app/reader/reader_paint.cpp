@@ -96,17 +96,16 @@ Rect Union(const Rect& a, const Rect& b) {
 
 }  // namespace
 
-// Composite equals Surface outside Blended, so restoring Blended is the
-// whole copy, unless the surface itself has changed since.
+// The window shows Surface, except inside Blended, where it shows
+// Composite: there the hovered control's pictures are blended over a copy of
+// Surface's pixels. Un-blending therefore copies nothing; the region only has
+// to be drawn again from Surface.
 void TQuillet::RestoreComposite() {
   if (!Surface || !Composite) return;
   if (SurfaceChanged) {
-    Surface->View->CopyTo(*Composite, 0, 0);
     SurfaceChanged = false;
     Unshown = {0, 0, Composite->Width, Composite->Height};
-  } else if (!IsEmpty(Blended)) {
-    Surface->View->CopyRect(*Composite, Blended.left, Blended.top, Blended.right - Blended.left,
-                            Blended.bottom - Blended.top, Blended.left, Blended.top);
+  } else {
     Unshown = Union(Unshown, Blended);
   }
   Blended = {};
@@ -119,13 +118,16 @@ void TQuillet::Compose() {
   const TClickRegion* rec = FindRegion(HoverControl);
   if (!rec) return;
   const int w = rec->Right - rec->Left, h = rec->Bottom - rec->Top + 1;
+  // What the blend can touch: the region cut to the views.
+  const TXif& view = *Surface->View;
+  const Rect region{std::max(rec->Left, 0), std::max(rec->Top, 0),
+                    std::min({rec->Left + w, Composite->Width, OverlaySurface->Width, view.Width}),
+                    std::min({rec->Top + h, Composite->Height, OverlaySurface->Height, view.Height})};
+  if (IsEmpty(region)) return;
+  view.CopyRect(*Composite, region.left, region.top, region.right - region.left,
+                region.bottom - region.top, region.left, region.top);
   OverlaySurface->BlendRect(*Composite, rec->Left, rec->Top, w, h, rec->Left, rec->Top, 0,
                             FadeTransparency(FadeLevel));
-  // What the blend can have touched: the region cut to both views.
-  const Rect region{std::max(rec->Left, 0), std::max(rec->Top, 0),
-                    std::min({rec->Left + w, Composite->Width, OverlaySurface->Width}),
-                    std::min({rec->Top + h, Composite->Height, OverlaySurface->Height})};
-  if (IsEmpty(region)) return;
   Blended = region;
   Unshown = Union(Unshown, Blended);
 }
@@ -134,15 +136,25 @@ void TQuillet::Compose() {
 // what changed in Composite since it was last drawn: a fade tick draws the
 // hovered control's region and nothing more.
 void TQuillet::Paint() {
-  if (!Handle || !Composite) return;
+  if (!Handle || !Composite || !Surface) return;
   const bool exposed = GetUpdateRect(Handle, nullptr, false);
   if (!Recompose && !exposed) return;
   BeginPaint(Handle);
   if (Recompose) Compose();
   if (exposed) Unshown = {0, 0, Composite->Width, Composite->Height};
-  if (!IsEmpty(Unshown))  // the window's own context, not BeginPaint's
-    BitBlt(DC, Unshown.left, Unshown.top, Unshown.right - Unshown.left,
-           Unshown.bottom - Unshown.top, Composite->DC, Unshown.left, Unshown.top, SRCCOPY);
+  // The window's own context, not BeginPaint's. Surface's part is skipped
+  // when the blend covers all that changed (a fade tick).
+  auto draw = [this](HDC from, const Rect& r) {
+    BitBlt(DC, r.left, r.top, r.right - r.left, r.bottom - r.top, from, r.left, r.top, SRCCOPY);
+  };
+  const Rect blendedPart{std::max(Unshown.left, Blended.left), std::max(Unshown.top, Blended.top),
+                         std::min(Unshown.right, Blended.right),
+                         std::min(Unshown.bottom, Blended.bottom)};
+  const bool insideBlend = !IsEmpty(Blended) && Unshown.left >= Blended.left &&
+                           Unshown.top >= Blended.top && Unshown.right <= Blended.right &&
+                           Unshown.bottom <= Blended.bottom;
+  if (!IsEmpty(Unshown) && !insideBlend) draw(Surface->DC(), Unshown);
+  if (!IsEmpty(Unshown) && !IsEmpty(blendedPart)) draw(Composite->DC, blendedPart);
   Unshown = {};
   EndPaint(Handle);
   Recompose = false;

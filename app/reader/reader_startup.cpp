@@ -111,6 +111,7 @@ void TQuillet::CreateSurfaces() {
   Surface = std::make_unique<TSurface>(PageAreaWidth, h.BookHeight);
   SetCurrentSurface(Surface.get());
   Surface->Transparency = h.ImageTransparency;
+  Surface->View->Clear(0xFFFFFF);  // what the window shows until the first page is drawn
   SetBkMode(Surface->DC(), TRANSPARENT);
   // A device-kind view, so that painting copies straight from it to the
   // window, and only the part that changed.
