@@ -68,6 +68,9 @@ __attribute__((target("avx2"))) int KeyedAvx2(const std::uint32_t* source,
   for (; i + 16 <= count; i += 16) {
     const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
     const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i + 8));
+    // Sixteen key words leave the target as it is.
+    if (_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi32(s0, k), _mm256_cmpeq_epi32(s1, k))) == -1)
+      continue;
     const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + i));
     const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + i + 8));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i),
@@ -96,6 +99,9 @@ __attribute__((target("avx2"))) int BlendAvx2(const std::uint32_t* source,
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+    // Eight key words leave the target as it is: nothing to compute or store
+    // (overlays and text pictures are mostly key).
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(s, k)) == -1) continue;
     const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + i));
     // unpack/pack work within each 128-bit half, so the halves come back in order.
     const __m256i lo = _mm256_add_epi16(

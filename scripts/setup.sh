@@ -9,6 +9,7 @@ PACKAGES=(
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation
   libsqlite3-dev libpng-dev zlib1g-dev
   libcairo2-dev libcups2-dev cups cups-client cups-bsd cups-filters printer-driver-cups-pdf mupdf-tools
+  groff ghostscript python3
   xvfb xdotool x11-utils x11-apps imagemagick
   clang libclang-rt-14-dev
 )
