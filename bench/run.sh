@@ -17,7 +17,8 @@ row() { rows+=("$(printf '%-46s %12s %12s %9s  %s' "$1" "$2" "$3" "$4" "$5")"); 
 best_of_5() {
   local best=999 t
   for _ in 1 2 3 4 5; do
-    t=$( { /usr/bin/time -f '%e' "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -n 1)
+    /usr/bin/time -f '%e' -o "$work/time" "$@" >/dev/null 2>&1 || true
+    t=$(tail -n 1 "$work/time")
     best=$(python3 -c "print(min($best, $t))")
   done
   echo "$best"
@@ -115,7 +116,8 @@ PY
 )
 last_q=$(best_of_5 "$build/tools/quillet-render" "$work/b3000/book.book" --page "$last" -o "$work/last.png")
 row "3,000 pages: last page drawn from start (s)" "$last_q" "" "" "target <= 0.3"
-mem=$( { /usr/bin/time -f '%M %e' "$build/tools/quillet-render" "$work/b3000/book.book" --all -o "$work/all" >/dev/null 2>/dev/null; } 2>&1 | tail -n 1)
+/usr/bin/time -f '%M %e' -o "$work/time" "$build/tools/quillet-render" "$work/b3000/book.book" --all -o "$work/all" >/dev/null 2>&1 || true
+mem=$(tail -n 1 "$work/time")
 row "3,000 pages: render --all (peak MB, s)" "$(( ${mem% *} / 1024 ))" "${mem#* }" "" "target <= 100 MB"
 
 # 8: the validator against one decompression of every stream of the book.
