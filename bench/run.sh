@@ -15,13 +15,13 @@ row() { rows+=("$(printf '%-46s %12s %12s %9s  %s' "$1" "$2" "$3" "$4" "$5")"); 
 
 # Seconds (wall) of the fastest of five runs of a command.
 best_of_5() {
-  local best=999 t
-  for _ in 1 2 3 4 5; do
-    /usr/bin/time -f '%e' -o "$work/time" "$@" >/dev/null 2>&1 || true
-    t=$(tail -n 1 "$work/time")
-    best=$(python3 -c "print(min($best, $t))")
-  done
-  echo "$best"
+  python3 - "$@" <<'PY'
+import subprocess, sys, time
+best = min((lambda t: (subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL), time.perf_counter() - t)[1])(time.perf_counter())
+           for _ in range(5))
+print("%.4f" % best)
+PY
 }
 ratio() { python3 -c "print('%.2f' % ($1 / max($2, 1e-9)))"; }
 
@@ -53,7 +53,7 @@ sleep 3
 xdotool key Return 2>/dev/null || true  # the first start's greeting
 sleep 1
 a=$(cpu_ns $reader)
-xdotool mousemove 850 580  # over the next-page corner of the centred window
+xdotool mousemove 492 589  # over the cover's next-page corner (340 x 450 at 172, 159)
 sleep 0.55                 # the fade-in: 10 frames
 b=$(cpu_ns $reader)
 frame=$(python3 -c "print('%.2f' % (($b - $a) / 10 / 1e6))")
