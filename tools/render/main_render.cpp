@@ -1,5 +1,7 @@
 // quillet-render BOOK [--page N | --all] [-o PATH] [--sheet FILE]: PNG
 // pictures of what the reader's window shows.
+#include <malloc.h>
+
 #include <filesystem>
 #include <iostream>
 
@@ -41,6 +43,10 @@ bool Write(const std::string& path, const TRenderedView& v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Views, their PNG rows and the pictures' decoding buffers are large and
+  // pass between threads; a fixed threshold makes every such block its own
+  // mapping, handed back when freed, instead of growing each thread's heap.
+  mallopt(M_MMAP_THRESHOLD, 512 * 1024);
   const std::vector<std::string> args = Arguments(argc, argv);
   if (AnswerHelpOrVersion(args, kName, kUsage)) return ExitClean;
   std::string book, output, sheet;

@@ -3,9 +3,13 @@
 #include "app/drive/png_write.h"
 #include "base/parallel.h"
 
+#include <algorithm>
+
 void TPngQueue::Start() {
-  const unsigned n = std::max(1u, WorkerCount() > 1 ? WorkerCount() - 1 : 1u);
-  Capacity = 2 * n;
+  // A few encoders keep up with the drawing; each view waiting or being
+  // encoded costs about three times its pixels.
+  const unsigned n = std::clamp(WorkerCount() > 1 ? WorkerCount() - 1 : 1u, 1u, 4u);
+  Capacity = n;
   for (unsigned i = 0; i < n; ++i) Workers.emplace_back([this] { Work(); });
 }
 

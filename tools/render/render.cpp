@@ -1,5 +1,6 @@
 #include "tools/render/render.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,6 +51,7 @@ TBookRenderer::TBookRenderer(const std::string& bookPath) {
     throw std::runtime_error(why.empty() ? "the book cannot be opened" : why);
   }
   hl::Deliver();
+  malloc_trim(0);  // what loading used on every core and let go of
 }
 
 TBookRenderer::~TBookRenderer() {
