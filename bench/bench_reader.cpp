@@ -9,6 +9,7 @@
 #include <cairo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -64,17 +65,23 @@ TSampleReader& Sample() {
   return sample;
 }
 
+// The fastest of 15 rounds, in nanoseconds per call: on a shared machine
+// the fastest round is the one least disturbed.
 double NanosecondsPer(int repeats, const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < repeats; ++i) work();
-  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-  return took.count() / repeats;
+  double best = 1e300;
+  for (int round = 0; round < 15; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < repeats; ++i) work();
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    best = std::min(best, took.count() / repeats);
+  }
+  return best;
 }
 
 // Row-by-row copy of a w x h region between two buffers of `stride` words.
 double RegionCopyNanoseconds(int stride, int rows, int w, int h) {
   std::vector<std::uint32_t> from(std::size_t(stride) * rows, 0x123456), to(from.size());
-  return NanosecondsPer(2000, [&] {
+  return NanosecondsPer(500, [&] {
     for (int y = 0; y < h; ++y)
       std::memcpy(to.data() + std::size_t(y) * stride, from.data() + std::size_t(y) * stride,
                   std::size_t(w) * 4);
@@ -124,12 +131,12 @@ void BM_SpreadDraw(benchmark::State& state) {
   }
   const std::size_t bytes = std::size_t(r.Composite->Width) * r.Composite->Height * 4;
   std::vector<std::uint8_t> a(bytes, 1), b(bytes);
-  const double copy = NanosecondsPer(500, [&] {
+  const double copy = NanosecondsPer(100, [&] {
     std::memcpy(b.data(), a.data(), bytes);
     benchmark::DoNotOptimize(b.data());
     benchmark::ClobberMemory();
   });
-  const double draw = NanosecondsPer(500, [&] { r.RenderPage(); });
+  const double draw = NanosecondsPer(100, [&] { r.RenderPage(); });
   const double mutool = MutoolPageNanoseconds();
   state.counters["draw_ns"] = draw;
   state.counters["memcpy_ns"] = copy;
@@ -158,7 +165,7 @@ void BM_FadeTick(benchmark::State& state) {
   const int w = region ? region->Right - region->Left : 0;
   const int h = region ? region->Bottom - region->Top + 1 : 0;
   const double copy = RegionCopyNanoseconds(r.Composite->Width, r.Composite->Height, w, h);
-  const double took = NanosecondsPer(2000, tick);
+  const double took = NanosecondsPer(500, tick);
   state.counters["tick_ns"] = took;
   state.counters["region_copy_ns"] = copy;
   state.counters["region_pixels"] = double(w) * h;

@@ -9,6 +9,7 @@
 #include "styles/styles.h"
 #include "layout/hit_map.h"
 #include "layout/page_draw.h"
+#include "gfx/pixel_loops.h"
 
 using namespace plat;
 
@@ -124,10 +125,22 @@ void TQuillet::Compose() {
                     std::min({rec->Left + w, Composite->Width, OverlaySurface->Width, view.Width}),
                     std::min({rec->Top + h, Composite->Height, OverlaySurface->Height, view.Height})};
   if (IsEmpty(region)) return;
-  view.CopyRect(*Composite, region.left, region.top, region.right - region.left,
-                region.bottom - region.top, region.left, region.top);
-  OverlaySurface->BlendRect(*Composite, rec->Left, rec->Top, w, h, rec->Left, rec->Top, 0,
-                            FadeTransparency(FadeLevel));
+  // Row by row, the overlay blended over Surface's row straight into
+  // Composite: the same pixels as copying the region and blending over the
+  // copy, in one pass.
+  const std::uint8_t t = FadeTransparency(FadeLevel);
+  const int n = region.right - region.left;
+  for (int y = region.top; y < region.bottom; ++y) {
+    std::uint32_t* to = Composite->PixelAddress(region.left, y);
+    const std::uint32_t* over = OverlaySurface->PixelAddress(region.left, y);
+    const std::uint32_t* under = view.PixelAddress(region.left, y);
+    if (t == 0 || t == 255) {
+      CopyPixels(under, to, n);
+      if (t == 0) CopyPixelsKeyed(over, to, n, 0);
+    } else {
+      BlendPixelsKeyedOver(over, under, to, n, 0, t);
+    }
+  }
   Blended = region;
   Unshown = Union(Unshown, Blended);
 }
