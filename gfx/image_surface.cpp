@@ -53,6 +53,7 @@ void TXif::DecodeStored(const TStoredPicture& p, const std::uint8_t* packed) {
                     std::to_string(p.Start) + ")");
   }
   SetSize(p.Width, p.Height, HasDevice());
+  NoteWritten(0, 0, Width, Height);
   const std::size_t bytes = static_cast<std::size_t>(Width) * Height * 4;
   const std::size_t n = std::min(bytes, pixels.size());
   if (n) std::memcpy(Bits, pixels.data(), n);
@@ -85,9 +86,13 @@ std::uint32_t TXif::PixelAt(int x, int y) const {
 void TXif::PutPixel(int x, int y, std::uint32_t value) {
   if (x < 0 || y < 0 || x >= Width || y >= Height) return;
   *PixelAddress(x, y) = value;
+  NoteWritten(x, y, x + 1, y + 1);
 }
 
 void TXif::FrameRect(int x1, int y1, int x2, int y2, std::uint32_t value) {
+  // The four sides are noted once each, not pixel by pixel.
+  std::vector<plat::Rect>* touched = Touched;
+  Touched = nullptr;
   for (int y = y1; y <= y2; ++y) {
     PutPixel(x1, y, value);
     PutPixel(x2, y, value);
@@ -96,8 +101,21 @@ void TXif::FrameRect(int x1, int y1, int x2, int y2, std::uint32_t value) {
     PutPixel(x, y1, value);
     PutPixel(x, y2, value);
   }
+  Touched = touched;
+  auto side = [this](int l, int t, int r, int b) {
+    NoteWritten(std::max(l, 0), std::max(t, 0), std::min(r, Width), std::min(b, Height));
+  };
+  if (y2 >= y1) {
+    side(x1, y1, x1 + 1, y2 + 1);
+    side(x2, y1, x2 + 1, y2 + 1);
+  }
+  if (x2 >= x1) {
+    side(x1, y1, x2 + 1, y1 + 1);
+    side(x1, y2, x2 + 1, y2 + 1);
+  }
 }
 
 void TXif::Mirror() {
+  NoteWritten(0, 0, Width, Height);
   for (int y = 0; y < Height; ++y) MirrorRow(PixelAddress(0, y), Width);
 }

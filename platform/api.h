@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace plat {
 
@@ -224,6 +225,9 @@ bool ExtTextOutA(HDC dc, int x, int y, std::uint32_t options, const Rect* clip,
 // An exact pixel copy between contexts (memory, window or printer target).
 bool BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy,
             std::uint32_t rop);
+// While rects is set, every drawing into the context (text, copies) adds
+// the rectangle it changed to *rects (right and bottom excluded); null stops.
+void TrackDrawing(HDC dc, std::vector<Rect>* rects);
 int GetDeviceCaps(HDC dc, int index);
 
 int StartDocA(HDC printer, const DocInfo* info);  // > 0 on success

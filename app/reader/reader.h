@@ -81,6 +81,15 @@ class TQuillet : public TWin {
   bool SurfaceChanged = true;
   plat::Rect Blended{};
   plat::Rect Unshown{};
+  // A page change redraws only what differs from the page before: Surface
+  // is Background except in PageDrawn, the rectangles the last page drew
+  // into (all of it when SurfaceFresh: new surfaces or a new background).
+  // ChangedRects are the rectangles the last RenderPage changed, for the
+  // next paint; UnshownRects those not drawn to the window yet.
+  bool SurfaceFresh = true;
+  std::vector<plat::Rect> PageDrawn;
+  std::vector<plat::Rect> ChangedRects;
+  std::vector<plat::Rect> UnshownRects;
   std::unique_ptr<T2D> LinkMap;       // attached to Surface as its LinkMap
 
   // Not part of the window as the user knows it, but of its safety:

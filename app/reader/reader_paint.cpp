@@ -13,11 +13,59 @@
 
 using namespace plat;
 
+namespace {
+
+// Rectangles merged into few: sorted by top, each joins the one before when
+// they share at least half the height of the taller one and lie at most 32
+// pixels apart, as the pieces of one text line do. The result covers at
+// least what the input covered.
+std::vector<Rect> Coalesce(std::vector<Rect> rects) {
+  std::sort(rects.begin(), rects.end(), [](const Rect& a, const Rect& b) {
+    return a.top != b.top ? a.top < b.top : a.left < b.left;
+  });
+  std::vector<Rect> out;
+  for (const Rect& r : rects) {
+    if (r.right <= r.left || r.bottom <= r.top) continue;
+    bool merged = false;
+    // The last few kept: pieces of a line may come between those of the
+    // lines of the other page.
+    for (std::size_t k = out.size(), seen = 0; k-- > 0 && seen < 4; ++seen) {
+      Rect& o = out[k];
+      const int shared = std::min(o.bottom, r.bottom) - std::max(o.top, r.top);
+      const int taller = std::max(o.bottom - o.top, r.bottom - r.top);
+      const int gap = std::max(o.left, r.left) - std::min(o.right, r.right);
+      if (2 * shared >= taller && gap <= 32) {
+        o = {std::min(o.left, r.left), std::min(o.top, r.top), std::max(o.right, r.right),
+             std::max(o.bottom, r.bottom)};
+        merged = true;
+        break;
+      }
+    }
+    if (!merged) out.push_back(r);
+  }
+  return out;
+}
+
+}  // namespace
+
 void TQuillet::RenderPage() {
   if (!Surface || !Background || !LinkMap) return;
   const TBookHeader& h = Header();
   TXif& view = *Surface->View;
-  Background->CopyTo(view, 0, 0);
+  // Surface is Background except where the last page drew: putting those
+  // rectangles back is the whole copy. Everything drawn from here on is
+  // noted, both by the view's own operations and through its context.
+  const bool fresh = SurfaceFresh;
+  if (fresh) {
+    Background->CopyTo(view, 0, 0);
+    SurfaceFresh = false;
+  } else {
+    for (const Rect& r : PageDrawn)
+      Background->CopyRect(view, r.left, r.top, r.right - r.left, r.bottom - r.top, r.left, r.top);
+  }
+  std::vector<Rect> drawn;
+  view.Touched = &drawn;
+  TrackDrawing(Surface->DC(), &drawn);
   const int W = view.Width, H = view.Height;
   if (Book->IsTwoPage() && h.ShowSpine != 0 && Book->IsPastFirst())
     view.FrameRect((W - 1) / 2, 0, (W - 1) / 2 + 1, H - 1, h.SpineColor);
@@ -33,6 +81,20 @@ void TQuillet::RenderPage() {
                     column);
   }
   DrawPageNumbers();
+  view.Touched = nullptr;
+  TrackDrawing(Surface->DC(), nullptr);
+  // What changed: what the last page drew and what this one drew (all of
+  // it after a fresh copy).
+  ChangedRects.clear();
+  if (fresh) {
+    ChangedRects.push_back({0, 0, W, H});
+  } else {
+    drawn = Coalesce(std::move(drawn));
+    ChangedRects = PageDrawn;
+    ChangedRects.insert(ChangedRects.end(), drawn.begin(), drawn.end());
+    ChangedRects = Coalesce(std::move(ChangedRects));
+  }
+  PageDrawn = fresh ? Coalesce(std::move(drawn)) : std::move(drawn);
   SurfaceChanged = true;
   Recompose = true;
   Paint();
@@ -105,7 +167,13 @@ void TQuillet::RestoreComposite() {
   if (!Surface || !Composite) return;
   if (SurfaceChanged) {
     SurfaceChanged = false;
-    Unshown = {0, 0, Composite->Width, Composite->Height};
+    if (ChangedRects.empty()) {  // new surfaces, nothing drawn yet
+      Unshown = {0, 0, Composite->Width, Composite->Height};
+    } else {
+      UnshownRects.insert(UnshownRects.end(), ChangedRects.begin(), ChangedRects.end());
+      ChangedRects.clear();
+    }
+    Unshown = Union(Unshown, Blended);
   } else {
     Unshown = Union(Unshown, Blended);
   }
@@ -155,20 +223,25 @@ void TQuillet::Paint() {
   BeginPaint(Handle);
   if (Recompose) Compose();
   if (exposed) Unshown = {0, 0, Composite->Width, Composite->Height};
-  // The window's own context, not BeginPaint's. Surface's part is skipped
+  // The window's own context, not BeginPaint's: Surface's rectangles that
+  // changed, then the blended region over them. Surface's part is skipped
   // when the blend covers all that changed (a fade tick).
   auto draw = [this](HDC from, const Rect& r) {
     BitBlt(DC, r.left, r.top, r.right - r.left, r.bottom - r.top, from, r.left, r.top, SRCCOPY);
   };
-  const Rect blendedPart{std::max(Unshown.left, Blended.left), std::max(Unshown.top, Blended.top),
-                         std::min(Unshown.right, Blended.right),
-                         std::min(Unshown.bottom, Blended.bottom)};
-  const bool insideBlend = !IsEmpty(Blended) && Unshown.left >= Blended.left &&
-                           Unshown.top >= Blended.top && Unshown.right <= Blended.right &&
-                           Unshown.bottom <= Blended.bottom;
+  if (exposed) UnshownRects.clear();
+  Rect all = Unshown;
+  for (const Rect& r : UnshownRects) all = Union(all, r);
+  const bool insideBlend = UnshownRects.empty() && !IsEmpty(Blended) &&
+                           Unshown.left >= Blended.left && Unshown.top >= Blended.top &&
+                           Unshown.right <= Blended.right && Unshown.bottom <= Blended.bottom;
   if (!IsEmpty(Unshown) && !insideBlend) draw(Surface->DC(), Unshown);
-  if (!IsEmpty(Unshown) && !IsEmpty(blendedPart)) draw(Composite->DC, blendedPart);
+  for (const Rect& r : UnshownRects) draw(Surface->DC(), r);
+  const Rect blendedPart{std::max(all.left, Blended.left), std::max(all.top, Blended.top),
+                         std::min(all.right, Blended.right), std::min(all.bottom, Blended.bottom)};
+  if (!IsEmpty(all) && !IsEmpty(blendedPart)) draw(Composite->DC, blendedPart);
   Unshown = {};
+  UnshownRects.clear();
   EndPaint(Handle);
   Recompose = false;
 }

@@ -118,6 +118,10 @@ void TQuillet::CreateSurfaces() {
   Composite = std::make_unique<TXif>(PageAreaWidth, h.BookHeight, true);
   Composite->Clear(0xFFFFFF);  // shown only until the first page is composed
   SurfaceChanged = true;
+  SurfaceFresh = true;
+  PageDrawn.clear();
+  ChangedRects.clear();
+  UnshownRects.clear();
   Blended = {};
   Unshown = {0, 0, Composite->Width, Composite->Height};
   // The key's low three bytes are the stored bytes in their order (blue,
@@ -149,6 +153,7 @@ const TXif* BackgroundPicture(std::int32_t number) {
 }  // namespace
 
 void TQuillet::BuildBackground() {
+  SurfaceFresh = true;  // the page surface no longer equals this background outside PageDrawn
   const TBookHeader& h = Header();
   Background = std::make_unique<TXif>(PageAreaWidth, h.BookHeight, false);
   const TXif* picture = BackgroundPicture(h.BackgroundImage);
