@@ -137,10 +137,19 @@ void BM_SpreadDraw(benchmark::State& state) {
     benchmark::ClobberMemory();
   });
   const double draw = NanosecondsPer(100, [&] { r.RenderPage(); });
+  // A page turn: the next spread through the book model, its page records
+  // read and decompressed, the slider redrawn, the spread drawn and shown.
+  int spread = 3;
+  const double turn = NanosecondsPer(100, [&] {
+    spread = spread == 3 ? 5 : 3;
+    r.Book->SetPage(spread);
+  });
   const double mutool = MutoolPageNanoseconds();
   state.counters["draw_ns"] = draw;
   state.counters["memcpy_ns"] = copy;
   state.counters["ratio_copy"] = draw / copy;
+  state.counters["turn_ns"] = turn;
+  state.counters["turn_ratio_copy"] = turn / copy;
   state.counters["mutool_ns"] = mutool;
   state.counters["faster_than_mutool"] = mutool > 0 ? mutool / draw : 0;
 }

@@ -31,13 +31,14 @@ eval "$(python3 - "$work/reader.json" <<'PY'
 import json, sys
 b = {x["name"]: x for x in json.load(open(sys.argv[1]))["benchmarks"]}
 s, f = b["BM_SpreadDraw"], b["BM_FadeTick"]
-print("draw=%.1f copy=%.1f mutool=%.1f tick=%.2f region=%.2f" % (
-    s["draw_ns"] / 1e3, s["memcpy_ns"] / 1e3, s["mutool_ns"] / 1e3,
+print("draw=%.1f turn=%.1f copy=%.1f mutool=%.1f tick=%.2f region=%.2f" % (
+    s["draw_ns"] / 1e3, s["turn_ns"] / 1e3, s["memcpy_ns"] / 1e3, s["mutool_ns"] / 1e3,
     f["tick_ns"] / 1e3, f["region_copy_ns"] / 1e3))
 PY
 )"
 row "spread draw (us) / memcpy of the window" "$draw" "$copy" "$(ratio "$draw" "$copy")" "target <= 3"
 row "mutool draw -r 96 page (us) / spread draw" "$mutool" "$draw" "$(ratio "$mutool" "$draw")" "target >= 20"
+row "page turn, pages read (us) / memcpy" "$turn" "$copy" "$(ratio "$turn" "$copy")" ""
 row "fade tick (us) / copy of its region" "$tick" "$region" "$(ratio "$tick" "$region")" "target <= 2"
 
 # 3, 4: the real reader on a private X server: CPU of fade frames and idle.
