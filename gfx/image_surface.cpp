@@ -90,29 +90,23 @@ void TXif::PutPixel(int x, int y, std::uint32_t value) {
 }
 
 void TXif::FrameRect(int x1, int y1, int x2, int y2, std::uint32_t value) {
-  // The four sides are noted once each, not pixel by pixel.
-  std::vector<plat::Rect>* touched = Touched;
-  Touched = nullptr;
-  for (int y = y1; y <= y2; ++y) {
-    PutPixel(x1, y, value);
-    PutPixel(x2, y, value);
-  }
-  for (int x = x1; x <= x2; ++x) {
-    PutPixel(x, y1, value);
-    PutPixel(x, y2, value);
-  }
-  Touched = touched;
-  auto side = [this](int l, int t, int r, int b) {
-    NoteWritten(std::max(l, 0), std::max(t, 0), std::min(r, Width), std::min(b, Height));
+  // The pixels PutPixel would set, a column or a row at a time.
+  auto column = [&](int x) {
+    if (x < 0 || x >= Width) return;
+    const int top = std::max(y1, 0), bottom = std::min(y2, Height - 1);
+    for (int y = top; y <= bottom; ++y) *PixelAddress(x, y) = value;
+    NoteWritten(x, top, x + 1, bottom + 1);
   };
-  if (y2 >= y1) {
-    side(x1, y1, x1 + 1, y2 + 1);
-    side(x2, y1, x2 + 1, y2 + 1);
-  }
-  if (x2 >= x1) {
-    side(x1, y1, x2 + 1, y1 + 1);
-    side(x1, y2, x2 + 1, y2 + 1);
-  }
+  auto row = [&](int y) {
+    if (y < 0 || y >= Height) return;
+    const int left = std::max(x1, 0), right = std::min(x2, Width - 1);
+    if (right >= left) FillPixels(value, PixelAddress(left, y), right - left + 1);
+    NoteWritten(left, y, right + 1, y + 1);
+  };
+  column(x1);
+  column(x2);
+  row(y1);
+  row(y2);
 }
 
 void TXif::Mirror() {

@@ -74,9 +74,19 @@ class tview {
   // view goes through a temporary device-kind view made for the call.
   void Draw(plat::HDC target, int x, int y) const;
 
-  // Adds a written rectangle to Touched, when set.
+  // Adds a written rectangle to Touched, when set; one in the same rows as
+  // the last one noted and near it (the next picture on a text line) widens
+  // that one instead, so a page notes a few rectangles per line.
   void NoteWritten(int left, int top, int right, int bottom) const {
-    if (Touched && right > left && bottom > top) Touched->push_back({left, top, right, bottom});
+    if (!Touched || right <= left || bottom <= top) return;
+    if (!Touched->empty()) {
+      plat::Rect& last = Touched->back();
+      if (last.top == top && last.bottom == bottom && left >= last.left && left <= last.right + 32) {
+        if (right > last.right) last.right = right;
+        return;
+      }
+    }
+    Touched->push_back({left, top, right, bottom});
   }
 
   // Largest block a view may have (pixels): 2^28, 1 GiB of pixel memory.
