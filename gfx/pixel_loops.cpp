@@ -130,15 +130,15 @@ bool DetectAvx512() {
 // As kAvx2: false before its initialisation only means a narrower path.
 const bool kAvx512 = DetectAvx512();
 
-// The blend sixteen words at a time; the same lanes and arithmetic as the
-// AVX2 form (unpack and pack stay within each 128-bit quarter).
+// The blend sixteen words at a time, with the arithmetic of the scalar form
+// on even and odd bytes in 16-bit lanes (no unpacking).
 __attribute__((target("avx512f,avx512bw"))) int BlendAvx512(const std::uint32_t* source,
                                                              const std::uint32_t* under,
                                                              std::uint32_t* target, int count,
                                                              std::uint32_t key, std::uint32_t kt,
                                                              std::uint32_t ks) {
   const __m512i k = _mm512_set1_epi32(static_cast<int>(key));
-  const __m512i zero = _mm512_setzero_si512();
+  const __m512i lowBytes = _mm512_set1_epi16(0x00FF);
   const __m512i wt = _mm512_set1_epi16(static_cast<short>(kt));
   const __m512i ws = _mm512_set1_epi16(static_cast<short>(ks));
   constexpr __mmask64 kSpare = 0x8888888888888888ull;  // the fourth byte of every word
@@ -151,13 +151,16 @@ __attribute__((target("avx512f,avx512bw"))) int BlendAvx512(const std::uint32_t*
       continue;
     }
     const __m512i d = _mm512_loadu_si512(under + i);
-    const __m512i lo = _mm512_add_epi16(
-        _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_unpacklo_epi8(d, zero), wt), 8),
-        _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_unpacklo_epi8(s, zero), ws), 8));
-    const __m512i hi = _mm512_add_epi16(
-        _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_unpackhi_epi8(d, zero), wt), 8),
-        _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_unpackhi_epi8(s, zero), ws), 8));
-    const __m512i blended = _mm512_mask_blend_epi8(kSpare, _mm512_packus_epi16(lo, hi), d);
+    // Even and odd bytes in the low halves of 16-bit lanes: the products
+    // fit 16 bits and are shifted on their own, as in the scalar form.
+    const __m512i even_d = _mm512_and_si512(d, lowBytes), odd_d = _mm512_srli_epi16(d, 8);
+    const __m512i even_s = _mm512_and_si512(s, lowBytes), odd_s = _mm512_srli_epi16(s, 8);
+    const __m512i even = _mm512_add_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(even_d, wt), 8),
+                                          _mm512_srli_epi16(_mm512_mullo_epi16(even_s, ws), 8));
+    const __m512i odd = _mm512_add_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(odd_d, wt), 8),
+                                         _mm512_srli_epi16(_mm512_mullo_epi16(odd_s, ws), 8));
+    const __m512i mixed = _mm512_or_si512(even, _mm512_slli_epi16(odd, 8));
+    const __m512i blended = _mm512_mask_blend_epi8(kSpare, mixed, d);
     _mm512_storeu_si512(target + i, _mm512_mask_blend_epi32(keyed, blended, d));
   }
   return i;
