@@ -1,6 +1,7 @@
 // A page on its way to the screen: rendered once per page change into the
-// page surface, composed with the hovered control's faded pictures, copied
-// to the window in one transfer.
+// page surface (only what differs from the page before), the hovered
+// control's faded pictures composed over their region, and only what
+// changed copied to the window.
 #include "app/reader/reader.h"
 
 #include <algorithm>
@@ -173,10 +174,8 @@ void TQuillet::RestoreComposite() {
       UnshownRects.insert(UnshownRects.end(), ChangedRects.begin(), ChangedRects.end());
       ChangedRects.clear();
     }
-    Unshown = Union(Unshown, Blended);
-  } else {
-    Unshown = Union(Unshown, Blended);
   }
+  Unshown = Union(Unshown, Blended);
   Blended = {};
 }
 
