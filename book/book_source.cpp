@@ -2,6 +2,7 @@
 // per-user file. The mapping of the bound book is in book_map_linux.cpp.
 #include "book/book_source.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -64,23 +65,44 @@ std::unique_ptr<TFile> OpenReadOnly(const std::string& path) {
 
 }  // namespace
 
-bool ParseBoundTrailer(const uint8_t* trailer, uint64_t fileSize, TBoundTrailer& result) {
-  if (fileSize < BoundTrailerSize ||
-      std::memcmp(trailer + 16, BoundBookMagic, 16) != 0)
+bool ParseBoundTrailer(const uint8_t* tail, size_t tailSize, uint64_t fileSize,
+                       TBoundTrailer& result) {
+  if (tailSize < size_t{BoundTrailerSize} || fileSize < tailSize) return false;
+  const uint8_t* magic = tail + tailSize - 16;
+  TBoundTrailer t;
+  if (std::memcmp(magic, BoundBookMagic, 16) == 0) {
+    t.Size = BoundTrailerSize;
+  } else if (std::memcmp(magic, BoundBookMagicV2, 16) == 0 &&
+             tailSize >= size_t{BoundTrailerSizeV2}) {
+    t.Size = BoundTrailerSizeV2;
+  } else {
     return false;
-  const uint64_t offset = U64At(trailer);
-  const uint64_t length = U64At(trailer + 8);
-  const uint64_t before = fileSize - BoundTrailerSize;
-  if (offset > before || length != before - offset)
-    throw BookError("bound book: the trailer gives offset " + std::to_string(offset) +
-                    " and length " + std::to_string(length) +
-                    ", which is not the data before the trailer of this " +
-                    std::to_string(fileSize) + "-byte program");
-  if (length == 0) throw BookError("bound book: the bound book is empty");
-  if (length > uint64_t(std::numeric_limits<int32_t>::max()))
-    throw BookError("bound book: " + std::to_string(length) + " bytes is too long a book");
-  result.Offset = offset;
-  result.Length = length;
+  }
+  const uint8_t* fields = tail + tailSize - t.Size;
+  t.Offset = U64At(fields);
+  t.Length = U64At(fields + 8);
+  const uint64_t before = fileSize - static_cast<uint64_t>(t.Size);
+  uint64_t bookEnd = before;  // v1: the book runs up to the trailer
+  if (t.Size == BoundTrailerSizeV2) {
+    t.FontsOffset = U64At(fields + 16);
+    t.FontsLength = U64At(fields + 24);
+    if (t.FontsOffset > before || t.FontsLength != before - t.FontsOffset)
+      throw BookError("bound book: the trailer gives the fonts at offset " +
+                      std::to_string(t.FontsOffset) + " and length " +
+                      std::to_string(t.FontsLength) +
+                      ", which is not the data before the trailer of this " +
+                      std::to_string(fileSize) + "-byte program");
+    bookEnd = t.FontsOffset;
+  }
+  if (t.Offset > bookEnd || t.Length != bookEnd - t.Offset)
+    throw BookError("bound book: the trailer gives offset " + std::to_string(t.Offset) +
+                    " and length " + std::to_string(t.Length) + ", which is not the data before " +
+                    (t.Size == BoundTrailerSizeV2 ? std::string("the fonts") : std::string("the trailer")) +
+                    " of this " + std::to_string(fileSize) + "-byte program");
+  if (t.Length == 0) throw BookError("bound book: the bound book is empty");
+  if (t.Length > uint64_t(std::numeric_limits<int32_t>::max()))
+    throw BookError("bound book: " + std::to_string(t.Length) + " bytes is too long a book");
+  result = t;
   return true;
 }
 
@@ -93,8 +115,25 @@ std::vector<uint8_t> MakeBoundTrailer(uint64_t offset, uint64_t length) {
   return out;
 }
 
+std::vector<uint8_t> MakeBoundTrailerV2(uint64_t offset, uint64_t length, uint64_t fontsOffset,
+                                        uint64_t fontsLength) {
+  std::vector<uint8_t> out;
+  out.reserve(BoundTrailerSizeV2);
+  PutU64(out, offset);
+  PutU64(out, length);
+  PutU64(out, fontsOffset);
+  PutU64(out, fontsLength);
+  out.insert(out.end(), BoundBookMagicV2, BoundBookMagicV2 + 16);
+  return out;
+}
+
 void BindBook(const std::string& readerPath, const std::vector<uint8_t>& book,
               const std::string& outPath) {
+  BindBook(readerPath, book, {}, outPath);
+}
+
+void BindBook(const std::string& readerPath, const std::vector<uint8_t>& book,
+              const std::vector<uint8_t>& fonts, const std::string& outPath) {
   if (book.empty()) throw std::runtime_error("the book to bind is empty");
   if (book.size() > size_t(std::numeric_limits<int32_t>::max()))
     throw std::runtime_error("the book to bind is too long");
@@ -105,9 +144,8 @@ void BindBook(const std::string& readerPath, const std::vector<uint8_t>& book,
   TBoundTrailer old;
   bool bound = false;
   try {
-    bound = program.size() >= size_t{BoundTrailerSize} &&
-            ParseBoundTrailer(program.data() + program.size() - BoundTrailerSize,
-                              program.size(), old);
+    const size_t tail = std::min(program.size(), size_t{BoundTrailerMaxSize});
+    bound = ParseBoundTrailer(program.data() + program.size() - tail, tail, program.size(), old);
   } catch (const BookError& e) {
     throw std::runtime_error(readerPath + ": " + e.what());
   }
@@ -118,7 +156,14 @@ void BindBook(const std::string& readerPath, const std::vector<uint8_t>& book,
                  BoundBookAlignment, 0);
   const uint64_t offset = program.size();
   program.insert(program.end(), book.begin(), book.end());
-  const std::vector<uint8_t> trailer = MakeBoundTrailer(offset, book.size());
+  std::vector<uint8_t> trailer;
+  if (fonts.empty()) {
+    trailer = MakeBoundTrailer(offset, book.size());
+  } else {
+    const uint64_t fontsOffset = program.size();
+    program.insert(program.end(), fonts.begin(), fonts.end());
+    trailer = MakeBoundTrailerV2(offset, book.size(), fontsOffset, fonts.size());
+  }
   program.insert(program.end(), trailer.begin(), trailer.end());
 
   namespace fs = std::filesystem;
@@ -172,14 +217,20 @@ TBookOrigin OpenBookSource() {
       return {std::make_unique<TSharedBytesFile>(over.Bytes), "book given as bytes"};
     }
     // A reader executable given in place of a book file stands for the book
-    // bound into it.
-    if (auto bound = OpenBoundBook(over.Path)) return {std::move(bound), over.Path};
+    // bound into it, and its fonts.
+    if (auto bound = OpenBoundBook(over.Path)) {
+      UseBoundFonts(over.Path);
+      return {std::move(bound), over.Path};
+    }
     auto file = OpenReadOnly(over.Path);
     if (!file) throw BookError(over.Path + ": the book file cannot be opened");
     return {std::move(file), over.Path};
   }
 
-  if (auto bound = OpenOwnBoundBook()) return {std::move(bound), "bound book"};
+  if (auto bound = OpenOwnBoundBook()) {
+    UseBoundFonts(OwnExecutablePath());
+    return {std::move(bound), "bound book"};
+  }
 
   if (FileExists("book.bin")) {
     auto file = OpenReadOnly("book.bin");

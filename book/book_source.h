@@ -1,22 +1,29 @@
 // Where the book comes from.
 //
 // Linux executables carry no resources, so a book travels inside the reader
-// executable as a payload appended to the file:
+// executable as a payload appended to the file. Two layouts, told apart by
+// the magic in the file's last 16 bytes (all numbers little-endian u64):
 //
-//   [reader executable][zero padding to a multiple of 4096][book container]
-//   [trailer: u64 offset of the book, u64 length of the book, 16-byte magic]
+//   v1: [reader][zero padding to a multiple of 4096][book]
+//       [book offset, book length, "QUILLET-BOOK-v1\n"]               32 bytes
+//   v2: [reader][zero padding to a multiple of 4096][book][fonts]
+//       [book offset, book length, fonts offset, fonts length,
+//        "QUILLET-BOOK-v2\n"]                                         48 bytes
 //
-// all little-endian, the trailer being the file's last 32 bytes and the magic
-// "QUILLET-BOOK-v1\n". The ELF loader ignores bytes past the program's
-// segments, so binding needs no compiler: BindBook copies an already built
-// reader, drops a book bound earlier (if any), pads, appends the book and
-// writes the trailer. Binding must be the last step: strip(1) and similar
-// tools drop the payload.
+// The fonts section (book/carried_fonts.h) holds the font files of the faces
+// the book names, so that it reads the same on machines without them.
+// quillet-bind writes v2 when it has fonts to carry, v1 otherwise; both are
+// read. The ELF loader ignores bytes past the program's segments, so binding
+// needs no compiler: BindBook copies an already built reader, drops a book
+// bound earlier (if any), pads, appends the book (and fonts) and writes the
+// trailer. Binding must be the last step: strip(1) and similar tools drop the
+// payload.
 //
 // The reader finds its book by reading the trailer from the tail of
 // /proc/self/exe and maps the book's bytes read-only (mmap); the book is read
 // in place through a TPtrFile over that mapping, without a copy. The mapping
-// lives as long as the stream (the book keeps it for its whole life).
+// lives as long as the stream (the book keeps it for its whole life). The
+// fonts section is mapped for the rest of the process.
 //
 // Order, the first that applies:
 //   1. the override, when a tool or test has set one (SetBookOverride...),
@@ -38,29 +45,43 @@
 
 class TFile;
 
-inline constexpr int BoundTrailerSize = 32;
+inline constexpr int BoundTrailerSize = 32;     // v1
+inline constexpr int BoundTrailerSizeV2 = 48;   // v2, with fonts
+inline constexpr int BoundTrailerMaxSize = 48;  // what a reader reads from the end
 inline constexpr char BoundBookMagic[17] = "QUILLET-BOOK-v1\n";  // 16 bytes used
+inline constexpr char BoundBookMagicV2[17] = "QUILLET-BOOK-v2\n";
 inline constexpr uint64_t BoundBookAlignment = 4096;
 
 struct TBoundTrailer {
   uint64_t Offset = 0;  // of the book's first byte in the executable file
   uint64_t Length = 0;  // of the book in bytes
+  uint64_t FontsOffset = 0, FontsLength = 0;  // the fonts section; 0, 0 in v1
+  int Size = 0;         // of the trailer itself
 };
 
-// Decodes the last BoundTrailerSize bytes of a file of fileSize bytes. False
-// when the magic is absent (nothing is bound). Throws BookError when the
-// magic is there but the offset and length do not describe bytes of the file
-// before the trailer, or the book is longer than a stream can address.
-bool ParseBoundTrailer(const uint8_t* trailer, uint64_t fileSize, TBoundTrailer& result);
-// The 32 trailer bytes for a book of length bytes at offset.
+// Decodes the trailer of a file of fileSize bytes whose last tailSize bytes
+// (at most BoundTrailerMaxSize, fewer only in a shorter file) are at tail.
+// False when no magic is there (nothing is bound). Throws BookError when the
+// magic is there but the offsets and lengths do not describe bytes of the
+// file before the trailer (the book, then the fonts right up to the
+// trailer), or the book is longer than a stream can address.
+bool ParseBoundTrailer(const uint8_t* tail, size_t tailSize, uint64_t fileSize,
+                       TBoundTrailer& result);
+// The trailer bytes for a book of length bytes at offset (v1), and for a
+// book followed by a fonts section (v2).
 std::vector<uint8_t> MakeBoundTrailer(uint64_t offset, uint64_t length);
+std::vector<uint8_t> MakeBoundTrailerV2(uint64_t offset, uint64_t length, uint64_t fontsOffset,
+                                        uint64_t fontsLength);
 
 // The bound book of the executable at path, mapped read-only, or null when
 // nothing is bound (or the file cannot be read). Throws BookError for a
 // broken trailer.
 std::unique_ptr<TFile> OpenBoundBook(const std::string& executablePath);
-// Same for the running program (/proc/self/exe).
+// Same for the running program (OwnExecutablePath).
 std::unique_ptr<TFile> OpenOwnBoundBook();
+// The running program's file: /proc/self/exe, or without /proc the path it
+// was started by.
+std::string OwnExecutablePath();
 
 // Writes outPath: the reader at readerPath (without any book bound into it
 // before) with book bound into it; the file is made executable like the
@@ -69,6 +90,16 @@ std::unique_ptr<TFile> OpenOwnBoundBook();
 // written, or the book is empty or too long (more than 2 GiB - 1).
 void BindBook(const std::string& readerPath, const std::vector<uint8_t>& book,
               const std::string& outPath);
+// The same with a fonts section (book/carried_fonts.h) after the book (v2);
+// an empty section binds as above (v1).
+void BindBook(const std::string& readerPath, const std::vector<uint8_t>& book,
+              const std::vector<uint8_t>& fonts, const std::string& outPath);
+
+// The fonts carried by the reader executable at path, handed to the platform
+// (UseCarriedFonts), the section mapped for the rest of the process. Returns
+// the number of faces; 0 when nothing or no fonts are bound, or the trailer
+// is broken (OpenBoundBook reports that).
+int UseBoundFonts(const std::string& executablePath);
 
 // The per-user fallback book file (see above); empty when neither
 // XDG_DATA_HOME nor HOME gives a usable directory.

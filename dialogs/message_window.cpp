@@ -63,7 +63,7 @@ THelpWin::THelpWin(const std::string& text, const std::string& caption,
   Hover = -1;
   MessageSurface->TransparentColor = 0x00FFFFFF;
   SetTextColor(MessageSurface->DC(), 0);
-  SetSimpleFont(MessageSurface->DC(), Font, "Arial", 10);
+  SetSimpleFont(MessageSurface->DC(), Font, MessageFace, 10);
   OpenWindows().push_back(this);
   Buttons = LayOutButtons(labels);
   Text = text;

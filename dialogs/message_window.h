@@ -60,6 +60,9 @@ bool MessageRunning();
 // The widest a line of message text may be, in pixels of the message font:
 // the message area runs from x 20 to x 378.
 inline constexpr int MessageTextWidth = 378 - 20;
+// The face of the message window's text (and of the windows drawn in its
+// look); quillet-bind carries it with every book.
+inline constexpr const char* MessageFace = "Arial";
 
 // Text whose every line fits MessageTextWidth in the message font: a line
 // that would run past it is broken at its last space that fits (the space

@@ -7,7 +7,9 @@
 // comment beside it); anything not stated is the layer's own choice.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace plat {
@@ -194,6 +196,10 @@ HDC BeginPaint(HWND w);  // validates the update region
 bool EndPaint(HWND w);
 bool InvalidateRect(HWND w, const Rect* r, bool erase);
 
+// Whether windows can be shown at all: the window system is reached (on the
+// desktop an X11 or Wayland display; always on the headless backend). When
+// not, reason says why in words, for a line on standard error.
+bool WindowSystemAvailable(std::string& reason);
 int GetSystemMetrics(int index);  // SM_CXSCREEN, SM_CYSCREEN: primary screen
 HWND GetActiveWindow();
 HWND SetActiveWindow(HWND w);  // sends WM_ACTIVATE to the old and the new window
@@ -232,5 +238,27 @@ int GetDeviceCaps(HDC dc, int index);
 
 int StartDocA(HDC printer, const DocInfo* info);  // > 0 on success
 int EndDoc(HDC printer);
+
+// ---- Fonts a bound book carries (book/book_source.h) -------------------------
+// Families are named as font descriptions name them (code page 1252, the
+// first 31 characters count).
+// A font file as the system's font configuration picks it for a family and
+// style; file is empty when there is none (no configuration library, no
+// fonts). family is the chosen face's own family name (UTF-8), which differs
+// from the one asked for when the configuration substituted another.
+struct InstalledFont {
+  std::string file;
+  int index = 0;          // face inside the file (collections)
+  bool embolden = false;  // the face is lighter than asked for: thickened when drawn
+  bool oblique = false;   // the face is upright but italic was asked for: slanted
+  std::string family;
+};
+InstalledFont FindInstalledFont(const std::string& family, bool bold, bool italic);
+// From now on fonts of that family and style are made from these bytes (a font
+// file), not from the system's fonts. The bytes must stay valid and unchanged
+// until the process ends. Bytes FreeType cannot read give way to the system's
+// font.
+void UseCarriedFont(const std::string& family, bool bold, bool italic, const void* data,
+                    std::size_t size, const InstalledFont& how);
 
 }  // namespace plat

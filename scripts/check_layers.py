@@ -2,7 +2,8 @@
 """Keeps the source tree in layers.
 
   check_layers.py includes SRC        no file includes a header of a higher layer
-  check_layers.py graph SRC SCRATCH   the CMake libraries' graph (cmake --graphviz
+  check_layers.py graph SRC SCRATCH [CMAKE ARGS...]
+                                      the CMake libraries' graph (cmake --graphviz
                                       of a scratch configure) has no cycle, and no
                                       link line needs a --start-group
   check_layers.py selftest SRC        the include check passes on a copy of the
@@ -117,11 +118,11 @@ def find_cycle(edges):
     return None
 
 
-def check_graph(root, scratch):
+def check_graph(root, scratch, cmake_args=()):
     shutil.rmtree(scratch, ignore_errors=True)
     os.makedirs(scratch)
     dot = os.path.join(scratch, "libraries.dot")
-    subprocess.run(["cmake", "-S", root, "-B", scratch, f"--graphviz={dot}", "-DQUILLET_TESTS=OFF"],
+    subprocess.run(["cmake", "-S", root, "-B", scratch, f"--graphviz={dot}", "-DQUILLET_TESTS=OFF", *cmake_args],
                    check=True, stdout=subprocess.DEVNULL)
     labels, edges = {}, {}
     with open(dot, encoding="utf-8") as f:
@@ -175,7 +176,7 @@ def main(argv):
     if len(argv) >= 3 and argv[1] == "includes":
         return check_includes(argv[2])
     if len(argv) >= 4 and argv[1] == "graph":
-        return check_graph(argv[2], argv[3])
+        return check_graph(argv[2], argv[3], argv[4:])
     if len(argv) >= 3 and argv[1] == "selftest":
         return selftest(argv[2])
     print(__doc__)

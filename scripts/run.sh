@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the reader on its sample book.
+# Installs what is missing, builds, and starts the reader on its sample book:
+# build/app/quillet, the portable reader with the book bound into it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"

@@ -7,21 +7,57 @@ PACKAGES=(
   build-essential cmake pkg-config git
   libbz2-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation
-  libsqlite3-dev libpng-dev zlib1g-dev
+  libsqlite3-dev libpng-dev zlib1g-dev libbrotli-dev
+  # the book compiler: shaping, hyphenation (and its US English patterns), CommonMark
+  libharfbuzz-dev libhyphen-dev hyphen-en-us libcmark-dev
+  # the static SDL2 of the portable reader (scripts/sdl-static.sh): the
+  # source client and the headers of the window systems it loads at run time
+  dpkg-dev libx11-dev libxext-dev libxcursor-dev libxi-dev libxrandr-dev libxss-dev
+  libxfixes-dev libxinerama-dev libxxf86vm-dev libwayland-dev libwayland-bin
+  libxkbcommon-dev libegl-dev libdecor-0-dev
   libcairo2-dev libcups2-dev cups cups-client cups-bsd cups-filters printer-driver-cups-pdf mupdf-tools
   groff ghostscript python3
   xvfb xdotool x11-utils x11-apps imagemagick
   clang libclang-rt-14-dev
 )
 
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+
+# scripts/sdl-static.sh fetches SDL2's source package with apt-get source,
+# which needs a deb-src line for the release's own archive.
+sources=/etc/apt/sources.list.d/quillet-src.sources
+added_sources=0
+if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  . /etc/os-release
+  # The source archive sits beside the binary one this machine already uses.
+  archive=$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+  [ -n "$archive" ] || archive=$(awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) { print $i; exit } }' \
+                                  /etc/apt/sources.list 2>/dev/null || true)
+  if [ -z "$archive" ]; then
+    echo "setup: no Debian archive found in the apt sources to take SDL2's source package from" >&2
+    exit 1
+  fi
+  echo "Adding the source archive of Debian ${VERSION_CODENAME} ($sources)"
+  $SUDO tee "$sources" >/dev/null <<SOURCES
+Types: deb-src
+URIs: ${archive}
+Suites: ${VERSION_CODENAME} ${VERSION_CODENAME}-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+  added_sources=1
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  [ "$added_sources" -eq 0 ] || $SUDO apt-get update -qq
+  exit 0
+fi
 
-SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq

@@ -5,6 +5,7 @@
 
 #include "base/text.h"
 #include "book/interface_pictures.h"
+#include "dialogs/message_window.h"
 
 using namespace plat;
 
@@ -54,8 +55,9 @@ TPrintDialog::TBox TPrintDialog::ButtonBox(int button) {
   return {right - 80, 124, right, 146};
 }
 
-TPrintDialog::TPrintDialog(std::vector<TPrintDestination> destinations, const TPrintDlg& record)
-    : Destinations(std::move(destinations)) {
+TPrintDialog::TPrintDialog(std::vector<TPrintDestination> destinations, const TPrintDlg& record,
+                           std::string note)
+    : Destinations(std::move(destinations)), Note(std::move(note)) {
   DecodeInterfacePictures();  // normally done at start-up; harmless again
   MinPage = record.MinPage;
   MaxPage = std::max(record.MinPage, record.MaxPage);
@@ -64,7 +66,7 @@ TPrintDialog::TPrintDialog(std::vector<TPrintDestination> destinations, const TP
   Surface = std::make_unique<TSurface>(MessageSurface->Width(), MessageSurface->Height());
   MessageBackground->CopyTo(*Surface->View, 0, 0);
   SetTextColor(Surface->DC(), 0);
-  SetSimpleFont(Surface->DC(), Font, "Arial", 10);
+  SetSimpleFont(Surface->DC(), Font, MessageFace, 10);
   TWin::Create();
   Open = this;
   SetCaption(PrintDialogCaption);
@@ -126,6 +128,8 @@ void TPrintDialog::Render() {
   }
   SetTextColor(s.DC(), HintColour);
   s.TextOut("(" + IntToText(MinPage) + " to " + IntToText(MaxPage) + ")", 258, 98);
+  // Beside the buttons, in the space left of them.
+  if (!Note.empty()) s.TextOut(Note, 24, ButtonBox(1).Top + 4);
   SetTextColor(s.DC(), 0);
 
   for (int i = 0; i < 2; ++i) {
@@ -267,7 +271,7 @@ int PrintDlgA(TPrintDlg* record) {
   TPrintDestination chosen;
   std::uint16_t from = 0, to = 0;
   {
-    TPrintDialog dialog(std::move(destinations), *record);
+    TPrintDialog dialog(std::move(destinations), *record, service.Note());
     dialog.Run();
     accepted = dialog.Accepted && !dialog.Destinations.empty();
     if (accepted) {

@@ -44,6 +44,7 @@ class TPrintDialog : public TWin {
   };
 
   std::vector<TPrintDestination> Destinations;
+  std::string Note;               // the service's line about them, or empty
   std::int32_t Chosen = 0;       // index into Destinations
   std::string FromText, ToText;  // the page fields as typed
   std::int32_t Focus = DestinationField;
@@ -54,7 +55,8 @@ class TPrintDialog : public TWin {
   std::unique_ptr<TSurface> Surface;  // our own copy of the message picture
   plat::HFONT Font = nullptr;         // slot for SetSimpleFont
 
-  TPrintDialog(std::vector<TPrintDestination> destinations, const TPrintDlg& record);
+  TPrintDialog(std::vector<TPrintDestination> destinations, const TPrintDlg& record,
+               std::string note = {});
   ~TPrintDialog() override;
 
   // The range as accepted: empty first page = lowest, empty last page =

@@ -4,23 +4,26 @@
 // failure half-way leaves no half job behind.
 #include "app/print/print_queues.h"
 
-#include <cups/cups.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "app/print/pdf_target.h"
+#include "app/print/print_libraries.h"
 
 namespace {
 
+// Only called where the library is known to be there: the queues exist
+// only when it is.
+const TCupsLibrary& Cups() { return *CupsLibrary(); }
+
 struct DestsDeleter {
   int count = 0;
-  void operator()(cups_dest_t* d) const { cupsFreeDests(count, d); }
+  void operator()(cups_dest_t* d) const { Cups().cupsFreeDests(count, d); }
 };
 using DestsPtr = std::unique_ptr<cups_dest_t, DestsDeleter>;
 
 struct InfoDeleter {
-  void operator()(cups_dinfo_t* i) const { cupsFreeDestInfo(i); }
+  void operator()(cups_dinfo_t* i) const { Cups().cupsFreeDestInfo(i); }
 };
 using InfoPtr = std::unique_ptr<cups_dinfo_t, InfoDeleter>;
 
@@ -31,18 +34,18 @@ std::string DestName(const cups_dest_t& d) {
 }
 
 std::string LastError() {
-  const char* text = cupsLastErrorString();
+  const char* text = Cups().cupsLastErrorString();
   return text && *text ? text : "no reason given";
 }
 
 // The queue's default resolution in dots per inch, or 0 when it says none.
 int QueueDpi(cups_dest_t* dest, cups_dinfo_t* info, int axis) {
   if (!info) return 0;
-  ipp_attribute_t* a = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution");
-  if (!a || ippGetValueTag(a) != IPP_TAG_RESOLUTION) return 0;
+  ipp_attribute_t* a = Cups().cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution");
+  if (!a || Cups().ippGetValueTag(a) != IPP_TAG_RESOLUTION) return 0;
   int y = 0;
   ipp_res_t units = IPP_RES_PER_INCH;
-  const int x = ippGetResolution(a, 0, &y, &units);
+  const int x = Cups().ippGetResolution(a, 0, &y, &units);
   double dpi = axis == 0 ? x : y;
   if (units == IPP_RES_PER_CM) dpi *= 2.54;
   if (!(dpi > 0) || dpi > 100000) return 0;
@@ -55,7 +58,7 @@ TSheetGeometry QueueSheet(cups_dest_t* dest, cups_dinfo_t* info) {
   g.DotsPerInchX = x > 0 ? x : DefaultPrinterDpi;
   g.DotsPerInchY = y > 0 ? y : (x > 0 ? x : DefaultPrinterDpi);
   cups_size_t size{};
-  if (info && cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_FLAGS_DEFAULT,
+  if (info && Cups().cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_FLAGS_DEFAULT,
                                       &size) &&
       size.width > 0 && size.length > 0) {
     g.Width = size.width;
@@ -70,9 +73,9 @@ class TCupsTarget : public TPdfTarget {
  public:
   explicit TCupsTarget(const cups_dest_t& dest) : TPdfTarget(TSheetGeometry{}), name_(DestName(dest)) {
     cups_dest_t* copy = nullptr;
-    const int count = cupsCopyDest(const_cast<cups_dest_t*>(&dest), 0, &copy);
+    const int count = Cups().cupsCopyDest(const_cast<cups_dest_t*>(&dest), 0, &copy);
     dest_ = DestsPtr(copy, DestsDeleter{count});
-    if (dest_) info_.reset(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest_.get()));
+    if (dest_) info_.reset(Cups().cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest_.get()));
     Geometry = QueueSheet(dest_.get(), info_.get());
   }
 
@@ -90,37 +93,37 @@ class TCupsTarget : public TPdfTarget {
       return false;
     }
     // The print service may have come up after the dialog asked it.
-    if (!info_) info_.reset(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest_.get()));
+    if (!info_) info_.reset(Cups().cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest_.get()));
     if (!info_) {
       Fail("The print service cannot be reached for \"" + name_ + "\": " + LastError());
       return false;
     }
     int job = 0;
-    if (cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest_.get(), info_.get(), &job, title_.c_str(), 0,
+    if (Cups().cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest_.get(), info_.get(), &job, title_.c_str(), 0,
                           nullptr) > IPP_STATUS_OK_CONFLICTING ||
         job <= 0) {
       Fail("The printer \"" + name_ + "\" did not accept the job: " + LastError());
       return false;
     }
-    if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest_.get(), info_.get(), job, title_.c_str(),
+    if (Cups().cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest_.get(), info_.get(), job, title_.c_str(),
                               CUPS_FORMAT_PDF, 0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
       Fail("The printer \"" + name_ + "\" did not accept the page: " + LastError());
-      cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest_.get(), job);
+      Cups().cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest_.get(), job);
       return false;
     }
     bool sent = true;
     constexpr std::size_t Block = 65536;
     for (std::size_t done = 0; sent && done < pdf.size(); done += Block) {
       const std::size_t n = std::min(Block, pdf.size() - done);
-      sent = cupsWriteRequestData(CUPS_HTTP_DEFAULT,
+      sent = Cups().cupsWriteRequestData(CUPS_HTTP_DEFAULT,
                                   reinterpret_cast<const char*>(pdf.data() + done),
                                   n) == HTTP_STATUS_CONTINUE;
     }
     // Finishing also reads the answer when sending stopped half-way.
-    const ipp_status_t status = cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest_.get(), info_.get());
+    const ipp_status_t status = Cups().cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest_.get(), info_.get());
     if (!sent || status > IPP_STATUS_OK_CONFLICTING) {
       Fail("The printer \"" + name_ + "\" did not take the page: " + LastError());
-      cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest_.get(), job);
+      Cups().cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest_.get(), job);
       return false;
     }
     return true;
@@ -140,8 +143,9 @@ struct TCupsQueues::TDests {
 };
 
 TCupsQueues::TCupsQueues() : dests_(std::make_unique<TDests>()) {
+  if (!CupsLibrary()) return;  // no print service on this machine
   cups_dest_t* list = nullptr;
-  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &list);
+  const int count = Cups().cupsGetDests2(CUPS_HTTP_DEFAULT, &list);
   dests_->count = count > 0 ? count : 0;
   dests_->list = DestsPtr(list, DestsDeleter{count > 0 ? count : 0});
 }

@@ -19,6 +19,8 @@ struct TPrintDestination {
 };
 
 inline constexpr const char* PdfFileLabel = "PDF file";
+// The dialog's note when the print scheduler's client library is missing.
+inline constexpr const char* NoPrintServiceNote = "No print service was found.";
 
 // The largest picture side, in printer pixels, that a printer context takes
 // in one transfer; a bigger sheet is not attempted.
@@ -33,6 +35,9 @@ class TPrintService {
   // A printer context for one of the destinations listed last; null only
   // when no context can be made at all. Released with plat::DeleteDC.
   virtual plat::HDC CreateDC(const TPrintDestination& destination) = 0;
+  // One line the dialog shows about the destinations (why there are so
+  // few), or empty. Asked after Destinations.
+  virtual std::string Note() const { return {}; }
 };
 
 // The service the dialog uses: the system's unless a test put its own.

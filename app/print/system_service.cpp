@@ -1,6 +1,7 @@
 // The system's print service: the print scheduler's queues and "PDF file".
 #include <memory>
 
+#include "app/print/print_libraries.h"
 #include "app/print/print_queues.h"
 #include "app/print/pdf_file_destination.h"
 #include "app/print/print_service.h"
@@ -23,6 +24,8 @@ class TSystemPrintService : public TPrintService {
     list.push_back(file);
     return list;
   }
+
+  std::string Note() const override { return CupsLibrary() ? std::string() : NoPrintServiceNote; }
 
   plat::HDC CreateDC(const TPrintDestination& destination) override {
     std::unique_ptr<TPrintTargetBase> target;

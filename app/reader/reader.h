@@ -178,8 +178,10 @@ inline constexpr const char* UnusableBookCaption = "Quillet";
 // The program: decodes the interface pictures, loads the icon, creates the
 // reader window (start-up runs inside), shows and runs it, destroys it.
 // Returns the process exit status: 0, or BadBookExitCode after showing why
-// the book cannot be used. Every program entry calls this; only the backend
-// linked in differs.
+// the book cannot be used, or NoDisplayExitCode at once (one line on standard
+// error, nothing loaded or stored) when no window can be shown. Every program
+// entry calls this; only the backend linked in differs.
+inline constexpr int NoDisplayExitCode = 1;
 int RunReader();
 
 // The reader window while RunReader runs it (tools and tests look at it);

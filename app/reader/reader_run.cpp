@@ -16,6 +16,13 @@ TQuillet* Running = nullptr;
 TQuillet* RunningReader() { return Running; }
 
 int RunReader() {
+  // Before anything else: without a display nothing could be shown, and
+  // nothing may be stored (the first-start greeting would be spent unseen).
+  std::string noWindows;
+  if (!WindowSystemAvailable(noWindows)) {
+    std::fprintf(stderr, "cannot open a window: %s\n", noWindows.c_str());
+    return NoDisplayExitCode;
+  }
   DecodeInterfacePictures();
   // The executable's icon resource: our artwork, registered under its name.
   int iconWidth = 0, iconHeight = 0;

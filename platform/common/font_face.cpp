@@ -140,7 +140,11 @@ struct FontCache {
 SizedFace* FontCache::Open(const FontFileChoice& choice, std::int32_t height) {
   if (!library || choice.file.empty()) return nullptr;
   FT_Face face = nullptr;
-  if (FT_New_Face(library, choice.file.c_str(), choice.index, &face) != 0) return nullptr;
+  const FT_Error opened =
+      choice.data ? FT_New_Memory_Face(library, choice.data, static_cast<FT_Long>(choice.size),
+                                       choice.index, &face)
+                  : FT_New_Face(library, choice.file.c_str(), choice.index, &face);
+  if (opened != 0) return nullptr;
   if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) {
     FT_Done_Face(face);
     return nullptr;
@@ -155,7 +159,7 @@ SizedFace* FontCache::Open(const FontFileChoice& choice, std::int32_t height) {
     FT_Done_Face(face);
     return nullptr;
   }
-  auto sized = std::make_unique<SizedFace>(face, choice.file, em, choice.embolden, choice.oblique);
+  auto sized = std::make_unique<SizedFace>(face, choice.file, choice.index, em, choice.embolden, choice.oblique);
   SizedFace* result = sized.get();
   faces.emplace(std::move(key), std::move(sized));
   return result;
@@ -168,15 +172,24 @@ FontCache& Cache() {
 
 }  // namespace
 
-SizedFace::SizedFace(FT_FaceRec_* face, std::string file, int em, bool embolden, bool oblique)
-    : face_(face), file_(std::move(file)), em_(em), embolden_(embolden), oblique_(oblique),
+SizedFace::SizedFace(FT_FaceRec_* face, std::string file, int index, int em, bool embolden, bool oblique)
+    : face_(face), file_(std::move(file)), index_(index), em_(em), embolden_(embolden), oblique_(oblique),
       metrics_(MetricsFor(face, em)) {}
 
 SizedFace::~SizedFace() { FT_Done_Face(face_); }
 
 std::unique_ptr<Glyph> SizedFace::Load(std::uint8_t c) {
+  return LoadIndex(FT_Get_Char_Index(face_, Cp1252ToUnicode(c)));
+}
+
+const Glyph& SizedFace::GlyphAt(std::uint32_t index) {
+  std::unique_ptr<Glyph>& g = byIndex_[index];
+  if (!g) g = LoadIndex(index);
+  return *g;
+}
+
+std::unique_ptr<Glyph> SizedFace::LoadIndex(std::uint32_t index) {
   auto g = std::make_unique<Glyph>();
-  const FT_UInt index = FT_Get_Char_Index(face_, Cp1252ToUnicode(c));
   if (FT_Load_Glyph(face_, index, kLoadFlags) != 0) return g;
   FT_GlyphSlot slot = face_->glyph;
   if (oblique_) FT_GlyphSlot_Oblique(slot);
@@ -198,9 +211,14 @@ SizedFace* FaceFor(const FontDescription& fd) {
   for (char& ch : std::get<0>(key))
     if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
   if (auto it = cache.requests.find(key); it != cache.requests.end()) return it->second;
-  SizedFace* face = cache.Open(MatchFontFile(family, bold, italic), fd.height);
+  const FontFileChoice& choice = MatchFontFile(family, bold, italic);
+  SizedFace* face = cache.Open(choice, fd.height);
+  // A carried font FreeType cannot read gives way to the system's.
+  if (!face && choice.data) face = cache.Open(MatchSystemFont(family, bold, italic), fd.height);
   cache.requests.emplace(std::move(key), face);
   return face;
 }
+
+void ForgetFontRequests() { Cache().requests.clear(); }
 
 }  // namespace plat::detail

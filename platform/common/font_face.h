@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +38,7 @@ struct FontMetrics {
 
 class SizedFace {
  public:
-  SizedFace(FT_FaceRec_* face, std::string file, int em, bool embolden, bool oblique);
+  SizedFace(FT_FaceRec_* face, std::string file, int index, int em, bool embolden, bool oblique);
   ~SizedFace();
   SizedFace(const SizedFace&) = delete;
   SizedFace& operator=(const SizedFace&) = delete;
@@ -50,18 +51,25 @@ class SizedFace {
     return *g;
   }
   int Advance(std::uint8_t c) { return GlyphOf(c).advance; }
+  // A glyph by its number in the face (a shaper's output: ligatures and
+  // other glyphs no character maps to), rendered as GlyphOf renders.
+  const Glyph& GlyphAt(std::uint32_t index);
   const std::string& File() const { return file_; }
+  int FaceIndex() const { return index_; }
   int Em() const { return em_; }
 
  private:
   std::unique_ptr<Glyph> Load(std::uint8_t c);
+  std::unique_ptr<Glyph> LoadIndex(std::uint32_t index);
 
   FT_FaceRec_* face_;
   std::string file_;
+  int index_;
   int em_;
   bool embolden_, oblique_;
   FontMetrics metrics_;
   std::array<std::unique_ptr<Glyph>, 256> glyphs_;
+  std::map<std::uint32_t, std::unique_ptr<Glyph>> byIndex_;
 };
 
 // The face a font description asks for, at its size; shared by every font made
@@ -75,5 +83,8 @@ class SizedFace {
 // as code page 1252, whatever the character set; width, escapement,
 // orientation, precision, quality and pitch are not used.
 SizedFace* FaceFor(const FontDescription& fd);
+// Drops the answers FaceFor gave so far (the faces stay, fonts made keep
+// theirs), so that the next requests see carried fonts added since.
+void ForgetFontRequests();
 
 }  // namespace plat::detail

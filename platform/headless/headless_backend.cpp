@@ -84,3 +84,9 @@ std::uint32_t Now() { return TheState().clock; }
 Size Screen() { return TheState().screen; }
 
 }  // namespace plat::backend
+
+namespace plat {
+
+bool WindowSystemAvailable(std::string&) { return true; }  // the virtual screen is always there
+
+}  // namespace plat

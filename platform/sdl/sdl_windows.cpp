@@ -8,6 +8,10 @@
 // window exists makes it anew.
 #include <SDL.h>
 
+#include <dlfcn.h>
+
+#include <cstdlib>
+
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -20,9 +24,27 @@ namespace plat::sdl {
 
 namespace {
 
+// Never destroyed: the window table's destructor at exit still erases
+// entries (libX11 ends the process with exit() when the X connection breaks,
+// and static objects go in reverse order of their making).
 std::map<std::uint32_t, HWND>& Ids() {
-  static std::map<std::uint32_t, HWND> ids;
-  return ids;
+  static auto* ids = new std::map<std::uint32_t, HWND>;
+  return *ids;
+}
+
+// True once the process is ending through exit(): libX11 calls exit() when
+// the X connection breaks, and a native window destroyed after that would
+// wait for the dead server for ever. The handler is registered with the
+// first native window, after the window table exists, so it runs before the
+// table's destructor.
+bool& Exiting() {
+  static bool exiting = false;
+  return exiting;
+}
+
+void WatchForExit() {
+  static const bool registered = std::atexit([] { Exiting() = true; }) == 0;
+  (void)registered;
 }
 
 bool IsTool(const WindowRec& w) { return (w.exStyle & WS_EX_TOOLWINDOW) != 0; }
@@ -53,6 +75,7 @@ void MakeNative(WindowRec& w) {
   SDL_Window* win = SDL_CreateWindow(NativeTitle(w).c_str(), w.rect.left, w.rect.top,
                                      std::max(1, w.Width()), std::max(1, w.Height()), flags);
   if (!win) return;
+  WatchForExit();
   w.native.reset(new backend::NativeWindow);
   w.native->window = win;
   w.native->id = SDL_GetWindowID(win);
@@ -95,12 +118,52 @@ bool VideoReady() {
     // framebuffer would upload and draw the whole window through GL (in
     // software on a server without a GPU) for every rectangle.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Without WAYLAND_DISPLAY and a runtime folder there is no Wayland
+    // display to find, and the Wayland library would say so on standard
+    // error besides our own line: look for X11 alone then.
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("XDG_RUNTIME_DIR"))
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     SDL_StopTextInput();  // keys are read as keys; no input method
     return true;
   }();
   return ready;
 }
+
+}  // namespace plat::sdl
+
+namespace plat {
+
+bool WindowSystemAvailable(std::string& reason) {
+  if (sdl::VideoReady()) return true;
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool x11Named = display && *display, waylandNamed = wayland && *wayland;
+  if (!x11Named && !waylandNamed) {
+    reason = "no X11 or Wayland display (DISPLAY and WAYLAND_DISPLAY are unset)";
+    return false;
+  }
+  if (x11Named && !waylandNamed) {
+    // SDL says only "not available" here; tell a missing library from a
+    // display that does not answer.
+    if (void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL)) {
+      dlclose(x11);
+      reason = "the X11 display cannot be opened";
+    } else {
+      reason = "the X11 client library libX11.so.6 is not installed";
+    }
+  } else {
+    reason = *SDL_GetError() ? SDL_GetError() : "the display cannot be reached";
+  }
+  if (x11Named) reason += std::string(" (DISPLAY is ") + display + ")";
+  if (waylandNamed) reason += std::string(" (WAYLAND_DISPLAY is ") + wayland + ")";
+  return false;
+}
+
+}  // namespace plat
+
+namespace plat::sdl {
 
 HWND WindowOfId(std::uint32_t id) {
   auto it = Ids().find(id);
@@ -137,7 +200,7 @@ using namespace plat::sdl;
 void NativeDeleter::operator()(NativeWindow* n) const {
   if (n->window) {
     Ids().erase(n->id);
-    SDL_DestroyWindow(n->window);
+    if (!Exiting()) SDL_DestroyWindow(n->window);  // at exit the process takes it
   }
   delete n;
 }

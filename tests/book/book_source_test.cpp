@@ -87,19 +87,47 @@ TEST_F(BookSourceTest, TrailerRoundTripAndDamage) {
   const std::vector<uint8_t> trailer = MakeBoundTrailer(8192, 1000);
   ASSERT_EQ(trailer.size(), size_t{BoundTrailerSize});
   TBoundTrailer t;
-  ASSERT_TRUE(ParseBoundTrailer(trailer.data(), 8192 + 1000 + 32, t));
+  ASSERT_TRUE(ParseBoundTrailer(trailer.data(), 32, 8192 + 1000 + 32, t));
   EXPECT_EQ(t.Offset, 8192u);
   EXPECT_EQ(t.Length, 1000u);
 
   std::vector<uint8_t> plain(32, 0x41);
-  EXPECT_FALSE(ParseBoundTrailer(plain.data(), 5000, t));  // nothing bound
+  EXPECT_FALSE(ParseBoundTrailer(plain.data(), 32, 5000, t));  // nothing bound
   // The magic is there but the numbers do not describe the file.
-  EXPECT_THROW(ParseBoundTrailer(trailer.data(), 8192 + 999 + 32, t), BookError);
-  EXPECT_THROW(ParseBoundTrailer(trailer.data(), 100, t), BookError);
+  EXPECT_THROW(ParseBoundTrailer(trailer.data(), 32, 8192 + 999 + 32, t), BookError);
+  EXPECT_THROW(ParseBoundTrailer(trailer.data(), 32, 100, t), BookError);
   const std::vector<uint8_t> huge = MakeBoundTrailer(0xFFFFFFFFFFFFFF00ull, 0x1000);
-  EXPECT_THROW(ParseBoundTrailer(huge.data(), 4096, t), BookError);
+  EXPECT_THROW(ParseBoundTrailer(huge.data(), 32, 4096, t), BookError);
   const std::vector<uint8_t> empty = MakeBoundTrailer(64, 0);
-  EXPECT_THROW(ParseBoundTrailer(empty.data(), 96, t), BookError);
+  EXPECT_THROW(ParseBoundTrailer(empty.data(), 32, 96, t), BookError);
+}
+
+TEST_F(BookSourceTest, TrailerWithFontsRoundTripAndDamage) {
+  // Book at 4096 (1000 bytes), fonts right after it (500 bytes), trailer.
+  const uint64_t file = 4096 + 1000 + 500 + 48;
+  TBoundTrailer t;
+  const std::vector<uint8_t> good = MakeBoundTrailerV2(4096, 1000, 5096, 500);
+  ASSERT_EQ(good.size(), size_t{BoundTrailerSizeV2});
+  ASSERT_TRUE(ParseBoundTrailer(good.data(), 48, file, t));
+  EXPECT_EQ(t.Offset, 4096u);
+  EXPECT_EQ(t.Length, 1000u);
+  EXPECT_EQ(t.FontsOffset, 5096u);
+  EXPECT_EQ(t.FontsLength, 500u);
+  EXPECT_EQ(t.Size, 48);
+  // A v2 magic in a tail too short for its fields is no trailer at all.
+  EXPECT_FALSE(ParseBoundTrailer(good.data() + 16, 32, file, t));
+  struct Case { uint64_t offset, length, fontsOffset, fontsLength; };
+  for (const Case c : {Case{4096, 999, 5096, 500},    // a gap between book and fonts
+                       Case{4096, 1000, 5096, 499},   // fonts stop short of the trailer
+                       Case{4096, 1000, 5097, 499},
+                       Case{0, 1000, 5096, 500},      // the book does not reach the fonts
+                       Case{5096, 0, 5096, 500},      // empty book
+                       Case{4096, 1000, ~0ull - 10, 500},
+                       Case{4096, 1000, 5096, ~0ull - 10}}) {
+    const std::vector<uint8_t> bad = MakeBoundTrailerV2(c.offset, c.length, c.fontsOffset, c.fontsLength);
+    EXPECT_THROW(ParseBoundTrailer(bad.data(), 48, file, t), BookError)
+        << c.offset << " " << c.length << " " << c.fontsOffset << " " << c.fontsLength;
+  }
 }
 
 TEST_F(BookSourceTest, BindingAppendsTheBookAndKeepsTheProgramRunnable) {
@@ -113,7 +141,7 @@ TEST_F(BookSourceTest, BindingAppendsTheBookAndKeepsTheProgramRunnable) {
   ASSERT_GT(bytes.size(), original.size() + book.size());
   EXPECT_TRUE(std::equal(original.begin(), original.end(), bytes.begin()));
   TBoundTrailer t;
-  ASSERT_TRUE(ParseBoundTrailer(bytes.data() + bytes.size() - 32, bytes.size(), t));
+  ASSERT_TRUE(ParseBoundTrailer(bytes.data() + bytes.size() - 32, 32, bytes.size(), t));
   EXPECT_EQ(t.Offset % BoundBookAlignment, 0u);
   EXPECT_EQ(t.Length, book.size());
   EXPECT_TRUE(std::equal(book.begin(), book.end(), bytes.begin() + static_cast<long>(t.Offset)));

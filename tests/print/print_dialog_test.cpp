@@ -176,5 +176,36 @@ TEST_F(Dialog, ItLooksLikeTheMessageWindow) {
   });
 }
 
+// The service's note (no print service found) is one line in the free space
+// left of the buttons; without a note that space stays empty.
+TEST_F(Dialog, TheServicesNoteShowsBesideTheButtons) {
+  const auto inkLeftOfButtons = [](TPrintDialog& d) {
+    int ink = 0;
+    const TPrintDialog::TBox cancel = TPrintDialog::ButtonBox(1);
+    for (int y = cancel.Top; y < cancel.Bottom - 3; ++y)  // the bottom rows are the frame
+      for (int x = 20; x < cancel.Left - 4; ++x)
+        if (hl::WindowPixel(d.Handle, x, y) != 0xFFFFFFu) ++ink;
+    return ink;
+  };
+  for (const bool withNote : {false, true}) {
+    SCOPED_TRACE(withNote);
+    Service.NoteText = withNote ? "No print service was found." : "";
+    TPrintDlg pd = Record(0, 11);
+    RunDialog(pd, [&](TPrintDialog& d, std::size_t) {
+      EXPECT_EQ(d.Note, Service.NoteText);
+      if (withNote) {
+        EXPECT_GT(inkLeftOfButtons(d), 50);
+        // The whole line fits before the buttons.
+        const TPrintDialog::TBox cancel = TPrintDialog::ButtonBox(1);
+        for (int y = cancel.Top; y < cancel.Bottom - 3; ++y)
+          for (int x = cancel.Left - 6; x < cancel.Left; ++x)
+            EXPECT_EQ(hl::WindowPixel(d.Handle, x, y), 0xFFFFFFu) << x << "," << y;
+      }
+      else EXPECT_EQ(inkLeftOfButtons(d), 0);
+      hl::TypeKey(VK_ESCAPE);
+    });
+  }
+}
+
 }  // namespace
 }  // namespace printing

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/print/pdf_file_destination.h"
+#include "app/print/print_libraries.h"
 #include "tests/print/print_fixture.h"
 
 namespace printing {
@@ -135,6 +136,32 @@ TEST_F(PdfFile, AFolderThatCannotBeWrittenIsToldOnTheSecondLine) {
                              "/plain/sub: ";
   EXPECT_EQ(Messages[0].Text.substr(0, prefix.size()), prefix);
   EXPECT_GT(Messages[0].Text.size(), prefix.size());  // and why
+}
+
+// A machine without the print scheduler's client library: the dialog offers
+// "PDF file" alone and says in one line why; without cairo, printing ends
+// with the usual message and a line naming what is missing.
+TEST_F(PdfFile, MissingPrintLibrariesLeaveThePdfFileAndSaySo) {
+  struct Restore {
+    ~Restore() { UsePrintLibraries(CupsSoname, CairoSoname); }
+  } restore;
+  EXPECT_EQ(System->Note(), "");  // the library is here: no note
+  UsePrintLibraries("libquillet-test-no-cups.so.2", CairoSoname);
+  const std::vector<TPrintDestination> list = System->Destinations();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].Label, "PDF file");
+  EXPECT_EQ(System->Note(), "No print service was found.");
+
+  UsePrintLibraries(CupsSoname, "libquillet-test-no-cairo.so.2");
+  Documents("$HOME/Papers");
+  Start(MakeBook());
+  PrintWith({plat::VK_RETURN});
+  ASSERT_EQ(Messages.size(), 1u);
+  const std::string prefix = "Printing completed\r\n";
+  EXPECT_EQ(Messages[0].Text.substr(0, prefix.size()), prefix);
+  EXPECT_NE(Messages[0].Text.find("cairo (libcairo.so.2) is not installed"), std::string::npos)
+      << Messages[0].Text;
+  EXPECT_FALSE(fs::exists(Home + "/Papers/Quillet page.pdf"));
 }
 
 }  // namespace

@@ -88,6 +88,8 @@ class TRecordingService : public TPrintService {
   int DpiX = 300, DpiY = 300;
   std::string FailEnd;     // each EndDoc fails with this, when set
   bool RefuseDC = false;   // CreateDC gives no context
+  std::string NoteText;    // the dialog's note
+  std::string Note() const override { return NoteText; }
   int Asked = 0;           // Destinations calls
 
   std::vector<TPrintDestination> Destinations() override {

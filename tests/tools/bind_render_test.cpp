@@ -64,10 +64,44 @@ TEST_F(BindRenderTest, BindingAgainReplacesTheBook) {
   ASSERT_EQ(RunTool("quillet-bind", {"small.book", "-o", "second", "--reader", "first"}).Status, 0);
   const std::uintmax_t bare = std::filesystem::file_size(BareReader());
   const std::uintmax_t padded = (bare + BoundBookAlignment - 1) / BoundBookAlignment * BoundBookAlignment;
-  EXPECT_EQ(std::filesystem::file_size(Path("second")), padded + Book.size() + BoundTrailerSize);
+  // The book right after the padding, then the fonts it carries (if any)
+  // up to the trailer: nothing of the first book is left.
+  const std::vector<std::uint8_t> bytes = ReadBytes(Path("second"));
+  const size_t tail = std::min(bytes.size(), size_t{BoundTrailerMaxSize});
+  TBoundTrailer t;
+  ASSERT_TRUE(ParseBoundTrailer(bytes.data() + bytes.size() - tail, tail, bytes.size(), t));
+  EXPECT_EQ(t.Offset, padded);
+  EXPECT_EQ(t.Length, Book.size());
+  EXPECT_EQ(bytes.size(), padded + Book.size() + t.FontsLength + static_cast<size_t>(t.Size));
   std::unique_ptr<TFile> bound = OpenBoundBook(Path("second"));
   ASSERT_NE(bound, nullptr);
   EXPECT_EQ(bound->Size(), static_cast<std::int32_t>(Book.size()));
+}
+
+// The faces the styles name travel with the book; one this machine does
+// not have is a warning naming it, and the book is bound all the same.
+TEST_F(BindRenderTest, BindCarriesTheFacesAndWarnsOfOneNotInstalled) {
+  const TRun good = RunTool("quillet-bind", {"small.book", "-o", "reader", "--reader", BareReader()});
+  ASSERT_EQ(good.Status, 0) << good.Output;
+  EXPECT_EQ(good.Output.find("warning"), std::string::npos) << good.Output;
+  const TRun check = RunTool("quillet-check", {"reader"});
+  EXPECT_NE(check.Output.find("carried fonts: "), std::string::npos) << check.Output;
+  EXPECT_NE(check.Output.find("\"Liberation Serif\" regular"), std::string::npos) << check.Output;
+  EXPECT_NE(check.Output.find("\"Arial\" regular"), std::string::npos) << check.Output;  // the message window's
+
+  std::string source = SmallSource();
+  source.insert(source.find("---\n"), "font: Quillet Test Face Nowhere\n");
+  WriteText(Path("missing.qlt"), source);
+  WriteBytes(Path("missing.book"), CompileBookFile(Path("missing.qlt")));
+  const TRun warned = RunTool("quillet-bind", {"missing.book", "-o", "other", "--reader", BareReader()});
+  ASSERT_EQ(warned.Status, 0) << warned.Output;
+  EXPECT_NE(warned.Output.find("quillet-bind: warning: font \"Quillet Test Face Nowhere\" regular is not "
+                               "installed"),
+            std::string::npos)
+      << warned.Output;
+  const TRun otherCheck = RunTool("quillet-check", {"other"});
+  EXPECT_EQ(otherCheck.Output.find("Quillet Test Face Nowhere"), std::string::npos) << otherCheck.Output;
+  EXPECT_NE(OpenBoundBook(Path("other")), nullptr);
 }
 
 TEST_F(BindRenderTest, BindRefusesWhatTheReaderCouldNotUse) {

@@ -68,7 +68,10 @@ TEST_F(MakeTest, RoundTripMakeCheckRender) {
   // The programs agree with the library.
   const TRun make = RunTool("quillet-make", {Path("small.qlt"), "-o", Path("cli.book")});
   ASSERT_EQ(make.Status, 0) << make.Output;
-  EXPECT_EQ(make.Output, "") << "no progress bar into a pipe";
+  EXPECT_EQ(make.Output.find('\r'), std::string::npos) << "no progress bar into a pipe";
+  // The summary: the figures of the setting.
+  EXPECT_NE(make.Output.find("largest gap ratio"), std::string::npos) << make.Output;
+  EXPECT_NE(make.Output.find("emptiest page"), std::string::npos) << make.Output;
   EXPECT_EQ(ReadBytes(Path("cli.book")), book);
   const TRun check = RunTool("quillet-check", {Path("cli.book")});
   EXPECT_EQ(check.Status, 0) << check.Output;
@@ -151,52 +154,46 @@ TEST_F(MakeTest, PageReferencesShowThePagesOfTheirAnchors) {
   EXPECT_GT(page["two"], page["one"]);
   EXPECT_EQ(page["three"], Book->PageCount() - 1);  // the last page, after a break
 
-  // The contents lines hold a page reference to "one", "two", "three".
+  // The contents lines end in the page numbers of "one", "two", "three":
+  // pictures linked to their anchors, the digits ending at the column's
+  // right edge like the text beside them.
   std::vector<std::string> refs;
   for (auto& line : Book->Pages[1]->Lines)
-    for (auto& item : line->Items)
-      if (item->Style == PageRefStyle) refs.push_back(Anchors.at(item->Code).Name);
+    if (!line->Items.empty() && Kind(*line->Items.back()) == skGif) {
+      const std::string& link = GetStyle(line->Items.back()->Style)->Link;
+      if (!link.empty() && link[0] == '#' && link != "#contents") refs.push_back(link.substr(1));
+    }
   EXPECT_EQ(refs, (std::vector<std::string>{"one", "two", "three"}));
 
-  // The reader draws the number in the body font: its ink is as wide as the
-  // number's text, left in the four-digit box at the column's right edge.
   int y = Book->Header.TopMargin;
-  const TLine* entry = nullptr;
+  TLine* entry = nullptr;
   int entryTop = 0;
   for (auto& line : Book->Pages[1]->Lines) {
-    if (!line->Items.empty() && line->Items.back()->Style == PageRefStyle && !entry) {
+    if (!entry && !line->Items.empty() && GetStyle(line->Items.back()->Style)->Link == "#one") {
       entry = line.get();
       entryTop = y;
     }
     y += line->Height;
   }
   ASSERT_NE(entry, nullptr);
-  Surface->SelectStyle(kBodyStyle);
-  const std::string number = std::to_string(page["one"]);
-  const int boxWidth = Surface->TextWidth("0000");
-  const int numberWidth = Surface->TextWidth(number);
-  const int boxX = Book->Header.LeftMargin + Book->ColumnWidth() - boxWidth;
-  const int top = entryTop + entry->Ascent - Surface->Ascent();
-  const int height = Surface->TextHeight(number);
-
+  const int edge = Book->Header.LeftMargin + Book->ColumnWidth();  // one past the last column
   WriteBytes(Path("small.book"), Bytes);
   TBookRenderer renderer(Path("small.book"));
   const TRenderedView view = renderer.Render(1);
-  // The page's background (no ink) is what the row above the box shows.
-  int left = 1 << 30, right = -1;
-  for (int yy = top; yy < top + height; ++yy)
-    for (int xx = boxX - 2; xx < boxX + boxWidth; ++xx) {
+  // The ink of the number: its right end within a pixel of the edge.
+  int right = -1;
+  for (int yy = entryTop; yy < entryTop + entry->Height; ++yy)
+    for (int xx = edge - 40; xx < edge + 10; ++xx) {
       const std::uint32_t px = view.Pixels[size_t(yy) * size_t(view.Width) + size_t(xx)];
       const int luma = int((px >> 16) & 0xFF) + int((px >> 8) & 0xFF) + int(px & 0xFF);
-      if (luma < 3 * 128) {
-        left = std::min(left, xx);
-        right = std::max(right, xx);
-      }
+      if (luma < 3 * 128) right = std::max(right, xx);
     }
-  ASSERT_GE(right, left) << "no number drawn";
-  EXPECT_GE(left, boxX - 1);
-  EXPECT_LE(right - left + 1, numberWidth + 1);
-  EXPECT_GE(right - left + 1, numberWidth - 3);
+  ASSERT_GE(right, 0) << "no number drawn";
+  EXPECT_GE(right, edge - 2);
+  EXPECT_LT(right, edge);
+  // The line's items end exactly at the edge.
+  entry->CalcWidth();
+  EXPECT_EQ(entry->LeftIndent + entry->Width, Book->ColumnWidth());
 }
 
 TEST_F(MakeTest, StylesNeverCollapseAndPicturesAreSharedAndInRange) {

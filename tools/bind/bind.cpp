@@ -4,13 +4,20 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <memory>
 #include <stdexcept>
 
 #include "base/streams.h"
 #include "book/book_model.h"
+#include "book/carried_fonts.h"
 #include "book/book_source.h"
 #include "book/loader.h"
+#include "dialogs/message_window.h"
+#include "platform/api.h"
+#include "styles/styles.h"
+#include "tools/common/cp1252.h"
 #include "tools/common/toolinfo.h"
 
 namespace fs = std::filesystem;
@@ -26,11 +33,93 @@ std::string DefaultReaderPath() {
   return {};
 }
 
+std::vector<TWantedFace> FacesOfLoadedStyles() {
+  std::set<TWantedFace> faces;
+  faces.insert({MessageFace, false, false});
+  for (int i = 0; i < StyleCount(); ++i) {
+    const TStyle* style = GetStyle(i);
+    if (!style || !style->Font || style->Font->Name.empty()) continue;
+    faces.insert({style->Font->Name, (style->Font->Flags & sfBold) != 0,
+                  (style->Font->Flags & sfItalic) != 0});
+  }
+  return {faces.begin(), faces.end()};
+}
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string StyleName(const TWantedFace& f) {
+  if (f.Bold && f.Italic) return "bold italic";
+  if (f.Bold) return "bold";
+  if (f.Italic) return "italic";
+  return "regular";
+}
+
+}  // namespace
+
+std::vector<uint8_t> CollectFonts(const std::vector<TWantedFace>& faces,
+                                  std::vector<std::string>& warnings) {
+  TCarriedFonts fonts;
+  std::map<std::string, uint32_t> fileNumbers;  // path -> index in fonts.Files
+  for (const TWantedFace& want : faces) {
+    const plat::InstalledFont found = plat::FindInstalledFont(want.Family, want.Bold, want.Italic);
+    const std::string name = "\"" + Cp1252ToUtf8(want.Family) + "\" " + StyleName(want);
+    if (found.file.empty()) {
+      warnings.push_back("font " + name + " not found (no font configuration or no fonts on "
+                         "this system); the reader will use the system's fonts for it");
+      continue;
+    }
+    // A configuration answers every question, with its default face when it
+    // has nothing better. A face of another family that is also the
+    // default's is that fallback, not the face asked for; another family of
+    // its own is the configuration's stand-in (a metric-compatible alias).
+    if (Lower(found.family) != Lower(Cp1252ToUtf8(want.Family))) {
+      const plat::InstalledFont fallback =
+          plat::FindInstalledFont("\x01no such face", want.Bold, want.Italic);
+      if (fallback.file == found.file && fallback.index == found.index) {
+        warnings.push_back("font " + name + " is not installed (only the default face \"" +
+                           found.family + "\" would stand in); the book does not carry it, and "
+                           "the reader will use the system's fonts for it");
+        continue;
+      }
+    }
+    auto number = fileNumbers.find(found.file);
+    if (number == fileNumbers.end()) {
+      std::vector<unsigned char> bytes;
+      std::string error;
+      if (!ReadWholeFile(found.file, bytes, error) || bytes.empty()) {
+        warnings.push_back("font " + name + ": " + found.file +
+                           " cannot be read; the reader will use the system's fonts for it");
+        continue;
+      }
+      number = fileNumbers.emplace(found.file, static_cast<uint32_t>(fonts.Files.size())).first;
+      fonts.Files.emplace_back(bytes.begin(), bytes.end());
+    }
+    TCarriedFace face;
+    face.Family = want.Family;
+    face.Bold = want.Bold;
+    face.Italic = want.Italic;
+    face.Embolden = found.embolden;
+    face.Oblique = found.oblique;
+    face.File = number->second;
+    face.Index = static_cast<uint32_t>(found.index);
+    fonts.Faces.push_back(face);
+  }
+  if (fonts.Faces.empty()) return {};
+  return WriteCarriedFonts(fonts);
+}
+
 void BindBookFile(const std::string& bookPath, const std::string& readerPath,
-                  const std::string& outPath) {
+                  const std::string& outPath, std::vector<std::string>& warnings) {
   std::vector<unsigned char> bytes;
   std::string error;
   if (!ReadWholeFile(bookPath, bytes, error)) throw std::runtime_error(error);
+  std::vector<uint8_t> fonts;
   if (bytes.size() > size_t(INT32_MAX)) throw std::runtime_error(bookPath + ": too long a book");
   {
     // The reader would refuse a book its loader cannot read; so do we.
@@ -41,6 +130,7 @@ void BindBookFile(const std::string& bookPath, const std::string& readerPath,
     } catch (const BookError& e) {
       throw std::runtime_error(bookPath + ": the reader cannot open this book: " + e.what());
     }
+    fonts = CollectFonts(FacesOfLoadedStyles(), warnings);
   }
   std::vector<unsigned char> head;
   if (!ReadWholeFile(readerPath, head, error)) throw std::runtime_error(error);
@@ -49,7 +139,7 @@ void BindBookFile(const std::string& bookPath, const std::string& readerPath,
   std::error_code ec;
   if (fs::exists(outPath, ec) && fs::equivalent(readerPath, outPath, ec))
     throw std::runtime_error("the output would replace the bare reader " + readerPath);
-  BindBook(readerPath, std::vector<uint8_t>(bytes.begin(), bytes.end()), outPath);
+  BindBook(readerPath, std::vector<uint8_t>(bytes.begin(), bytes.end()), fonts, outPath);
   // Executable for whoever may run the reader, whatever the reader's mode.
   fs::permissions(outPath,
                   fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,

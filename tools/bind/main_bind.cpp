@@ -14,6 +14,10 @@ const char* const kUsage =
     "BOOK, which it shows when started (no book.bin needed, no compiler used).\n"
     "A book bound into the reader before is replaced. The book is checked with\n"
     "the reader's own loader first; a book it cannot open is not bound.\n"
+    "The font files of the faces the book's styles and the reader's message\n"
+    "window name are found through fontconfig and carried along, so that the\n"
+    "book looks the same on machines without them; a face that is not\n"
+    "installed here is a warning, and the reader uses the system's fonts for it.\n"
     "Bind last: strip(1) drops the book.\n"
     "\n"
     "  -o, --output EXECUTABLE  the reader to write (made executable)\n"
@@ -51,11 +55,13 @@ int main(int argc, char** argv) {
     std::cerr << kName << ": no bare reader found; name one with --reader PATH\n";
     return ExitFailed;
   }
+  std::vector<std::string> warnings;
   try {
-    BindBookFile(book, reader, output);
+    BindBookFile(book, reader, output, warnings);
   } catch (const std::exception& e) {
     std::cerr << kName << ": " << e.what() << "\n";
     return ExitFailed;
   }
+  for (const std::string& w : warnings) std::cerr << kName << ": warning: " << w << "\n";
   return ExitClean;
 }

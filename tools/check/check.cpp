@@ -10,6 +10,7 @@
 #include "book/book_model.h"
 #include "base/book_error.h"
 #include "book/book_source.h"
+#include "book/carried_fonts.h"
 #include "base/chunks.h"
 #include "base/parallel.h"
 #include "book/loader.h"
@@ -616,8 +617,8 @@ TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes) {
   bool bound = false;
   std::string broken;
   try {
-    bound = bytes.size() >= size_t{BoundTrailerSize} &&
-            ParseBoundTrailer(bytes.data() + bytes.size() - BoundTrailerSize, bytes.size(), trailer);
+    const size_t tail = std::min(bytes.size(), size_t{BoundTrailerMaxSize});
+    bound = ParseBoundTrailer(bytes.data() + bytes.size() - tail, tail, bytes.size(), trailer);
   } catch (const BookError& e) {
     broken = e.what();
   }
@@ -632,6 +633,15 @@ TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes) {
   TCheckReport report = TChecker(book).Run();
   report.Summary.insert(report.Summary.begin(), "bound into a reader: " + Num(trailer.Length) +
                                                     " bytes at offset " + Num(trailer.Offset));
+  if (trailer.FontsLength > 0) {
+    // The fonts the reader carries along (book/carried_fonts.h).
+    std::string line = "carried fonts: " + Num(trailer.FontsLength) + " bytes";
+    for (const TCarriedFaceView& f :
+         ReadCarriedFonts(bytes.data() + trailer.FontsOffset, trailer.FontsLength))
+      line += std::string(", \"") + f.Face.Family + "\"" + (f.Face.Bold ? " bold" : "") +
+              (f.Face.Italic ? " italic" : "") + (!f.Face.Bold && !f.Face.Italic ? " regular" : "");
+    report.Summary.insert(report.Summary.begin() + 1, line);
+  }
   return report;
 }
 

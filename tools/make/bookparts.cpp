@@ -73,6 +73,12 @@ std::uint16_t TPictureList::Add(ImageSpec picture, const std::string& key) {
   return number;
 }
 
+std::uint16_t TPictureList::AddLazy(const std::string& key, const std::function<ImageSpec()>& make) {
+  const auto found = ByKey.find(key);
+  if (found != ByKey.end()) return found->second;
+  return Add(make(), key);
+}
+
 std::uint16_t TPictureList::Reserve() {
   if (Pictures.size() >= 65536)
     throw std::length_error("the book needs more than 65,536 pictures, which page items cannot address");
@@ -129,7 +135,30 @@ std::uint16_t TStyleList::TextStyle(const std::string& face, std::int32_t points
                                     std::uint8_t flags, std::uint32_t colourRgb) {
   const std::uint32_t colorref =
       ((colourRgb >> 16) & 0xFF) | (colourRgb & 0xFF00) | ((colourRgb & 0xFF) << 16);
-  return Add(StyleSpec::TextStyle(face, points, flags, colorref, skSpace));
+  StyleSpec spec = StyleSpec::TextStyle(face, points, flags, colorref, skSpace);
+  const bool first = !HaveBody;
+  if (first) {
+    Body = spec;
+    HaveBody = true;
+  }
+  const std::uint16_t number = Add(std::move(spec));
+  if (first) BodyNumber = number;
+  return number;
+}
+
+std::uint16_t TStyleList::SpaceStyle(const std::string& face, std::int32_t points,
+                                    std::uint32_t colourRgb, const std::string& link) {
+  if (HaveBody && link.empty() && face == Body.FontName && points == Body.Size) return BodyNumber;
+  const auto key = std::make_pair(points, link);
+  const auto found = Spaces.find(key);
+  if (found != Spaces.end()) return found->second;
+  const std::uint32_t colorref =
+      ((colourRgb >> 16) & 0xFF) | (colourRgb & 0xFF00) | ((colourRgb & 0xFF) << 16);
+  StyleSpec spec = StyleSpec::TextStyle(face, points, 0, colorref, skSpace);
+  spec.Link = link;
+  const std::uint16_t number = Add(std::move(spec));
+  Spaces.emplace(key, number);
+  return number;
 }
 
 std::uint16_t TStyleList::LinkStyle(const std::string& link, std::uint8_t kind) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,6 +62,8 @@ class TPictureList {
   // equal key returns the number given before. Throws std::length_error
   // beyond 65,536 pictures (an item's code holds no more).
   std::uint16_t Add(ImageSpec picture, const std::string& key = std::string());
+  // As Add with a key, making the picture only when the key is new.
+  std::uint16_t AddLazy(const std::string& key, const std::function<ImageSpec()>& make);
   // Reserves an image number now, filled later with Set.
   std::uint16_t Reserve();
   void Set(std::uint16_t number, ImageSpec picture);
@@ -83,6 +86,12 @@ class TStyleList {
   // A character style for spaces and page-reference numbers.
   std::uint16_t TextStyle(const std::string& face, std::int32_t points, std::uint8_t flags,
                           std::uint32_t colourRgb);
+  // The character style of spaces between words: the face at a size (the
+  // size of the word space, or of the narrower one), carrying the link of
+  // the words on both sides. The body style itself for the first
+  // TextStyle's face and size without a link.
+  std::uint16_t SpaceStyle(const std::string& face, std::int32_t points, std::uint32_t colourRgb,
+                           const std::string& link);
   // The style of pictures of a kind (skChar, skGif) that link to `link`.
   std::uint16_t LinkStyle(const std::string& link, std::uint8_t kind);
   const std::vector<StyleSpec>& Records() const { return Specs; }
@@ -91,4 +100,8 @@ class TStyleList {
   std::uint16_t Add(StyleSpec spec);
   std::vector<StyleSpec> Specs;
   std::map<std::pair<std::string, std::uint8_t>, std::uint16_t> Links;
+  std::map<std::pair<std::int32_t, std::string>, std::uint16_t> Spaces;
+  std::uint16_t BodyNumber = 0;
+  StyleSpec Body;  // the first character style asked for
+  bool HaveBody = false;
 };

@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
 
   TProgress progress(kName);
   TCompileOptions options;
+  TLayoutSummary summary;
+  options.Summary = &summary;
   options.Progress = [&](long done, long total, const std::string& note) {
     progress.Show(done, total, note);
   };
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
       std::cerr << kName << ": " << error << "\n";
       return ExitFailed;
     }
+    std::cout << output << ": " << FormatSummary(summary);
   } catch (const TSourceError& e) {
     progress.Finish();
     std::cerr << e.what() << "\n";

@@ -1,8 +1,8 @@
 // The book source: a header of `key: value` lines ended by a line "---",
-// then a body of blocks (headings, paragraphs, pictures, page breaks,
-// alignment and spacing commands) with inline marks for bold, italic, links,
-// anchors and page references. README.md ("Publisher tools") describes the
-// language with a complete example; this parser is its definition.
+// then a body in CommonMark (tools/make/commonmark.h) with this language's
+// additions: anchors, page references, \fill, and the block commands
+// \pagebreak, \align and \space on lines of their own. README.md
+// ("Publisher tools") describes the language with a complete example.
 //
 // Text is UTF-8 in the file and code page 1252 once parsed.
 #pragma once
@@ -33,16 +33,17 @@ inline constexpr std::uint8_t kBold = 1;
 inline constexpr std::uint8_t kItalic = 2;
 
 struct TSpan {
-  enum class Kind { Text, Space, Anchor, PageRef, Fill };
+  enum class Kind { Text, Space, Anchor, PageRef, Fill, Break };
   Kind What = Kind::Text;
   std::string Text;     // Text: the characters (no spaces); Anchor/PageRef: the anchor name
   std::uint8_t Flags = 0;
+  bool Code = false;    // Text: inline code, set in the code face
   std::string Link;     // Text inside a link: "#name" or an outside address
   TSourcePos Pos;
 };
 
 struct TBlock {
-  enum class Kind { Paragraph, Heading, Picture, PageBreak, Space };
+  enum class Kind { Paragraph, Heading, Picture, PageBreak, Space, Code };
   Kind What = Kind::Paragraph;
   TAlign Align = TAlign::Justify;  // paragraphs and pictures: the alignment in force
   int Level = 1;                   // headings: 1 ("# "), 2 ("## ")
@@ -51,8 +52,17 @@ struct TBlock {
   std::string Link;                // pictures: where a linked picture leads, else empty
   std::vector<std::string> Anchors;  // headings and pictures: anchors set on them
   int Pixels = 0;                  // Space: the height of the gap
+  // Paragraphs and code inside lists and block quotes: room kept free on
+  // the left and right, and the list item's marker hung into the left room.
+  int Indent = 0, RightIndent = 0;
+  std::string Marker;
+  bool Tight = false;              // no paragraph space before (items of a tight list)
+  std::vector<std::string> CodeLines;  // Code: the lines, spaces kept
   TSourcePos Pos;
 };
+
+// Room each level of lists and block quotes takes, in pixels.
+inline constexpr int kNestIndent = 22;
 
 // Header values; each remembers the line it was set on (0: default).
 struct TBookSettings {
@@ -75,12 +85,16 @@ struct TBookSettings {
   std::string HeadingFont = "Liberation Serif";
   std::int32_t HeadingSize = 20;     // level 1; level 2 is two thirds of it
   std::int32_t NumberSize = 10;      // page-number digits, in the body font
+  std::string CodeFont = "Liberation Mono";  // code blocks and `code`, one point below the body
   std::uint32_t TextColor = 0x000000;     // 0xRRGGBB
   std::uint32_t LinkColor = 0x1A4A8A;
   std::uint32_t HeadingColor = 0x000000;
   std::int32_t Leading = 3;          // pixels added below every text line
   std::int32_t ParagraphSpace = 6;   // pixels between paragraphs
   std::int32_t Indent = 0;           // first-line indent of paragraphs
+  std::string Language = "en-US";    // picks the hyphenation patterns
+  bool Hyphenate = true;
+  TSourcePos LanguagePos;            // where language was set (0: the default)
 
   TSourcePos GeometryPos;    // where width/height/margins were last set (for errors)
   TSourcePos BackgroundPos;  // where background was set
@@ -92,6 +106,11 @@ struct TDocument {
   std::vector<TBlock> Blocks;
   std::string Folder;  // pictures are found relative to it
 };
+
+// Parses the body lines (after the header's "---"); numbers[i] is the
+// source line of lines[i]. Throws TSourceError.
+void ParseBody(TDocument& doc, const std::vector<std::string>& lines, const std::vector<int>& numbers,
+               const std::string& file);
 
 // Reads and parses the source file. Throws TSourceError.
 TDocument ParseSourceFile(const std::string& path);

@@ -50,7 +50,18 @@ TFaceMetrics TTextPainter::Metrics(const TFace& face) {
   return m;
 }
 
+static TShapeFace ShapeFaceOf(const TFace& f) { return TShapeFace{f.Name, f.Size, f.Flags}; }
+
 int TTextPainter::Width(const TFace& face, const std::string& text) {
+  if (text.empty()) return 0;
+  const auto key = std::make_pair(face, text);
+  if (auto found = Widths.find(key); found != Widths.end()) return found->second;
+  const int w = Shapes.Width(ShapeFaceOf(face), text);
+  Widths.emplace(key, w);
+  return w;
+}
+
+int TTextPainter::ReaderWidth(const TFace& face, const std::string& text) {
   if (text.empty()) return 0;
   Select(face);
   plat::Size size;
@@ -62,24 +73,11 @@ std::vector<std::uint32_t> TTextPainter::Draw(const std::vector<TTextPiece>& pie
                                               std::vector<std::uint32_t> under, int width,
                                               int height) {
   if (width <= 0 || height <= 0 || under.size() != size_t(width) * size_t(height)) return under;
-  EnsureScratch(width, height);
-  tview& view = *Scratch->View;
-  for (int y = 0; y < height; ++y)
-    std::memcpy(view.PixelAddress(0, y), under.data() + size_t(y) * width, size_t(width) * 4);
   for (const TTextPiece& piece : pieces) {
     if (piece.Text.empty()) continue;
-    Select(piece.Face);
-    const std::uint32_t c = piece.Colour;
-    // COLORREF: red in the low byte.
-    plat::SetTextColor(Scratch->DC(), ((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16));
-    plat::TextOutA(Scratch->DC(), piece.X, top, piece.Text.data(),
-                   static_cast<int>(piece.Text.size()));
-  }
-  plat::GdiFlush();
-  for (int y = 0; y < height; ++y) {
-    const std::uint32_t* row = view.PixelAddress(0, y);
-    std::uint32_t* out = under.data() + size_t(y) * width;
-    for (int x = 0; x < width; ++x) out[x] = row[x] & 0x00FFFFFFu;
+    const int baseline = top + Metrics(piece.Face).Ascent;
+    Shapes.Draw(ShapeFaceOf(piece.Face), piece.Text, piece.Colour, piece.X, baseline, under.data(),
+                width, height);
   }
   return under;
 }

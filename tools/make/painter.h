@@ -1,7 +1,9 @@
-// Text measuring and drawing for the book compiler, through the platform
-// layer's fonts on a text surface, exactly as the reader measures and draws
-// its own font items: a face is described by a style font (name, flags,
-// points) and turned into a platform font by TSurface::MakeFontDescription.
+// Text measuring and drawing for the book compiler. Pictures of text are
+// shaped (kerning, ligatures: tools/make/shaper.h); what the reader draws
+// with its own fonts (spaces) is measured through the platform layer's fonts
+// on a text surface, exactly as the reader measures its font items: a face
+// is described by a style font (name, flags, points) and turned into a
+// platform font by TSurface::MakeFontDescription.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 
 #include "gfx/text_surface.h"
 #include "platform/api.h"
+#include "tools/make/shaper.h"
 
 struct TFace {
   std::string Name;
@@ -46,8 +49,11 @@ class TTextPainter {
   TTextPainter& operator=(const TTextPainter&) = delete;
 
   TFaceMetrics Metrics(const TFace& face);
-  // Sum of the characters' advances, as the reader measures text.
+  // Width of the text shaped, as its picture is drawn.
   int Width(const TFace& face, const std::string& text);
+  // Sum of the characters' advances, as the reader measures its font items.
+  int ReaderWidth(const TFace& face, const std::string& text);
+  TShaper& Shaper() { return Shapes; }
 
   // A picture of width x height (words 0x00RRGGBB, top row first) that
   // starts as `under` (same size) with the pieces drawn on it, each piece's
@@ -64,4 +70,6 @@ class TTextPainter {
   plat::HGDIOBJ Original = nullptr;  // the scratch context's font before ours
   const TFace* Current = nullptr;
   std::map<TFace, TFaceMetrics> MetricsCache;
+  std::map<std::pair<TFace, std::string>, int> Widths;
+  TShaper Shapes;
 };

@@ -12,11 +12,19 @@
 //                    stored once), heading lines and pictures (kind Char,
 //                    drawn over the very background they will cover, so that
 //                    the opaque copy is seamless)
-//   style 5          the body font (kind Space): spaces (code 32; code 31
-//                    where a page reference needs the font selected but no
-//                    space may stretch) and page-reference numbers
-//   styles 6-        one per link target and kind, in order of first use
-// Lines are broken into the text column; justified lines store their natural
+//   style 5          the body font (kind Space): spaces (code 32)
+//   styles 6-        one per link target and kind, in order of first use:
+//                    linked pictures and the spaces inside a link (the body
+//                    font with the link, so that a link's area has no holes)
+// Page references are drawn by the compiler, which knows the pages: linked
+// pictures of the digits, exactly as wide as the number (in a \fill line,
+// the digits end at the column's edge). Paragraphs are broken over the whole
+// paragraph (tools/make/linebreak.h) with hyphenation (tools/make/hyphenate.h);
+// body lines sit on a baseline grid of one body line, so that facing pages
+// line up; pages break with at least two lines of a paragraph on each side,
+// never after a heading, and never before a short link back that ends a
+// chapter.
+// Justified lines store their natural
 // width with alignment 3, so that the reader's SpreadSpaces takes them to the
 // column edge, and the last line of a paragraph is left-aligned. Lines are
 // stacked down the page while their bottom stays above the bottom margin,
@@ -31,10 +39,47 @@
 #include "tools/bookwriter/bookwriter.h"
 #include "tools/make/markup.h"
 
+// How well the book is set, for the compiler's summary.
+struct TLayoutSummary {
+  int Pages = 0;
+  int Pictures = 0;
+  int JustifiedLines = 0;      // justified lines with spaces to stretch
+  int WithinLoose = 0;         // of those, lines with every gap within kLooseGap
+  double LargestGap = 1.0;     // the widest gap of any justified line, in natural spaces
+  int LargestGapPage = -1;
+  int HyphenatedLines = 0;
+  std::string Hyphenation;     // the patterns used, or why none
+  // The page with the least of its text area used, chapter ends (the last
+  // page before a \pagebreak or the end) apart; -1 when there is none.
+  int EmptiestPage = -1;
+  double EmptiestFill = 1.0;   // share of the text area used, 0..1
+  int EmptiestChapterEnd = -1;
+  double ChapterEndFill = 1.0;
+};
+
+inline constexpr double kLooseGap = 1.6;  // the gap a well-set line keeps within
+inline constexpr double kWorstGap = 2.5;  // the gap no line may exceed
+
+// Where a line of the source's blocks landed (for checking the page breaks).
+struct TPlacedLine {
+  int Page = 0;
+  int Block = -1;        // index into TDocument::Blocks
+  int Line = 0, Lines = 1;  // the line's place among its block's lines
+  bool Heading = false;
+  bool KeepWithNext = false;
+};
+
 struct TCompileOptions {
   // Called now and then with blocks done, blocks in all, and a short note.
   std::function<void(long done, long total, const std::string& note)> Progress;
+  // Filled with the summary when given.
+  TLayoutSummary* Summary = nullptr;
+  // Filled with every line but gaps, in page order, when given.
+  std::vector<TPlacedLine>* Placed = nullptr;
 };
+
+// The summary as the compiler prints it: a few lines, each ending in \n.
+std::string FormatSummary(const TLayoutSummary& s);
 
 inline constexpr std::uint16_t kCoverImage = 0;
 inline constexpr std::uint16_t kFirstDigitImage = 1;

@@ -179,7 +179,8 @@ Canvas Cover(int w, int h, const TFonts& f) {
   c.Fill(Capsule(w / 2.0 - 60, 184, w / 2.0 + 60, 184, 0.8), gold);
 
   // The quill, with a soft shadow, its shaft and a drop of ink at its nib.
-  const double qx = w / 2.0 + 6, qy = 282, len = 190, angle = -1.05;
+  // Placed so that its ink drop stays clear of the lines below it.
+  const double qx = w / 2.0 + 6, qy = 256, len = 172, angle = -1.05;
   c.Fill(Quill(qx + 5, qy + 6, len, angle), Solid(Hex(0x050D12)), 0.35);
   c.Fill(Quill(qx, qy, len, angle), LinearGradient(qx - 60, qy + 80, cream, qx + 60, qy - 80, Hex(0xC9D6DA)));
   const double ca = std::cos(angle), sa = std::sin(angle);
@@ -191,9 +192,10 @@ Canvas Cover(int w, int h, const TFonts& f) {
     c.Fill(Capsule(ax, ay, ax + 14 * std::cos(angle - 0.9), ay + 14 * std::sin(angle - 0.9), 0.45), Hex(0x8FA4AB), 0.8);
   }
 
-  Centred(c, small, "A guide to the reader", w / 2.0, 384, cream);
-  Centred(c, small, "and to the tools that make its books", w / 2.0, 403, cream);
-  Centred(c, tiny, "QUILLET PRESS", w / 2.0, 428, gold, 2.5);
+  // The imprint sits inside the inner frame (h - 25), clear of its line.
+  Centred(c, small, "A guide to the reader", w / 2.0, 372, cream);
+  Centred(c, small, "and to the tools that make its books", w / 2.0, 391, cream);
+  Centred(c, tiny, "QUILLET PRESS", w / 2.0, 412, gold, 2.5);
   return c;
 }
 
@@ -257,7 +259,8 @@ Canvas ControlsDiagram(const TFonts& f) {
   bold.Draw(c, "A", 50, 20, accent);
   bold.Draw(c, "B", 26, 178, accent);
   bold.Draw(c, "B", 258, 178, accent);
-  bold.Draw(c, "C", 220, 34, accent);
+  // Under the minimise and close buttons (x 243-290 once reduced).
+  bold.Draw(c, "C", 261, 38, accent);
   bold.Draw(c, "C", 268, 80, accent);
   return c;
 }

@@ -1,0 +1,34 @@
+// fontconfig, loaded at run time by its soname (libfontconfig.so.1) the first
+// time a font is looked up. The portable reader links no fontconfig: the
+// library is on every desktop, but a copy linked in statically would tie the
+// program to the C library of the machine that built it. Without the library
+// the reader draws only with the fonts its book carries.
+#pragma once
+
+#include <fontconfig/fontconfig.h>
+
+namespace plat::detail {
+
+struct FontConfigLibrary {
+  decltype(&FcInit) Init;
+  decltype(&FcFini) Fini;
+  decltype(&FcPatternCreate) PatternCreate;
+  decltype(&FcPatternDestroy) PatternDestroy;
+  decltype(&FcPatternAddString) PatternAddString;
+  decltype(&FcPatternAddInteger) PatternAddInteger;
+  decltype(&FcPatternAddBool) PatternAddBool;
+  decltype(&FcPatternGetString) PatternGetString;
+  decltype(&FcPatternGetInteger) PatternGetInteger;
+  decltype(&FcPatternGetBool) PatternGetBool;
+  decltype(&FcPatternGetMatrix) PatternGetMatrix;
+  decltype(&FcConfigSubstitute) ConfigSubstitute;
+  decltype(&FcDefaultSubstitute) DefaultSubstitute;
+  decltype(&FcFontMatch) FontMatch;
+};
+
+// The loaded and initialised library, or null when it is not installed (or
+// lacks a function, or its configuration cannot be loaded). Loaded once; the
+// configuration is given back at exit.
+const FontConfigLibrary* FontConfig();
+
+}  // namespace plat::detail

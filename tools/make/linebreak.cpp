@@ -1,0 +1,165 @@
+#include "tools/make/linebreak.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+double GapRatio(int space, int spaces, int extra) {
+  if (space <= 0 || spaces <= 0) return 1.0;
+  const int widest = space + (std::max(extra, 0) + spaces - 1) / spaces;
+  return static_cast<double>(widest) / space;
+}
+
+namespace {
+
+constexpr double kNone = std::numeric_limits<double>::infinity();
+constexpr int kFitClasses = 4;  // very loose, loose, decent, tight
+
+// A place a line may end: word w, point p (-1 the word's end).
+struct TCandidate {
+  size_t Word;
+  int Point;
+};
+
+struct TState {
+  double Demerits = kNone;
+  int From = -1;      // candidate index of the line's start, -1 the paragraph's
+  int FromRun = 0, FromFit = 2;
+};
+
+class TBreaker {
+ public:
+  TBreaker(const std::vector<TBreakWord>& words, const TBreakParams& p) : W(words), P(p) {
+    for (size_t w = 0; w < W.size(); ++w) {
+      for (size_t q = 0; q < W[w].PrefixWidth.size(); ++q) C.push_back({w, static_cast<int>(q)});
+      C.push_back({w, -1});
+    }
+    States.assign(C.size() * Runs() * kFitClasses, TState());
+  }
+
+  std::vector<TBreakAt> Run() {
+    if (W.empty()) return {};
+    Extend(-1, 0, 2, 0.0);
+    for (size_t c = 0; c < C.size(); ++c)
+      for (int run = 0; run < Runs(); ++run)
+        for (int fit = 0; fit < kFitClasses; ++fit) {
+          const TState& s = At(c, run, fit);
+          if (s.Demerits != kNone && !IsLast(c)) Extend(static_cast<int>(c), run, fit, s.Demerits);
+        }
+    // The best state at the paragraph's end, then back along the path.
+    const size_t last = C.size() - 1;
+    int bestRun = 0, bestFit = 0;
+    for (int run = 0; run < Runs(); ++run)
+      for (int fit = 0; fit < kFitClasses; ++fit)
+        if (At(last, run, fit).Demerits < At(last, bestRun, bestFit).Demerits) bestRun = run, bestFit = fit;
+    std::vector<TBreakAt> out;
+    int c = static_cast<int>(last), run = bestRun, fit = bestFit;
+    while (c >= 0) {
+      out.push_back({C[static_cast<size_t>(c)].Word, C[static_cast<size_t>(c)].Point});
+      const TState& s = At(static_cast<size_t>(c), run, fit);
+      c = s.From;
+      run = s.FromRun;
+      fit = s.FromFit;
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+  }
+
+ private:
+  int Runs() const { return std::max(1, P.MaxHyphenRun + 1); }
+  TState& At(size_t c, int run, int fit) { return States[(c * Runs() + run) * kFitClasses + fit]; }
+  bool IsLast(size_t c) const { return c + 1 == C.size(); }
+
+  // Every line that starts after candidate `from` (-1: the paragraph's start).
+  void Extend(int from, int run, int fit, double base) {
+    long acc = 0;
+    int pieces = 0;
+    size_t firstWhole = 0;
+    if (from >= 0) {
+      const TCandidate& a = C[static_cast<size_t>(from)];
+      firstWhole = a.Word + 1;
+      if (a.Point >= 0) {
+        acc = W[a.Word].SuffixWidth[static_cast<size_t>(a.Point)];
+        pieces = 1;
+      }
+    }
+    const int room = from < 0 ? P.FirstRoom : P.Room;
+    const bool fromHyphen = from >= 0 && C[static_cast<size_t>(from)].Point >= 0;
+    size_t c = FirstCandidateOf(firstWhole);
+    for (size_t v = firstWhole; v < W.size(); ++v) {
+      const long base0 = acc + (pieces > 0 ? P.Space : 0);
+      if (pieces > 0 && base0 > room + (P.Justify ? long(pieces) * P.Shrink : 0)) break;
+      for (size_t q = 0; q < W[v].PrefixWidth.size(); ++q, ++c)
+        Try(from, run, fit, base, c, base0 + W[v].PrefixWidth[q], pieces, room, fromHyphen);
+      Try(from, run, fit, base, c, base0 + W[v].Width, pieces, room, fromHyphen);
+      ++c;
+      acc = base0 + W[v].Width;
+      ++pieces;
+    }
+  }
+
+  size_t FirstCandidateOf(size_t word) const {
+    size_t c = 0;
+    for (size_t w = 0; w < word && w < W.size(); ++w) c += W[w].PrefixWidth.size() + 1;
+    return c;
+  }
+
+  void Try(int from, int run, int fit, double base, size_t to, long width, int spaces, int room,
+           bool fromHyphen) {
+    const long shrinkable = P.Justify ? long(spaces) * P.Shrink : 0;
+    // A lone word too wide still gets its line.
+    if (width > room + shrinkable && spaces > 0) return;
+    const bool hyphen = C[to].Point >= 0;
+    const int newRun = hyphen ? run + 1 : 0;
+    if (newRun >= Runs()) return;
+    const bool last = IsLast(to);
+    double badness = 0;
+    int newFit = 2;
+    const double slack = static_cast<double>(std::max<long>(room - width, 0));
+    if (P.Justify && width > room && spaces > 0) {
+      const double r = double(width - room) / double(shrinkable);
+      badness = 100.0 * r * r * r;
+      newFit = r > 0.5 ? 3 : 2;
+    } else if (P.Justify) {
+      if (!last) {
+        // No cap on badness: with no way to shrink, every way to set a
+        // paragraph may be loose, and the least loose must still win.
+        if (spaces == 0) {
+          badness = slack > 0 ? 1e7 : 0;
+          newFit = slack > 0 ? 0 : 2;
+        } else {
+          const double r = slack / (spaces * P.Space * P.Stretch);
+          badness = 100.0 * r * r * r;
+          // Past ratio 1 a space shows as a hole: avoid that above all.
+          if (r > 1.0) badness += P.LoosePenalty;
+          newFit = r > 1.0 ? 0 : r > 0.5 ? 1 : 2;
+        }
+      }
+    } else if (!last) {
+      badness = slack * slack;
+    }
+    double d = (P.LinePenalty + badness) * (P.LinePenalty + badness);
+    if (hyphen) d += double(P.HyphenPenalty) * P.HyphenPenalty;
+    if (hyphen && fromHyphen) d += P.DoubleHyphenDemerits;
+    if (last && fromHyphen) d += P.FinalHyphenDemerits;
+    if (P.Justify && std::abs(newFit - fit) > 1) d += P.FitnessDemerits;
+    TState& s = At(to, newRun, newFit);
+    if (base + d < s.Demerits) {
+      s.Demerits = base + d;
+      s.From = from;
+      s.FromRun = run;
+      s.FromFit = fit;
+    }
+  }
+
+  const std::vector<TBreakWord>& W;
+  const TBreakParams& P;
+  std::vector<TCandidate> C;
+  std::vector<TState> States;
+};
+
+}  // namespace
+
+std::vector<TBreakAt> BreakParagraph(const std::vector<TBreakWord>& words, const TBreakParams& p) {
+  return TBreaker(words, p).Run();
+}

@@ -1,0 +1,130 @@
+#include "tools/make/shaper.h"
+
+#include <hb-ot.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "gfx/text_surface.h"
+#include "platform/common/font_face.h"
+#include "styles/styles.h"
+#include "tools/common/cp1252.h"
+
+// Marks a glyph given as a code page 1252 character rather than a glyph
+// number (face numbers stay far below it).
+constexpr std::uint32_t kCharGlyph = 0x80000000u;
+
+struct TShaper::TFont {
+  plat::detail::SizedFace* Sized = nullptr;  // the platform's face: glyph pictures
+  hb_font_t* Hb = nullptr;
+  ~TFont() {
+    if (Hb) hb_font_destroy(Hb);
+  }
+};
+
+TShaper::TShaper() = default;
+TShaper::~TShaper() = default;
+
+// The file and pixel size the platform layer uses for this face.
+TShaper::TFont* TShaper::FontFor(const TShapeFace& face) {
+  auto found = Fonts.find(face);
+  if (found != Fonts.end()) return found->second.get();
+  auto font = std::make_unique<TFont>();
+  TStyleFont style;
+  style.SetName(face.Name);
+  style.Size = face.Size;
+  style.Flags = face.Flags;
+  const plat::FontDescription fd = TSurface::MakeFontDescription(style);
+  font->Sized = plat::detail::FaceFor(fd);
+  if (font->Sized) {
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(font->Sized->File().c_str());
+    if (blob) {
+      hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned>(font->Sized->FaceIndex()));
+      font->Hb = hb_font_create(hbFace);
+      hb_ot_font_set_funcs(font->Hb);
+      // Positions in 1/64 pixel.
+      const int scale = font->Sized->Em() * 64;
+      hb_font_set_scale(font->Hb, scale, scale);
+      hb_face_destroy(hbFace);
+      hb_blob_destroy(blob);
+    }
+  }
+  return Fonts.emplace(face, std::move(font)).first->second.get();
+}
+
+TShapedRun TShaper::Shape(const TShapeFace& face, const std::string& text, bool features) {
+  const auto key = std::make_tuple(face, text, features);
+  if (auto found = Runs.find(key); found != Runs.end()) return found->second;
+  TShapedRun run;
+  TFont* font = FontFor(face);
+  if (font->Hb && !text.empty()) {
+    std::string utf8;
+    for (char c : text) AppendUtf8(Cp1252ToCodePoint(static_cast<unsigned char>(c)), utf8);
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf8(buffer, utf8.data(), static_cast<int>(utf8.size()), 0, static_cast<int>(utf8.size()));
+    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
+    hb_buffer_set_language(buffer, hb_language_from_string("en", -1));
+    const hb_feature_t plain[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u},
+                                  {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
+                                  {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}};
+    hb_shape(font->Hb, buffer, features ? nullptr : plain, features ? 0 : 3);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    // The pen moves in 1/64 pixel and each glyph lands on the nearest
+    // whole pixel, so kerning of a fraction of a pixel adds up.
+    long pen = 0;
+    for (unsigned i = 0; i < count; ++i) {
+      run.Glyphs.push_back({info[i].codepoint, static_cast<int>((pen + 32) >> 6),
+                            static_cast<int>(std::lround(pos[i].x_offset / 64.0))});
+      pen += pos[i].x_advance;
+    }
+    run.Width = static_cast<int>((pen + 32) >> 6);
+    hb_buffer_destroy(buffer);
+  } else if (font->Sized) {
+    // A face the shaper cannot open (not a file): glyph by glyph, as the
+    // platform sets text.
+    int pen = 0;
+    for (char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      run.Glyphs.push_back({kCharGlyph | byte, pen, 0});
+      pen += font->Sized->Advance(byte);
+    }
+    run.Width = pen;
+  }
+  Runs.emplace(key, run);
+  return run;
+}
+
+void TShaper::Draw(const TShapeFace& face, const std::string& text, std::uint32_t colour, int x,
+                   int baseline, std::uint32_t* pixels, int width, int height) {
+  TFont* font = FontFor(face);
+  if (!font->Sized || !pixels || width <= 0 || height <= 0) return;
+  const TShapedRun run = Shape(face, text);
+  const unsigned ink[3] = {colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF};
+  for (const TShapedGlyph& g : run.Glyphs) {
+    const plat::detail::Glyph& b = (g.Glyph & kCharGlyph)
+                                       ? font->Sized->GlyphOf(static_cast<std::uint8_t>(g.Glyph))
+                                       : font->Sized->GlyphAt(g.Glyph);
+    const int left = x + g.X + g.OffsetX + b.left, top = baseline - b.top;
+    // Clip once; then one pointer per row.
+    const int x0 = std::max(0, left), x1 = std::min(width, left + b.width);
+    const int y0 = std::max(0, top), y1 = std::min(height, top + b.rows);
+    for (int y = y0; y < y1; ++y) {
+      const std::uint8_t* cover = b.coverage.data() + size_t(y - top) * size_t(b.width) + size_t(x0 - left);
+      std::uint32_t* row = pixels + size_t(y) * size_t(width);
+      for (int px = x0; px < x1; ++px, ++cover) {
+        const unsigned a = *cover;
+        if (a == 0) continue;
+        std::uint32_t out = 0;
+        for (int k = 0; k < 3; ++k) {
+          const unsigned t = (row[px] >> (8 * k)) & 0xFF;
+          out |= ((t * (255 - a) + ink[k] * a + 127) / 255) << (8 * k);
+        }
+        row[px] = out;
+      }
+    }
+  }
+}

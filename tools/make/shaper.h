@@ -1,0 +1,63 @@
+// Words set as a good layout program sets them: shaped by HarfBuzz with the
+// face's kerning and standard ligatures, from the font file and at the size
+// the platform layer chooses for the face, and drawn with the platform
+// layer's own glyph pictures (so a word picture matches the reader's own
+// text in weight and size). Only the compiler uses this; the reader never
+// shapes, it draws the pictures.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+
+// A face as the style records describe one (family, points, style flags).
+struct TShapeFace {
+  std::string Name;
+  std::int32_t Size = 12;
+  std::uint8_t Flags = 0;  // 1 bold, 2 italic
+  bool operator<(const TShapeFace& o) const {
+    return std::tie(Name, Size, Flags) < std::tie(o.Name, o.Size, o.Flags);
+  }
+};
+
+// One glyph of a shaped run: its number in the face and where its pen lands.
+struct TShapedGlyph {
+  std::uint32_t Glyph = 0;
+  int X = 0;        // pen position, whole pixels from the run's start
+  int OffsetX = 0;  // the shaper's own nudge of the glyph
+};
+
+struct TShapedRun {
+  std::vector<TShapedGlyph> Glyphs;
+  int Width = 0;  // the sum of the rounded advances
+};
+
+class TShaper {
+ public:
+  TShaper();
+  ~TShaper();
+  TShaper(const TShaper&) = delete;
+  TShaper& operator=(const TShaper&) = delete;
+
+  // Shapes code page 1252 text; `features` false sets it glyph by glyph
+  // (no kerning, no ligatures), as the unshaped text was.
+  TShapedRun Shape(const TShapeFace& face, const std::string& text, bool features = true);
+  int Width(const TShapeFace& face, const std::string& text) { return Shape(face, text).Width; }
+
+  // Draws the run into pixels (0x00RRGGBB, rows top first, width x height),
+  // pen starting at x on the baseline row, mixing colour (0xRRGGBB) by the
+  // glyphs' coverage.
+  void Draw(const TShapeFace& face, const std::string& text, std::uint32_t colour, int x, int baseline,
+            std::uint32_t* pixels, int width, int height);
+
+ private:
+  struct TFont;
+  TFont* FontFor(const TShapeFace& face);
+
+  std::map<TShapeFace, std::unique_ptr<TFont>> Fonts;
+  std::map<std::tuple<TShapeFace, std::string, bool>, TShapedRun> Runs;
+};

@@ -1,0 +1,17 @@
+// Small pieces of reading a book source, shared by the header and the body.
+#pragma once
+
+#include <string>
+
+#include "tools/make/markup.h"
+
+std::string Trim(const std::string& s);
+bool StartsWith(const std::string& s, const std::string& prefix);
+std::string Lower(std::string s);
+// UTF-8 to code page 1252; a character the code page lacks is an error at pos.
+std::string ToCp1252(const std::string& utf8, const TSourcePos& pos);
+// A whole number in lo..hi, else an error naming key.
+int ParseInt(const std::string& value, const TSourcePos& pos, const std::string& key, long lo, long hi);
+// A file relative to the source's folder that must exist.
+std::string ParseFile(const std::string& value, const TSourcePos& pos, const std::string& key,
+                      const std::string& folder);

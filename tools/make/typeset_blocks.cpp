@@ -1,0 +1,217 @@
+#include "tools/make/typesetter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "book/book_model.h"
+#include "book/loader.h"
+#include "styles/styles.h"
+#include "tools/make/pagebreak.h"
+
+namespace typeset_detail {
+
+ImageSpec TTypesetter::Opaque(std::vector<std::uint32_t> pixels, int w, int h, int ascent) {
+  ImageSpec image;
+  image.Width = w;
+  image.Height = h;
+  image.Ascent = ascent;
+  image.Pixels = std::move(pixels);
+  return image;
+}
+
+ImageSpec TTypesetter::TextPicture(const TFace& face, const TFaceMetrics& m, const std::string& text, std::uint32_t colour) {
+  const int w = std::max(1, Painter.Width(face, text));
+  const int h = std::max(1, m.Height());
+  std::vector<std::uint32_t> under(size_t(w) * size_t(h), S.TransparentColor);
+  return Opaque(Painter.Draw({{face, text, colour, 0}}, 0, std::move(under), w, h), w, h, m.Ascent);
+}
+
+// The box of a piece of running text: a keyed text picture, stored once.
+TBox TTypesetter::WordBox(const TFace& face, const std::string& text, std::uint32_t colour, const std::string& link) {
+  const TFaceMetrics m = Painter.Metrics(face);
+  TBox box;
+  box.Key = "w|" + face.Name + "|" + std::to_string(face.Size) + "|" + std::to_string(face.Flags) +
+            "|" + Hex(colour) + "|" + text;
+  box.Paint = [this, face, m, text, colour](int, int, int) { return TextPicture(face, m, text, colour); };
+  box.Style = link.empty() ? static_cast<std::uint16_t>(GlyphStyle) : Styles.LinkStyle(link, skGif);
+  box.Width = std::max(1, Painter.Width(face, text));
+  box.Ascent = m.Ascent;
+  box.Below = std::max(1, m.Height()) - m.Ascent;
+  return box;
+}
+
+// A space; inside a link it carries the link, so that the link's area
+// has no holes.
+TBox TTypesetter::SpaceBox(bool stretch, const std::string& link) {
+  TBox box;
+  box.Code = stretch ? 32 : 31;
+  box.Style = Styles.SpaceStyle(S.Font, SpacePoints, S.TextColor, link);
+  box.Width = SpaceWidth;
+  box.Link = link;
+  const TFaceMetrics m = Painter.Metrics(TFace{S.Font, SpacePoints, 0});
+  box.Ascent = m.Ascent;
+  box.Below = m.Descent;
+  box.Stretch = stretch;
+  return box;
+}
+
+// A page number the compiler draws: a linked picture of the digits, as
+// wide as the room the number was given.
+TBox TTypesetter::RefBox(int anchor, bool right) {
+  TBox box;
+  box.RefAnchor = anchor;
+  box.RefRight = right;
+  box.Style = Styles.LinkStyle("#" + AnchorNames[static_cast<size_t>(anchor)], skGif);
+  box.Width = RefGuess[static_cast<size_t>(anchor)];
+  box.Ascent = BodyMetrics.Ascent;
+  box.Below = BodyMetrics.Descent;
+  return box;
+}
+
+ImageSpec TTypesetter::NumberPicture(const std::string& digits, int width, bool right) {
+  const int w = std::max(1, width), h = std::max(1, BodyMetrics.Height());
+  const int x = right ? w - Painter.Width(Body, digits) : 0;
+  std::vector<std::uint32_t> under(size_t(w) * size_t(h), S.TransparentColor);
+  return Opaque(Painter.Draw({{Body, digits, S.TextColor, x}}, 0, std::move(under), w, h), w, h,
+                BodyMetrics.Ascent);
+}
+
+// Invisible room (all of it the transparent colour) that pushes what
+// follows a \fill to the column's edge.
+TBox TTypesetter::FillerBox(int width, const std::string& link) {
+  TBox box;
+  box.Style = link.empty() ? static_cast<std::uint16_t>(GlyphStyle) : Styles.LinkStyle(link, skGif);
+  box.Width = width;
+  box.Ascent = 1;
+  box.Key = "f|" + std::to_string(width);
+  box.Paint = [this, width](int, int, int) { return ImageSpec::Solid(width, 1, S.TransparentColor, 1); };
+  return box;
+}
+
+// Pictures ready to be drawn: page numbers once their page is known.
+void TTypesetter::Resolve(TBox& b) {
+  if (b.RefAnchor < 0) return;
+  const std::string digits = std::to_string(AnchorPage[static_cast<size_t>(b.RefAnchor)]);
+  const int width = b.Width;
+  const bool right = b.RefRight;
+  b.Key = "r|" + digits + "|" + std::to_string(width) + "|" + (right ? "r" : "l");
+  b.Paint = [this, digits, width, right](int, int, int) { return NumberPicture(digits, width, right); };
+  b.RefAnchor = -1;
+}
+
+// True when some page number needs more room than it was given.
+bool TTypesetter::GrowPageNumbers() {
+  bool grew = false;
+  for (size_t i = 0; i < AnchorNames.size(); ++i) {
+    const int need = Painter.Width(Body, std::to_string(AnchorPage[i]));
+    if (need > RefGuess[i] && UsedRefs.count(i)) {
+      RefGuess[i] = need;
+      grew = true;
+    }
+  }
+  return grew;
+}
+
+// Marks the lines a block added (gaps apart) with the block and their place.
+void TTypesetter::NumberLines(size_t from, int block) {
+  std::vector<TOutLine*> lines;
+  for (size_t i = from; i < Stream.size(); ++i)
+    if (!Stream[i].Break && Stream[i].Gap == 0) lines.push_back(&Stream[i]);
+  for (size_t k = 0; k < lines.size(); ++k) {
+    lines[k]->Block = block;
+    lines[k]->LineOfBlock = static_cast<int>(k);
+    lines[k]->LinesOfBlock = static_cast<int>(lines.size());
+    lines[k]->Heading = Doc.Blocks[static_cast<size_t>(block)].What == TBlock::Kind::Heading;
+  }
+}
+
+void TTypesetter::Block(const TBlock& b, bool beforeBreak) {
+  if (b.What != TBlock::Kind::Paragraph) LastWasEntry = false;
+  const bool afterHeading = LastWasHeading;
+  switch (b.What) {
+    case TBlock::Kind::Paragraph: Paragraph(b, beforeBreak); break;
+    case TBlock::Kind::Heading: Heading(b); break;
+    case TBlock::Kind::Picture: Picture(b, beforeBreak); break;
+    case TBlock::Kind::Code: CodeBlock(b); break;
+    case TBlock::Kind::PageBreak: {
+      TOutLine brk;
+      brk.Break = true;
+      brk.Pos = b.Pos;
+      Stream.push_back(brk);
+      break;
+    }
+    case TBlock::Kind::Space: {
+      if (b.Pixels >= G.LineLimit() - G.TopMargin) Fail(b.Pos, "\\space " + std::to_string(b.Pixels) + " is higher than the page's text area");
+      TOutLine gap;
+      gap.Gap = b.Pixels;
+      gap.Pos = b.Pos;
+      Stream.push_back(gap);
+      break;
+    }
+  }
+  if (b.What != TBlock::Kind::Heading && (b.What != TBlock::Kind::Picture || !afterHeading))
+    LastWasHeading = false;
+}
+
+void TTypesetter::AddGap(int pixels, const TSourcePos& pos) {
+  if (pixels <= 0) return;
+  TOutLine gap;
+  gap.Gap = pixels;
+  gap.Droppable = true;
+  gap.Pos = pos;
+  Stream.push_back(gap);
+}
+
+void TTypesetter::AddLine(TOutLine line) {
+  line.Anchors.insert(line.Anchors.begin(), Pending.begin(), Pending.end());
+  Pending.clear();
+  if (line.Height() >= G.LineLimit() - G.TopMargin)
+    Fail(line.Pos, "this is " + std::to_string(line.Height()) +
+                       " pixels high; the page's text area is " +
+                       std::to_string(G.LineLimit() - G.TopMargin - 1));
+  Stream.push_back(std::move(line));
+}
+
+// The line before (gaps apart) keeps with what comes next.
+void TTypesetter::KeepWithPrevious() {
+  for (auto it = Stream.rbegin(); it != Stream.rend(); ++it) {
+    if (it->Break) return;
+    if (it->Gap > 0) continue;
+    it->KeepWithNext = true;
+    return;
+  }
+}
+
+// Anchors with no line after them (at the very end) go to the last line.
+void TTypesetter::FlushPendingAnchors() {
+  if (Pending.empty()) return;
+  for (auto it = Stream.rbegin(); it != Stream.rend(); ++it)
+    if (!it->Break && it->Gap == 0) {
+      it->Anchors.insert(it->Anchors.end(), Pending.begin(), Pending.end());
+      Pending.clear();
+      return;
+    }
+  Fail(Doc.Blocks.back().Pos, "the anchor \"" + Pending.front() + "\" stands in a book with no text");
+}
+
+void TTypesetter::Measure(TOutLine& line, int leading) {
+  int ascent = 0, below = 0;
+  for (const TBox& b : line.Boxes) {
+    ascent = std::max(ascent, b.Ascent);
+    below = std::max(below, b.Below);
+  }
+  line.Ascent = ascent;
+  line.Descent = below + leading;
+}
+
+// A body line: one grid step high, whatever its faces.
+void TTypesetter::OnGrid(TOutLine& line) const {
+  Measure(line, S.Leading);
+  line.Ascent = std::max(line.Ascent, GridAscent);
+  line.Descent = std::max(line.Descent, GridDescent);
+  line.Grid = line.Ascent == GridAscent && line.Descent == GridDescent;
+}
+
+}  // namespace typeset_detail

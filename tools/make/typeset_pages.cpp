@@ -1,0 +1,140 @@
+#include "tools/make/typesetter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "book/book_model.h"
+#include "book/loader.h"
+#include "styles/styles.h"
+#include "tools/make/pagebreak.h"
+
+namespace typeset_detail {
+
+void TTypesetter::Paginate() {
+  std::vector<TFlowLine> flow;
+  flow.reserve(Stream.size());
+  for (const TOutLine& l : Stream)
+    flow.push_back({l.Height(), l.Grid, l.Gap > 0, l.Droppable, l.Break, l.KeepWithNext});
+  TFlowPages pages = BreakPages(flow, G.TopMargin, G.LineLimit(), Grid);
+  for (size_t i = 0; i < Stream.size(); ++i) Stream[i].Pad = pages.Pad[i];
+  Pages = std::move(pages.Pages);
+  if (Pages.size() > TLoadLimits().MaxPages) Fail(Doc.Blocks.back().Pos, "the book has too many pages");
+}
+
+void TTypesetter::NoteAnchorPages() {
+  AnchorPage.assign(AnchorNames.size(), static_cast<int>(Pages.size()) - 1);
+  for (size_t p = 0; p < Pages.size(); ++p)
+    for (size_t index : Pages[p])
+      for (const std::string& a : Stream[index].Anchors)
+        AnchorPage[static_cast<size_t>(AnchorIndex.at(a))] = static_cast<int>(p);
+}
+
+// Positions the boxes of each line as the reader will and draws the
+// pictures that depend on where they land.
+void TTypesetter::Place() {
+  const int column = G.ColumnWidth();
+  for (size_t p = 0; p < Pages.size(); ++p) {
+    const int page = static_cast<int>(p);
+    const int x0 = G.ColumnX(page);
+    int y = G.TopMargin;
+    for (size_t index : Pages[p]) {
+      TOutLine& l = Stream[index];
+      y += l.Pad;
+      const int width = l.Width();
+      int x = x0 + l.LeftIndent;
+      if (l.Align == laRight) x = x0 + column - l.RightIndent - width;
+      else if (l.Align == laCentre) x = x0 + l.LeftIndent + (column - (width + l.LeftIndent + l.RightIndent)) / 2;
+      for (TBox& b : l.Boxes) {
+        Resolve(b);
+        if (b.Paint) {
+          const int top = y + l.Ascent - b.Ascent;
+          b.Code = b.Key.empty() ? Pictures.Add(b.Paint(page, x, top))
+                                 : Pictures.AddLazy(b.Key, [&] { return b.Paint(page, x, top); });
+          b.Paint = nullptr;
+        }
+        x += b.Width;
+      }
+      y += l.Height();
+    }
+  }
+}
+
+// The figures of the summary: gaps of justified lines, and how full the
+// pages are.
+void TTypesetter::Summarise() {
+  for (size_t p = 0; p < Pages.size(); ++p) {
+    int used = 0;
+    bool cover = false;
+    for (size_t index : Pages[p]) {
+      const TOutLine& l = Stream[index];
+      cover = cover || l.Cover;
+      used += l.Pad + l.Height();
+      if (l.Hyphenated) ++Summary.HyphenatedLines;
+      if (l.Ratio <= 0) continue;
+      ++Summary.JustifiedLines;
+      if (l.Ratio <= kLooseGap + 1e-9) ++Summary.WithinLoose;
+      if (l.Ratio > Summary.LargestGap) {
+        Summary.LargestGap = l.Ratio;
+        Summary.LargestGapPage = static_cast<int>(p);
+      }
+    }
+    if (cover || Pages[p].empty()) continue;
+    const size_t after = Pages[p].back() + 1;
+    const bool chapterEnd = after >= Stream.size() || Stream[after].Break;
+    const double fill = double(used) / double(G.LineLimit() - G.TopMargin);
+    if (chapterEnd && fill < Summary.ChapterEndFill) {
+      Summary.ChapterEndFill = fill;
+      Summary.EmptiestChapterEnd = static_cast<int>(p);
+    } else if (!chapterEnd && fill < Summary.EmptiestFill) {
+      Summary.EmptiestFill = fill;
+      Summary.EmptiestPage = static_cast<int>(p);
+    }
+  }
+}
+
+BookSpec TTypesetter::Finish() {
+  BookSpec book;
+  book.Header = Header;
+  for (size_t i = 0; i < AnchorNames.size(); ++i) book.Anchors.push_back({AnchorNames[i], AnchorPage[i]});
+  for (const std::vector<size_t>& lines : Pages) {
+    PageSpec page;
+    for (size_t index : lines) {
+      const TOutLine& l = Stream[index];
+      if (l.Pad > 0) {
+        LineSpec pad;
+        pad.Height = pad.Ascent = l.Pad;
+        page.Lines.push_back(std::move(pad));
+      }
+      LineSpec spec;
+      spec.Width = l.Width();
+      spec.LeftIndent = l.LeftIndent;
+      spec.RightIndent = l.RightIndent;
+      spec.Align = l.Align;
+      if (l.Cover) {
+        // The cover is placed at the page origin, outside the flow of
+        // lines: its line takes no room.
+        spec.Height = spec.Ascent = spec.Descent = 0;
+      } else if (l.Gap > 0) {
+        spec.Width = 0;
+        spec.Height = spec.Ascent = l.Gap;
+        spec.Descent = 0;
+      } else {
+        spec.Ascent = l.Ascent;
+        spec.Descent = l.Descent;
+        spec.Height = l.Ascent + l.Descent;
+      }
+      for (const TBox& b : l.Boxes) spec.Items.push_back({b.Code, b.Style});
+      page.Lines.push_back(std::move(spec));
+    }
+    book.Pages.push_back(std::move(page));
+  }
+  book.Styles = Styles.Records();
+  Summary.Pages = static_cast<int>(book.Pages.size());
+  Summary.Pictures = static_cast<int>(Pictures.Count());
+  book.Images = Pictures.Take();
+  return book;
+}
+
+}  // namespace typeset_detail

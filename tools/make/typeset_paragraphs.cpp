@@ -1,0 +1,452 @@
+#include "tools/make/typesetter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "book/book_model.h"
+#include "book/loader.h"
+#include "styles/styles.h"
+#include "tools/make/pagebreak.h"
+
+namespace typeset_detail {
+
+// Words of a paragraph; `hyphenate` finds their break points.
+std::vector<TWord> TTypesetter::Words(const TBlock& b, bool hyphenate) {
+  std::vector<TWord> words(1);
+  std::vector<std::string> anchors;
+  bool fill = false;
+  auto endWord = [&] {
+    if (!words.back().Parts.empty()) words.emplace_back();
+  };
+  for (const TSpan& s : b.Spans) {
+    switch (s.What) {
+      case TSpan::Kind::Space: endWord(); break;
+      case TSpan::Kind::Break:
+        if (!words.back().Parts.empty()) words.back().BreakAfter = true;
+        else if (words.size() > 1) words[words.size() - 2].BreakAfter = true;
+        endWord();
+        break;
+      case TSpan::Kind::Fill:
+        endWord();
+        fill = true;
+        break;
+      case TSpan::Kind::Anchor: anchors.push_back(s.Text); break;
+      case TSpan::Kind::PageRef: {
+        const auto found = AnchorIndex.find(s.Text);
+        if (found == AnchorIndex.end())
+          Fail(s.Pos, "{page:" + s.Text + "}: the book has no anchor \"" + s.Text + "\"");
+        TPart part;
+        part.RefAnchor = found->second;
+        UsedRefs.insert(static_cast<size_t>(found->second));
+        words.back().Parts.push_back(part);
+        break;
+      }
+      case TSpan::Kind::Text: {
+        if (!s.Link.empty()) CheckLink(s.Link, s.Pos);
+        TFace face = Body;
+        face.Flags = s.Flags;
+        if (s.Code) face = TFace{S.CodeFont, std::max(4, S.FontSize - 1), 0};
+        // Links show in the link colour only: an underline drawn into the
+        // word pictures would break at every space between them.
+        const std::uint32_t colour = s.Link.empty() ? S.TextColor : S.LinkColor;
+        const std::vector<std::string> pieces = SplitToFit(face, s.Text);
+        for (const std::string& piece : pieces) {
+          if (pieces.size() > 1 && !words.back().Parts.empty()) endWord();
+          TWord& w = words.back();
+          w.Parts.push_back({face, piece, colour, s.Link, -1});
+          // Link text is never hyphenated, nor a piece cut to fit.
+          if (hyphenate && s.Link.empty() && !s.Code && pieces.size() == 1 && Hyph)
+            for (const THyphenPoint& at : Hyph->Points(piece)) w.Points.push_back({w.Parts.size() - 1, at});
+        }
+        break;
+      }
+    }
+    if (!words.back().Parts.empty()) {
+      TWord& w = words.back();
+      w.Anchors.insert(w.Anchors.end(), anchors.begin(), anchors.end());
+      anchors.clear();
+      if (fill && w.Parts.size() == 1) {
+        w.FillBefore = true;
+        fill = false;
+      }
+    }
+  }
+  if (words.back().Parts.empty()) words.pop_back();
+  if (!anchors.empty()) {
+    if (words.empty()) Pending.insert(Pending.end(), anchors.begin(), anchors.end());
+    else words.back().Anchors.insert(words.back().Anchors.end(), anchors.begin(), anchors.end());
+  }
+  return words;
+}
+
+// A text too wide for the column is cut into pieces that fit.
+std::vector<std::string> TTypesetter::SplitToFit(const TFace& face, const std::string& text) {
+  const int limit = G.ColumnWidth() - std::max(S.Indent, 0);
+  if (Painter.Width(face, WithoutSoftHyphens(text)) <= limit) return {text};
+  std::vector<std::string> pieces;
+  std::string piece;
+  for (char c : text) {
+    if (c == kSoftHyphen) continue;
+    if (!piece.empty() && Painter.Width(face, piece + c) > limit) {
+      pieces.push_back(piece);
+      piece.clear();
+    }
+    piece.push_back(c);
+  }
+  if (!piece.empty()) pieces.push_back(piece);
+  return pieces;
+}
+
+// The boxes of a word from break point `from` to break point `to`
+// (-1: the word's start, its end), a hyphen drawn at a break that needs one.
+std::vector<TBox> TTypesetter::PieceBoxes(const TWord& w, int from, int to, bool rightRefs) {
+  std::vector<TBox> out;
+  const size_t fromPart = from >= 0 ? w.Points[size_t(from)].Part : 0;
+  const size_t toPart = to >= 0 ? w.Points[size_t(to)].Part : w.Parts.size() - 1;
+  for (size_t p = fromPart; p <= toPart; ++p) {
+    const TPart& part = w.Parts[p];
+    if (part.RefAnchor >= 0) {
+      out.push_back(RefBox(part.RefAnchor, rightRefs));
+      continue;
+    }
+    const size_t a = p == fromPart && from >= 0 ? w.Points[size_t(from)].At.Offset : 0;
+    const size_t e = p == toPart && to >= 0 ? w.Points[size_t(to)].At.Offset : part.Text.size();
+    std::string text = WithoutSoftHyphens(part.Text.substr(a, e - a));
+    if (p == toPart && to >= 0 && w.Points[size_t(to)].At.AddHyphen) text.push_back('-');
+    if (!text.empty()) out.push_back(WordBox(part.Face, text, part.Colour, part.Link));
+  }
+  return out;
+}
+
+int TTypesetter::PieceWidth(const TWord& w, int from, int to) {
+  int width = 0;
+  for (const TBox& b : PieceBoxes(w, from, to, false)) width += b.Width;
+  return width;
+}
+
+TBreakWord TTypesetter::BreakWordOf(const TWord& w) {
+  TBreakWord bw;
+  bw.Width = PieceWidth(w, -1, -1);
+  for (size_t q = 0; q < w.Points.size(); ++q) {
+    bw.PrefixWidth.push_back(PieceWidth(w, -1, static_cast<int>(q)));
+    bw.SuffixWidth.push_back(PieceWidth(w, static_cast<int>(q), -1));
+  }
+  return bw;
+}
+
+// The room a nested block leaves; too little is an error.
+int TTypesetter::InnerRoom(const TBlock& b) const {
+  const int inner = G.ColumnWidth() - b.Indent - b.RightIndent;
+  if (inner < G.ColumnWidth() / 3)
+    Fail(b.Pos, "lists and quotes nest too deep for the column (" + std::to_string(inner) + " pixels left)");
+  return inner;
+}
+
+// A list item's marker, hung into the room left of the item's text.
+TBox TTypesetter::MarkerBox(const std::string& marker) {
+  const TFaceMetrics m = BodyMetrics;
+  const int w = kNestIndent, h = std::max(1, m.Height());
+  TBox box;
+  box.Style = GlyphStyle;
+  box.Width = w;
+  box.Ascent = m.Ascent;
+  box.Below = h - m.Ascent;
+  box.Key = "m|" + marker;
+  box.Paint = [this, marker, w, h, m](int, int, int) {
+    const int x = w - 7 - Painter.Width(Body, marker);
+    std::vector<std::uint32_t> under(size_t(w) * size_t(h), S.TransparentColor);
+    return Opaque(Painter.Draw({{Body, marker, S.TextColor, x}}, 0, std::move(under), w, h), w, h, m.Ascent);
+  };
+  return box;
+}
+
+void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
+  const bool hyphenate = b.Align == TAlign::Justify || b.Align == TAlign::Left;
+  std::vector<TWord> words = Words(b, hyphenate);
+  if (words.empty()) return;
+  bool hasFill = false;
+  for (const TWord& w : words) hasFill = hasFill || w.FillBefore;
+  // Lines with \fill in a row form a list (a table of contents): no
+  // paragraph space between them.
+  if (!b.Tight && !(hasFill && LastWasEntry)) AddGap(S.ParagraphSpace, b.Pos);
+  LastWasEntry = hasFill;
+  if (hasFill) return Entry(b, words);
+
+  const int column = G.ColumnWidth();
+  const int inner = InnerRoom(b);
+  const bool indentFirst = (b.Align == TAlign::Justify || b.Align == TAlign::Left) && b.Indent == 0;
+  const int firstIndent = indentFirst ? S.Indent : 0;
+  std::vector<TOutLine> lines;
+  // Each run of words up to a line break is broken on its own.
+  for (size_t start = 0; start < words.size();) {
+    size_t stop = start;
+    while (stop + 1 < words.size() && !words[stop].BreakAfter) ++stop;
+    std::vector<TBreakWord> breakWords;
+    for (size_t i = start; i <= stop; ++i) breakWords.push_back(BreakWordOf(words[i]));
+    TBreakParams params;
+    params.Space = SpaceWidth;
+    params.FirstRoom = inner - (start == 0 ? firstIndent : 0);
+    params.Room = inner;
+    params.Justify = b.Align == TAlign::Justify;
+    params.Shrink = static_cast<int>(NarrowSizes.size());
+    const std::vector<TBreakAt> ends = BreakParagraph(breakWords, params);
+    size_t word = start;
+    int from = -1;  // where the line's first word starts
+    for (TBreakAt end : ends) {
+      end.Word += start;
+      TOutLine line;
+      line.Pos = b.Pos;
+      line.LeftIndent = b.Indent + (lines.empty() ? firstIndent : 0);
+      line.RightIndent = b.RightIndent;
+      if (lines.empty() && !b.Marker.empty()) {
+        line.LeftIndent -= kNestIndent;
+        line.Boxes.push_back(MarkerBox(b.Marker));
+      }
+      for (size_t i = word; i <= end.Word; ++i) {
+        const TWord& w = words[i];
+        if (i > word) {
+          const std::string& link = words[i - 1].LastLink() == w.FirstLink() ? w.FirstLink() : std::string();
+          line.Boxes.push_back(SpaceBox(true, link));
+        }
+        const std::vector<TBox> boxes = PieceBoxes(w, i == word ? from : -1, i == end.Word ? end.Point : -1, false);
+        line.Boxes.insert(line.Boxes.end(), boxes.begin(), boxes.end());
+        if (i < end.Word || end.Point < 0 || i == word)
+          line.Anchors.insert(line.Anchors.end(), w.Anchors.begin(), w.Anchors.end());
+      }
+      line.Hyphenated = end.Point >= 0;
+      line.Align = end.Word == stop && end.Point < 0 ? laLeft : laJustify;  // justified; fixed below
+      if (end.Point >= 0) {
+        word = end.Word;
+        from = end.Point;
+      } else {
+        word = end.Word + 1;
+        from = -1;
+      }
+      lines.push_back(std::move(line));
+    }
+    start = stop + 1;
+  }
+  // A paragraph that is one link alone, ending a chapter, is the way back:
+  // it stays with the text before it.
+  bool oneLink = !words.front().FirstLink().empty();
+  for (const TWord& w : words)
+    for (const TPart& part : w.Parts) oneLink = oneLink && part.Link == words.front().FirstLink();
+  if (oneLink && beforeBreak && lines.size() == 1) KeepWithPrevious();
+
+  const size_t n = lines.size();
+  for (size_t i = 0; i < n; ++i) {
+    TOutLine& l = lines[i];
+    const bool last = i + 1 == n;
+    const bool runEnd = l.Align == laLeft;  // the last line before a break or the end
+    switch (b.Align) {
+      case TAlign::Left: l.Align = laLeft; break;
+      case TAlign::Right: l.Align = laRight; break;
+      case TAlign::Centre: l.Align = laCentre; break;
+      case TAlign::Justify: l.Align = runEnd ? laLeft : laJustify; break;
+    }
+    // At least two lines of the paragraph on each side of a page break.
+    const size_t k = i + 1;
+    l.KeepWithNext = !last && !(k >= 2 && n - k >= 2);
+    const int room = column - l.LeftIndent - l.RightIndent;
+    if (l.Width() > room) Narrow(l, l.Width() - room);
+    OnGrid(l);
+    if (l.Align == laJustify) {
+      int spaces = 0;
+      for (size_t j = 0; j + 1 < l.Boxes.size(); ++j) spaces += l.Boxes[j].Stretch ? 1 : 0;
+      if (spaces > 0) l.Ratio = GapRatio(SpaceWidth, spaces, room - l.Width());
+    }
+    AddLine(std::move(l));
+  }
+}
+
+// A code block: its lines as they are, in the code face, each cut where
+// it would leave the column.
+void TTypesetter::CodeBlock(const TBlock& b) {
+  if (!b.Tight) AddGap(S.ParagraphSpace, b.Pos);
+  const TFace face{S.CodeFont, std::max(4, S.FontSize - 1), 0};
+  const int inner = InnerRoom(b);
+  std::vector<TOutLine> lines;
+  for (const std::string& text : b.CodeLines) {
+    std::vector<std::string> pieces(1);
+    for (char c : text) {
+      if (!pieces.back().empty() && Painter.Width(face, pieces.back() + c) > inner) pieces.emplace_back();
+      pieces.back().push_back(c);
+    }
+    for (const std::string& piece : pieces) {
+      TOutLine line;
+      line.Pos = b.Pos;
+      line.LeftIndent = b.Indent;
+      line.RightIndent = b.RightIndent;
+      line.Align = laLeft;
+      if (piece.find_first_not_of(' ') != std::string::npos) line.Boxes.push_back(WordBox(face, piece, S.TextColor, ""));
+      lines.push_back(std::move(line));
+    }
+  }
+  const size_t n = lines.size();
+  for (size_t i = 0; i < n; ++i) {
+    const size_t k = i + 1;
+    lines[i].KeepWithNext = k < n && !(k >= 2 && n - k >= 2);
+    OnGrid(lines[i]);
+    AddLine(std::move(lines[i]));
+  }
+}
+
+// Takes `pixels` off a line by narrowing its spaces, evenly along it:
+// every space loses pixels / n, and the remainder is spread one more each.
+void TTypesetter::Narrow(TOutLine& line, int pixels) {
+  std::vector<size_t> spaces;
+  for (size_t j = 0; j + 1 < line.Boxes.size(); ++j)
+    if (line.Boxes[j].Stretch) spaces.push_back(j);
+  if (spaces.empty() || NarrowSizes.empty()) return;
+  const size_t n = spaces.size();
+  const size_t most = n * NarrowSizes.size();
+  const size_t take = std::min(most, static_cast<size_t>(pixels));
+  const size_t base = take / n, extra = take % n;
+  std::vector<size_t> loss(n, base);
+  for (size_t i = 0; i < extra; ++i) ++loss[(2 * i + 1) * n / (2 * extra)];
+  for (size_t i = 0; i < n; ++i) {
+    if (loss[i] == 0) continue;
+    TBox& b = line.Boxes[spaces[i]];
+    const int points = NarrowSizes[loss[i] - 1];
+    b.Style = Styles.SpaceStyle(S.Font, points, S.TextColor, b.Link);
+    b.Width = SpaceWidth - static_cast<int>(loss[i]);
+    const TFaceMetrics m = Painter.Metrics(TFace{S.Font, points, 0});
+    b.Ascent = m.Ascent;
+    b.Below = m.Descent;
+  }
+}
+
+// A line with \fill: kept on one line, what follows the fill pushed to the
+// column's right edge by invisible room; the line itself is left-aligned,
+// so its spaces (which carry their links) keep their width.
+void TTypesetter::Entry(const TBlock& b, const std::vector<TWord>& words) {
+  TOutLine line;
+  line.Pos = b.Pos;
+  line.Align = laLeft;
+  size_t fillAt = 0;
+  std::string fillLink;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const TWord& w = words[i];
+    const std::string& link = i > 0 && words[i - 1].LastLink() == w.FirstLink() ? w.FirstLink() : std::string();
+    if (w.FillBefore) {
+      fillAt = line.Boxes.size();
+      // Between two parts of one link (a title and its page number) the
+      // room is part of the link.
+      const std::string before = i > 0 ? words[i - 1].LastLink() : std::string();
+      const TPart& first = w.Parts.front();
+      const std::string after = first.RefAnchor >= 0 ? "#" + AnchorNames[size_t(first.RefAnchor)] : first.Link;
+      fillLink = before == after ? before : std::string();
+    } else if (i > 0) {
+      line.Boxes.push_back(SpaceBox(true, link));
+    }
+    const std::vector<TBox> boxes = PieceBoxes(w, -1, -1, true);
+    line.Boxes.insert(line.Boxes.end(), boxes.begin(), boxes.end());
+    line.Anchors.insert(line.Anchors.end(), w.Anchors.begin(), w.Anchors.end());
+  }
+  const int room = G.ColumnWidth() - line.Width();
+  if (room < 0)
+    Fail(b.Pos, "this line with \\fill is " + std::to_string(line.Width()) +
+                    " pixels wide; the column is " + std::to_string(G.ColumnWidth()));
+  if (room > 0) line.Boxes.insert(line.Boxes.begin() + static_cast<long>(fillAt), FillerBox(room, fillLink));
+  OnGrid(line);
+  AddLine(std::move(line));
+}
+
+void TTypesetter::Heading(const TBlock& b) {
+  TFace face{S.HeadingFont, b.Level == 1 ? S.HeadingSize : std::max(4, S.HeadingSize * 2 / 3),
+             static_cast<std::uint8_t>(b.Level == 1 ? 0 : sfBold)};
+  const TFaceMetrics m = Painter.Metrics(face);
+  const int space = Painter.Width(face, " ");
+  const int column = G.ColumnWidth();
+  AddGap(b.Level == 1 ? 2 * BodyMetrics.Height() : BodyMetrics.Height(), b.Pos);
+  LastWasHeading = true;
+  Pending.insert(Pending.end(), b.Anchors.begin(), b.Anchors.end());
+
+  // Lines of pieces; a piece is one span's text.
+  std::vector<std::vector<TTextPiece>> lines(1);
+  int x = 0;
+  bool gap = false;
+  for (const TSpan& s : b.Spans) {
+    if (s.What == TSpan::Kind::Space) {
+      gap = true;
+      continue;
+    }
+    TFace f = face;
+    f.Flags |= s.Flags;
+    const int w = Painter.Width(f, s.Text);
+    if (!lines.back().empty() && gap && x + space + w > column) {
+      lines.emplace_back();
+      x = 0;
+    } else if (!lines.back().empty() && gap) {
+      x += space;
+    }
+    if (w > column) Fail(s.Pos, "the heading's word \"" + s.Text + "\" is wider than the column");
+    lines.back().push_back({f, s.Text, S.HeadingColor, x});
+    x += w;
+    gap = false;
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::vector<TTextPiece>& pieces = lines[i];
+    int w = 0;
+    for (const TTextPiece& p : pieces) w = std::max(w, p.X + Painter.Width(p.Face, p.Text));
+    const int h = m.Height();
+    TOutLine line;
+    line.Pos = b.Pos;
+    line.Align = b.Level == 1 ? laCentre : laLeft;
+    line.KeepWithNext = true;
+    TBox box;
+    box.Style = PictureStyle;
+    box.Width = w;
+    box.Ascent = m.Ascent;
+    box.Below = h - m.Ascent;
+    box.Paint = [this, pieces, w, h, ascent = m.Ascent](int page, int px, int top) {
+      return Opaque(Painter.Draw(pieces, 0, Background->Crop(page, px, top, w, h), w, h), w, h,
+                    ascent);
+    };
+    line.Boxes.push_back(box);
+    Measure(line, S.Leading);
+    AddLine(std::move(line));
+  }
+}
+
+void TTypesetter::Picture(const TBlock& b, bool beforeBreak) {
+  if (!b.Link.empty()) CheckLink(b.Link, b.Pos);
+  auto picture = std::make_shared<TRgbaPicture>(LoadPicture(b.Picture, b.Pos));
+  const int w = picture->Width, h = picture->Height;
+  if (w > G.ColumnWidth())
+    Fail(b.Pos, b.Picture + " is " + std::to_string(w) + " pixels wide; the column is " +
+                    std::to_string(G.ColumnWidth()));
+  const bool underHeading = LastWasHeading;
+  if (!underHeading) AddGap(S.ParagraphSpace, b.Pos);
+  Pending.insert(Pending.end(), b.Anchors.begin(), b.Anchors.end());
+  TOutLine line;
+  line.Pos = b.Pos;
+  switch (b.Align) {
+    case TAlign::Left: line.Align = laLeft; break;
+    case TAlign::Right: line.Align = laRight; break;
+    default: line.Align = laCentre; break;
+  }
+  TBox box;
+  box.Style = b.Link.empty() ? static_cast<std::uint16_t>(PictureStyle) : Styles.LinkStyle(b.Link, skChar);
+  box.Width = w;
+  box.Ascent = h;
+  if (picture->Opaque()) {
+    box.Code = Pictures.Add(Opaque(Composite(*picture, std::vector<std::uint32_t>(picture->Pixels.size(), 0)), w, h, h),
+                            "p|" + b.Picture);
+  } else {
+    box.Paint = [this, picture, w, h](int page, int x, int top) {
+      return Opaque(Composite(*picture, Background->Crop(page, x, top, w, h)), w, h, h);
+    };
+  }
+  line.Boxes.push_back(box);
+  Measure(line, 0);
+  // An ornament under a heading stays with what follows; a linked picture
+  // that ends a chapter (the way back) stays with what comes before.
+  line.KeepWithNext = underHeading;
+  if (!b.Link.empty() && beforeBreak) KeepWithPrevious();
+  AddLine(std::move(line));
+}
+
+}  // namespace typeset_detail

@@ -1,0 +1,192 @@
+// The book compiler's typesetter, shared by the files that make it up
+// (typeset.cpp: preparation and the passes; typeset_blocks.cpp: pictures,
+// boxes and blocks; typeset_paragraphs.cpp: words, line breaking and
+// paragraphs; typeset_pages.cpp: pages, placing and the summary). Not for
+// use outside tools/make: TypesetBook (typeset.h) is the interface.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "layout/page_model.h"
+#include "tools/make/bookparts.h"
+#include "tools/make/hyphenate.h"
+#include "tools/make/linebreak.h"
+#include "tools/make/painter.h"
+#include "tools/make/typeset.h"
+
+namespace typeset_detail {
+
+// One item on its way to a line.
+struct TBox {
+  std::uint16_t Code = 0, Style = 0;
+  int Width = 0, Ascent = 0, Below = 0;
+  bool Stretch = false;  // a space the reader widens (code 32)
+  // A picture drawn once its place on the page is known; with a key, drawn
+  // once for every box of that key.
+  std::function<ImageSpec(int page, int x, int top)> Paint;
+  std::string Key;
+  std::string Link;       // spaces: the link they carry
+  int RefAnchor = -1;     // a page-number picture of this anchor's page
+  bool RefRight = false;  // its digits end at the box's right edge
+};
+
+struct TOutLine {
+  std::vector<TBox> Boxes;
+  std::uint8_t Align = laLeft;
+  int LeftIndent = 0, RightIndent = 0;
+  int Ascent = 0, Descent = 0;
+  int Gap = 0;              // > 0: a blank line this high
+  bool Droppable = false;   // a gap that is left out at the top of a page
+  bool KeepWithNext = false;
+  bool Grid = false;        // a body line: its top sits on the baseline grid
+  int Pad = 0;              // room added above it to reach the grid (pagination)
+  bool Cover = false;
+  bool Break = false;       // a page break, not a line
+  bool Hyphenated = false;
+  double Ratio = 0;         // justified lines: the widest gap in natural spaces
+  int Block = -1;           // the source block it comes from
+  int LineOfBlock = 0, LinesOfBlock = 1;
+  bool Heading = false;
+  std::vector<std::string> Anchors;
+  TSourcePos Pos;
+
+  int Width() const {
+    int w = 0;
+    for (const TBox& b : Boxes) w += b.Width;
+    return w;
+  }
+  int Height() const { return Gap > 0 ? Gap : Ascent + Descent; }
+};
+
+// A run of text in one face and link inside a word, or a page reference.
+struct TPart {
+  TFace Face;
+  std::string Text;  // code page 1252, soft hyphens kept
+  std::uint32_t Colour = 0;
+  std::string Link;
+  int RefAnchor = -1;  // a page reference: the anchor
+};
+
+// A place to break a word: in part Part.
+struct TWordPoint {
+  size_t Part = 0;
+  THyphenPoint At;
+};
+
+// A word: parts with no space between them, and the anchors set in it.
+struct TWord {
+  std::vector<TPart> Parts;
+  std::vector<TWordPoint> Points;
+  std::vector<std::string> Anchors;
+  bool FillBefore = false;  // \fill stands between this word and the one before
+  bool BreakAfter = false;  // a line break follows this word
+  const std::string& FirstLink() const { return Parts.front().Link; }
+  const std::string& LastLink() const { return Parts.back().Link; }
+};
+
+// Pixels a space may lose when a justified line must shrink.
+inline constexpr int kMaxShrink = 2;
+
+inline std::string Hex(std::uint32_t v) {
+  static const char* digits = "0123456789abcdef";
+  std::string s;
+  for (int shift = 20; shift >= 0; shift -= 4) s.push_back(digits[(v >> shift) & 15]);
+  return s;
+}
+
+class TTypesetter {
+ public:
+  TTypesetter(const TDocument& doc, const TCompileOptions& options) : Doc(doc), S(doc.Settings), Options(options) {}
+  BookSpec Run();
+
+ private:
+  // typeset.cpp: preparation
+  [[noreturn]] void Fail(const TSourcePos& pos, const std::string& message) const;
+  TRgbaPicture LoadPicture(const std::string& path, const TSourcePos& pos) const;
+  void Prepare();
+  void ChooseSpaces();
+  void PrepareHyphenation();
+  void StartStream();
+  BookHeaderSpec MakeHeader() const;
+  void CheckHeader() const;
+  void CollectAnchors();
+  void CheckLink(const std::string& link, const TSourcePos& pos) const;
+
+  // typeset_blocks.cpp: pictures, boxes and blocks
+  static ImageSpec Opaque(std::vector<std::uint32_t> pixels, int w, int h, int ascent);
+  ImageSpec TextPicture(const TFace& face, const TFaceMetrics& m, const std::string& text, std::uint32_t colour);
+  TBox WordBox(const TFace& face, const std::string& text, std::uint32_t colour, const std::string& link);
+  TBox SpaceBox(bool stretch, const std::string& link = std::string());
+  TBox RefBox(int anchor, bool right);
+  ImageSpec NumberPicture(const std::string& digits, int width, bool right);
+  TBox FillerBox(int width, const std::string& link);
+  void Resolve(TBox& b);
+  bool GrowPageNumbers();
+  void NumberLines(size_t from, int block);
+  void Block(const TBlock& b, bool beforeBreak);
+  void AddGap(int pixels, const TSourcePos& pos);
+  void AddLine(TOutLine line);
+  void KeepWithPrevious();
+  void FlushPendingAnchors();
+  static void Measure(TOutLine& line, int leading);
+  void OnGrid(TOutLine& line) const;
+
+  // typeset_paragraphs.cpp: words, line breaking, paragraphs
+  std::vector<TWord> Words(const TBlock& b, bool hyphenate);
+  std::vector<std::string> SplitToFit(const TFace& face, const std::string& text);
+  std::vector<TBox> PieceBoxes(const TWord& w, int from, int to, bool rightRefs);
+  int PieceWidth(const TWord& w, int from, int to);
+  TBreakWord BreakWordOf(const TWord& w);
+  int InnerRoom(const TBlock& b) const;
+  TBox MarkerBox(const std::string& marker);
+  void Paragraph(const TBlock& b, bool beforeBreak);
+  void CodeBlock(const TBlock& b);
+  void Narrow(TOutLine& line, int pixels);
+  void Entry(const TBlock& b, const std::vector<TWord>& words);
+  void Heading(const TBlock& b);
+  void Picture(const TBlock& b, bool beforeBreak);
+
+  // typeset_pages.cpp: pages, placing, summary, the book
+  void Paginate();
+  void NoteAnchorPages();
+  void Place();
+  void Summarise();
+  BookSpec Finish();
+
+  const TDocument& Doc;
+  const TBookSettings& S;
+  const TCompileOptions& Options;
+  TPageGeometry G;
+  BookHeaderSpec Header;
+  TTextPainter Painter;
+  TFace Body;
+  TFaceMetrics BodyMetrics;
+  int SpaceWidth = 0;
+  int GridAscent = 0, GridDescent = 0, Grid = 0;
+  int SpacePoints = 0;   // the size of the body face whose space is the word space
+  std::vector<int> NarrowSizes;  // sizes whose space is 1, 2, ... pixels narrower
+  const THyphenator* Hyph = nullptr;  // shared for the process
+  TPictureList Pictures;
+  TStyleList Styles;
+  std::unique_ptr<TRgbaPicture> Tile;
+  std::unique_ptr<TPageBackground> Background;
+  std::map<std::string, int> AnchorIndex;
+  std::vector<std::string> AnchorNames;
+  std::vector<int> AnchorPage;
+  std::vector<int> RefGuess;      // per anchor: the room its page number gets
+  std::set<size_t> UsedRefs;      // anchors with a page reference
+  std::vector<std::string> Pending;  // anchors waiting for the next line
+  bool LastWasEntry = false;         // the block before was a line with \fill
+  bool LastWasHeading = false;       // the block before was a heading (or its ornament)
+  std::vector<TOutLine> Stream;
+  std::vector<std::vector<size_t>> Pages;  // indices into Stream
+  TLayoutSummary Summary;
+};
+
+}  // namespace typeset_detail
