@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/parallel.h"
 #include "base/streams.h"
 #include "layout/anchors.h"
 #include "book/book_model.h"
@@ -133,45 +135,72 @@ void ReadImages(TMemFile& chunk, const std::string& chunkWhere, const TLoadLimit
   if (count > cur.Left() / minRecord)
     Fail(chunkWhere, std::to_string(count) + " pictures cannot fit in its " +
                          std::to_string(chunk.Data.size()) + " bytes");
-  Images.reserve(count);
+  // The records are walked in order with every check, their pixel streams
+  // then decoded on the machine's cores. The verdict is the one a walk that
+  // decoded each picture in turn would give: the first picture, in chunk
+  // order, that is wrong in either way.
+  std::vector<TPendingImage> pending;
+  pending.reserve(count);
+  std::optional<BookError> walkFailure;
   uint64_t allPixels = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    const size_t start = cur.At();
-    const std::string where = "picture " + std::to_string(i) + " (byte " +
-                              std::to_string(start) + " of the images chunk)";
-    int32_t ascent = 0, width = 0, height = 0;
-    uint8_t overhang = 0;
-    uint32_t packed = 0;
-    if (!cur.I32(ascent) || !cur.U8(overhang) || !cur.U32(packed) || !cur.I32(width) ||
-        !cur.I32(height))
-      Fail(where, "the record runs past the end of the chunk");
-    if (width < 0 || height < 0)
-      Fail(where, "size " + std::to_string(width) + " x " + std::to_string(height) +
-                      " is negative");
-    if (width > limits.MaxDimension || height > limits.MaxDimension)
-      Fail(where, "size " + std::to_string(width) + " x " + std::to_string(height) +
-                      " is larger than " + std::to_string(limits.MaxDimension) + " pixels a side");
-    const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
-    if (bytes > limits.MaxPictureBytes)
-      Fail(where, "size " + std::to_string(width) + " x " + std::to_string(height) +
-                      " needs more than " + std::to_string(limits.MaxPictureBytes) + " bytes");
-    allPixels += bytes;
-    if (allPixels > limits.MaxAllPictureBytes)
-      Fail(where, "the pictures so far need more than " +
-                      std::to_string(limits.MaxAllPictureBytes) + " bytes");
-    if (!cur.Skip(packed))
-      Fail(where, "packed length " + std::to_string(packed) + " runs past the end of the chunk");
-    chunk.Seek(static_cast<int32_t>(start));
-    chunk.ResetRanShort();
-    try {
-      AddImage(chunk);
-    } catch (const BookError& e) {
-      Fail(where, e.what());
+  auto pictureWhere = [](uint32_t i, size_t start) {
+    return "picture " + std::to_string(i) + " (byte " + std::to_string(start) +
+           " of the images chunk)";
+  };
+  try {
+    for (uint32_t i = 0; i < count; ++i) {
+      const size_t start = cur.At();
+      const std::string where = pictureWhere(i, start);
+      int32_t ascent = 0, width = 0, height = 0;
+      uint8_t overhang = 0;
+      uint32_t packed = 0;
+      if (!cur.I32(ascent) || !cur.U8(overhang) || !cur.U32(packed) || !cur.I32(width) ||
+          !cur.I32(height))
+        Fail(where, "the record runs past the end of the chunk");
+      if (width < 0 || height < 0)
+        Fail(where, "size " + std::to_string(width) + " x " + std::to_string(height) +
+                        " is negative");
+      if (width > limits.MaxDimension || height > limits.MaxDimension)
+        Fail(where, "size " + std::to_string(width) + " x " + std::to_string(height) +
+                        " is larger than " + std::to_string(limits.MaxDimension) + " pixels a side");
+      const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
+      if (bytes > limits.MaxPictureBytes)
+        Fail(where, "size " + std::to_string(width) + " x " + std::to_string(height) +
+                        " needs more than " + std::to_string(limits.MaxPictureBytes) + " bytes");
+      allPixels += bytes;
+      if (allPixels > limits.MaxAllPictureBytes)
+        Fail(where, "the pictures so far need more than " +
+                        std::to_string(limits.MaxAllPictureBytes) + " bytes");
+      if (!cur.Skip(packed))
+        Fail(where, "packed length " + std::to_string(packed) + " runs past the end of the chunk");
+      chunk.Seek(static_cast<int32_t>(start));
+      chunk.ResetRanShort();
+      try {
+        pending.push_back(ReadPendingImage(chunk));
+      } catch (const BookError& e) {
+        Fail(where, e.what());
+      }
+      if (chunk.Position() != static_cast<int64_t>(cur.At()) || chunk.RanShort())
+        Fail(where, "the record was not read as laid out");
     }
-    if (chunk.Position() != static_cast<int64_t>(cur.At()) || chunk.RanShort() ||
-        Images.size() != size_t{i} + 1)
-      Fail(where, "the record was not read as laid out");
+  } catch (const BookError& e) {
+    walkFailure = e;
   }
+  std::vector<std::optional<std::string>> decodeFailures(pending.size());
+  ParallelFor(pending.size(), [&](size_t i) {
+    try {
+      DecodePendingImage(pending[i]);
+    } catch (const BookError& e) {
+      decodeFailures[i] = e.what();
+    }
+  });
+  for (size_t i = 0; i < pending.size(); ++i)
+    if (decodeFailures[i])
+      Fail(pictureWhere(static_cast<uint32_t>(i), static_cast<size_t>(pending[i].Stored.Start) - 5),
+           *decodeFailures[i]);
+  if (walkFailure) throw *walkFailure;
+  Images.reserve(count);
+  for (TPendingImage& p : pending) Images.push_back(std::move(p.Item));
 }
 
 // ---- Anchors -----------------------------------------------------------------

@@ -80,12 +80,14 @@ void tview::FillRect(int x1, int y1, int x2, int y2, std::uint32_t colour) {
   y2 = std::min(y2, Height - 1);
   if (x2 < x1 || y2 < y1) return;
   const int n = x2 - x1 + 1;
+  NoteWritten(x1, y1, x2 + 1, y2 + 1);
   std::uint32_t* row = PixelAddress(x1, y1);
   const std::ptrdiff_t step = Stride / 4;
   for (int y = y1; y <= y2; ++y, row -= step) FillPixels(colour, row, n);
 }
 
 void tview::Clear(std::uint32_t colour) {
+  NoteWritten(0, 0, Width, Height);
   FillPixels(colour, reinterpret_cast<std::uint32_t*>(Bits), Width * Height);
 }
 
@@ -124,6 +126,7 @@ Span ClipCopy(const tview& source, const tview& target, int tx, int ty, int w, i
 template <typename RowLoop>
 void ForEachRow(const tview& source, tview& target, const Span& s, RowLoop loop) {
   if (s.w <= 0 || s.h <= 0) return;
+  target.NoteWritten(s.tx, s.ty, s.tx + s.w, s.ty + s.h);
   const std::uint32_t* from = source.PixelAddress(s.sx, s.sy);
   std::uint32_t* to = target.PixelAddress(s.tx, s.ty);
   const std::ptrdiff_t fromStep = source.Stride / 4;

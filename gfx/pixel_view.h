@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/api.h"
 
@@ -27,6 +28,10 @@ class tview {
   std::int32_t Height = 0;
   std::int32_t Stride = 0;           // bytes per row, always Width*4
   plat::HGDIOBJ OldBitmap = nullptr; // what DC held before Bitmap
+  // While set, every operation of this view that writes its pixels adds the
+  // rectangle it wrote (right and bottom excluded) to *Touched; drawing
+  // through DC is not seen here (plat::TrackDrawing is for that).
+  std::vector<plat::Rect>* Touched = nullptr;
 
   tview() = default;
   tview(int width, int height, bool withDevice);
@@ -72,6 +77,21 @@ class tview {
   void Draw(plat::HDC target, int x, int y) const;
 
   static constexpr std::int64_t kDrawBandPixels = std::int64_t{1} << 18;
+
+  // Adds a written rectangle to Touched, when set; one in the same rows as
+  // the last one noted and near it (the next picture on a text line) widens
+  // that one instead, so a page notes a few rectangles per line.
+  void NoteWritten(int left, int top, int right, int bottom) const {
+    if (!Touched || right <= left || bottom <= top) return;
+    if (!Touched->empty()) {
+      plat::Rect& last = Touched->back();
+      if (last.top == top && last.bottom == bottom && left >= last.left && left <= last.right + 32) {
+        if (right > last.right) last.right = right;
+        return;
+      }
+    }
+    Touched->push_back({left, top, right, bottom});
+  }
 
   // Largest block a view may have (pixels): 2^28, 1 GiB of pixel memory.
   static constexpr std::int64_t kMaxViewPixels = std::int64_t{1} << 28;

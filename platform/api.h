@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -172,6 +173,12 @@ HWND SetParent(HWND w, HWND parent);
 
 std::uintptr_t SetTimer(HWND w, std::uintptr_t id, std::uint32_t elapseMs, void* proc);
 bool KillTimer(HWND w, std::uintptr_t id);
+// A held timer posts nothing and wakes nobody. Released, it ticks on at the
+// moments it would have ticked had it run on (it keeps its period's phase),
+// so holding a timer whose ticks would do nothing changes nothing else.
+// Both return false for no such timer.
+bool HoldTimer(HWND w, std::uintptr_t id);
+bool ReleaseTimer(HWND w, std::uintptr_t id);
 
 HCURSOR LoadCursorA(HINSTANCE instance, const char* name);  // IDC_ARROW or "HANDPOINT"
 HCURSOR SetCursor(HCURSOR c);
@@ -237,6 +244,9 @@ bool ExtTextOutA(HDC dc, int x, int y, std::uint32_t options, const Rect* clip,
 // An exact pixel copy between contexts (memory, window or printer target).
 bool BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy,
             std::uint32_t rop);
+// While rects is set, every drawing into the context (text, copies) adds
+// the rectangle it changed to *rects (right and bottom excluded); null stops.
+void TrackDrawing(HDC dc, std::vector<Rect>* rects);
 int GetDeviceCaps(HDC dc, int index);
 
 int StartDocA(HDC printer, const DocInfo* info);  // > 0 on success

@@ -23,10 +23,13 @@ dir="$root/build-fuzz"
 seconds=${QUILLET_FUZZ_SECONDS:-60}
 tool_seconds=${QUILLET_FUZZ_TOOLS_SECONDS:-20}
 seed=${QUILLET_FUZZ_SEED:-1}
+# Two threads: the loader's and the compiler's work on several cores is
+# fuzzed too, without a thread per core being made for every input.
+export QUILLET_THREADS=${QUILLET_THREADS:-2}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DQUILLET_FUZZ=ON -DQUILLET_TESTS=OFF \
   -DQUILLET_SDL=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target fuzz_loadbook fuzz_markup fuzz_check \
+cmake --build "$dir" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target fuzz_loadbook fuzz_markup fuzz_check \
   make_loadbook_corpus >/dev/null
 
 findings="$dir/findings"

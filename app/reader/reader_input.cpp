@@ -68,6 +68,7 @@ void TQuillet::MouseMove(int x, int y) {
   const Point p = ClampPoint(x, y);
   x = p.x;
   y = p.y;
+  ReleaseTimer(Handle, ReaderTimerId);  // a fade starts or goes on
   Point pointer;
   GetCursorPos(&pointer);
   if (Dragging) MoveTo(pointer.x - DragX, pointer.y - DragY);
@@ -79,7 +80,7 @@ void TQuillet::MouseMove(int x, int y) {
   if (FadeStep > 0) FadeStep = 0;            // back to the start of the hold
   if (HoverControl != c) {
     // The old control's pictures leave the composite at once.
-    Surface->View->CopyTo(*Composite, 0, 0);
+    RestoreComposite();
     HoverControl = static_cast<std::uint16_t>(c);
     FadeStep = -10;
   }
@@ -179,8 +180,12 @@ void TQuillet::FollowLink(const TViewItem& item) {
   }
   // Anything else leaves the book: the desktop's handler opens it. When
   // none can be started the reader says so, naming the link so that it can
-  // be opened by hand.
-  if (!OpenExternalLink(link)) ShowLinkFailure(link);
+  // be opened by hand; one that starts is reaped by the tick.
+  if (!OpenExternalLink(link)) {
+    ShowLinkFailure(link);
+    return;
+  }
+  ReleaseTimer(Handle, ReaderTimerId);
 }
 
 void TQuillet::ShowLinkFailure(const std::string& link) {

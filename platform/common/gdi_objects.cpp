@@ -132,8 +132,9 @@ PixelSpan DrawingPixels(const DcRec& dc) {
 }
 
 void PixelsDrawn(const DcRec& dc, const Rect& changed) {
-  if (dc.kind == DcRec::Kind::Window && changed.right > changed.left && changed.bottom > changed.top)
-    WindowPixelsChanged(dc.window, changed);
+  if (changed.right <= changed.left || changed.bottom <= changed.top) return;
+  if (dc.drawnRects) dc.drawnRects->push_back(changed);
+  if (dc.kind == DcRec::Kind::Window) WindowPixelsChanged(dc.window, changed);
 }
 
 }  // namespace plat::detail
@@ -244,6 +245,10 @@ int SetBkMode(HDC dc, int mode) {
   const int previous = context->bkMode;
   context->bkMode = mode;
   return previous;
+}
+
+void TrackDrawing(HDC dc, std::vector<Rect>* rects) {
+  if (DcRec* rec = LiveDC(dc)) rec->drawnRects = rects;
 }
 
 }  // namespace plat

@@ -157,6 +157,15 @@ std::uint32_t WindowPixel(HWND w, int x, int y) {
   return rec->pixels[static_cast<std::size_t>(y) * rec->Width() + x];
 }
 
+std::vector<std::uint32_t> WindowPixels(HWND w) {
+  WindowRec* rec = detail::Live(w);
+  if (!rec) return {};
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(std::max(rec->Width(), 0)) *
+                                 static_cast<std::size_t>(std::max(rec->Height(), 0)));
+  if (rec->pixels.size() >= out.size()) std::copy_n(rec->pixels.begin(), out.size(), out.begin());
+  return out;
+}
+
 std::uint32_t ScreenPixel(int x, int y) {
   for (HWND w : detail::Windows().zOrder) {
     if (!w->Showing()) continue;

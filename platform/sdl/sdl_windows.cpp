@@ -120,6 +120,11 @@ bool VideoReady() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the program as usual
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The window's own pixels go to the server as they are (shared memory
+    // where it offers it), each changed rectangle alone; an accelerated
+    // framebuffer would upload and draw the whole window through GL (in
+    // software on a server without a GPU) for every rectangle.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Without WAYLAND_DISPLAY and a runtime folder there is no Wayland
     // display to find, and the Wayland library would say so on standard
     // error besides our own line: look for X11 alone then.

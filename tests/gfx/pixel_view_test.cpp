@@ -351,3 +351,31 @@ TEST(RowLoops, KeyedAndBlendAgreeWithThePerByteRule) {
       }
   }
 }
+
+// Blending over a row into another: the same as copying the row and blending
+// in place, also where whole vectors of the source are the key (runs of key
+// words, as in overlays and text pictures, which the wide paths skip).
+TEST(RowLoops, BlendOverEqualsCopyThenBlend) {
+  std::uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  const std::uint32_t key = 0;
+  for (int t : {1, 50, 250}) {
+    for (int count : {0, 5, 16, 31, 48, 149}) {
+      Words source(160), under(160), target(160), want(160);
+      for (std::size_t i = 0; i < source.size(); ++i) {
+        // Runs of 40 key words between runs of ink.
+        source[i] = (i / 40) % 2 == 0 ? key : next() | 1u;
+        under[i] = next();
+        target[i] = want[i] = next();
+      }
+      CopyPixels(under.data(), want.data(), count);
+      BlendPixelsKeyed(source.data(), want.data(), count, key, static_cast<std::uint8_t>(t));
+      BlendPixelsKeyedOver(source.data(), under.data(), target.data(), count, key,
+                           static_cast<std::uint8_t>(t));
+      ASSERT_EQ(target, want) << "t " << t << " count " << count;
+    }
+  }
+}

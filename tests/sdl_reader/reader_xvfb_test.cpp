@@ -230,4 +230,69 @@ TEST_F(ReaderOnX, TheTitleReachesTheDesktopForEveryCodePageCharacter) {
   }
 }
 
+// Voluntary context switches of the process's main thread: how often it
+// has woken up.
+long Wakeups(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  return -1;
+}
+
+// Every colour byte within d.
+bool Near(std::uint32_t a, std::uint32_t b, int d) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int x = static_cast<int>(a >> shift & 0xFF), y = static_cast<int>(b >> shift & 0xFF);
+    if (x - y > d || y - x > d) return false;
+  }
+  return true;
+}
+
+// The fade on the real window: the corner's pictures come in over the cover
+// while every other pixel stays as it was, and go when the pointer leaves
+// during the hold (the last frame is drawn at fade level 0, transparency
+// 250, so a trace of at most 6/256 may stay). Then nothing moves, and the
+// reader sleeps.
+TEST_F(ReaderOnX, FadeRepaintsOnlyTheCornerAndAnIdleReaderSleeps) {
+  ASSERT_TRUE(Start());
+  std::vector<std::uint32_t> cover;
+  ASSERT_TRUE(WaitFor([&] {
+    cover = sdltest::GrabScreen(172, 159, 340, 450);
+    return !cover.empty() && cover[30 * 340 + 130] == Marker0;
+  })) << "the cover did not show";
+  // The next-page corner: legs of 150 pixels at the bottom right.
+  auto inCorner = [](int x, int y) { return x >= 190 && y >= 300 && (x - 190) + (y - 300) >= 150; };
+  Shell("xdotool mousemove " + std::to_string(172 + 330) + " " + std::to_string(159 + 440));
+  std::vector<std::uint32_t> shown;
+  ASSERT_TRUE(WaitFor([&] {
+    shown = sdltest::GrabScreen(172, 159, 340, 450);
+    int changed = 0;
+    for (int y = 300; y < 450; ++y)
+      for (int x = 190; x < 340; ++x) changed += shown[y * 340 + x] != cover[y * 340 + x];
+    return changed > 100;
+  })) << "the corner did not fade in";
+  for (int y = 0; y < 450; ++y)
+    for (int x = 0; x < 340; ++x)
+      if (!inCorner(x, y)) {
+        ASSERT_EQ(shown[y * 340 + x], cover[y * 340 + x]) << x << "," << y;
+      }
+  // Out of the window during the hold: the next tick hides the corner.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  Shell("xdotool mousemove 5 5");
+  ASSERT_TRUE(WaitFor([&] {
+    shown = sdltest::GrabScreen(172, 159, 340, 450);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      if (!Near(shown[i], cover[i], 6)) return false;
+    return shown.size() == cover.size();
+  })) << "the corner stayed";
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 340; ++x) ASSERT_EQ(shown[y * 340 + x], cover[y * 340 + x]) << x << "," << y;
+  // The fade has ended: no more ticks, so the reader no longer wakes up.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const long before = Wakeups(pid_);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(Wakeups(pid_), before);
+}
+
 }  // namespace

@@ -225,3 +225,33 @@ TEST_F(BindRenderTest, RenderProgramWritesViewsAndASheet) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page change puts back only what the page before drew: every view of the
+// sample book must come out the same whichever view was shown before it,
+// and as a reader that has shown nothing else draws it.
+TEST(RenderOrder, EveryViewIsTheSameWhateverCameBefore) {
+  std::vector<TRenderedView> forward, backward;
+  std::vector<int> starts;
+  {
+    TBookRenderer renderer(SampleBook());
+    starts = renderer.ViewStarts();
+    ASSERT_GE(starts.size(), 4u);
+    for (int s : starts) forward.push_back(renderer.Render(s));
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it) backward.push_back(renderer.Render(*it));
+    // Far jumps both ways, as links and the slider make them.
+    for (std::size_t i = 0; i < starts.size(); i += 3) {
+      const std::size_t j = starts.size() - 1 - i;
+      ASSERT_EQ(renderer.Render(starts[j]).Pixels, forward[j].Pixels) << "view " << starts[j];
+      ASSERT_EQ(renderer.Render(starts[i]).Pixels, forward[i].Pixels) << "view " << starts[i];
+    }
+  }
+  for (std::size_t i = 0; i < starts.size(); ++i)
+    ASSERT_EQ(forward[i].Pixels, backward[starts.size() - 1 - i].Pixels) << "view " << starts[i];
+  const std::size_t late = starts.size() - 2;
+  TBookRenderer fresh(SampleBook());
+  EXPECT_EQ(fresh.Render(starts[late]).Pixels, forward[late].Pixels);
+}
+
+}  // namespace

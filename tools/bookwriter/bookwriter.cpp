@@ -3,6 +3,9 @@
 
 #include <bzlib.h>
 
+#include "base/bz2_blocks.h"
+#include "base/parallel.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -133,6 +136,18 @@ std::vector<uint8_t> CompressBuffer(const std::vector<uint8_t>& data, int blockS
   return CompressBuffer(data.data(), data.size(), blockSize);
 }
 
+std::vector<uint8_t> CompressStream(const uint8_t* data, size_t length, const StreamOptions& o) {
+  const int level = o.Level > 0 ? o.Level : DefaultBlockSize;
+  const size_t piece = Bz2OneBlockInput(level);
+  if (!o.Split || length <= piece) return CompressBuffer(data, length, level);
+  std::vector<std::vector<uint8_t>> pieces((length + piece - 1) / piece);
+  ParallelFor(pieces.size(), [&](size_t i) {
+    const size_t from = i * piece;
+    pieces[i] = CompressBuffer(data + from, std::min(piece, length - from), level);
+  });
+  return JoinBz2Streams(pieces);
+}
+
 // ---- Records -----------------------------------------------------------------
 
 std::vector<uint8_t> EncodeHeader(const BookHeaderSpec& h) {
@@ -166,7 +181,7 @@ std::vector<uint8_t> EncodeHeader(const BookHeaderSpec& h) {
   return b;
 }
 
-std::vector<uint8_t> EncodeImageRecord(const ImageSpec& image) {
+std::vector<uint8_t> EncodeImageRecord(const ImageSpec& image, const StreamOptions& o) {
   // Stored rows are bottom-up: the given top row goes last.
   std::vector<uint8_t> pixels;
   pixels.reserve(image.Pixels.size() * 4);
@@ -177,7 +192,7 @@ std::vector<uint8_t> EncodeImageRecord(const ImageSpec& image) {
     size_t from = flip ? (h - 1 - i / w) * w + i % w : i;
     PutU32(pixels, image.Pixels[from]);
   }
-  std::vector<uint8_t> packed = CompressBuffer(pixels);
+  std::vector<uint8_t> packed = CompressStream(pixels.data(), pixels.size(), o);
   std::vector<uint8_t> out;
   PutI32(out, image.Ascent);
   PutU8(out, image.Overhang);
@@ -188,10 +203,12 @@ std::vector<uint8_t> EncodeImageRecord(const ImageSpec& image) {
   return out;
 }
 
-std::vector<uint8_t> EncodeImages(const std::vector<ImageSpec>& images) {
+std::vector<uint8_t> EncodeImages(const std::vector<ImageSpec>& images, const StreamOptions& o) {
+  std::vector<std::vector<uint8_t>> records(images.size());
+  ParallelFor(images.size(), [&](size_t i) { records[i] = EncodeImageRecord(images[i], o); });
   std::vector<uint8_t> out;
   PutU32(out, static_cast<uint32_t>(images.size()));
-  for (const ImageSpec& image : images) Append(out, EncodeImageRecord(image));
+  for (const auto& r : records) Append(out, r);
   return out;
 }
 
@@ -242,8 +259,8 @@ std::vector<uint8_t> EncodeStyles(const std::vector<StyleSpec>& styles) {
   return out;
 }
 
-std::vector<uint8_t> MakeChunk(const std::vector<uint8_t>& payload) {
-  std::vector<uint8_t> packed = CompressBuffer(payload);
+std::vector<uint8_t> MakeChunk(const std::vector<uint8_t>& payload, const StreamOptions& o) {
+  std::vector<uint8_t> packed = CompressStream(payload.data(), payload.size(), o);
   std::vector<uint8_t> out;
   PutU32(out, static_cast<uint32_t>(packed.size()));
   Append(out, packed);
@@ -260,17 +277,21 @@ std::vector<uint8_t> MakePageRecord(const std::vector<uint8_t>& chunk) {
 
 // ---- The container -------------------------------------------------------------
 
-std::vector<uint8_t> WriteBook(const BookSpec& book, BookOffsets* offsets) {
+std::vector<uint8_t> WriteBook(const BookSpec& book, BookOffsets* offsets,
+                               const StreamOptions& streams) {
   BookOffsets where;
   std::vector<uint8_t> out = EncodeHeader(book.Header);
   where.Images = out.size();
-  Append(out, MakeChunk(EncodeImages(book.Images)));
+  Append(out, MakeChunk(EncodeImages(book.Images, streams), streams));
   where.Anchors = out.size();
-  Append(out, MakeChunk(EncodeAnchors(book.Anchors)));
+  Append(out, MakeChunk(EncodeAnchors(book.Anchors), streams));
 
-  std::vector<std::vector<uint8_t>> records;
-  for (const PageSpec& page : book.Pages) records.push_back(MakePageRecord(MakeChunk(EncodePagePayload(page))));
-  records.push_back(MakePageRecord(MakeChunk(EncodePagePayload(book.Closing))));
+  // Every index entry's record, the closing entry's last.
+  std::vector<std::vector<uint8_t>> records(book.Pages.size() + 1);
+  ParallelFor(records.size(), [&](size_t i) {
+    const PageSpec& page = i < book.Pages.size() ? book.Pages[i] : book.Closing;
+    records[i] = MakePageRecord(MakeChunk(EncodePagePayload(page), streams));
+  });
 
   where.PageIndex = out.size();
   size_t next = out.size() + 4 + 4 * records.size();
@@ -283,7 +304,7 @@ std::vector<uint8_t> WriteBook(const BookSpec& book, BookOffsets* offsets) {
   for (const auto& r : records) Append(out, r);
 
   where.Styles = out.size();
-  Append(out, MakeChunk(EncodeStyles(book.Styles)));
+  Append(out, MakeChunk(EncodeStyles(book.Styles), streams));
   where.End = out.size();
   Append(out, book.Trailer);
   if (offsets) *offsets = std::move(where);

@@ -12,6 +12,7 @@
 #include "book/book_source.h"
 #include "book/carried_fonts.h"
 #include "base/chunks.h"
+#include "base/parallel.h"
 #include "book/loader.h"
 #include "styles/styles.h"
 
@@ -205,16 +206,28 @@ class TChecker {
       Problem(where, Num(count) + " pictures cannot fit in its " + Num(data.size()) + " bytes");
       return false;
     }
+    // The records are walked in order; their pixel streams are then decoded
+    // on the machine's cores, and every problem is reported in record order.
+    struct TPictureCheck {
+      std::string At;
+      const std::uint8_t* Pixels = nullptr;
+      std::uint32_t Packed = 0;
+      std::int32_t Width = 0, Height = 0;
+      std::string Problem;
+    };
+    std::vector<TPictureCheck> pictures;
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::string at = "picture " + std::to_string(i) + " (byte " + Num(r.At()) + " of the images chunk)";
       std::int32_t ascent = 0, width = 0, height = 0;
       std::uint8_t overhang = 0;
       std::uint32_t packed = 0;
       if (!r.I32(ascent) || !r.U8(overhang) || !r.U32(packed) || !r.I32(width) || !r.I32(height)) {
+        CheckPictures(pictures);
         Problem(at, "the record runs past the end of the chunk");
         return false;
       }
       if (packed > r.Left()) {
+        CheckPictures(pictures);
         Problem(at, "packed length " + Num(packed) + " runs past the end of the chunk");
         return false;
       }
@@ -226,22 +239,36 @@ class TChecker {
       if (width < 0 || height < 0 || width > kLimits.MaxDimension ||
           height > kLimits.MaxDimension ||
           std::int64_t{width} * height * 4 > std::int64_t(kLimits.MaxPictureBytes)) {
-        Problem(at, "size " + std::to_string(width) + " x " + std::to_string(height) + " is not a usable picture size");
+        pictures.push_back({at, nullptr, 0, width, height,
+                            "size " + std::to_string(width) + " x " + std::to_string(height) +
+                                " is not a usable picture size"});
         continue;
       }
-      const size_t want = size_t(width) * size_t(height) * 4;
-      PixelBytes += want;
-      try {
-        const std::vector<std::uint8_t> raw = DecompressBuffer(pixels, packed, want, want + 1);
-        if (raw.size() != want)
-          Problem(at, "its pixels are " + Num(raw.size()) + " bytes; " + std::to_string(width) + " x " +
-                          std::to_string(height) + " needs " + Num(want));
-      } catch (const BookError& e) {
-        Problem(at, std::string("its pixels cannot be read: ") + e.what());
-      }
+      PixelBytes += size_t(width) * size_t(height) * 4;
+      pictures.push_back({at, pixels, packed, width, height, {}});
     }
+    CheckPictures(pictures);
     if (r.Left() > 0) Problem(where, Num(r.Left()) + " bytes after the last picture");
     return true;
+  }
+
+  template <typename TPictureCheck>
+  void CheckPictures(std::vector<TPictureCheck>& pictures) {
+    ParallelFor(pictures.size(), [&](size_t i) {
+      TPictureCheck& p = pictures[i];
+      if (!p.Pixels) return;
+      const size_t want = size_t(p.Width) * size_t(p.Height) * 4;
+      try {
+        const std::vector<std::uint8_t> raw = DecompressBuffer(p.Pixels, p.Packed, want, want + 1);
+        if (raw.size() != want)
+          p.Problem = "its pixels are " + Num(raw.size()) + " bytes; " + std::to_string(p.Width) +
+                      " x " + std::to_string(p.Height) + " needs " + Num(want);
+      } catch (const BookError& e) {
+        p.Problem = std::string("its pixels cannot be read: ") + e.what();
+      }
+    });
+    for (const TPictureCheck& p : pictures)
+      if (!p.Problem.empty()) Problem(p.At, p.Problem);
   }
 
   bool Anchors() {

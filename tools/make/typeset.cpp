@@ -324,5 +324,5 @@ std::vector<std::uint8_t> CompileBookFile(const std::string& sourcePath,
   // container writer does it in one go, so the bar says what is going on.
   if (options.Progress)
     options.Progress(1, 1, "compressing " + std::to_string(book.Images.size()) + " pictures");
-  return WriteBook(book);
+  return WriteBook(book, nullptr, CompilerStreams);
 }

@@ -1,5 +1,6 @@
 #include "tools/render/render.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,6 +65,7 @@ void TBookRenderer::Start(const std::string& bookPath) {
     throw std::runtime_error(why.empty() ? "the book cannot be opened" : why);
   }
   hl::Deliver();
+  malloc_trim(0);  // what loading used on every core and let go of
 }
 
 TBookRenderer::~TBookRenderer() { Shutdown(); }
@@ -111,10 +113,9 @@ TRenderedView TBookRenderer::Render(int page) {
   out.Pages = book.IsTwoPage() && book.IsPastFirst() && start + 1 < PageCount() ? 2 : 1;
   out.Width = view.rect.right - view.rect.left;
   out.Height = view.rect.bottom - view.rect.top;
+  out.Pixels = hl::WindowPixels(Reader->Handle);
   out.Pixels.resize(size_t(std::max(out.Width, 0)) * size_t(std::max(out.Height, 0)));
-  for (int y = 0; y < out.Height; ++y)
-    for (int x = 0; x < out.Width; ++x)
-      out.Pixels[size_t(y) * size_t(out.Width) + size_t(x)] = hl::WindowPixel(Reader->Handle, x, y) & 0x00FFFFFFu;
+  for (std::uint32_t& p : out.Pixels) p &= 0x00FFFFFFu;
   return out;
 }
 
