@@ -5,19 +5,62 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <memory>
 #include <string>
 
 #include "base/book_error.h"
+#include "base/bz2_blocks.h"
+#include "base/parallel.h"
+
+#include <atomic>
+#include <optional>
 
 namespace {
+
+// The decoder's one large block (its table of up to 900,000 words, sized by
+// the stream's declared block size whatever its length) is kept for the
+// next stream of the same thread: a book holds one stream per picture, and
+// a fresh block each time costs more in page faults than the decoding.
+struct TBlockCache {
+  std::unique_ptr<char[]> Block;
+  size_t Size = 0;
+  bool InUse = false;
+};
+thread_local TBlockCache Cache;
+constexpr size_t kCachedFrom = size_t{64} << 10;
+
+void* CachedAlloc(void*, int items, int size) {
+  const size_t bytes = static_cast<size_t>(items) * static_cast<size_t>(size);
+  if (bytes < kCachedFrom) return std::malloc(bytes);
+  if (!Cache.InUse) {
+    if (Cache.Size < bytes) {
+      Cache.Block.reset();
+      Cache.Size = 0;
+      Cache.Block.reset(new (std::nothrow) char[bytes]);
+      if (!Cache.Block) return nullptr;
+      Cache.Size = bytes;
+    }
+    Cache.InUse = true;
+    return Cache.Block.get();
+  }
+  return std::malloc(bytes);
+}
+
+void CachedFree(void*, void* p) {
+  if (p && p == Cache.Block.get()) Cache.InUse = false;
+  else std::free(p);
+}
 
 // Owns one bzip2 decompression stream; ended on every way out.
 class Bz2Decoder {
  public:
   Bz2Decoder() {
     std::memset(&Stream, 0, sizeof Stream);
+    Stream.bzalloc = &CachedAlloc;
+    Stream.bzfree = &CachedFree;
     int rc = BZ2_bzDecompressInit(&Stream, 0, 0);
     if (rc != BZ_OK) throw BookError("bzip2 decoder could not start (code " + std::to_string(rc) + ")");
   }
@@ -66,6 +109,78 @@ class OutputBlock {
   size_t Capacity;
 };
 
+// Streams at least this long are looked at for several blocks.
+constexpr size_t kSplitFrom = 16 * 1024;
+
+// Takes n bytes from the budget the blocks of one stream share.
+bool Take(std::atomic<size_t>& budget, size_t n) {
+  size_t left = budget.load();
+  do {
+    if (left < n) return false;
+  } while (!budget.compare_exchange_weak(left, left - n));
+  return true;
+}
+
+// One block cut out as a stream: its bytes, or none when it does not decode
+// cleanly to its end (then the marks found were not all block starts) or
+// the blocks together would pass the budget.
+std::optional<std::vector<uint8_t>> DecodeBlock(const std::vector<uint8_t>& piece,
+                                                std::atomic<size_t>& budget) {
+  Bz2Decoder decoder;
+  bz_stream& s = decoder.Stream;
+  std::vector<uint8_t> out;
+  size_t produced = 0;
+  s.next_in = const_cast<char*>(reinterpret_cast<const char*>(piece.data()));
+  s.avail_in = Piece(piece.size());
+  for (;;) {
+    if (produced == out.size()) {
+      const size_t more = std::max<size_t>(piece.size() * 4, out.size());
+      if (!Take(budget, more)) return std::nullopt;
+      out.resize(out.size() + more);
+    }
+    s.next_out = reinterpret_cast<char*>(out.data() + produced);
+    s.avail_out = Piece(out.size() - produced);
+    const unsigned before = s.avail_out;
+    const int rc = BZ2_bzDecompress(&s);
+    produced += before - s.avail_out;
+    if (rc == BZ_STREAM_END) {
+      if (s.avail_in != 0) return std::nullopt;
+      budget.fetch_add(out.size() - produced);
+      out.resize(produced);
+      return out;
+    }
+    if (rc != BZ_OK || (s.avail_in == 0 && s.avail_out != 0)) return std::nullopt;
+  }
+}
+
+// The stream's blocks decoded on several cores and joined, or none when the
+// stream is not plainly several good blocks; the caller then decodes it in
+// one go, which gives the one verdict (and message) for every stream.
+std::optional<std::vector<uint8_t>> DecompressBlocks(const uint8_t* input, size_t length,
+                                                     size_t limit) {
+  const std::optional<TBz2Layout> layout = FindBz2Blocks(input, length);
+  if (!layout || layout->Blocks.size() < 2 ||
+      CombineBz2Crcs(layout->BlockCrcs) != layout->CombinedCrc)
+    return std::nullopt;
+  const size_t n = layout->Blocks.size();
+  std::vector<std::optional<std::vector<uint8_t>>> parts(n);
+  std::atomic<size_t> budget{limit};
+  ParallelFor(n, [&](size_t i) {
+    if (budget.load() == 0) return;
+    parts[i] = DecodeBlock(Bz2BlockAsStream(input, *layout, i), budget);
+  });
+  size_t total = 0;
+  for (const auto& p : parts) {
+    if (!p) return std::nullopt;
+    total += p->size();
+  }
+  if (total > limit) return std::nullopt;
+  std::vector<uint8_t> out;
+  out.reserve(total);
+  for (const auto& p : parts) out.insert(out.end(), p->begin(), p->end());
+  return out;
+}
+
 }  // namespace
 
 std::vector<uint8_t> DecompressBuffer(const uint8_t* input, size_t length, size_t guess,
@@ -73,6 +188,15 @@ std::vector<uint8_t> DecompressBuffer(const uint8_t* input, size_t length, size_
   // The output starts at guess (or one step) and at least doubles whenever
   // it fills, so a stream that expands a thousandfold still costs only a
   // handful of reallocations; the result is one block of the exact length.
+  // A long stream of several blocks is first tried block by block on the
+  // machine's cores; whatever that finds odd is left to the plain decoding.
+  if (length >= kSplitFrom && !InParallelJob() && WorkerCount() > 1) {
+    try {
+      if (auto out = DecompressBlocks(input, length, limit)) return std::move(*out);
+    } catch (const std::exception&) {
+      // out of memory or threads: the plain decoding gives its own verdict
+    }
+  }
   size_t step = std::max<size_t>(256, (length + 255) / 256 * 256);
   size_t capacity = std::max<size_t>(1, std::min(guess ? guess : step, limit));
   OutputBlock out(capacity);

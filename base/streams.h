@@ -89,6 +89,9 @@ class TPtrFile : public TFile {
   void Seek(int32_t n) override { Pos = n; }
   void Write(const void* buffer, int32_t count) override;
   int32_t Read(void* buffer, int32_t count) override;
+  // The bytes of the block as created: what may be read in place, whatever
+  // SetSize has made of Size().
+  int32_t BlockBytes() const { return Capacity; }
 
  private:
   int32_t Capacity = 0;           // bytes of the block as created

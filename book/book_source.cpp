@@ -2,6 +2,8 @@
 // per-user file. The mapping of the bound book is in book_map_linux.cpp.
 #include "book/book_source.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -208,6 +210,18 @@ void SetBookOverrideBytes(std::vector<uint8_t> bytes) {
 
 void ClearBookOverride() { Override() = TOverride(); }
 
+namespace {
+
+// Whether a file of exactly this name exists: the per-user folder may hold
+// '?' or '*', which must name themselves, as they do for the open that
+// follows (FileExists would take them as wildcards).
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
 TBookOrigin OpenBookSource() {
   const TOverride& over = Override();
   if (over.Set) {
@@ -232,13 +246,13 @@ TBookOrigin OpenBookSource() {
     return {std::move(bound), "bound book"};
   }
 
-  if (FileExists("book.bin")) {
+  if (PathExists("book.bin")) {
     auto file = OpenReadOnly("book.bin");
     if (!file) return {nullptr, "book.bin in the current directory cannot be opened"};
     return {std::move(file), "book.bin"};
   }
   const std::string fallback = FallbackBookPath();
-  if (!fallback.empty() && FileExists(fallback)) {
+  if (!fallback.empty() && PathExists(fallback)) {
     auto file = OpenReadOnly(fallback);
     if (!file) return {nullptr, fallback + " cannot be opened"};
     return {std::move(file), fallback};

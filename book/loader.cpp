@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/parallel.h"
 #include "base/streams.h"
 #include "layout/anchors.h"
 #include "book/book_model.h"
@@ -99,9 +101,12 @@ std::vector<uint8_t> ReadCompressed(TFile& source, int64_t end, const std::strin
                     std::to_string(end) + " bytes)");
   const size_t guess = std::min<size_t>(size_t{n} * 10, limit);
   try {
-    // end never exceeds the stream's Size(), which for the loader's block
-    // streams is the block as created (nobody calls SetSize on a source).
+    // In place only within the block as created: Size(), which end comes
+    // from, may have been raised past it by SetSize.
     if (auto* block = dynamic_cast<TPtrFile*>(&source); block && block->Block) {
+      if (at + 4 + int64_t{n} > block->BlockBytes())
+        Fail(where, "length " + std::to_string(n) + " runs past the end of the book's block (" +
+                        std::to_string(block->BlockBytes()) + " bytes)");
       const uint8_t* input = block->Block + at + 4;
       source.Seek(static_cast<int32_t>(at + 4 + n));
       return DecompressBuffer(input, n, guess, limit);
@@ -130,58 +135,83 @@ void ReadImages(TMemFile& chunk, const std::string& chunkWhere, const TLoadLimit
   if (count > cur.Left() / minRecord)
     Fail(chunkWhere, std::to_string(count) + " pictures cannot fit in its " +
                          std::to_string(chunk.Data.size()) + " bytes");
-  Images.reserve(count);
+  // The records are walked in order with every check, their pixel streams
+  // then decoded on the machine's cores. The verdict is the one a walk that
+  // decoded each picture in turn would give: the first picture, in chunk
+  // order, that is wrong in either way.
+  std::vector<TPendingImage> pending;
+  pending.reserve(count);
+  std::optional<BookError> walkFailure;
   uint64_t allPixels = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    const size_t start = cur.At();
-    const std::string where = "picture " + std::to_string(i) + " (byte " +
-                              std::to_string(start) + " of the images chunk)";
-    int32_t ascent = 0, width = 0, height = 0;
-    uint8_t overhang = 0;
-    uint32_t packed = 0;
-    if (!cur.I32(ascent) || !cur.U8(overhang) || !cur.U32(packed) || !cur.I32(width) ||
-        !cur.I32(height))
-      Fail(where, "the record runs past the end of the chunk");
-    if (width < 0 || height < 0)
-      Fail(where, "size " + std::to_string(width) + " x " + std::to_string(height) +
-                      " is negative");
-    if (width > limits.MaxDimension || height > limits.MaxDimension)
-      Fail(where, "size " + std::to_string(width) + " x " + std::to_string(height) +
-                      " is larger than " + std::to_string(limits.MaxDimension) + " pixels a side");
-    const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
-    if (bytes > limits.MaxPictureBytes)
-      Fail(where, "size " + std::to_string(width) + " x " + std::to_string(height) +
-                      " needs more than " + std::to_string(limits.MaxPictureBytes) + " bytes");
-    allPixels += bytes;
-    if (allPixels > limits.MaxAllPictureBytes)
-      Fail(where, "the pictures so far need more than " +
-                      std::to_string(limits.MaxAllPictureBytes) + " bytes");
-    if (!cur.Skip(packed))
-      Fail(where, "packed length " + std::to_string(packed) + " runs past the end of the chunk");
-    chunk.Seek(static_cast<int32_t>(start));
-    chunk.ResetRanShort();
-    try {
-      AddImage(chunk);
-    } catch (const BookError& e) {
-      Fail(where, e.what());
+  auto pictureWhere = [](uint32_t i, size_t start) {
+    return "picture " + std::to_string(i) + " (byte " + std::to_string(start) +
+           " of the images chunk)";
+  };
+  try {
+    for (uint32_t i = 0; i < count; ++i) {
+      const size_t start = cur.At();
+      const std::string where = pictureWhere(i, start);
+      int32_t ascent = 0, width = 0, height = 0;
+      uint8_t overhang = 0;
+      uint32_t packed = 0;
+      if (!cur.I32(ascent) || !cur.U8(overhang) || !cur.U32(packed) || !cur.I32(width) ||
+          !cur.I32(height))
+        Fail(where, "the record runs past the end of the chunk");
+      if (width < 0 || height < 0)
+        Fail(where, "size " + std::to_string(width) + " x " + std::to_string(height) +
+                        " is negative");
+      if (width > limits.MaxDimension || height > limits.MaxDimension)
+        Fail(where, "size " + std::to_string(width) + " x " + std::to_string(height) +
+                        " is larger than " + std::to_string(limits.MaxDimension) + " pixels a side");
+      const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
+      if (bytes > limits.MaxPictureBytes)
+        Fail(where, "size " + std::to_string(width) + " x " + std::to_string(height) +
+                        " needs more than " + std::to_string(limits.MaxPictureBytes) + " bytes");
+      allPixels += bytes;
+      if (allPixels > limits.MaxAllPictureBytes)
+        Fail(where, "the pictures so far need more than " +
+                        std::to_string(limits.MaxAllPictureBytes) + " bytes");
+      if (!cur.Skip(packed))
+        Fail(where, "packed length " + std::to_string(packed) + " runs past the end of the chunk");
+      chunk.Seek(static_cast<int32_t>(start));
+      chunk.ResetRanShort();
+      try {
+        pending.push_back(ReadPendingImage(chunk));
+      } catch (const BookError& e) {
+        Fail(where, e.what());
+      }
+      if (chunk.Position() != static_cast<int64_t>(cur.At()) || chunk.RanShort())
+        Fail(where, "the record was not read as laid out");
     }
-    if (chunk.Position() != static_cast<int64_t>(cur.At()) || chunk.RanShort() ||
-        Images.size() != size_t{i} + 1)
-      Fail(where, "the record was not read as laid out");
+  } catch (const BookError& e) {
+    walkFailure = e;
   }
+  std::vector<std::optional<std::string>> decodeFailures(pending.size());
+  ParallelFor(pending.size(), [&](size_t i) {
+    try {
+      DecodePendingImage(pending[i]);
+    } catch (const BookError& e) {
+      decodeFailures[i] = e.what();
+    }
+  });
+  for (size_t i = 0; i < pending.size(); ++i)
+    if (decodeFailures[i])
+      Fail(pictureWhere(static_cast<uint32_t>(i), static_cast<size_t>(pending[i].Stored.Start) - 5),
+           *decodeFailures[i]);
+  if (walkFailure) throw *walkFailure;
+  Images.reserve(count);
+  for (TPendingImage& p : pending) Images.push_back(std::move(p.Item));
 }
 
 // ---- Anchors -----------------------------------------------------------------
 
 // u32 count, then per anchor u32 k, k name bytes, i32 page.
-void ReadAnchors(const std::vector<uint8_t>& data, const std::string& where,
-                 const TLoadLimits& limits) {
+// As many anchors as the chunk holds (its decompressed size bounds them);
+// every one is reachable by name, those past 65,535 only through links.
+void ReadAnchors(const std::vector<uint8_t>& data, const std::string& where) {
   TCursor cur(data);
   uint32_t count = 0;
   if (!cur.U32(count)) Fail(where, "the anchor count is missing");
-  if (count > limits.MaxAnchors)
-    Fail(where, std::to_string(count) + " anchors, more than the " +
-                    std::to_string(limits.MaxAnchors) + " a book may hold");
   if (count > cur.Left() / 8)
     Fail(where, std::to_string(count) + " anchors cannot fit in its " +
                     std::to_string(data.size()) + " bytes");
@@ -308,7 +338,7 @@ void LoadParts(TBook& book, const std::function<void()>& onHeaderRead,
 
   part = AtOffset("anchors chunk", source.Position());
   scratch.Data = ReadCompressed(source, size, part, limits.MaxChunk);
-  ReadAnchors(scratch.Data, part, limits);
+  ReadAnchors(scratch.Data, part);
 
   part = AtOffset("page index", source.Position());
   const uint32_t closing = ReadPageIndex(book, size, limits);
@@ -361,22 +391,10 @@ void CheckGeometry(const TBookHeader& h, const TLoadLimits& limits) {
   if (h.BookHeight < 1 || h.BookHeight > limits.MaxDimension)
     fail("book height " + std::to_string(h.BookHeight) + " is outside 1.." +
          std::to_string(limits.MaxDimension));
-  const std::pair<const char*, int32_t> across[] = {{"left margin", h.LeftMargin},
-                                                    {"right margin", h.RightMargin}};
-  for (const auto& [name, value] : across)
-    if (value < 0 || value > h.BookWidth)
-      fail(std::string(name) + " " + std::to_string(value) + " is outside the book width " +
-           std::to_string(h.BookWidth));
-  const std::pair<const char*, int32_t> down[] = {{"top margin", h.TopMargin},
-                                                  {"bottom margin", h.BottomMargin}};
-  for (const auto& [name, value] : down)
-    if (value < 0 || value > h.BookHeight)
-      fail(std::string(name) + " " + std::to_string(value) + " is outside the book height " +
-           std::to_string(h.BookHeight));
-  if (int64_t{h.BookWidth} - h.LeftMargin - h.RightMargin < 1)
-    fail("the margins " + std::to_string(h.LeftMargin) + " and " +
-         std::to_string(h.RightMargin) + " leave no text column in width " +
-         std::to_string(h.BookWidth));
+  if (int64_t{h.BookWidth} * h.BookHeight > limits.MaxPageAreaPixels)
+    fail("its page area of " + std::to_string(h.BookWidth) + " x " +
+         std::to_string(h.BookHeight) + " pixels is larger than this reader shows (" +
+         std::to_string(limits.MaxPageAreaPixels) + " pixels at most)");
 }
 
 void LoadBookFrom(TBook& book, std::unique_ptr<TFile> source,
@@ -414,15 +432,25 @@ void LoadBook(TBook& book, const std::function<void()>& onHeaderRead) {
   }
 }
 
-void LoadPage(TPage& page, TFile& source, size_t maxPageChunk) {
+std::string ReadPageLines(TPage& page, TFile& source, size_t maxPageChunk) {
   page.Unloaded = 0;
   page.Lines.clear();
   try {
     TMemFile content(ReadPagePayload(source, page.Offset, maxPageChunk));
-    if (!PayloadFits(content.Data)) return;
+    if (!PayloadFits(content.Data))
+      return AtOffset("page record", page.Offset) + ": its lines do not fit its payload";
     page.ReadLines(content);
-  } catch (...) {
-    // A page that cannot be read shows empty; the book stays usable.
+    return {};
+  } catch (const BookError& e) {
     page.Lines.clear();
+    return e.what();
+  } catch (...) {
+    page.Lines.clear();
+    return AtOffset("page record", page.Offset) + ": not enough memory to read it";
   }
+}
+
+void LoadPage(TPage& page, TFile& source, size_t maxPageChunk) {
+  // A page that cannot be read shows empty; the book stays usable.
+  ReadPageLines(page, source, maxPageChunk);
 }

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "base/book_error.h"
 
@@ -44,8 +45,10 @@ struct TBookHeader;
 
 inline constexpr int BadBookExitCode = 1;
 
-// What this reader accepts. The defaults are far beyond any real book; the
-// fuzz target and the tests pass smaller ones to keep runs quick.
+// What this reader accepts: the one table of limits, used by the reader,
+// the checker and the binder alike. Each protects memory (or, for the page
+// area, the six page-sized pictures the window keeps); the format itself
+// allows more. The fuzz target and the tests pass smaller ones.
 struct TLoadLimits {
   size_t MaxImagesChunk = size_t{256} << 20;  // decompressed images chunk
   size_t MaxChunk = size_t{16} << 20;         // decompressed anchors/styles chunk
@@ -53,10 +56,10 @@ struct TLoadLimits {
   size_t MaxPictureBytes = size_t{64} << 20;  // width x height x 4 of one picture
   size_t MaxAllPictureBytes = size_t{1} << 30;
   uint32_t MaxPictures = 65536;  // an item's code addresses at most 65,536
-  uint32_t MaxAnchors = 65536;
   uint32_t MaxPages = 1u << 20;
-  uint32_t MaxStyles = 16384;  // matching styles on load is quadratic
+  uint32_t MaxStyles = 65536;    // an item's style number is 16-bit
   int32_t MaxDimension = 16384;  // book and picture width and height
+  int64_t MaxPageAreaPixels = int64_t{1} << 24;  // book width x height
 };
 
 // Loads the book from where the book comes from (book/book_source.h: the
@@ -73,11 +76,17 @@ void LoadBookFrom(TBook& book, std::unique_ptr<TFile> source,
                   const TLoadLimits& limits = TLoadLimits());
 
 // Throws BookError("header: ...") when the book's geometry is unusable:
-// width or height outside 1..MaxDimension, a margin below 0 or beyond the
-// page, a column width below 1.
+// width or height outside 1..MaxDimension, or a page area beyond
+// MaxPageAreaPixels. Margins are taken as stored, whatever they are: lines
+// placed off the page are clipped by the drawing, a column of no width
+// shows nothing.
 void CheckGeometry(const TBookHeader& header, const TLoadLimits& limits = TLoadLimits());
 
 // Reads page's lines from its record at page.Offset in source. Unloaded
 // becomes 0 first. A record or payload that cannot be read leaves the page
 // without lines; never throws. The source is left wherever reading ended.
 void LoadPage(TPage& page, TFile& source, size_t maxPageChunk = TLoadLimits().MaxPageChunk);
+// The same, telling why a page shows empty: the message for its record
+// ("page record at offset N: ..."), or empty when it was read.
+std::string ReadPageLines(TPage& page, TFile& source,
+                          size_t maxPageChunk = TLoadLimits().MaxPageChunk);

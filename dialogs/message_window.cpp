@@ -178,6 +178,13 @@ int RunMessage(const std::string& text, const std::string& caption,
 
 bool MessageRunning() { return Busy > 0; }
 
+THelpWin* ShownMessageWindow() {
+  const auto& open = OpenWindows();
+  for (auto it = open.rbegin(); it != open.rend(); ++it)
+    if ((*it)->Handle && IsWindowVisible((*it)->Handle)) return *it;
+  return nullptr;
+}
+
 namespace {
 
 // Splits one line (no CR or LF in it) into pieces no wider than the limit.

@@ -57,6 +57,9 @@ int RunMessage(const std::string& text, const std::string& caption,
 // Whether a modal message is running now.
 bool MessageRunning();
 
+// The newest message window that is shown (modal or not), or null.
+THelpWin* ShownMessageWindow();
+
 // The widest a line of message text may be, in pixels of the message font:
 // the message area runs from x 20 to x 378.
 inline constexpr int MessageTextWidth = 378 - 20;

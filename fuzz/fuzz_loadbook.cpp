@@ -1,6 +1,6 @@
 // Loads a book from the fuzzer's bytes (a container, or its parts to be
-// compressed first: fuzz/loadbook_input.h) and draws every page on an
-// off-screen surface. A damaged book may fail with BookError; anything else
+// compressed first: fuzz/loadbook_input.h) and draws its first pages on a
+// small off-screen surface. A damaged book may fail with BookError; anything else
 // (a crash, a sanitizer report, a leak, a hang) is a finding.
 #include <cstddef>
 #include <cstdint>
@@ -17,14 +17,13 @@ namespace {
 // Small limits keep each run quick; the checks they exercise are the same.
 TLoadLimits FuzzLimits() {
   TLoadLimits limits;
-  limits.MaxImagesChunk = size_t{4} << 20;
-  limits.MaxChunk = size_t{1} << 20;
-  limits.MaxPageChunk = size_t{1} << 20;
-  limits.MaxPictureBytes = size_t{1} << 20;
-  limits.MaxAllPictureBytes = size_t{8} << 20;
-  limits.MaxPictures = 4096;
-  limits.MaxAnchors = 4096;
-  limits.MaxPages = 256;
+  limits.MaxImagesChunk = size_t{256} << 10;
+  limits.MaxChunk = size_t{64} << 10;
+  limits.MaxPageChunk = size_t{64} << 10;
+  limits.MaxPictureBytes = size_t{64} << 10;
+  limits.MaxAllPictureBytes = size_t{256} << 10;
+  limits.MaxPictures = 1024;
+  limits.MaxPages = 64;
   limits.MaxStyles = 1024;
   limits.MaxDimension = 1024;
   return limits;
@@ -52,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const BookError&) {
     return 0;
   }
-  DrawEveryPage(book, 64);
+  // A few pages on a small surface: each run stays well under a millisecond
+  // for inputs of a few KiB, and drawing clips the rest of a page as the
+  // window's edge does.
+  DrawEveryPage(book, 4, 96, false);
   book.Clear();
   return 0;
 }

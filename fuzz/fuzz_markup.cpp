@@ -46,6 +46,9 @@ struct TScratch {
       std::abort();
     }
     Dir = name;
+    // Books written here are only read back: the smallest bzip2 block size
+    // decodes quickest (the reader takes any).
+    SetDefaultBlockSize(1);
     Picture("a.png", 8, 6, 0x336699);
     Picture("wide.png", 4000, 2, 0xCC0000);
     Picture("tall.png", 2, 4000, 0x00CC00);
@@ -78,17 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const TSourceError&) {
     return 0;
   }
-  TBook book;
-  try {
-    LoadBookFrom(book,
-                 std::make_unique<TPtrFile>(static_cast<const void*>(bytes.data()),
-                                            static_cast<int32_t>(bytes.size())),
-                 {});
-  } catch (const BookError& e) {
-    std::fprintf(stderr, "the reader refuses the compiled book: %s\n", e.what());
-    std::abort();
-  }
-  book.Clear();
+  // quillet-check runs the reader's own loader over the book and every page
+  // (its "loader" problems), so a clean report is also the reader's word.
   const TCheckReport report = CheckBook(bytes);
   if (!report.Clean()) {
     std::fprintf(stderr, "%s", FormatReport("compiled book", report).c_str());

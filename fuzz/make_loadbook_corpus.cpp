@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* folder = argv[argc - 1];
+  SetDefaultBlockSize(1);  // see CompressBuffer: quick to decode
   int written = 0;
   auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream out(std::string(folder) + "/" + name + ".bin", std::ios::binary);

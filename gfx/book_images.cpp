@@ -18,6 +18,24 @@ TImageItem::TImageItem(TFile& stream) : TImageItem() {
   Image->LoadFromStream(stream);
 }
 
+TPendingImage ReadPendingImage(TMemFile& stream) {
+  TPendingImage pending;
+  pending.Item = std::make_unique<TImageItem>();
+  const std::int32_t start = stream.Position();
+  if (std::int64_t{stream.Size()} - start < 5)
+    throw BookError("image record at stream offset " + std::to_string(start) + " ends early");
+  pending.Item->Ascent = ReadI32(stream);
+  pending.Item->Overhang = ReadU8(stream);
+  pending.Stored = TXif::ReadStoredHeader(stream);
+  pending.Packed = stream.Data.data() + stream.Position();
+  stream.Seek(stream.Position() + static_cast<std::int32_t>(pending.Stored.PackedLength));
+  return pending;
+}
+
+void DecodePendingImage(TPendingImage& pending) {
+  pending.Item->Image->DecodeStored(pending.Stored, pending.Packed);
+}
+
 void AddImage(TFile& stream) { Images.push_back(std::make_unique<TImageItem>(stream)); }
 
 void FreeImages() { Images.clear(); }

@@ -29,6 +29,22 @@ class TImageItem {
   int Height() const { return Image ? Image->Height : 0; }
 };
 
+// An image record read up to its pixel stream, which a memory stream holds:
+// the item (a 0 x 0 picture until decoded), the stored picture's header and
+// where its packed bytes lie (inside the stream's Data, which must outlive
+// the decoding).
+struct TPendingImage {
+  std::unique_ptr<TImageItem> Item;
+  TXif::TStoredPicture Stored;
+  const std::uint8_t* Packed = nullptr;
+};
+// Reads one image record as TImageItem's constructor does (same checks and
+// messages), leaving the stream right after the record, without decoding.
+TPendingImage ReadPendingImage(TMemFile& stream);
+// Decodes the pixels of a pending image (throws BookError as TImageItem's
+// constructor does for a damaged stream).
+void DecodePendingImage(TPendingImage& pending);
+
 // The book's images in chunk order; owns its items.
 extern std::vector<std::unique_ptr<TImageItem>> Images;
 

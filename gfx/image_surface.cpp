@@ -15,49 +15,59 @@ namespace {
 constexpr std::size_t kPictureSlackBytes = 64 * 1024;
 }  // namespace
 
-void TXif::LoadFromStream(TFile& stream) {
+TXif::TStoredPicture TXif::ReadStoredHeader(TFile& stream) {
   // Lengths are judged against what is left of the stream, not against the
   // stream's sticky short-read flag, which an earlier record may have set.
-  const std::int32_t start = stream.Position();
-  const std::string where = " (picture at stream offset " + std::to_string(start) + ")";
-  if (std::int64_t{stream.Size()} - start < 12)
+  TStoredPicture p;
+  p.Start = stream.Position();
+  const std::string where = " (picture at stream offset " + std::to_string(p.Start) + ")";
+  if (std::int64_t{stream.Size()} - p.Start < 12)
     throw BookError("picture header ends early" + where);
-  const std::uint32_t packedLength = ReadU32(stream);
-  const std::int32_t width = ReadI32(stream);
-  const std::int32_t height = ReadI32(stream);
-  if (width < 0 || height < 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
-      std::int64_t{width} * height > kMaxPicturePixels)
-    throw BookError("picture size " + std::to_string(width) + " x " + std::to_string(height) +
+  p.PackedLength = ReadU32(stream);
+  p.Width = ReadI32(stream);
+  p.Height = ReadI32(stream);
+  if (p.Width < 0 || p.Height < 0 || p.Width > kMaxPictureSide || p.Height > kMaxPictureSide ||
+      std::int64_t{p.Width} * p.Height > kMaxPicturePixels)
+    throw BookError("picture size " + std::to_string(p.Width) + " x " + std::to_string(p.Height) +
                     " is out of range" + where);
   const std::int64_t left = std::int64_t{stream.Size()} - stream.Position();
-  if (packedLength > static_cast<std::uint64_t>(std::max<std::int64_t>(left, 0)))
-    throw BookError("picture data of " + std::to_string(packedLength) +
+  if (p.PackedLength > static_cast<std::uint64_t>(std::max<std::int64_t>(left, 0)))
+    throw BookError("picture data of " + std::to_string(p.PackedLength) +
                     " bytes runs past the end of its stream" + where);
+  return p;
+}
 
-  std::vector<std::uint8_t> packed(packedLength);
-  if (stream.Read(packed.data(), static_cast<std::int32_t>(packedLength)) !=
-      static_cast<std::int32_t>(packedLength))
-    throw BookError("picture data ends early" + where);
-
+void TXif::DecodeStored(const TStoredPicture& p, const std::uint8_t* packed) {
   // Decompress before resizing, so that a damaged picture leaves the view
   // as it was.
   // The block should be exactly width x height x 4 bytes. A little more is
   // tolerated (and cut off below), but a tiny picture must not be allowed to
   // inflate to the general chunk limit: thousands of those would stall the
   // load for minutes.
-  const std::size_t expected = static_cast<std::size_t>(width) * height * 4;
+  const std::size_t expected = static_cast<std::size_t>(p.Width) * p.Height * 4;
   std::vector<std::uint8_t> pixels;
   try {
-    pixels = DecompressBuffer(packed.data(), packed.size(), expected,
-                              expected + kPictureSlackBytes);
+    pixels = DecompressBuffer(packed, p.PackedLength, expected, expected + kPictureSlackBytes);
   } catch (const BookError& e) {
-    throw BookError(std::string(e.what()) + where);
+    throw BookError(std::string(e.what()) + " (picture at stream offset " +
+                    std::to_string(p.Start) + ")");
   }
-  SetSize(width, height, HasDevice());
+  SetSize(p.Width, p.Height, HasDevice());
+  NoteWritten(0, 0, Width, Height);
   const std::size_t bytes = static_cast<std::size_t>(Width) * Height * 4;
   const std::size_t n = std::min(bytes, pixels.size());
   if (n) std::memcpy(Bits, pixels.data(), n);
   if (n < bytes) std::memset(Bits + n, 0, bytes - n);
+}
+
+void TXif::LoadFromStream(TFile& stream) {
+  const TStoredPicture p = ReadStoredHeader(stream);
+  std::vector<std::uint8_t> packed(p.PackedLength);
+  if (stream.Read(packed.data(), static_cast<std::int32_t>(p.PackedLength)) !=
+      static_cast<std::int32_t>(p.PackedLength))
+    throw BookError("picture data ends early (picture at stream offset " +
+                    std::to_string(p.Start) + ")");
+  DecodeStored(p, packed.data());
 }
 
 void TXif::LoadPixels(const std::uint8_t* packed, std::size_t length) {
@@ -76,19 +86,30 @@ std::uint32_t TXif::PixelAt(int x, int y) const {
 void TXif::PutPixel(int x, int y, std::uint32_t value) {
   if (x < 0 || y < 0 || x >= Width || y >= Height) return;
   *PixelAddress(x, y) = value;
+  NoteWritten(x, y, x + 1, y + 1);
 }
 
 void TXif::FrameRect(int x1, int y1, int x2, int y2, std::uint32_t value) {
-  for (int y = y1; y <= y2; ++y) {
-    PutPixel(x1, y, value);
-    PutPixel(x2, y, value);
-  }
-  for (int x = x1; x <= x2; ++x) {
-    PutPixel(x, y1, value);
-    PutPixel(x, y2, value);
-  }
+  // The pixels PutPixel would set, a column or a row at a time.
+  auto column = [&](int x) {
+    if (x < 0 || x >= Width) return;
+    const int top = std::max(y1, 0), bottom = std::min(y2, Height - 1);
+    for (int y = top; y <= bottom; ++y) *PixelAddress(x, y) = value;
+    NoteWritten(x, top, x + 1, bottom + 1);
+  };
+  auto row = [&](int y) {
+    if (y < 0 || y >= Height) return;
+    const int left = std::max(x1, 0), right = std::min(x2, Width - 1);
+    if (right >= left) FillPixels(value, PixelAddress(left, y), right - left + 1);
+    NoteWritten(left, y, right + 1, y + 1);
+  };
+  column(x1);
+  column(x2);
+  row(y1);
+  row(y2);
 }
 
 void TXif::Mirror() {
+  NoteWritten(0, 0, Width, Height);
   for (int y = 0; y < Height; ++y) MirrorRow(PixelAddress(0, y), Width);
 }

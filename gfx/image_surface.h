@@ -33,6 +33,18 @@ class TXif : public tview {
   // view is left as it was.
   void LoadFromStream(TFile& stream);
 
+  // LoadFromStream in two halves, so that many pictures can be decoded at
+  // once: the header read and checked (the stream is left at the packed
+  // bytes, throws as LoadFromStream), then the packed bytes decoded into the
+  // view (throws BookError for a damaged stream; the view then stays as it was).
+  struct TStoredPicture {
+    std::int32_t Start = 0;  // stream offset of the header, for messages
+    std::uint32_t PackedLength = 0;
+    std::int32_t Width = 0, Height = 0;
+  };
+  static TStoredPicture ReadStoredHeader(TFile& stream);
+  void DecodeStored(const TStoredPicture& picture, const std::uint8_t* packed);
+
   // Decompresses one bzip2 stream and copies the result to Bits from its
   // start. At most the view's Width*Height*4 bytes are written; when the
   // stream yields fewer, the remaining bytes are set to 0 (black, spare 0).

@@ -27,5 +27,12 @@ class T2D {
   // the grid: a rectangle sticking out is cut at the edges, one wholly
   // outside collapses onto the nearest border row or column, corners that
   // are swapped after clamping fill nothing. An empty grid is left alone.
+  // Filling the whole grid with 0 clears only the cells that can be set.
   void FillRect(int x1, int y1, int x2, int y2, std::uintptr_t value);
+
+ private:
+  // Every cell outside the inclusive rectangle Used* is 0 (none when
+  // UsedRight < UsedLeft), so clearing the grid clears that box alone.
+  // Cells written directly are not tracked: FillRect is the way in.
+  std::int32_t UsedLeft = 0, UsedTop = 0, UsedRight = -1, UsedBottom = -1;
 };

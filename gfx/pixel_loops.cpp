@@ -68,6 +68,9 @@ __attribute__((target("avx2"))) int KeyedAvx2(const std::uint32_t* source,
   for (; i + 16 <= count; i += 16) {
     const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
     const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i + 8));
+    // Sixteen key words leave the target as it is.
+    if (_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi32(s0, k), _mm256_cmpeq_epi32(s1, k))) == -1)
+      continue;
     const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + i));
     const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + i + 8));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i),
@@ -85,6 +88,7 @@ __attribute__((target("avx2"))) int KeyedAvx2(const std::uint32_t* source,
 }
 
 __attribute__((target("avx2"))) int BlendAvx2(const std::uint32_t* source,
+                                               const std::uint32_t* under,
                                                std::uint32_t* target, int count,
                                                std::uint32_t key, std::uint32_t kt,
                                                std::uint32_t ks) {
@@ -96,7 +100,15 @@ __attribute__((target("avx2"))) int BlendAvx2(const std::uint32_t* source,
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
-    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + i));
+    // Eight key words leave what lies under: nothing to compute (overlays
+    // and text pictures are mostly key), and nothing to store in place.
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(s, k)) == -1) {
+      if (under != target)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under + i)));
+      continue;
+    }
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under + i));
     // unpack/pack work within each 128-bit half, so the halves come back in order.
     const __m256i lo = _mm256_add_epi16(
         _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), wt), 8),
@@ -107,6 +119,49 @@ __attribute__((target("avx2"))) int BlendAvx2(const std::uint32_t* source,
     const __m256i blended = _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), d, spare);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i),
                         _mm256_blendv_epi8(blended, d, _mm256_cmpeq_epi32(s, k)));
+  }
+  return i;
+}
+
+bool DetectAvx512() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f");
+}
+// As kAvx2: false before its initialisation only means a narrower path.
+const bool kAvx512 = DetectAvx512();
+
+// The blend sixteen words at a time, with the arithmetic of the scalar form
+// on even and odd bytes in 16-bit lanes (no unpacking).
+__attribute__((target("avx512f,avx512bw"))) int BlendAvx512(const std::uint32_t* source,
+                                                             const std::uint32_t* under,
+                                                             std::uint32_t* target, int count,
+                                                             std::uint32_t key, std::uint32_t kt,
+                                                             std::uint32_t ks) {
+  const __m512i k = _mm512_set1_epi32(static_cast<int>(key));
+  const __m512i lowBytes = _mm512_set1_epi16(0x00FF);
+  const __m512i wt = _mm512_set1_epi16(static_cast<short>(kt));
+  const __m512i ws = _mm512_set1_epi16(static_cast<short>(ks));
+  constexpr __mmask64 kSpare = 0x8888888888888888ull;  // the fourth byte of every word
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m512i s = _mm512_loadu_si512(source + i);
+    const __mmask16 keyed = _mm512_cmpeq_epi32_mask(s, k);
+    if (keyed == 0xFFFF) {
+      if (under != target) _mm512_storeu_si512(target + i, _mm512_loadu_si512(under + i));
+      continue;
+    }
+    const __m512i d = _mm512_loadu_si512(under + i);
+    // Even and odd bytes in the low halves of 16-bit lanes: the products
+    // fit 16 bits and are shifted on their own, as in the scalar form.
+    const __m512i even_d = _mm512_and_si512(d, lowBytes), odd_d = _mm512_srli_epi16(d, 8);
+    const __m512i even_s = _mm512_and_si512(s, lowBytes), odd_s = _mm512_srli_epi16(s, 8);
+    const __m512i even = _mm512_add_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(even_d, wt), 8),
+                                          _mm512_srli_epi16(_mm512_mullo_epi16(even_s, ws), 8));
+    const __m512i odd = _mm512_add_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(odd_d, wt), 8),
+                                         _mm512_srli_epi16(_mm512_mullo_epi16(odd_s, ws), 8));
+    const __m512i mixed = _mm512_or_si512(even, _mm512_slli_epi16(odd, 8));
+    const __m512i blended = _mm512_mask_blend_epi8(kSpare, mixed, d);
+    _mm512_storeu_si512(target + i, _mm512_mask_blend_epi32(keyed, blended, d));
   }
   return i;
 }
@@ -144,10 +199,16 @@ void CopyPixelsKeyed(const std::uint32_t* source, std::uint32_t* target, int cou
 // t == 0 to the keyed copy instead.
 void BlendPixelsKeyed(const std::uint32_t* source, std::uint32_t* target, int count,
                       std::uint32_t key, std::uint8_t t) {
+  BlendPixelsKeyedOver(source, target, target, count, key, t);
+}
+
+void BlendPixelsKeyedOver(const std::uint32_t* source, const std::uint32_t* under,
+                          std::uint32_t* target, int count, std::uint32_t key, std::uint8_t t) {
   const std::uint32_t kt = t, ks = 256u - t;
   int i = 0;
 #if defined(QL_HAVE_AVX2_PATH)
-  if (kAvx2) i = BlendAvx2(source, target, count, key, kt, ks);
+  if (kAvx512) i = BlendAvx512(source, under, target, count, key, kt, ks);
+  if (kAvx2) i += BlendAvx2(source + i, under + i, target + i, count - i, key, kt, ks);
 #endif
 #if defined(__SSE2__)
   const __m128i k = _mm_set1_epi32(static_cast<int>(key));
@@ -157,7 +218,7 @@ void BlendPixelsKeyed(const std::uint32_t* source, std::uint32_t* target, int co
   const __m128i spare = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   for (; i + 4 <= count; i += 4) {
     const __m128i s = Load(source + i);
-    const __m128i d = Load(target + i);
+    const __m128i d = Load(under + i);
     // Bytes widened to 16-bit lanes: every product is below 65536 and is
     // shifted on its own, exactly as the scalar form.
     const __m128i lo = _mm_add_epi16(
@@ -170,7 +231,7 @@ void BlendPixelsKeyed(const std::uint32_t* source, std::uint32_t* target, int co
     Store(target + i, Select(_mm_cmpeq_epi32(s, k), d, blended));
   }
 #endif
-  for (; i < count; ++i) target[i] = BlendWord(source[i], target[i], key, kt, ks);
+  for (; i < count; ++i) target[i] = BlendWord(source[i], under[i], key, kt, ks);
 }
 
 void MirrorRow(std::uint32_t* row, int count) {

@@ -23,6 +23,10 @@ void CopyPixelsKeyed(const std::uint32_t* source, std::uint32_t* target, int cou
 // target keeps: 0 shows the source opaque, 255 all but hides it.
 void BlendPixelsKeyed(const std::uint32_t* source, std::uint32_t* target, int count,
                       std::uint32_t key, std::uint8_t t);
+// The same blend over a copy of under: target = under, then
+// BlendPixelsKeyed(source, target), in one pass. under may be target.
+void BlendPixelsKeyedOver(const std::uint32_t* source, const std::uint32_t* under,
+                          std::uint32_t* target, int count, std::uint32_t key, std::uint8_t t);
 
 // Reverses the order of count words in place (floor(count / 2) swaps).
 void MirrorRow(std::uint32_t* row, int count);

@@ -2,7 +2,7 @@
 #include "gfx/pixel_view.h"
 
 #include <algorithm>
-#include <stdexcept>
+#include <new>
 
 #include "gfx/pixel_loops.h"
 
@@ -15,23 +15,35 @@ void tview::SetSize(int width, int height, bool withDevice) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   const std::int64_t pixels = std::int64_t{width} * height;
-  if (pixels > kMaxViewPixels) throw std::length_error("view too large");
+  // A block too large to make counts as memory refused: callers have one
+  // failure to handle, and the view stays empty (0 x 0, no pixels), never
+  // sized over a missing block.
+  if (pixels > kMaxViewPixels) throw std::bad_alloc();
+  if (!withDevice) {
+    Block.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(pixels)]);
+    if (!Block && pixels > 0) throw std::bad_alloc();
+    Bits = reinterpret_cast<std::uint8_t*>(Block.get());
+  } else {
+    DC = plat::CreateCompatibleDC(nullptr);
+    plat::BitmapHeader header;
+    header.width = width;
+    header.height = height;  // positive: rows bottom-up
+    void* bits = nullptr;
+    if (DC && pixels > 0)
+      Bitmap = plat::CreateDIBSection(DC, &header, plat::DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!DC || (pixels > 0 && (!Bitmap || !bits))) {
+      if (Bitmap) plat::DeleteObject(Bitmap);
+      if (DC) plat::DeleteDC(DC);
+      Bitmap = nullptr;
+      DC = nullptr;
+      throw std::bad_alloc();
+    }
+    Bits = static_cast<std::uint8_t*>(bits);
+    OldBitmap = Bitmap ? plat::SelectObject(DC, Bitmap) : nullptr;
+  }
   Width = width;
   Height = height;
   Stride = width * 4;
-  if (!withDevice) {
-    Block = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(pixels));
-    Bits = reinterpret_cast<std::uint8_t*>(Block.get());
-    return;
-  }
-  DC = plat::CreateCompatibleDC(nullptr);
-  plat::BitmapHeader header;
-  header.width = width;
-  header.height = height;  // positive: rows bottom-up
-  void* bits = nullptr;
-  Bitmap = plat::CreateDIBSection(DC, &header, plat::DIB_RGB_COLORS, &bits, nullptr, 0);
-  Bits = static_cast<std::uint8_t*>(bits);
-  OldBitmap = plat::SelectObject(DC, Bitmap);
 }
 
 void tview::Release() {
@@ -68,12 +80,14 @@ void tview::FillRect(int x1, int y1, int x2, int y2, std::uint32_t colour) {
   y2 = std::min(y2, Height - 1);
   if (x2 < x1 || y2 < y1) return;
   const int n = x2 - x1 + 1;
+  NoteWritten(x1, y1, x2 + 1, y2 + 1);
   std::uint32_t* row = PixelAddress(x1, y1);
   const std::ptrdiff_t step = Stride / 4;
   for (int y = y1; y <= y2; ++y, row -= step) FillPixels(colour, row, n);
 }
 
 void tview::Clear(std::uint32_t colour) {
+  NoteWritten(0, 0, Width, Height);
   FillPixels(colour, reinterpret_cast<std::uint32_t*>(Bits), Width * Height);
 }
 
@@ -112,6 +126,7 @@ Span ClipCopy(const tview& source, const tview& target, int tx, int ty, int w, i
 template <typename RowLoop>
 void ForEachRow(const tview& source, tview& target, const Span& s, RowLoop loop) {
   if (s.w <= 0 || s.h <= 0) return;
+  target.NoteWritten(s.tx, s.ty, s.tx + s.w, s.ty + s.h);
   const std::uint32_t* from = source.PixelAddress(s.sx, s.sy);
   std::uint32_t* to = target.PixelAddress(s.tx, s.ty);
   const std::ptrdiff_t fromStep = source.Stride / 4;
@@ -170,7 +185,25 @@ void tview::Draw(plat::HDC target, int x, int y) const {
     plat::BitBlt(target, x, y, Width, Height, DC, 0, 0, plat::SRCCOPY);
     return;
   }
-  tview temporary(Width, Height, true);
-  CopyTo(temporary, 0, 0);
-  plat::BitBlt(target, x, y, Width, Height, temporary.DC, 0, 0, plat::SRCCOPY);
+  if (Width <= 0 || Height <= 0) return;
+  // A plain view goes to the device through a device-kind band of whole
+  // rows, one band at a time: the same pixels arrive, and no page-sized
+  // temporary is made on every paint. When even a band's memory is refused,
+  // one row at a time; when that is refused too, nothing is drawn (the next
+  // paint tries again) rather than the failure ending the program.
+  const int wanted = static_cast<int>(std::clamp<std::int64_t>(kDrawBandPixels / Width, 1, Height));
+  for (int rows : {wanted, 1}) {
+    std::unique_ptr<tview> band;
+    try {
+      band = std::make_unique<tview>(Width, rows, true);
+    } catch (const std::bad_alloc&) {
+      continue;
+    }
+    for (int top = 0; top < Height; top += rows) {
+      const int n = std::min(rows, Height - top);
+      CopyRect(*band, 0, 0, Width, n, 0, top);
+      plat::BitBlt(target, x, y + top, Width, n, band->DC, 0, 0, plat::SRCCOPY);
+    }
+    return;
+  }
 }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/api.h"
 
@@ -27,6 +28,10 @@ class tview {
   std::int32_t Height = 0;
   std::int32_t Stride = 0;           // bytes per row, always Width*4
   plat::HGDIOBJ OldBitmap = nullptr; // what DC held before Bitmap
+  // While set, every operation of this view that writes its pixels adds the
+  // rectangle it wrote (right and bottom excluded) to *Touched; drawing
+  // through DC is not seen here (plat::TrackDrawing is for that).
+  std::vector<plat::Rect>* Touched = nullptr;
 
   tview() = default;
   tview(int width, int height, bool withDevice);
@@ -36,7 +41,8 @@ class tview {
 
   // Releases the old block, then makes a new one of width x height (negative
   // sizes count as 0). Contents are undefined until filled. Throws
-  // std::length_error for a block beyond kMaxViewPixels.
+  // std::bad_alloc when the block is beyond kMaxViewPixels or the memory (or
+  // the platform's section) is refused; the view is then empty (0 x 0).
   void SetSize(int width, int height, bool withDevice);
   void Release();
   bool HasDevice() const { return DC != nullptr; }
@@ -66,8 +72,26 @@ class tview {
   void CopyFrom(const tview& source, int x, int y);
 
   // Copies the whole view to (x, y) of a context (BitBlt, SRCCOPY). A plain
-  // view goes through a temporary device-kind view made for the call.
+  // view goes through a temporary device-kind band of at most
+  // kDrawBandPixels (never less than a row), made for the call; never throws.
   void Draw(plat::HDC target, int x, int y) const;
+
+  static constexpr std::int64_t kDrawBandPixels = std::int64_t{1} << 18;
+
+  // Adds a written rectangle to Touched, when set; one in the same rows as
+  // the last one noted and near it (the next picture on a text line) widens
+  // that one instead, so a page notes a few rectangles per line.
+  void NoteWritten(int left, int top, int right, int bottom) const {
+    if (!Touched || right <= left || bottom <= top) return;
+    if (!Touched->empty()) {
+      plat::Rect& last = Touched->back();
+      if (last.top == top && last.bottom == bottom && left >= last.left && left <= last.right + 32) {
+        if (right > last.right) last.right = right;
+        return;
+      }
+    }
+    Touched->push_back({left, top, right, bottom});
+  }
 
   // Largest block a view may have (pixels): 2^28, 1 GiB of pixel memory.
   static constexpr std::int64_t kMaxViewPixels = std::int64_t{1} << 28;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -139,6 +140,8 @@ HWND CreateWindowExA(std::uint32_t exStyle, const char* className, const char* w
                      void* menu, HINSTANCE instance, void* param);
 bool DestroyWindow(HWND w);  // sends WM_DESTROY then WM_NCDESTROY to the procedure
 bool IsWindow(HWND w);
+bool IsWindowVisible(HWND w);  // shown, minimised or not
+bool IsIconic(HWND w);         // minimised, as far as the desktop has said so
 std::intptr_t GetWindowLongA(HWND w, int index);
 std::intptr_t SetWindowLongA(HWND w, int index, std::intptr_t value);  // returns old
 LRESULT DefWindowProcA(HWND w, std::uint32_t msg, WPARAM wp, LPARAM lp);
@@ -170,9 +173,16 @@ HWND SetParent(HWND w, HWND parent);
 
 std::uintptr_t SetTimer(HWND w, std::uintptr_t id, std::uint32_t elapseMs, void* proc);
 bool KillTimer(HWND w, std::uintptr_t id);
+// A held timer posts nothing and wakes nobody. Released, it ticks on at the
+// moments it would have ticked had it run on (it keeps its period's phase),
+// so holding a timer whose ticks would do nothing changes nothing else.
+// Both return false for no such timer.
+bool HoldTimer(HWND w, std::uintptr_t id);
+bool ReleaseTimer(HWND w, std::uintptr_t id);
 
 HCURSOR LoadCursorA(HINSTANCE instance, const char* name);  // IDC_ARROW or "HANDPOINT"
 HCURSOR SetCursor(HCURSOR c);
+HCURSOR GetCursor();
 HICON LoadIconA(HINSTANCE instance, const char* name);      // "MAINICON"
 // Our own artwork for an icon name that LoadIconA hands out: width*height
 // words 0xAARRGGBB, top row first (at most 1024 x 1024). May be registered
@@ -197,10 +207,20 @@ bool InvalidateRect(HWND w, const Rect* r, bool erase);
 // not, reason says why in words, for a line on standard error.
 bool WindowSystemAvailable(std::string& reason);
 int GetSystemMetrics(int index);  // SM_CXSCREEN, SM_CYSCREEN: primary screen
+// The primary display in screen pixels: its origin need not be (0, 0) when
+// several displays make up the desktop.
+bool GetPrimaryDisplayRect(Rect* r);
 HWND GetActiveWindow();
 HWND SetActiveWindow(HWND w);  // sends WM_ACTIVATE to the old and the new window
 
 std::uint32_t GetTickCount();  // milliseconds
+
+// A descriptor watched while the program is idle: waiting for a message with
+// nothing queued, nothing to paint and no native input pending. When it is
+// readable, `ready` runs there (it must not call a window procedure). One
+// watch at a time; fd -1 ends it. The SDL backend watches (a test's control
+// channel uses it); the headless backend has its own idle hook and ignores it.
+void SetIdleWatch(int fd, void (*ready)());
 
 // ---- Graphics device (gdi32's part) ----------------------------------------
 HDC CreateCompatibleDC(HDC dc);  // dc may be null: a memory context
@@ -227,10 +247,15 @@ bool ExtTextOutA(HDC dc, int x, int y, std::uint32_t options, const Rect* clip,
 // An exact pixel copy between contexts (memory, window or printer target).
 bool BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy,
             std::uint32_t rop);
+// While rects is set, every drawing into the context (text, copies) adds
+// the rectangle it changed to *rects (right and bottom excluded); null stops.
+void TrackDrawing(HDC dc, std::vector<Rect>* rects);
 int GetDeviceCaps(HDC dc, int index);
 
 int StartDocA(HDC printer, const DocInfo* info);  // > 0 on success
 int EndDoc(HDC printer);
+// Abandons the open document of a printer context: nothing is delivered.
+int AbortDoc(HDC printer);
 
 // ---- Fonts a bound book carries (book/book_source.h) -------------------------
 // Families are named as font descriptions name them (code page 1252, the

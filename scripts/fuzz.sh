@@ -4,8 +4,12 @@
 # time over its seed corpus:
 #   fuzz_loadbook  the reader's loader and page drawing, on fixture books
 #                  and their damaged forms
-#   fuzz_markup    the book compiler on book sources (fuzz/seeds/markup)
+#   fuzz_markup    the book compiler on book sources
 #   fuzz_check     quillet-check on the fixture books and damaged forms
+# Each starts from its minimised corpus kept in fuzz/seeds/NAME (libFuzzer
+# -merge=1 of earlier runs; refresh it the same way) and, for the two book
+# targets, the fixture books as written now. Reports each target's
+# executions and their rate, and the total.
 # Fails on any finding (crash, sanitizer report, leak, timeout, memory
 # blow-up); the input is left in build-fuzz/findings/.
 #   QUILLET_FUZZ_SECONDS        fuzz_loadbook's run time (default 60)
@@ -19,10 +23,13 @@ dir="$root/build-fuzz"
 seconds=${QUILLET_FUZZ_SECONDS:-60}
 tool_seconds=${QUILLET_FUZZ_TOOLS_SECONDS:-20}
 seed=${QUILLET_FUZZ_SEED:-1}
+# Two threads: the loader's and the compiler's work on several cores is
+# fuzzed too, without a thread per core being made for every input.
+export QUILLET_THREADS=${QUILLET_THREADS:-2}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DQUILLET_FUZZ=ON -DQUILLET_TESTS=OFF \
   -DQUILLET_SDL=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target fuzz_loadbook fuzz_markup fuzz_check \
+cmake --build "$dir" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target fuzz_loadbook fuzz_markup fuzz_check \
   make_loadbook_corpus >/dev/null
 
 findings="$dir/findings"
@@ -32,14 +39,16 @@ mkdir -p "$dir/corpus/loadbook-seeds" "$dir/corpus/check-seeds"
 "$dir/fuzz/make_loadbook_corpus" "$dir/corpus/loadbook-seeds"
 "$dir/fuzz/make_loadbook_corpus" --containers "$dir/corpus/check-seeds"
 
-# run NAME SECONDS SEEDS MAX_LEN: the seeds are run first, then mutated;
+# run NAME SECONDS MAX_LEN SEEDS...: the seeds are run first, then mutated;
 # new inputs go to corpus/NAME, which is kept between runs.
+total=0
 run() {
-  local name=$1 time=$2 seeds=$3 max_len=$4
+  local name=$1 time=$2 max_len=$3
+  shift 3
   local work="$dir/corpus/$name" log="$dir/fuzz_$name.log" status=0
   mkdir -p "$work"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$dir/fuzz/fuzz_$name" "$work" "$seeds" \
+    "$dir/fuzz/fuzz_$name" "$work" "$@" \
     -max_total_time="$time" -seed="$seed" -timeout=30 -rss_limit_mb=2048 -max_len="$max_len" \
     -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1 || status=$?
   tail -n 30 "$log"
@@ -47,9 +56,14 @@ run() {
     echo "fuzz_$name: finding (exit $status); inputs in $findings" >&2
     exit 1
   fi
-  echo "fuzz_$name: no findings in ${time}s"
+  local runs rate
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+  total=$((total + ${runs:-0}))
+  echo "fuzz_$name: ${runs:-0} executions in ${time}s (${rate:-0} a second), no findings"
 }
 
-run loadbook "$seconds" "$dir/corpus/loadbook-seeds" 65536
-run markup "$tool_seconds" "$root/fuzz/seeds/markup" 4096
-run check "$tool_seconds" "$dir/corpus/check-seeds" 65536
+run loadbook "$seconds" 4096 "$root/fuzz/seeds/loadbook" "$dir/corpus/loadbook-seeds"
+run markup "$tool_seconds" 4096 "$root/fuzz/seeds/markup"
+run check "$tool_seconds" 4096 "$root/fuzz/seeds/check" "$dir/corpus/check-seeds"
+echo "fuzzing: $total executions, no findings"

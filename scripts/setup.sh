@@ -16,7 +16,8 @@ PACKAGES=(
   libxfixes-dev libxinerama-dev libxxf86vm-dev libwayland-dev libwayland-bin
   libxkbcommon-dev libegl-dev libdecor-0-dev
   libcairo2-dev libcups2-dev cups cups-client cups-bsd cups-filters printer-driver-cups-pdf mupdf-tools
-  xvfb xdotool x11-utils x11-apps imagemagick
+  groff ghostscript python3
+  xvfb xdotool x11-utils x11-apps imagemagick libxtst-dev openbox xdg-utils
   clang libclang-rt-14-dev
   appstream desktop-file-utils man-db groff-base librsvg2-bin
 )

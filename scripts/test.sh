@@ -72,16 +72,20 @@ echo "== tests (address + undefined sanitizers, leaks checked)"
 check_suites "$root/build-asan" || status=1
 # The X11 and SDL libraries keep allocations to the end of the process, so
 # the tests on a real display run without the leak check.
-on_display='^(Sdl|ReaderOnX|ReaderScaled)'
+on_display='^(Sdl|ReaderOnX|ReaderScaled|Files/Scenario)'
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_ctest --test-dir "$root/build-asan" -j"$jobs" -E "$on_display" || status=1
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_ctest --test-dir "$root/build-asan" -j"$jobs" -R "$on_display" || status=1
 
 fuzz_failed=0
+fuzz_line=""
 if [ -x "$root/scripts/fuzz.sh" ]; then
   echo "== fuzzing"
-  "$root/scripts/fuzz.sh" || { status=1; fuzz_failed=1; }
+  fuzz_log=$(mktemp)
+  "$root/scripts/fuzz.sh" 2>&1 | tee "$fuzz_log" || { status=1; fuzz_failed=1; }
+  fuzz_line=$(grep -E '^fuzzing: [0-9]+ executions' "$fuzz_log" | tail -n 1 || true)
+  rm -f "$fuzz_log"
 fi
 echo "== quick start in fresh clones"
 quick_start_failed=0
@@ -89,5 +93,6 @@ quick_start_failed=0
 echo "== summary"
 [ "$quick_start_failed" -eq 0 ] || echo "the quick start check failed (see above)"
 [ "$fuzz_failed" -eq 0 ] || echo "fuzzing found a fault (see above)"
+[ -z "$fuzz_line" ] || echo "$fuzz_line"
 echo "$passed passed, $failed failed"
 exit $status

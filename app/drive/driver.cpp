@@ -1,7 +1,6 @@
 #include "app/drive/driver.h"
 
 #include <cstdio>
-#include <sstream>
 #include <vector>
 
 #include "app/reader/reader.h"
@@ -11,21 +10,6 @@
 #include "winfw/window.h"
 
 namespace hl = plat::headless;
-
-namespace {
-
-TWin* WindowObject(plat::HWND w) {
-  auto* link = reinterpret_cast<TControl*>(plat::GetWindowLongA(w, plat::GWL_USERDATA));
-  return link && link->Kind == 1 ? link->Window : nullptr;
-}
-
-std::string Number(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%g", v);
-  return text;
-}
-
-}  // namespace
 
 TDriver::TDriver(std::istream& script, std::ostream& out, std::ostream& err)
     : script_(script), out_(out), err_(err) {}
@@ -165,35 +149,7 @@ void TDriver::Shot(const std::string& file, bool message) {
     err_ << "quillet-drive: line " << line_ << ": cannot write " << file << std::endl;
 }
 
-THelpWin* TDriver::OpenMessage() {
-  for (plat::HWND w : hl::LiveWindows()) {
-    hl::WindowView view;
-    if (!hl::Inspect(w, &view) || !view.visible) continue;
-    if (auto* m = dynamic_cast<THelpWin*>(WindowObject(w))) return m;
-  }
-  return nullptr;
-}
+THelpWin* TDriver::OpenMessage() { return ShownMessageWindow(); }
 
-std::string TDriver::StateLine() {
-  std::ostringstream s;
-  TQuillet* r = RunningReader();
-  hl::WindowView view;
-  const bool haveWindow = r && r->Handle && hl::Inspect(r->Handle, &view);
-  s << "page=" << (r && r->Book ? r->Book->CurrentIndex() : -1);
-  if (haveWindow)
-    s << " window=" << view.rect.left << ',' << view.rect.top << ','
-      << view.rect.right - view.rect.left << ',' << view.rect.bottom - view.rect.top;
-  else
-    s << " window=none";
-  s << " fadestep=" << (r ? r->FadeStep : FadeIdle) << " fadelevel=" << Number(r ? r->FadeLevel : 0)
-    << " hover=" << (r ? r->HoverControl : 0);
-  s << " visible=" << (haveWindow && view.visible) << " minimized=" << (haveWindow && view.minimized);
-  s << " pages=" << (r && r->Book ? r->Book->PageCount() : 0);
-  s << " history=" << (r ? r->History.size() : 0);
-  const hl::CursorShape cursor = hl::Cursor();
-  s << " cursor="
-    << (cursor == hl::CursorShape::Hand ? "hand" : cursor == hl::CursorShape::Arrow ? "arrow" : "none");
-  THelpWin* m = OpenMessage();
-  s << " message=\"" << (m ? EscapeStateText(m->Text) : std::string()) << '"';
-  return s.str();
-}
+
+std::string TDriver::StateLine() { return ReaderStateLine(); }

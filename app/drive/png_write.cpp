@@ -1,69 +1,120 @@
+// The PNG writer: signature, IHDR, one IDAT, IEND. Every row is filtered
+// with Sub (pages are flat paper and text, which Sub suits and which costs
+// one subtraction a byte), and the filtered rows are compressed in strips on
+// the machine's cores: each strip is a raw deflate stream of its own, ended
+// with a sync flush (the last with the final block), so that the strips
+// joined make one zlib stream. The strips do not depend on the number of
+// threads, so the same pixels always give the same file.
 #include "app/drive/png_write.h"
 
-#include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "base/parallel.h"
+
 namespace {
+
+constexpr int kStripRows = 32;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// libpng's write structures, destroyed together.
-struct PngWriter {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  PngWriter() {
-    png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png) info = png_create_info_struct(png);
-  }
-  ~PngWriter() { png_destroy_write_struct(&png, info ? &info : nullptr); }
-  PngWriter(const PngWriter&) = delete;
-  PngWriter& operator=(const PngWriter&) = delete;
-};
+void PutU32(std::vector<unsigned char>& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
+}
 
-// Everything that may longjmp lives here, with no objects that need
-// destructors on its own frame.
-bool Encode(PngWriter& w, std::FILE* file, const std::vector<png_bytep>& rows, int width,
-            int height) {
-  if (setjmp(png_jmpbuf(w.png))) return false;
-  png_init_io(w.png, file);
-  png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-               8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(w.png, w.info);
-  png_write_image(w.png, const_cast<png_bytepp>(rows.data()));
-  png_write_end(w.png, nullptr);
-  return true;
+// A chunk: length, type, data, CRC of type and data.
+void PutChunk(std::vector<unsigned char>& out, const char* type, const unsigned char* data,
+              std::size_t length) {
+  PutU32(out, static_cast<std::uint32_t>(length));
+  const std::size_t at = out.size();
+  out.insert(out.end(), type, type + 4);
+  if (length) out.insert(out.end(), data, data + length);
+  const uLong crc = crc32(0, out.data() + at, static_cast<uInt>(length + 4));
+  PutU32(out, static_cast<std::uint32_t>(crc));
+}
+
+// Rows first..last-1 filtered: a filter byte (1, Sub) then each byte less the
+// byte one pixel to its left.
+void FilterRows(const std::uint32_t* pixels, int width, int first, int last, unsigned char* out) {
+  const std::size_t w = static_cast<std::size_t>(width);
+  for (int y = first; y < last; ++y) {
+    const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * w;
+    *out++ = 1;
+    std::uint32_t left = 0;
+    for (std::size_t x = 0; x < w; ++x) {
+      const std::uint32_t p = row[x];
+      out[0] = static_cast<unsigned char>((p >> 16) - (left >> 16));
+      out[1] = static_cast<unsigned char>((p >> 8) - (left >> 8));
+      out[2] = static_cast<unsigned char>(p - left);
+      out += 3;
+      left = p;
+    }
+  }
+}
+
+// One strip as raw deflate; false when zlib fails.
+bool DeflateStrip(const unsigned char* data, std::size_t length, bool last,
+                  std::vector<unsigned char>& out) {
+  z_stream z{};
+  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  out.resize(deflateBound(&z, static_cast<uLong>(length)) + 16);
+  z.next_in = const_cast<unsigned char*>(data);
+  z.avail_in = static_cast<uInt>(length);
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+  const bool ok = last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0;
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  return ok;
 }
 
 }  // namespace
 
 bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height) {
-  if (!pixels || width <= 0 || height <= 0) return false;
-  const std::size_t w = static_cast<std::size_t>(width);
-  std::vector<png_byte> rgb(w * static_cast<std::size_t>(height) * 3);
-  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-  for (std::size_t y = 0; y < rows.size(); ++y) {
-    png_bytep row = rgb.data() + y * w * 3;
-    rows[y] = row;
-    const std::uint32_t* src = pixels + y * w;
-    for (std::size_t x = 0; x < w; ++x) {
-      row[3 * x] = static_cast<png_byte>(src[x] >> 16);
-      row[3 * x + 1] = static_cast<png_byte>(src[x] >> 8);
-      row[3 * x + 2] = static_cast<png_byte>(src[x]);
-    }
-  }
+  if (!pixels || width <= 0 || height <= 0 || width > (1 << 24) || height > (1 << 24)) return false;
+  const std::size_t rowBytes = 1 + static_cast<std::size_t>(width) * 3;
+  const std::size_t strips = (static_cast<std::size_t>(height) + kStripRows - 1) / kStripRows;
+  std::vector<unsigned char> filtered(rowBytes * static_cast<std::size_t>(height));
+  std::vector<std::vector<unsigned char>> packed(strips);
+  std::vector<char> good(strips, 0);
+  ParallelFor(strips, [&](std::size_t s) {
+    const int first = static_cast<int>(s) * kStripRows;
+    const int last = std::min(height, first + kStripRows);
+    unsigned char* at = filtered.data() + rowBytes * static_cast<std::size_t>(first);
+    FilterRows(pixels, width, first, last, at);
+    good[s] = DeflateStrip(at, rowBytes * static_cast<std::size_t>(last - first), s + 1 == strips,
+                           packed[s]);
+  });
+  for (char g : good)
+    if (!g) return false;
+
+  std::vector<unsigned char> idat = {0x78, 0x01};  // zlib: deflate, 32 KiB window, fastest
+  for (const auto& p : packed) idat.insert(idat.end(), p.begin(), p.end());
+  PutU32(idat, static_cast<std::uint32_t>(
+                   adler32_z(adler32(0, nullptr, 0), filtered.data(), filtered.size())));
+
+  std::vector<unsigned char> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<unsigned char> header;
+  PutU32(header, static_cast<std::uint32_t>(width));
+  PutU32(header, static_cast<std::uint32_t>(height));
+  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, adaptive filters, no interlace
+  PutChunk(file, "IHDR", header.data(), header.size());
+  PutChunk(file, "IDAT", idat.data(), idat.size());
+  PutChunk(file, "IEND", nullptr, 0);
+
   bool ok = false;
   {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) return false;
-    PngWriter writer;
-    if (writer.png && writer.info) ok = Encode(writer, file.get(), rows, width, height);
-    if (std::fflush(file.get()) != 0) ok = false;
+    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(path.c_str(), "wb"));
+    if (!out) return false;
+    ok = std::fwrite(file.data(), 1, file.size(), out.get()) == file.size();
+    if (std::fflush(out.get()) != 0) ok = false;
   }
   if (!ok) std::remove(path.c_str());
   return ok;

@@ -156,18 +156,3 @@ bool ParseDriveLine(const std::string& line, TDriveCommand& command, std::string
   error = "unknown command " + op;
   return false;
 }
-
-std::string EscapeStateText(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}

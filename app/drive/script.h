@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/reader/reader_state.h"  // the state line and its escaping
+
 enum class TDriveOp {
   Skip,
   Screen,
@@ -58,6 +60,3 @@ bool ParseDriveLine(const std::string& line, TDriveCommand& command, std::string
 // matter), or -1. Digits are not names: a number is a key code.
 int KeyCodeByName(const std::string& name);
 
-// Text for one line of the state output: backslash, double quote, CR and LF
-// written as \\, \", \r and \n.
-std::string EscapeStateText(const std::string& text);

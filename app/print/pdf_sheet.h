@@ -4,6 +4,7 @@
 // area. No resampling: a picture pixel is exactly one printer dot.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,12 @@ class TPdfSheet {
   // dots from the printable area's corner. False (and Error says why) when
   // the picture cannot be taken.
   bool Place(int x, int y, int width, int height, const std::uint32_t* pixels, int pixelsPerRow);
+  // Places a picture as blocks of fx x fy dots per pixel, its top-left at
+  // (x, y) dots: the picture is embedded at its own size and drawn enlarged,
+  // without interpolation, so no enlarged copy is ever made. The top row is
+  // at topRow, the next rowStep words further on (may be negative).
+  bool PlaceBlocks(int x, int y, int width, int height, const std::uint32_t* topRow,
+                   std::ptrdiff_t rowStep, int fx, int fy);
   // Ends the page and the document; the PDF's bytes. False when the
   // document could not be made.
   bool Finish(std::vector<unsigned char>& pdf);

@@ -20,6 +20,14 @@ void TPdfTarget::Blit(int x, int y, int width, int height, const std::uint32_t* 
     Fail(PlaceFailure() + sheet_->Error());
 }
 
+bool TPdfTarget::BlitBlocks(int x, int y, int width, int height, const std::uint32_t* topRow,
+                            std::ptrdiff_t rowStep, int fx, int fy) {
+  if (!sheet_) return false;
+  if (sheet_->PlaceBlocks(x, y, width, height, topRow, rowStep, fx, fy)) return true;
+  Fail(PlaceFailure() + sheet_->Error());
+  return false;
+}
+
 bool TPdfTarget::EndDoc() {
   if (!sheet_) return false;
   std::vector<unsigned char> pdf;

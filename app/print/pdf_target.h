@@ -18,7 +18,10 @@ class TPdfTarget : public TPrintTargetBase {
   bool StartDoc(const char* name) override;
   void Blit(int x, int y, int width, int height, const std::uint32_t* pixels,
             int pixelsPerRow) override;
+  bool BlitBlocks(int x, int y, int width, int height, const std::uint32_t* topRow,
+                  std::ptrdiff_t rowStep, int fx, int fy) override;
   bool EndDoc() override;
+  void AbortDoc() override { sheet_.reset(); }
 
  protected:
   explicit TPdfTarget(const TSheetGeometry& geometry) : Geometry(geometry) {}

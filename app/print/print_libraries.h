@@ -23,7 +23,8 @@
   X(cairo_surface_mark_dirty) X(cairo_surface_finish) X(cairo_surface_destroy)                 \
   X(cairo_status_to_string) X(cairo_create) X(cairo_destroy) X(cairo_status) X(cairo_scale)    \
   X(cairo_set_source_surface) X(cairo_get_source) X(cairo_pattern_set_filter)                  \
-  X(cairo_rectangle) X(cairo_fill) X(cairo_show_page)
+  X(cairo_rectangle) X(cairo_fill) X(cairo_show_page) X(cairo_save) X(cairo_restore)           \
+  X(cairo_translate) X(cairo_surface_create_for_rectangle)
 
 #define QL_LIBRARY_SLOT(name) decltype(&::name) name;
 

@@ -26,8 +26,8 @@ inline constexpr const char* PdfFileLabel = "PDF file";
 // scheduler's client library is missing or no scheduler answers.
 inline constexpr const char* NoPrintServiceNote = "No print service was found.";
 
-// The largest picture side, in printer pixels, that a printer context takes
-// in one transfer; a bigger sheet is not attempted.
+// The largest side, in printer dots, of a printed picture; a bigger sheet
+// is not begun (sheet formats and printers take no more).
 inline constexpr int MaxPrintSide = 32767;
 
 class TPrintService {

@@ -9,15 +9,21 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <vector>
 
 extern char** environ;
 
 namespace {
 
-// Children started and not reaped yet. The reader is single-threaded.
-std::vector<pid_t>& Children() {
-  static std::vector<pid_t> children;
+// Handlers started and not reaped yet, with their links. The reader is
+// single-threaded.
+struct Handler {
+  pid_t pid;
+  std::string link;
+};
+std::vector<Handler>& Children() {
+  static std::vector<Handler> children;
   return children;
 }
 
@@ -60,19 +66,25 @@ struct SpawnSetup {
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
-void Reap(bool block) {
+std::vector<std::string> Reap(bool block) {
+  std::vector<std::string> failed;
   auto& children = Children();
   children.erase(std::remove_if(children.begin(), children.end(),
-                                [block](pid_t pid) {
+                                [block, &failed](const Handler& h) {
                                   int status = 0;
                                   pid_t r;
                                   do {
-                                    r = waitpid(pid, &status, block ? 0 : WNOHANG);
+                                    r = waitpid(h.pid, &status, block ? 0 : WNOHANG);
                                   } while (r < 0 && errno == EINTR);
+                                  // The handler says it found nothing to open the link with,
+                                  // or could not open it.
+                                  if (r == h.pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+                                    failed.push_back(h.link);
                                   // Gone (r == pid) or not ours any more (r < 0).
                                   return r != 0;
                                 }),
                  children.end());
+  return failed;
 }
 
 }  // namespace
@@ -88,12 +100,12 @@ bool OpenExternalLink(const std::string& link) {
   pid_t pid = 0;
   if (posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attr, argv, environ) != 0)
     return false;  // no handler installed: the link does nothing
-  Children().push_back(pid);
+  Children().push_back({pid, link});
   return true;
 }
 
-void ReapLinkHandlers() { Reap(false); }
+std::vector<std::string> ReapLinkHandlers() { return Reap(false); }
 
-void WaitForLinkHandlers() { Reap(true); }
+std::vector<std::string> WaitForLinkHandlers() { return Reap(true); }
 
 int PendingLinkHandlers() { return static_cast<int>(Children().size()); }

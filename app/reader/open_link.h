@@ -5,18 +5,22 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Starts the handler for link. Returns false when nothing was started: an
 // empty link, a link beginning with "-" (the handler would take it for an
 // option), or no handler installed. The handler's output goes to /dev/null.
 bool OpenExternalLink(const std::string& link);
 
-// Collects every handler that has finished; never blocks.
-void ReapLinkHandlers();
+// Collects every handler that has finished; never blocks. Returns the links
+// whose handler failed (ended with a status other than 0, or by a signal):
+// the desktop found no program for them, or that program could not open
+// them.
+std::vector<std::string> ReapLinkHandlers();
 
 // Waits for every handler started so far (tests and tools that must know
-// the handler has run).
-void WaitForLinkHandlers();
+// the handler has run); returns the failed links as ReapLinkHandlers does.
+std::vector<std::string> WaitForLinkHandlers();
 
 // Handlers started and not yet reaped.
 int PendingLinkHandlers();

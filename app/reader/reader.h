@@ -42,8 +42,6 @@ inline constexpr std::uint32_t ReaderTimerMs = 50;
 // minimum interval between two page turns (milliseconds).
 inline constexpr std::uint32_t InfoMinimumMs = 1500;
 inline constexpr std::uint32_t SpaceIntervalMs = 10000;
-// Largest page area (BookWidth x BookHeight) the window takes on.
-inline constexpr std::int64_t ReaderMaxPageAreaPixels = std::int64_t{1} << 24;
 
 struct TSliderRect {
   std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -54,7 +52,7 @@ class TQuillet : public TWin {
   std::unique_ptr<TBook> Book;        // created and loaded by OpenBook, kept for the process
   std::int32_t PageAreaWidth = 0;     // BookWidth for a spread, BookWidth div 2 for a single page
   std::unique_ptr<TSurface> Surface;  // the page surface; the current text surface
-  std::unique_ptr<TXif> Composite;    // what the window shows
+  std::unique_ptr<TXif> Composite;    // the hovered control's region as the window shows it
   std::unique_ptr<TXif> Background;   // the page background under every page
   std::uint16_t HoverControl = 0;     // hit-map control under the mouse at its last move
   bool Dragging = false;              // the window follows the mouse
@@ -71,6 +69,25 @@ class TQuillet : public TWin {
   std::uint32_t LastSpaceTick = 0;    // tick count of the last turn by the space bar
   std::vector<std::int32_t> History;  // pages to go back to, most recent last
   bool Recompose = false;             // Composite must be rebuilt at the next Paint
+  // What painting keeps track of so that it touches only what changes:
+  // SurfaceChanged says the whole window is to be drawn again from Surface
+  // at the next paint (a new page, new surfaces); Blended is the rectangle
+  // of Composite holding the hovered control's blend (elsewhere Composite
+  // is not used; the window shows Surface there); Unshown the rectangle not
+  // yet drawn to the window. Rectangles exclude right and bottom; empty when
+  // right <= left.
+  bool SurfaceChanged = true;
+  plat::Rect Blended{};
+  plat::Rect Unshown{};
+  // A page change redraws only what differs from the page before: Surface
+  // is Background except in PageDrawn, the rectangles the last page drew
+  // into (all of it when SurfaceFresh: new surfaces or a new background).
+  // ChangedRects are the rectangles the last RenderPage changed, for the
+  // next paint; UnshownRects those not drawn to the window yet.
+  bool SurfaceFresh = true;
+  std::vector<plat::Rect> PageDrawn;
+  std::vector<plat::Rect> ChangedRects;
+  std::vector<plat::Rect> UnshownRects;
   std::unique_ptr<T2D> LinkMap;       // attached to Surface as its LinkMap
 
   // Not part of the window as the user knows it, but of its safety:
@@ -89,7 +106,6 @@ class TQuillet : public TWin {
   void AfterCreate() override;   // the start-up sequence
   void BeforeDestroy() override; // stores the current page
   void OpenBook();
-  void CheckPageArea();  // sets Unusable for a page area beyond ReaderMaxPageAreaPixels
   void CreateSurfaces();
   void FitAndCentre();
   void BuildBackground();
@@ -102,6 +118,7 @@ class TQuillet : public TWin {
   void RenderPage();
   void DrawPageNumbers();
   void Compose();
+  void RestoreComposite();  // ends the blend: the window is to show Surface again
   void PageChanged();
 
   // ---- input (reader_input.cpp) ----
@@ -110,9 +127,13 @@ class TQuillet : public TWin {
   void KeyEvent(bool pressed, plat::WPARAM key) override;
   bool Dispatch(TMessage& m) override;  // adds WM_SYSCOMMAND, WM_ACTIVATE, WM_CAPTURECHANGED
   void FollowLink(const TViewItem& item);
+  // Says that a link out of the book could not be opened, naming it.
+  void ShowLinkFailure(const std::string& link);
   void GoBack();
   void Minimise();
   void ShowTheEnd();
+  // Ends a window drag and a slider drag, releasing the capture they hold.
+  void EndDrags();
   // The item under a window point, or null (also outside the page surface).
   const TViewItem* LinkAt(int x, int y) const;
 
@@ -154,6 +175,10 @@ inline constexpr const char* GreetingText =
 inline constexpr const char* GreetingCaption = "Congratulations!";
 inline constexpr const char* UnusableBookText = "This book cannot be opened:\r\n";
 inline constexpr const char* UnusableBookCaption = "Quillet";
+// Shown, followed by the link, when no program could be started for a link
+// that leaves the book (or the one started could not open it).
+inline constexpr const char* LinkFailedText = "No program could be started to open this link:\r\n";
+inline constexpr const char* LinkFailedCaption = "Quillet";
 
 // The program: decodes the interface pictures, loads the icon, creates the
 // reader window (start-up runs inside), shows and runs it, destroys it.

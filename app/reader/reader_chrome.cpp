@@ -1,5 +1,6 @@
 // The hidden controls: their areas in the hit map, their pictures in the
 // overlay, and the page slider down the right edge.
+#include <algorithm>
 #include <cmath>
 
 #include "app/reader/reader.h"
@@ -56,7 +57,12 @@ void TQuillet::BuildChrome() {
 // The window's height less the bottom margin and 20. The window is always
 // as high as the book's pages, so the page height stands for it: that holds
 // also while the window is minimised or the desktop keeps it smaller.
-int TQuillet::SliderBottom() { return Header().BookHeight - Header().BottomMargin - 20; }
+// The bottom margin is the book's, whatever it is: the slider's end stays
+// on the page (a margin beyond it leaves a slider of no length).
+int TQuillet::SliderBottom() {
+  const std::int64_t bottom = std::int64_t{Header().BookHeight} - Header().BottomMargin - 20;
+  return static_cast<int>(std::clamp<std::int64_t>(bottom, 0, Header().BookHeight));
+}
 
 void TQuillet::BuildSlider() {
   DecodeInterfacePictures();

@@ -8,8 +8,16 @@ using namespace plat;
 
 void TQuillet::TimerEvent(WPARAM id) {
   (void)id;  // every tick counts, whatever its timer
-  ReapLinkHandlers();
-  if (FadeStep == FadeIdle) return;
+  // A handler that found no program for its link says so only by its exit
+  // status; the reader then tells the user.
+  for (const std::string& link : ReapLinkHandlers()) ShowLinkFailure(link);
+  if (FadeStep == FadeIdle) {
+    // Nothing moves until the mouse does (which releases the timer again,
+    // in its old phase), so an idle reader sleeps instead of ticking; a
+    // handler still running keeps the tick, which reaps it.
+    if (PendingLinkHandlers() == 0) HoldTimer(Handle, ReaderTimerId);
+    return;
+  }
   AutoRepeat();
   LeaveCheck();
   ++FadeStep;

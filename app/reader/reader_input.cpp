@@ -17,8 +17,14 @@ bool TQuillet::Dispatch(TMessage& m) {
       if (m.WParam == SC_CLOSE) Stop();
       return true;
     case WM_ACTIVATE:
+      // Activation moving either way ends a drag, and the capture with it.
+      EndDrags();
+      return true;
     case WM_CAPTURECHANGED:
+      // The capture has gone (released, or taken by another window): the
+      // drag ends without releasing someone else's capture.
       Dragging = false;
+      SliderDragging = false;
       return true;
     default:
       return TWin::Dispatch(m);
@@ -62,6 +68,7 @@ void TQuillet::MouseMove(int x, int y) {
   const Point p = ClampPoint(x, y);
   x = p.x;
   y = p.y;
+  ReleaseTimer(Handle, ReaderTimerId);  // a fade starts or goes on
   Point pointer;
   GetCursorPos(&pointer);
   if (Dragging) MoveTo(pointer.x - DragX, pointer.y - DragY);
@@ -73,7 +80,7 @@ void TQuillet::MouseMove(int x, int y) {
   if (FadeStep > 0) FadeStep = 0;            // back to the start of the hold
   if (HoverControl != c) {
     // The old control's pictures leave the composite at once.
-    Surface->View->CopyTo(*Composite, 0, 0);
+    RestoreComposite();
     HoverControl = static_cast<std::uint16_t>(c);
     FadeStep = -10;
   }
@@ -96,26 +103,28 @@ void TQuillet::MouseButton(bool pressed, std::int32_t button, int x, int y) {
   if (pressed) RepeatTicks = 0;
   const int c = ControlAt(x, y);
   const int g = GroupAt(x, y);
-  if (const TViewItem* item = LinkAt(x, y)) {
-    if (!pressed) {
-      // A window drag that ends over a link still ends.
-      if (Dragging) {
-        Dragging = false;
-        ReleaseCapture();
-      }
-      FollowLink(*item);
+  // Any release ends every drag first, wherever it lands (a link, a
+  // control, outside the window): nothing may follow a mouse whose button
+  // is up. A window drag ends where the release says the pointer is (the
+  // last pointer step before it may never have come as a move).
+  const bool endsDrag = !pressed && (Dragging || SliderDragging);
+  if (endsDrag) {
+    if (Dragging) {
+      Point pointer;
+      GetCursorPos(&pointer);
+      MoveTo(pointer.x - DragX, pointer.y - DragY);
     }
+    EndDrags();
+  }
+  if (const TViewItem* item = LinkAt(x, y)) {
+    if (!pressed) FollowLink(*item);
     return;
   }
-  if (c == 0) {
-    Dragging = pressed;
-    if (pressed) {
-      SetCapture(Handle);
-      DragX = rawX;
-      DragY = rawY;
-    } else {
-      ReleaseCapture();
-    }
+  if (c == 0 && pressed) {
+    Dragging = true;
+    SetCapture(Handle);
+    DragX = rawX;
+    DragY = rawY;
   }
   if (pressed) {
     if (c == 2) Book->GoNext();
@@ -127,7 +136,7 @@ void TQuillet::MouseButton(bool pressed, std::int32_t button, int x, int y) {
       if (g == 4) GoBack();
     }
     if (c == 4) {
-      if (g == 1 && !Dragging && !SliderDragging) {
+      if (g == 1 && !endsDrag) {
         FadeLevel = 0;
         Stop();
         return;
@@ -136,18 +145,19 @@ void TQuillet::MouseButton(bool pressed, std::int32_t button, int x, int y) {
     }
   }
   if (c == 5 && pressed) {
+    // The slider keeps the mouse until the release, which may come from
+    // anywhere on the screen.
     SliderDragging = true;
+    SetCapture(Handle);
     SliderToPage(x, y);
   }
-  if (!pressed) {
-    SliderDragging = false;
-    // A release anywhere ends a window drag, so that the window never keeps
-    // following a mouse whose button is up.
-    if (Dragging) {
-      Dragging = false;
-      ReleaseCapture();
-    }
-  }
+}
+
+void TQuillet::EndDrags() {
+  const bool any = Dragging || SliderDragging;
+  Dragging = false;
+  SliderDragging = false;
+  if (any && GetCapture() == Handle) ReleaseCapture();
 }
 
 void TQuillet::FollowLink(const TViewItem& item) {
@@ -168,8 +178,18 @@ void TQuillet::FollowLink(const TViewItem& item) {
     Book->SetPage(target);
     return;
   }
-  // Anything else leaves the book: the desktop's handler opens it.
-  OpenExternalLink(link);
+  // Anything else leaves the book: the desktop's handler opens it. When
+  // none can be started the reader says so, naming the link so that it can
+  // be opened by hand; one that starts is reaped by the tick.
+  if (!OpenExternalLink(link)) {
+    ShowLinkFailure(link);
+    return;
+  }
+  ReleaseTimer(Handle, ReaderTimerId);
+}
+
+void TQuillet::ShowLinkFailure(const std::string& link) {
+  RunMessage(FitMessageLines(LinkFailedText + link), LinkFailedCaption, {"Ok"});
 }
 
 void TQuillet::GoBack() {
@@ -190,6 +210,6 @@ void TQuillet::ShowTheEnd() {
   ButtonDown = false;  // stops an auto-repeat
   // ... and ends a slider drag: its release may well land on the message
   // window, and the page must not follow a mouse whose button is up.
-  SliderDragging = false;
+  EndDrags();
   RunMessage("THE END", "THE END", {"Ok"});
 }

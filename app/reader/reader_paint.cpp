@@ -1,19 +1,72 @@
 // A page on its way to the screen: rendered once per page change into the
-// page surface, composed with the hovered control's faded pictures, copied
-// to the window in one transfer.
+// page surface (only what differs from the page before), the hovered
+// control's faded pictures composed over their region, and only what
+// changed copied to the window.
 #include "app/reader/reader.h"
+
+#include <algorithm>
+
 #include "base/text.h"
 #include "styles/styles.h"
 #include "layout/hit_map.h"
 #include "layout/page_draw.h"
+#include "gfx/pixel_loops.h"
 
 using namespace plat;
+
+namespace {
+
+// Rectangles merged into few: sorted by top, each joins the one before when
+// they share at least half the height of the taller one and lie at most 32
+// pixels apart, as the pieces of one text line do. The result covers at
+// least what the input covered.
+std::vector<Rect> Coalesce(std::vector<Rect> rects) {
+  std::sort(rects.begin(), rects.end(), [](const Rect& a, const Rect& b) {
+    return a.top != b.top ? a.top < b.top : a.left < b.left;
+  });
+  std::vector<Rect> out;
+  for (const Rect& r : rects) {
+    if (r.right <= r.left || r.bottom <= r.top) continue;
+    bool merged = false;
+    // The last few kept: pieces of a line may come between those of the
+    // lines of the other page.
+    for (std::size_t k = out.size(), seen = 0; k-- > 0 && seen < 4; ++seen) {
+      Rect& o = out[k];
+      const int shared = std::min(o.bottom, r.bottom) - std::max(o.top, r.top);
+      const int taller = std::max(o.bottom - o.top, r.bottom - r.top);
+      const int gap = std::max(o.left, r.left) - std::min(o.right, r.right);
+      if (2 * shared >= taller && gap <= 32) {
+        o = {std::min(o.left, r.left), std::min(o.top, r.top), std::max(o.right, r.right),
+             std::max(o.bottom, r.bottom)};
+        merged = true;
+        break;
+      }
+    }
+    if (!merged) out.push_back(r);
+  }
+  return out;
+}
+
+}  // namespace
 
 void TQuillet::RenderPage() {
   if (!Surface || !Background || !LinkMap) return;
   const TBookHeader& h = Header();
   TXif& view = *Surface->View;
-  Background->CopyTo(view, 0, 0);
+  // Surface is Background except where the last page drew: putting those
+  // rectangles back is the whole copy. Everything drawn from here on is
+  // noted, both by the view's own operations and through its context.
+  const bool fresh = SurfaceFresh;
+  if (fresh) {
+    Background->CopyTo(view, 0, 0);
+    SurfaceFresh = false;
+  } else {
+    for (const Rect& r : PageDrawn)
+      Background->CopyRect(view, r.left, r.top, r.right - r.left, r.bottom - r.top, r.left, r.top);
+  }
+  std::vector<Rect> drawn;
+  view.Touched = &drawn;
+  TrackDrawing(Surface->DC(), &drawn);
   const int W = view.Width, H = view.Height;
   if (Book->IsTwoPage() && h.ShowSpine != 0 && Book->IsPastFirst())
     view.FrameRect((W - 1) / 2, 0, (W - 1) / 2 + 1, H - 1, h.SpineColor);
@@ -25,10 +78,24 @@ void TQuillet::RenderPage() {
   DrawPageLines(h.LeftMargin, h.TopMargin, page, 0, h.BottomMargin, column);
   if (Book->IsTwoPage() && Book->IsPastFirst()) {
     if (TPage* right = Book->NextPage())
-      DrawPageLines(h.BookWidth - column - h.LeftMargin, h.TopMargin, *right, 0, h.BottomMargin,
-                    column);
+      DrawPageLines(Book->RightColumnX(), h.TopMargin, *right, 0, h.BottomMargin, column);
   }
   DrawPageNumbers();
+  view.Touched = nullptr;
+  TrackDrawing(Surface->DC(), nullptr);
+  // What changed: what the last page drew and what this one drew (all of
+  // it after a fresh copy).
+  ChangedRects.clear();
+  if (fresh) {
+    ChangedRects.push_back({0, 0, W, H});
+  } else {
+    drawn = Coalesce(std::move(drawn));
+    ChangedRects = PageDrawn;
+    ChangedRects.insert(ChangedRects.end(), drawn.begin(), drawn.end());
+    ChangedRects = Coalesce(std::move(ChangedRects));
+  }
+  PageDrawn = fresh ? Coalesce(std::move(drawn)) : std::move(drawn);
+  SurfaceChanged = true;
   Recompose = true;
   Paint();
 }
@@ -78,23 +145,101 @@ static std::uint8_t FadeTransparency(double level) {
   return static_cast<std::uint8_t>(t);
 }
 
+namespace {
+
+bool IsEmpty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// The smallest rectangle holding both.
+Rect Union(const Rect& a, const Rect& b) {
+  if (IsEmpty(a)) return b;
+  if (IsEmpty(b)) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
+// The window shows Surface, except inside Blended, where it shows
+// Composite: there the hovered control's pictures are blended over a copy of
+// Surface's pixels. Un-blending therefore copies nothing; the region only has
+// to be drawn again from Surface.
+void TQuillet::RestoreComposite() {
+  if (!Surface || !Composite) return;
+  if (SurfaceChanged) {
+    SurfaceChanged = false;
+    if (ChangedRects.empty()) {  // new surfaces, nothing drawn yet
+      Unshown = {0, 0, Composite->Width, Composite->Height};
+    } else {
+      UnshownRects.insert(UnshownRects.end(), ChangedRects.begin(), ChangedRects.end());
+      ChangedRects.clear();
+    }
+  }
+  Unshown = Union(Unshown, Blended);
+  Blended = {};
+}
+
 void TQuillet::Compose() {
   if (!Surface || !Composite) return;
-  Surface->View->CopyTo(*Composite, 0, 0);
+  RestoreComposite();
   if (HoverControl == 0 || !OverlaySurface) return;
   const TClickRegion* rec = FindRegion(HoverControl);
   if (!rec) return;
-  OverlaySurface->BlendRect(*Composite, rec->Left, rec->Top, rec->Right - rec->Left,
-                            rec->Bottom - rec->Top + 1, rec->Left, rec->Top, 0,
-                            FadeTransparency(FadeLevel));
+  const int w = rec->Right - rec->Left, h = rec->Bottom - rec->Top + 1;
+  // What the blend can touch: the region cut to the views.
+  const TXif& view = *Surface->View;
+  const Rect region{std::max(rec->Left, 0), std::max(rec->Top, 0),
+                    std::min({rec->Left + w, Composite->Width, OverlaySurface->Width, view.Width}),
+                    std::min({rec->Top + h, Composite->Height, OverlaySurface->Height, view.Height})};
+  if (IsEmpty(region)) return;
+  // Row by row, the overlay blended over Surface's row straight into
+  // Composite: the same pixels as copying the region and blending over the
+  // copy, in one pass.
+  const std::uint8_t t = FadeTransparency(FadeLevel);
+  const int n = region.right - region.left;
+  for (int y = region.top; y < region.bottom; ++y) {
+    std::uint32_t* to = Composite->PixelAddress(region.left, y);
+    const std::uint32_t* over = OverlaySurface->PixelAddress(region.left, y);
+    const std::uint32_t* under = view.PixelAddress(region.left, y);
+    if (t == 0 || t == 255) {
+      CopyPixels(under, to, n);
+      if (t == 0) CopyPixelsKeyed(over, to, n, 0);
+    } else {
+      BlendPixelsKeyedOver(over, under, to, n, 0, t);
+    }
+  }
+  Blended = region;
+  Unshown = Union(Unshown, Blended);
 }
 
+// The whole window when the system asks for it (an update region), else only
+// what changed in Composite since it was last drawn: a fade tick draws the
+// hovered control's region and nothing more.
 void TQuillet::Paint() {
-  if (!Handle || !Composite) return;
-  if (!Recompose && !GetUpdateRect(Handle, nullptr, false)) return;
+  if (!Handle || !Composite || !Surface) return;
+  const bool exposed = GetUpdateRect(Handle, nullptr, false);
+  if (!Recompose && !exposed) return;
   BeginPaint(Handle);
   if (Recompose) Compose();
-  Composite->Draw(DC, 0, 0);  // the window's own context, not BeginPaint's
+  if (exposed) Unshown = {0, 0, Composite->Width, Composite->Height};
+  // The window's own context, not BeginPaint's: Surface's rectangles that
+  // changed, then the blended region over them. Surface's part is skipped
+  // when the blend covers all that changed (a fade tick).
+  auto draw = [this](HDC from, const Rect& r) {
+    BitBlt(DC, r.left, r.top, r.right - r.left, r.bottom - r.top, from, r.left, r.top, SRCCOPY);
+  };
+  if (exposed) UnshownRects.clear();
+  Rect all = Unshown;
+  for (const Rect& r : UnshownRects) all = Union(all, r);
+  const bool insideBlend = UnshownRects.empty() && !IsEmpty(Blended) &&
+                           Unshown.left >= Blended.left && Unshown.top >= Blended.top &&
+                           Unshown.right <= Blended.right && Unshown.bottom <= Blended.bottom;
+  if (!IsEmpty(Unshown) && !insideBlend) draw(Surface->DC(), Unshown);
+  for (const Rect& r : UnshownRects) draw(Surface->DC(), r);
+  const Rect blendedPart{std::max(all.left, Blended.left), std::max(all.top, Blended.top),
+                         std::min(all.right, Blended.right), std::min(all.bottom, Blended.bottom)};
+  if (!IsEmpty(all) && !IsEmpty(blendedPart)) draw(Composite->DC, blendedPart);
+  Unshown = {};
+  UnshownRects.clear();
   EndPaint(Handle);
   Recompose = false;
 }

@@ -1,14 +1,13 @@
 // Printing the book's pages: every page of the chosen range is shown in the
-// window, rendered, enlarged by whole printer dots per screen pixel and sent
-// as one picture in a print document of its own.
+// window, rendered, and sent as one picture in a print document of its own,
+// each pixel a block of whole printer dots.
 #include <cstdint>
-#include <new>
 #include <string>
 
 #include "app/reader/reader.h"
 #include "app/print/print_dialog.h"
 #include "app/print/print_service.h"
-#include "app/print/print_zoom.h"
+#include "app/print/print_blocks.h"
 #include "dialogs/message_window.h"
 
 using namespace plat;
@@ -52,23 +51,25 @@ void TQuillet::PrintPages() {
   for (std::uint32_t i = pd.FromPage; i <= pd.ToPage && static_cast<std::int32_t>(i) <= last; ++i) {
     Book->SetPage(static_cast<std::int32_t>(i));
     RenderPage();
-    DocInfo di;
-    di.docName = PrintDocumentName;
-    StartDocA(pd.DC, &di);
     const int fx = ScaleFactor(GetDeviceCaps(pd.DC, LOGPIXELSX));
     const int fy = ScaleFactor(GetDeviceCaps(pd.DC, LOGPIXELSY));
     const std::int64_t w = std::int64_t{Surface->Width()} * fx;
     const std::int64_t h = std::int64_t{Surface->Height()} * fy;
+    // A sheet that cannot be made is not begun, and one that fails while it
+    // is made is abandoned: nothing blank is ever delivered. The next page
+    // is still tried (memory may be there for a smaller one).
     if (w > MaxPrintSide || h > MaxPrintSide) {
       if (failure.empty()) failure = "The pages are too large for this printer's resolution.";
-    } else {
-      try {
-        // Blocks of exactly fx x fy dots per pixel (see app/print/print_zoom.cpp).
-        std::unique_ptr<TXif> z = EnlargeByBlocks(*Surface->View, fx, fy);
-        z->Draw(pd.DC, 0, 0);
-      } catch (const std::bad_alloc&) {
-        if (failure.empty()) failure = "There is not enough memory to print the pages.";
-      }
+      continue;
+    }
+    DocInfo di;
+    di.docName = PrintDocumentName;
+    if (StartDocA(pd.DC, &di) <= 0) continue;  // the context knows why
+    // Blocks of exactly fx x fy dots per pixel, from the surface itself.
+    if (!PrintBlocks(pd.DC, *Surface->View, fx, fy)) {
+      AbortDoc(pd.DC);
+      if (failure.empty()) failure = "There is not enough memory to print the pages.";
+      continue;
     }
     EndDoc(pd.DC);
   }

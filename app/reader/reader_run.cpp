@@ -1,8 +1,10 @@
 // The program: the same on every backend. The program entries only pick the
 // backend (at link time) and call RunReader.
+#include <csignal>
 #include <cstdio>
 
 #include "app/reader/reader.h"
+#include "app/reader/reader_control.h"
 #include "book/loader.h"
 #include "book/interface_pictures.h"
 #include "dialogs/message_window.h"
@@ -16,6 +18,9 @@ TQuillet* Running = nullptr;
 TQuillet* RunningReader() { return Running; }
 
 int RunReader() {
+  // A file size limit must not kill the reader at its last settings write:
+  // the write fails instead (EFBIG), and the store stays as it was.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Before anything else: without a display nothing could be shown, and
   // nothing may be stored (the first-start greeting would be spent unseen).
   std::string noWindows;
@@ -23,6 +28,7 @@ int RunReader() {
     std::fprintf(stderr, "cannot open a window: %s\n", noWindows.c_str());
     return NoDisplayExitCode;
   }
+  const std::unique_ptr<TControlChannel> control = OpenControlChannel();  // tests only
   DecodeInterfacePictures();
   // The executable's icon resource: our artwork, registered under its name.
   int iconWidth = 0, iconHeight = 0;
@@ -36,10 +42,13 @@ int RunReader() {
   window->Create();  // the whole start-up runs in here
   if (!window->BookUsable()) {
     // Nothing is shown of the window and nothing is stored: say why, end.
-    const std::string text = UnusableBookText + window->Unusable;
+    const std::string reason = window->Unusable;
     window->Stop();
     window->Destroy();
-    std::fprintf(stderr, "quillet: %s\n", text.c_str());
+    // One line on standard error: the message's line break is the window's.
+    std::string line = UnusableBookText;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    std::fprintf(stderr, "quillet: %s %s\n", line.c_str(), reason.c_str());
     // The reason names a file and a place and is longer than a message
     // line: broken into lines, so that all of it can be read.
     RunMessage(UnusableBookText + FitMessageLines(window->Unusable), UnusableBookCaption, {"Ok"});

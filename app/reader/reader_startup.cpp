@@ -28,7 +28,6 @@ void TQuillet::AfterCreate() {
   SetStyle(WS_SYSMENU);  // no caption, border or sizing; keeps the taskbar button
   SetParent(Handle, nullptr);
   OpenBook();
-  if (BookUsable()) CheckPageArea();
   if (!BookUsable()) {
     // Nothing more is built: the program shows why and ends.
     if (Unusable.empty()) Unusable = "the book has no pages";
@@ -54,19 +53,6 @@ void TQuillet::AfterCreate() {
   LastSpaceTick = 0;
   SpaceUsed = false;
   History.clear();
-}
-
-// The window keeps six page-sized images (page surface, composite,
-// background, hit and overlay surfaces, link map); a book whose page area
-// would need more than ReaderMaxPageAreaPixels each is refused at start-up
-// rather than failing on some later page turn.
-void TQuillet::CheckPageArea() {
-  const TBookHeader& h = Header();
-  const std::int64_t pixels = std::int64_t{h.BookWidth} * h.BookHeight;
-  if (h.BookWidth >= 1 && h.BookHeight >= 1 && pixels <= ReaderMaxPageAreaPixels) return;
-  Unusable = "its page area of " + IntToText(h.BookWidth) + " x " + IntToText(h.BookHeight) +
-             " pixels is larger than this reader shows (" + IntToText(ReaderMaxPageAreaPixels) +
-             " pixels at most)";
 }
 
 void TQuillet::BeforeDestroy() {
@@ -111,9 +97,19 @@ void TQuillet::CreateSurfaces() {
   Surface = std::make_unique<TSurface>(PageAreaWidth, h.BookHeight);
   SetCurrentSurface(Surface.get());
   Surface->Transparency = h.ImageTransparency;
+  Surface->View->Clear(0xFFFFFF);  // what the window shows until the first page is drawn
   SetBkMode(Surface->DC(), TRANSPARENT);
-  Composite = std::make_unique<TXif>(PageAreaWidth, h.BookHeight, false);
+  // A device-kind view, so that painting copies straight from it to the
+  // window, and only the part that changed.
+  Composite = std::make_unique<TXif>(PageAreaWidth, h.BookHeight, true);
   Composite->Clear(0xFFFFFF);  // shown only until the first page is composed
+  SurfaceChanged = true;
+  SurfaceFresh = true;
+  PageDrawn.clear();
+  ChangedRects.clear();
+  UnshownRects.clear();
+  Blended = {};
+  Unshown = {0, 0, Composite->Width, Composite->Height};
   // The key's low three bytes are the stored bytes in their order (blue,
   // green, red), the top byte stays as it was.
   Surface->TransparentColor = (Surface->TransparentColor & 0xFF000000u) |
@@ -122,11 +118,15 @@ void TQuillet::CreateSurfaces() {
                               (std::uint32_t{h.ImageTransparentColor[2]} << 16);
 }
 
+// Centred on the primary display, which on a desktop of several displays
+// need not start at (0, 0).
 void TQuillet::FitAndCentre() {
   const int screenWidth = GetDeviceCaps(DC, HORZRES);
   const int screenHeight = GetDeviceCaps(DC, VERTRES);
+  Rect display{0, 0, screenWidth, screenHeight};
+  GetPrimaryDisplayRect(&display);
   SetSize(PageAreaWidth, Header().BookHeight);
-  MoveTo(screenWidth / 2 - Width() / 2, screenHeight / 2 - Height() / 2);
+  MoveTo(display.left + screenWidth / 2 - Width() / 2, display.top + screenHeight / 2 - Height() / 2);
 }
 
 namespace {
@@ -143,6 +143,7 @@ const TXif* BackgroundPicture(std::int32_t number) {
 }  // namespace
 
 void TQuillet::BuildBackground() {
+  SurfaceFresh = true;  // the page surface no longer equals this background outside PageDrawn
   const TBookHeader& h = Header();
   Background = std::make_unique<TXif>(PageAreaWidth, h.BookHeight, false);
   const TXif* picture = BackgroundPicture(h.BackgroundImage);
@@ -175,7 +176,12 @@ void TQuillet::FitWidthToPage() {
   if (Width() == target) return;
   PageAreaWidth = target;
   FadeLevel = 0;
-  SliderDragging = false;
+  if (SliderDragging) {
+    // The slider the drag held is rebuilt for the new width: the drag ends,
+    // and the mouse it held is given back (unless a window drag holds it).
+    SliderDragging = false;
+    if (!Dragging && GetCapture() == Handle) ReleaseCapture();
+  }
   SetSize(target, Height());  // the left edge stays; the window is not centred again
   CreateSurfaces();
   BuildChrome();

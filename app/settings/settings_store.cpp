@@ -8,14 +8,26 @@
 // journal back. Writers take the write lock up front (BEGIN IMMEDIATE) and
 // wait up to BusyTimeoutMs for each other instead of failing.
 //
-// A file that SQLite reports as damaged (not a database, or corrupt) is never
-// deleted or overwritten: it is renamed aside, and the store starts afresh.
+// A store that fails its integrity check (not a database, cut short, corrupt,
+// or with a journal beside it that is no journal) is never deleted or
+// written in place: it is renamed aside whole, journal included, and the
+// store starts afresh. The check runs before anything is read or written,
+// under a lock of our own (flock on the file, apart from SQLite's own
+// locks), which every reader and writer holds for its whole use of the
+// file: a journal found under it belongs to no living writer, so it is
+// either a hot journal SQLite rolls back, or garbage.
 #include "app/settings/settings_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -47,25 +59,6 @@ Outcome FromCode(int rc) {
   if (IsDamage(rc)) return Outcome::Damaged;
   return rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW ? Outcome::Done
                                                                    : Outcome::Failed;
-}
-
-// The identity of the file a connection was opened on, so that a file found
-// damaged is only moved aside if it is still the one at the path (another
-// process may have moved it and made a fresh one meanwhile).
-struct FileId {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  bool valid = false;
-};
-
-FileId IdOf(const std::string& file) {
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) return {};
-  return {st.st_dev, st.st_ino, true};
-}
-
-bool SameFile(const FileId& a, const FileId& b) {
-  return a.valid && b.valid && a.dev == b.dev && a.ino == b.ino;
 }
 
 Outcome Open(const std::string& file, bool create, Db& db) {
@@ -153,6 +146,84 @@ Outcome TryWrite(const std::string& file, const std::string& keyPath, const std:
   return Exec(db.get(), "COMMIT");
 }
 
+// The store's own lock: an exclusive flock on the file at the path, taken
+// (waiting up to BusyTimeoutMs) only once the path still names the file
+// locked, so that a store moved aside meanwhile is not the one used.
+class StoreLock {
+ public:
+  StoreLock() = default;
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
+  // Closed only after SQLite has closed its own connection: closing any
+  // descriptor of the file drops the process's POSIX locks on it.
+  ~StoreLock() { Release(); }
+
+  bool Take(const std::string& file, bool create) {
+    Release();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(BusyTimeoutMs);
+    for (;;) {
+      fd_ = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
+      if (fd_ < 0) return false;
+      int rc;
+      while ((rc = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EWOULDBLOCK &&
+             std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (rc != 0) {
+        Release();
+        return false;
+      }
+      struct stat held {}, named {};
+      if (::fstat(fd_, &held) == 0 && ::stat(file.c_str(), &named) == 0 &&
+          held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        return true;
+      Release();  // moved aside (or replaced) while we waited: once more
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+    }
+  }
+
+ private:
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int fd_ = -1;
+};
+
+// The first bytes of a file (fewer when it is shorter).
+std::string Head(const std::string& file, std::size_t n) {
+  std::string bytes(n, '\0');
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return {};
+  const ssize_t got = ::read(fd, bytes.data(), n);
+  ::close(fd);
+  bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return bytes;
+}
+
+// Whether the store (its lock held) passes: the file empty or a database,
+// a journal beside it empty or a journal, and SQLite's integrity check.
+Outcome CheckStore(const std::string& file) {
+  static const std::string DbMagic("SQLite format 3\0", 16);
+  static const std::string JournalMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+  const std::string head = Head(file, DbMagic.size());
+  if (!head.empty() && head != DbMagic) return Outcome::Damaged;
+  const std::string journal = Head(file + "-journal", JournalMagic.size());
+  if (!journal.empty() && journal != JournalMagic && journal != std::string(journal.size(), '\0'))
+    return Outcome::Damaged;
+  Db db;
+  Outcome o = Open(file, false, db);
+  if (o != Outcome::Done) return o;
+  Stmt stmt;
+  o = Prepare(db.get(), "PRAGMA integrity_check(1)", stmt);
+  if (o != Outcome::Done) return o;
+  const int rc = sqlite3_step(stmt.get());
+  if (rc != SQLITE_ROW) return FromCode(rc) == Outcome::Done ? Outcome::Failed : FromCode(rc);
+  const unsigned char* verdict = sqlite3_column_text(stmt.get(), 0);
+  return verdict && std::strcmp(reinterpret_cast<const char*>(verdict), "ok") == 0
+             ? Outcome::Done
+             : Outcome::Damaged;
+}
+
 bool MakeFolderFor(const std::string& file) {
   const std::filesystem::path folder = std::filesystem::path(file).parent_path();
   std::error_code ec;
@@ -168,11 +239,6 @@ bool MakeFolderFor(const std::string& file) {
 bool Exists(const std::string& name) {
   std::error_code ec;
   return std::filesystem::exists(std::filesystem::symlink_status(name, ec));
-}
-
-// Moves the file aside unless it is no longer the one found damaged.
-void MoveAsideIfSame(const std::string& file, const FileId& damaged) {
-  if (SameFile(IdOf(file), damaged)) MoveAside(file);
 }
 
 }  // namespace
@@ -201,26 +267,27 @@ bool ReadValue(const std::string& file, const std::string& keyPath, const std::s
                std::string& value) {
   value.clear();
   if (file.empty() || !Exists(file)) return false;
-  const FileId id = IdOf(file);
+  StoreLock lock;
+  if (!lock.Take(file, false)) return false;
+  Outcome o = CheckStore(file);
   bool found = false;
-  if (TryRead(file, keyPath, name, value, found) == Outcome::Damaged) {
-    MoveAsideIfSame(file, id);
-    value.clear();
-    return false;
-  }
-  if (!found) value.clear();
-  return found;
+  if (o == Outcome::Done) o = TryRead(file, keyPath, name, value, found);
+  if (o == Outcome::Damaged) MoveAside(file);  // the locked file is the one at the path
+  if (o != Outcome::Done || !found) value.clear();
+  return o == Outcome::Done && found;
 }
 
 bool WriteValue(const std::string& file, const std::string& keyPath, const std::string& name,
                 const std::string& value) {
   if (file.empty() || !MakeFolderFor(file)) return false;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const FileId id = IdOf(file);
-    const Outcome o = TryWrite(file, keyPath, name, value);
+    StoreLock lock;
+    if (!lock.Take(file, true)) return false;
+    Outcome o = CheckStore(file);
+    if (o == Outcome::Done) o = TryWrite(file, keyPath, name, value);
     if (o == Outcome::Done) return true;
     if (o == Outcome::Failed) return false;
-    MoveAsideIfSame(file, id);
+    MoveAside(file);
   }
   return false;
 }

@@ -39,7 +39,8 @@ bool Pump(std::uint32_t waitMs);
 void PollFoundNothing();
 
 std::uint32_t Now();  // milliseconds
-Size Screen();
+Size Screen();         // the primary display's size
+Point ScreenOrigin();  // and its top-left corner on the desktop
 
 }  // namespace plat::backend
 

@@ -16,6 +16,9 @@ namespace {
 // cleanly instead of exhausting memory.
 constexpr std::int64_t kMaxSide = 1 << 16;
 constexpr std::int64_t kMaxSectionBytes = std::int64_t{1} << 30;
+// Sections of at least this many bytes are refused (0: none), as if memory
+// had run out; set by tests through RefuseSectionsFrom.
+std::int64_t RefusedFrom = 0;
 
 class Registry {
  public:
@@ -129,8 +132,9 @@ PixelSpan DrawingPixels(const DcRec& dc) {
 }
 
 void PixelsDrawn(const DcRec& dc, const Rect& changed) {
-  if (dc.kind == DcRec::Kind::Window && changed.right > changed.left && changed.bottom > changed.top)
-    WindowPixelsChanged(dc.window, changed);
+  if (changed.right <= changed.left || changed.bottom <= changed.top) return;
+  if (dc.drawnRects) dc.drawnRects->push_back(changed);
+  if (dc.kind == DcRec::Kind::Window) WindowPixelsChanged(dc.window, changed);
 }
 
 }  // namespace plat::detail
@@ -138,6 +142,8 @@ void PixelsDrawn(const DcRec& dc, const Rect& changed) {
 namespace plat {
 
 using namespace detail;
+
+void detail::RefuseSectionsFrom(std::int64_t bytes) { RefusedFrom = bytes; }
 
 HDC CreateCompatibleDC(HDC dc) {
   // Any context, or none, yields a memory context: there is one pixel format.
@@ -159,6 +165,7 @@ HBITMAP CreateDIBSection(HDC, const BitmapHeader* header, std::uint32_t, void** 
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
       width * height * 4 > kMaxSectionBytes)
     return nullptr;
+  if (RefusedFrom > 0 && width * height * 4 >= RefusedFrom) return nullptr;
 
   auto bitmap = std::make_unique<BitmapObj>();
   const auto bytes = static_cast<std::size_t>(width * height * 4);
@@ -238,6 +245,10 @@ int SetBkMode(HDC dc, int mode) {
   const int previous = context->bkMode;
   context->bkMode = mode;
   return previous;
+}
+
+void TrackDrawing(HDC dc, std::vector<Rect>* rects) {
+  if (DcRec* rec = LiveDC(dc)) rec->drawnRects = rects;
 }
 
 }  // namespace plat

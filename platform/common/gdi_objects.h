@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/api.h"
 #include "platform/common/seams.h"
@@ -82,6 +83,7 @@ struct DcRec {
   COLORREF textColor = 0;
   int bkMode = OPAQUE;
   HWND window = nullptr;                           // window contexts
+  std::vector<Rect>* drawnRects = nullptr;         // TrackDrawing's list, when set
   std::unique_ptr<detail::PrintTarget> printer;    // printer contexts
 };
 

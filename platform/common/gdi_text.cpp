@@ -103,9 +103,14 @@ bool DrawRun(DcRec& dc, int x, int y, const char* chars, int length, const std::
   const std::int64_t width = RunWidth(*face, text, length, advances);
   const std::int64_t runLeft = std::min<std::int64_t>(x, x + width);
   const std::int64_t runRight = std::max<std::int64_t>(x, x + width);
-  Box drawn{runLeft, y, runRight, baseline + m.descent};
-
-  if (dc.bkMode == OPAQUE) FillBox(px, clip, drawn, Ink{0xFF, 0xFF, 0xFF});
+  // What the run changes: its cell when the background is filled, else
+  // only the glyphs and lines drawn (a run of spaces changes nothing).
+  const Box cell{runLeft, y, runRight, baseline + m.descent};
+  Box drawn{0, 0, 0, 0};
+  if (dc.bkMode == OPAQUE) {
+    FillBox(px, clip, cell, Ink{0xFF, 0xFF, 0xFF});
+    drawn = cell;
+  }
   std::int64_t pen = x;
   for (int i = 0; i < length; ++i) {
     const Glyph& g = face->GlyphOf(text[i]);
@@ -119,10 +124,12 @@ bool DrawRun(DcRec& dc, int x, int y, const char* chars, int length, const std::
   if (fd.underline) {
     const std::int64_t top = baseline + m.underlineTop;
     FillBox(px, clip, {runLeft, top, runRight, top + m.underlineThickness}, ink);
+    drawn = drawn.Union({runLeft, top, runRight, top + m.underlineThickness});
   }
   if (fd.strikeOut) {
     const std::int64_t top = baseline + m.strikeTop;
     FillBox(px, clip, {runLeft, top, runRight, top + m.strikeThickness}, ink);
+    drawn = drawn.Union({runLeft, top, runRight, top + m.strikeThickness});
   }
 
   const Box changed = drawn.Intersect(clip);

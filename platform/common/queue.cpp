@@ -20,6 +20,7 @@ struct Timer {
   std::uint32_t interval = 0;
   std::uint32_t due = 0;
   std::uint64_t serial = 0;
+  bool held = false;
 };
 
 struct QueueState {
@@ -107,7 +108,7 @@ Timer* DueTimer(HWND filter) {
   const std::uint32_t now = backend::Now();
   Timer* best = nullptr;
   for (Timer& t : Q().timers) {
-    if (!Reached(t.due, now)) continue;
+    if (t.held || !Reached(t.due, now)) continue;
     if (filter ? t.window != filter : false) continue;
     if (!best || static_cast<std::int32_t>(t.due - best->due) < 0 ||
         (t.due == best->due && t.serial < best->serial))
@@ -170,7 +171,7 @@ std::uint32_t MsUntilNextTimer(HWND filter) {
   const std::uint32_t now = backend::Now();
   std::uint32_t wait = backend::WaitForever;
   for (const Timer& t : Q().timers) {
-    if (filter && t.window != filter) continue;
+    if (t.held || (filter && t.window != filter)) continue;
     const std::uint32_t left = Reached(t.due, now) ? 0 : t.due - now;
     wait = std::min(wait, left);
   }
@@ -183,6 +184,12 @@ void ForgetWindowMessages(HWND w) {
   auto& timers = Q().timers;
   timers.erase(std::remove_if(timers.begin(), timers.end(), [w](const Timer& t) { return t.window == w; }),
                timers.end());
+}
+
+void ForgetFocusNews() {
+  auto& q = Q().posted;
+  q.erase(std::remove_if(q.begin(), q.end(), [](const Message& m) { return m.message == InternalFocus; }),
+          q.end());
 }
 
 void ResetQueue() { Q() = QueueState{}; }
@@ -260,6 +267,7 @@ std::uintptr_t SetTimer(HWND w, std::uintptr_t id, std::uint32_t elapseMs, void*
     if (t.window == w && t.id == id) {
       t.interval = interval;
       t.due = due;
+      t.held = false;
       return id ? id : 1;
     }
   }
@@ -274,6 +282,37 @@ bool KillTimer(HWND w, std::uintptr_t id) {
                               [&](const Timer& t) { return t.window == w && t.id == id; }),
                timers.end());
   return timers.size() != before;
+}
+
+namespace {
+
+Timer* FindTimer(HWND w, std::uintptr_t id) {
+  for (Timer& t : Q().timers)
+    if (t.window == w && t.id == id) return &t;
+  return nullptr;
+}
+
+}  // namespace
+
+bool HoldTimer(HWND w, std::uintptr_t id) {
+  Timer* t = FindTimer(w, id);
+  if (!t) return false;
+  t->held = true;
+  return true;
+}
+
+// A tick that came due while held was one a running timer would have
+// delivered then (and rescheduled a period on): the next one due is the
+// first of due + k periods after now.
+bool ReleaseTimer(HWND w, std::uintptr_t id) {
+  Timer* t = FindTimer(w, id);
+  if (!t) return false;
+  if (t->held) {
+    t->held = false;
+    const std::uint32_t now = backend::Now();
+    if (Reached(t->due, now)) t->due += ((now - t->due) / t->interval + 1) * t->interval;
+  }
+  return true;
 }
 
 }  // namespace plat

@@ -36,6 +36,9 @@ std::uint32_t MsUntilNextTimer(HWND filter = nullptr);
 
 // Drops a dying window's queued messages and timers.
 void ForgetWindowMessages(HWND w);
+// Drops the native focus news still queued (InternalFocus): a backend that
+// has just asked for a window's activation knows it is out of date.
+void ForgetFocusNews();
 void ResetQueue();
 
 // The character a key types under the current shift/ctrl state, or 0.

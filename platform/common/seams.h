@@ -3,6 +3,7 @@
 // copies). Nothing outside platform/ and the printing code includes this.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -27,6 +28,9 @@ void WindowPixelsChanged(HWND w, const Rect& changed);
 Size ScreenSize();
 
 // ---- Provided by the graphics half -----------------------------------------
+// Fault injection for tests: from now on every bitmap section of at least
+// bytes is refused as if memory had run out (0 ends it).
+void RefuseSectionsFrom(std::int64_t bytes);
 // The context GetDC hands out for a window; freed by FreeWindowDC.
 HDC MakeWindowDC(HWND w);
 void FreeWindowDC(HDC dc);
@@ -44,6 +48,18 @@ class PrintTarget {
   virtual void Blit(int x, int y, int width, int height, const std::uint32_t* pixels,
                     int pixelsPerRow) = 0;
   virtual bool EndDoc() = 0;
+  // Abandons the open document: nothing of it is delivered.
+  virtual void AbortDoc() {}
+  // A picture of width x height pixels printed as blocks of fx x fy dots
+  // (fx, fy >= 1), its top-left at (x, y) dots. Its top row starts at topRow
+  // and the next row rowStep words further on (negative for bottom-up
+  // memory). By default it goes to Blit in bands of whole blocks, each at
+  // most BandPixels dots but never less than one row of blocks, so the dots
+  // of the whole sheet never exist at once. False when it could not be
+  // sent (no memory for a band).
+  static constexpr std::int64_t BandPixels = std::int64_t{1} << 22;
+  virtual bool BlitBlocks(int x, int y, int width, int height, const std::uint32_t* topRow,
+                          std::ptrdiff_t rowStep, int fx, int fy);
 };
 HDC CreatePrinterDC(std::unique_ptr<PrintTarget> target);
 // The target behind a printer context (null for other contexts).

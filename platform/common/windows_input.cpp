@@ -254,6 +254,8 @@ bool ReleaseCapture() {
   return true;
 }
 
+HCURSOR GetCursor() { return Windows().cursor; }
+
 HWND GetCapture() { return Live(Windows().capture); }
 
 bool GetCursorPos(Point* p) {

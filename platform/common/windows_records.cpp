@@ -163,6 +163,16 @@ bool DestroyWindow(HWND w) {
 
 bool IsWindow(HWND w) { return Live(w) != nullptr; }
 
+bool IsWindowVisible(HWND w) {
+  WindowRec* rec = Live(w);
+  return rec && rec->visible;
+}
+
+bool IsIconic(HWND w) {
+  WindowRec* rec = Live(w);
+  return rec && rec->minimized;
+}
+
 std::intptr_t GetWindowLongA(HWND w, int index) {
   WindowRec* rec = Live(w);
   if (!rec) return 0;
@@ -228,6 +238,14 @@ int GetSystemMetrics(int index) {
   if (index == SM_CXSCREEN) return s.cx;
   if (index == SM_CYSCREEN) return s.cy;
   return 0;
+}
+
+bool GetPrimaryDisplayRect(Rect* r) {
+  if (!r) return false;
+  const Size s = backend::Screen();
+  const Point o = backend::ScreenOrigin();
+  *r = {o.x, o.y, o.x + s.cx, o.y + s.cy};
+  return true;
 }
 
 std::uint32_t GetTickCount() { return backend::Now(); }

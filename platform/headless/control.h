@@ -50,6 +50,8 @@ inline constexpr std::uint32_t DefaultIdleLimitMs = 60000;
 void Reset();
 
 void SetScreenSize(int width, int height);
+// Where the virtual display sits on the desktop (its top-left corner).
+void SetScreenOrigin(int x, int y);
 
 // ---- Clock -----------------------------------------------------------------
 std::uint32_t Now();
@@ -93,6 +95,8 @@ bool Inspect(HWND w, WindowView* view);
 std::vector<HWND> LiveWindows();  // topmost first
 // A window's own pixels (0x00RRGGBB), window coordinates; 0 outside.
 std::uint32_t WindowPixel(HWND w, int x, int y);
+// All of a window's own pixels, top row first (empty for no such window).
+std::vector<std::uint32_t> WindowPixels(HWND w);
 // What the screen shows: showing windows composed in z-order over black.
 std::uint32_t ScreenPixel(int x, int y);
 std::vector<std::uint32_t> ScreenPixels();  // width*height, top row first

@@ -83,9 +83,14 @@ std::uint32_t Now() { return TheState().clock; }
 
 Size Screen() { return TheState().screen; }
 
+Point ScreenOrigin() { return TheState().screenOrigin; }
+
 }  // namespace plat::backend
 
 namespace plat {
+
+// The headless backend's idle hook serves its tools; there is nothing to watch.
+void SetIdleWatch(int, void (*)()) {}
 
 bool WindowSystemAvailable(std::string&) { return true; }  // the virtual screen is always there
 

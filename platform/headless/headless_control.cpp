@@ -36,6 +36,8 @@ void Reset() {
 
 void SetScreenSize(int width, int height) { TheState().screen = {std::max(1, width), std::max(1, height)}; }
 
+void SetScreenOrigin(int x, int y) { TheState().screenOrigin = {x, y}; }
+
 // ---- Clock -----------------------------------------------------------------
 
 std::uint32_t Now() { return TheState().clock; }
@@ -153,6 +155,15 @@ std::uint32_t WindowPixel(HWND w, int x, int y) {
   WindowRec* rec = detail::Live(w);
   if (!rec || x < 0 || y < 0 || x >= rec->Width() || y >= rec->Height() || rec->pixels.empty()) return 0;
   return rec->pixels[static_cast<std::size_t>(y) * rec->Width() + x];
+}
+
+std::vector<std::uint32_t> WindowPixels(HWND w) {
+  WindowRec* rec = detail::Live(w);
+  if (!rec) return {};
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(std::max(rec->Width(), 0)) *
+                                 static_cast<std::size_t>(std::max(rec->Height(), 0)));
+  if (rec->pixels.size() >= out.size()) std::copy_n(rec->pixels.begin(), out.size(), out.begin());
+  return out;
 }
 
 std::uint32_t ScreenPixel(int x, int y) {

@@ -2,9 +2,12 @@
 // queue (positions in screen pixels, keys as virtual-key codes).
 #include <SDL.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <climits>
 
+#include "platform/common/queue.h"
 #include "platform/common/windows.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_scale.h"
@@ -70,6 +73,28 @@ void OnMotion(const SDL_MouseMotionEvent& m) {
   LastSeen = {m.windowID, x, y};
 }
 
+// The window we last asked the desktop to focus, and when (sdl_state.h).
+struct FocusAsked {
+  std::uint32_t window = 0;
+  std::uint32_t since = 0;
+};
+FocusAsked Asked;
+
+// Whether a native focus change is news to pass on, or a leftover of our own
+// earlier requests still on its way.
+bool FocusNewsCounts(const SDL_WindowEvent& e) {
+  if (!Asked.window) return true;
+  if (SDL_GetTicks() - Asked.since > FocusRequestMs) {
+    Asked = {};
+    return true;
+  }
+  if (e.event == SDL_WINDOWEVENT_FOCUS_GAINED && e.windowID == Asked.window) {
+    Asked = {};
+    return true;
+  }
+  return false;
+}
+
 void OnWindowEvent(const SDL_WindowEvent& e) {
   HWND w = WindowOfId(e.windowID);
   if (!w) return;
@@ -77,8 +102,12 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_CLOSE: detail::InputCloseRequest(w); break;
     case SDL_WINDOWEVENT_EXPOSED: PresentAll(*w); break;
     case SDL_WINDOWEVENT_SHOWN: SetIconSizes(*w); break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: detail::InputFocus(w, true); break;
-    case SDL_WINDOWEVENT_FOCUS_LOST: detail::InputFocus(w, false); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      if (FocusNewsCounts(e)) detail::InputFocus(w, true);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      if (FocusNewsCounts(e)) detail::InputFocus(w, false);
+      break;
     case SDL_WINDOWEVENT_MINIMIZED:
       if (w->native) w->native->minimized = true;
       detail::InputMinimized(w, true);
@@ -121,7 +150,7 @@ void OnEvent(const SDL_Event& e) {
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      if (const int vk = VirtualKeyFor(e.key.keysym.sym))
+      if (const int vk = VirtualKeyFor(e.key.keysym.sym, (e.key.keysym.mod & KMOD_NUM) != 0))
         detail::InputKey(WindowOfId(e.key.windowID), vk, e.type == SDL_KEYDOWN, e.key.repeat != 0);
       break;
     case SDL_WINDOWEVENT: OnWindowEvent(e.window); break;
@@ -129,9 +158,88 @@ void OnEvent(const SDL_Event& e) {
   }
 }
 
+// A window the program moved under a held button (PointerCheckDue): until
+// the button is up, every pump asks X where the pointer is, since a step
+// SDL dropped wakes nothing. Waits are kept short meanwhile.
+std::uint32_t CheckPointerOf = 0;
+constexpr std::uint32_t PointerCheckMs = 20;
+
+// True when the pointer was found somewhere the program did not know of.
+bool CheckPointer() {
+  HWND w = WindowOfId(CheckPointerOf);
+  if (!w || !w->native || !detail::InputButtonHeld()) {
+    CheckPointerOf = 0;
+    return false;
+  }
+  Point now, known;
+  if (!QueryPointer(w->native->window, &now) || !GetCursorPos(&known)) return false;
+  now = {Ours(now.x), Ours(now.y)};  // X's screen pixels to ours
+  if (now.x == known.x && now.y == known.y) return false;
+  detail::InputPointerMoved(w, now);
+  return true;
+}
+
+// The idle watch (SetIdleWatch).
+struct IdleWatch {
+  int fd = -1;
+  void (*ready)() = nullptr;
+};
+IdleWatch Watch;
+
+bool WatchReadable() {
+  if (Watch.fd < 0 || !Watch.ready) return false;
+  pollfd p{Watch.fd, POLLIN, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+// Idle means nothing in SDL's queue either: input already sent to us is
+// taken before the watch is served. True when the watch was served or input
+// reached our queue meanwhile (either way the wait is over).
+bool ServeWatchIfIdle() {
+  SDL_PumpEvents();
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || !WatchReadable()) return false;
+  if (CheckPointerOf && CheckPointer()) return true;  // a step SDL dropped: not idle yet
+  Watch.ready();
+  return true;
+}
+
+// A wait for input that also serves the watch: polled every millisecond,
+// the watch looked at in between. Polling, not SDL's timed wait in short
+// slices: that wait wakes itself with an event sent to one of the windows
+// from a second display connection, and a test run once ended on X's error
+// for an event sent to a window just destroyed, most likely one of those.
+// The watch exists for tests only.
+int WaitWatching(SDL_Event* e, std::uint32_t waitMs) {
+  const std::uint32_t start = SDL_GetTicks();
+  for (;;) {
+    if (SDL_PollEvent(e)) return 1;
+    if (ServeWatchIfIdle()) return -1;
+    if (waitMs != backend::WaitForever && SDL_GetTicks() - start >= waitMs) return 0;
+    SDL_Delay(1);
+  }
+}
+
 }  // namespace
 
+void PointerCheckDue(std::uint32_t windowId) { CheckPointerOf = windowId; }
+
+void FocusRequested(std::uint32_t windowId) {
+  // News already queued is older than this request too.
+  detail::ForgetFocusNews();
+  Asked = {windowId, SDL_GetTicks()};
+}
+
+void FocusRequestGone(std::uint32_t windowId) {
+  if (Asked.window == windowId) Asked = {};
+}
+
 }  // namespace plat::sdl
+
+namespace plat {
+
+void SetIdleWatch(int fd, void (*ready)()) { sdl::Watch = {fd, fd >= 0 ? ready : nullptr}; }
+
+}  // namespace plat
 
 namespace plat::backend {
 
@@ -140,9 +248,24 @@ bool Pump(std::uint32_t waitMs) {
     if (waitMs) SDL_Delay(std::min<std::uint32_t>(waitMs, 100));
     return waitMs != WaitForever && waitMs != 0;
   }
+  if (sdl::CheckPointerOf) {
+    if (sdl::CheckPointer()) return true;  // a move waits in the queue now
+    if (sdl::CheckPointerOf) waitMs = std::min(waitMs, sdl::PointerCheckMs);
+  }
   SDL_Event e;
   bool any = false;
-  if (waitMs != 0) {
+  if (waitMs != 0 && sdl::Watch.ready) {
+    // Called to wait: the program is idle.
+    if (sdl::ServeWatchIfIdle()) return true;
+    const int got = sdl::WaitWatching(&e, waitMs);
+    if (got < 0) return true;
+    if (got > 0) {
+      sdl::OnEvent(e);
+      any = true;
+    } else {
+      return true;
+    }
+  } else if (waitMs != 0) {
     const int got = waitMs == WaitForever
                         ? SDL_WaitEvent(&e)
                         : SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::uint32_t>(waitMs, INT_MAX)));

@@ -6,7 +6,31 @@
 
 namespace plat::sdl {
 
-int VirtualKeyFor(std::int32_t sym) {
+namespace {
+
+// The keypad's keys with NumLock off, 0 for the others.
+int KeypadNavigation(std::int32_t sym) {
+  switch (sym) {
+    case SDLK_KP_8: return VK_UP;
+    case SDLK_KP_2: return VK_DOWN;
+    case SDLK_KP_4: return VK_LEFT;
+    case SDLK_KP_6: return VK_RIGHT;
+    case SDLK_KP_7: return VK_HOME;
+    case SDLK_KP_1: return VK_END;
+    case SDLK_KP_9: return VK_PRIOR;
+    case SDLK_KP_3: return VK_NEXT;
+    case SDLK_KP_0: return 45;  // Insert
+    case SDLK_KP_5: return 12;  // Clear
+    case SDLK_KP_PERIOD: return VK_DELETE;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+int VirtualKeyFor(std::int32_t sym, bool numLock) {
+  if (!numLock)
+    if (const int vk = KeypadNavigation(sym)) return vk;
   if (sym >= SDLK_a && sym <= SDLK_z) return 'A' + (sym - SDLK_a);
   if (sym >= SDLK_0 && sym <= SDLK_9) return '0' + (sym - SDLK_0);
   if (sym >= SDLK_F1 && sym <= SDLK_F12) return VK_F1 + (sym - SDLK_F1);

@@ -29,7 +29,6 @@
 #include "platform/common/windows.h"
 #include "platform/sdl/sdl_scale.h"
 #include "platform/sdl/sdl_state.h"
-#include "platform/sdl/sdl_x11.h"
 
 namespace plat::sdl {
 
@@ -61,9 +60,8 @@ void WatchForExit() {
 bool IsTool(const WindowRec& w) { return (w.exStyle & WS_EX_TOOLWINDOW) != 0; }
 
 // Captions are code page 1252 like all of the program's text; SDL takes
-// UTF-8 (and on X sets no desktop title for anything else). This SDL on X
-// still sets none when the C locale cannot convert the title, which is the
-// case for the code page's extras (0x80-0x9F: dashes, curly quotes, euro).
+// UTF-8. On X the title properties are then written again by us
+// (sdl_x11_title.cpp), since SDL's own go wrong outside ASCII.
 std::string NativeTitle(const WindowRec& w) {
   return detail::Cp1252ToUtf8(w.caption.data(), w.caption.size());
 }
@@ -97,6 +95,10 @@ void MakeNative(WindowRec& w) {
   w.native->tool = IsTool(w);
   w.native->origin = {Native(w.rect.left), Native(w.rect.top)};
   Ids()[w.native->id] = &w;
+  // The surface first: SDL may make the native window anew for it (a
+  // window of its renderer's kind), writing its own title properties there.
+  SDL_GetWindowSurface(win);
+  SetNativeTitle(win, NativeTitle(w));
   SetIcon(w);
 }
 
@@ -111,12 +113,16 @@ void SyncShown(WindowRec& w) {
     SDL_HideWindow(n->window);
     n->shown = false;
   }
-  if (w.visible && w.minimized != n->minimized) {
-    if (w.minimized)
-      SDL_MinimizeWindow(n->window);
-    else
-      SDL_RestoreWindow(n->window);
-    n->minimized = w.minimized;
+  // Minimising is a request to the desktop, which may well not grant it (no
+  // window manager, or one that does not iconify): the window counts as
+  // minimised only once the desktop says so (SDL_WINDOWEVENT_MINIMIZED), and
+  // until then it takes input as a shown window does.
+  if (w.visible && w.minimized && !n->minimized) {
+    SDL_MinimizeWindow(n->window);
+    w.minimized = false;
+  } else if (w.visible && !w.minimized && n->minimized) {
+    SDL_RestoreWindow(n->window);
+    n->minimized = false;
   }
   if (w.Showing()) PresentAll(w);
 }
@@ -133,7 +139,7 @@ int DesktopScale() {
   hints.gdkScale = std::getenv("GDK_SCALE");
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver && std::string(driver) == "x11") {
-    hints.xftDpi = XftDpiOf(x11::Resources().c_str());
+    hints.xftDpi = XftDpiOf(XResources().c_str());
   } else {
     // Elsewhere SDL's dpi for the display is the desktop's scale times 96.
     float dpi = 0;
@@ -150,6 +156,11 @@ bool VideoReady() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the program as usual
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The window's own pixels go to the server as they are (shared memory
+    // where it offers it), each changed rectangle alone; an accelerated
+    // framebuffer would upload and draw the whole window through GL (in
+    // software on a server without a GPU) for every rectangle.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Without WAYLAND_DISPLAY and a runtime folder there is no Wayland
     // display to find, and the Wayland library would say so on standard
     // error besides our own line: look for X11 alone then.
@@ -256,7 +267,7 @@ void Present(WindowRec& w, const Rect& r) {
 
 void SetIconSizes(WindowRec& w) {
   const std::vector<detail::IconPixels>* sizes = detail::IconSizesOf(w.icon);
-  if (sizes && sizes->size() > 1 && w.native) x11::SetIcons(w.native->window, *sizes);
+  if (sizes && sizes->size() > 1 && w.native) SetNativeIcons(w.native->window, *sizes);
 }
 
 void PresentAll(WindowRec& w) { Present(w, {0, 0, w.Width(), w.Height()}); }
@@ -269,6 +280,7 @@ using namespace plat::sdl;
 
 void NativeDeleter::operator()(NativeWindow* n) const {
   if (n->window) {
+    FocusRequestGone(n->id);
     Ids().erase(n->id);
     if (!Exiting()) SDL_DestroyWindow(n->window);  // at exit the process takes it
   }
@@ -290,6 +302,7 @@ void WindowPlaced(WindowRec& w) {
   const int wantWidth = Native(std::max(1, w.Width())), wantHeight = Native(std::max(1, w.Height()));
   if (width != wantWidth || height != wantHeight) SDL_SetWindowSize(n->window, wantWidth, wantHeight);
   n->origin = {Native(w.rect.left), Native(w.rect.top)};
+  if (detail::InputButtonHeld()) PointerCheckDue(n->id);
   if (w.Showing()) PresentAll(w);
 }
 
@@ -302,6 +315,7 @@ void WindowRaised(WindowRec& w) {
   NativeWindow* n = w.native.get();
   if (!n || !w.Showing()) return;
   SDL_RaiseWindow(n->window);
+  FocusRequested(n->id);
   SDL_SetWindowInputFocus(n->window);
 }
 
@@ -315,7 +329,10 @@ void WindowStyled(WindowRec& w) {
 }
 
 void WindowCaptioned(WindowRec& w) {
-  if (w.native) SDL_SetWindowTitle(w.native->window, NativeTitle(w).c_str());
+  if (!w.native) return;
+  const std::string title = NativeTitle(w);
+  SDL_SetWindowTitle(w.native->window, title.c_str());
+  SetNativeTitle(w.native->window, title);
 }
 
 void WindowPixelsChanged(WindowRec& w, const Rect& changed) { Present(w, changed); }
@@ -342,10 +359,18 @@ std::uint32_t Now() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// SDL's display 0 is the primary display; on a desktop of several it need
+// not start at (0, 0).
 Size Screen() {
   SDL_Rect r;
   if (VideoReady() && SDL_GetDisplayBounds(0, &r) == 0) return {r.w / Scale(), r.h / Scale()};
   return {1024, 768};
+}
+
+Point ScreenOrigin() {
+  SDL_Rect r;
+  if (VideoReady() && SDL_GetDisplayBounds(0, &r) == 0) return {r.x / Scale(), r.y / Scale()};
+  return {0, 0};
 }
 
 }  // namespace plat::backend

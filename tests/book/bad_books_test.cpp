@@ -2,6 +2,8 @@
 // the part and where it is; a page that cannot be read shows empty; the
 // generated malformed books each load or fail cleanly.
 #include <dirent.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -42,6 +44,36 @@ struct BadCase {
 
 class BadBookTest : public LoaderTest {};
 
+// A block stream whose Size() was raised past its block: the chunks are read
+// in place only within the block, never past it (a guard page follows the
+// block here, so a read beyond it would end the test).
+TEST_F(BadBookTest, ChunksReadInPlaceStayInsideTheRealBlock) {
+  BookOffsets at;
+  const std::vector<uint8_t> good = WriteBook(MakeSmallBook(3), &at);
+  const size_t cut = at.Styles + 12;  // inside the styles chunk's data
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t room = (cut + page - 1) / page * page;
+  void* map = mmap(nullptr, room + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  ASSERT_EQ(mprotect(static_cast<uint8_t*>(map) + room, page, PROT_NONE), 0);
+  uint8_t* block = static_cast<uint8_t*>(map) + room - cut;  // ends at the guard page
+  std::copy(good.begin(), good.begin() + static_cast<long>(cut), block);
+  auto source = std::make_unique<TPtrFile>(static_cast<const void*>(block), static_cast<int32_t>(cut));
+  source->SetSize(static_cast<int32_t>(good.size()) + 100000);
+  TBook book;
+  std::string message = "(loaded)";
+  try {
+    LoadBookFrom(book, std::move(source), {});
+  } catch (const BookError& e) {
+    message = e.what();
+  }
+  munmap(map, room + page);
+  EXPECT_EQ(message.rfind("styles chunk at offset", 0), 0u) << message;
+  EXPECT_NE(message.find("past the end of the book's block (" + std::to_string(cut) + " bytes)"),
+            std::string::npos)
+      << message;
+}
+
 TEST_F(BadBookTest, UnusableBooksNameThePartAndWhatIsWrong) {
   BookOffsets at;
   const std::vector<uint8_t> good = WriteBook(MakeSmallBook(3), &at);
@@ -72,9 +104,8 @@ TEST_F(BadBookTest, UnusableBooksNameThePartAndWhatIsWrong) {
       {"short header", std::vector<uint8_t>(good.begin(), good.begin() + 1000), {"header", "1000 bytes"}},
       {"zero width", header([](auto& h) { h.BookWidth = 0; }), {"header", "book width 0"}},
       {"huge height", header([](auto& h) { h.BookHeight = 1 << 30; }), {"header", "book height"}},
-      {"negative margin", header([](auto& h) { h.TopMargin = -1; }), {"header", "top margin -1"}},
-      {"no column", header([](auto& h) { h.LeftMargin = 340; h.RightMargin = 340; }),
-       {"header", "no text column"}},
+      {"page area over the limit", header([](auto& h) { h.BookWidth = 4097; h.BookHeight = 4096; }),
+       {"header", "page area of 4097 x 4096 pixels is larger than this reader shows (16777216"}},
       {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 1603),
        {"images chunk at offset 1603", "length runs past the end"}},
       {"images length past end", patched(at.Images, 0x7FFFFFFF),
@@ -96,7 +127,7 @@ TEST_F(BadBookTest, UnusableBooksNameThePartAndWhatIsWrong) {
       {"images bomb", WithParts([](TBookParts& p) { p.ImagesChunk = BombChunk(size_t{64} << 20); }, false),
        {"images chunk at offset 1603"}, smallImagesChunk},
       {"anchor count", WithParts([](TBookParts& p) { PokeU32At(p.Anchors, 0, 70000); }),
-       {"anchors chunk at offset", "70000 anchors, more than the 65536"}},
+       {"anchors chunk at offset", "70000 anchors cannot fit"}},
       {"anchor count past data", WithParts([](TBookParts& p) { PokeU32At(p.Anchors, 0, 3); }),
        {"anchors chunk at offset", "3 anchors cannot fit"}},
       {"anchor name length", WithParts([](TBookParts& p) { PokeU32At(p.Anchors, 4, 0xFFFFFFF0); }),

@@ -235,6 +235,32 @@ TEST_F(BookSourceTest, PerUserFallbackFile) {
   EXPECT_EQ(Book.Header.Title, "Here");
 }
 
+// A per-user folder whose name holds '?' or '*' names itself: a folder the
+// characters would match as a pattern is not taken for it.
+TEST_F(BookSourceTest, WildcardsInThePerUserFolderAreTakenLiterally) {
+  fs::create_directories(Dir / "data/quillet");
+  WriteFile(Dir / "data/quillet/book.bin", BookTitled("Matched"));
+  for (const char* folder : {"d?ta", "d*"}) {
+    SCOPED_TRACE(folder);
+    setenv("XDG_DATA_HOME", (Dir / folder).c_str(), 1);
+    try {
+      LoadBook(Book, {});
+      FAIL() << "loaded " << Book.Header.Title;
+    } catch (const BookError& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.find("cannot be opened"), std::string::npos) << message;
+      EXPECT_NE(message.find("there is no " + (Dir / folder / "quillet/book.bin").string()),
+                std::string::npos)
+          << message;
+    }
+  }
+  fs::create_directories(Dir / "d?ta/quillet");
+  WriteFile(Dir / "d?ta/quillet/book.bin", BookTitled("Literal"));
+  setenv("XDG_DATA_HOME", (Dir / "d?ta").c_str(), 1);
+  LoadBook(Book, {});
+  EXPECT_EQ(Book.Header.Title, "Literal");
+}
+
 TEST_F(BookSourceTest, NoBookAnywhereIsAnErrorAndCreatesNothing) {
   try {
     LoadBook(Book, {});

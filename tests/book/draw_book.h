@@ -9,10 +9,16 @@
 #include "gfx/text_surface.h"
 #include "layout/page_draw.h"
 
-inline void DrawEveryPage(TBook& book, int maxPages = 1 << 30) {
+// maxSide bounds the surface (drawing clips what lies beyond it) and clear
+// false draws each page over the last, so that a fuzz run spends its time in
+// the code rather than in filling pixels.
+inline void DrawEveryPage(TBook& book, int maxPages = 1 << 30, int maxSide = 1 << 30,
+                          bool clear = true) {
   const TBookHeader& h = book.Header;
-  TSurface surface(h.BookWidth, h.BookHeight);
-  T2D links(h.BookWidth, h.BookHeight);
+  const int width = h.BookWidth < maxSide ? h.BookWidth : maxSide;
+  const int height = h.BookHeight < maxSide ? h.BookHeight : maxSide;
+  TSurface surface(width, height);
+  T2D links(width, height);
   surface.LinkMap = &links;
   surface.Transparency = h.ImageTransparency;
   surface.TransparentColor = uint32_t{h.ImageTransparentColor[0]} |
@@ -22,7 +28,7 @@ inline void DrawEveryPage(TBook& book, int maxPages = 1 << 30) {
   const int pages = book.PageCount() < maxPages ? book.PageCount() : maxPages;
   for (int p = 0; p < pages; ++p) {
     book.SetPage(p);
-    surface.View->Clear(0x00FFFFFF);
+    if (clear) surface.View->Clear(0x00FFFFFF);
     DrawPageLines(h.LeftMargin, h.TopMargin, book.CurrentPage(), 0, h.BottomMargin,
                   book.ColumnWidth());
     if (TPage* next = book.NextPage(); next && book.IsTwoPage())

@@ -4,9 +4,11 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "gfx/pixel_loops.h"
 #include "gfx/pixel_view.h"
+#include "platform/common/seams.h"
 #include "gfx_helpers.h"
 
 using namespace gfxtest;
@@ -51,6 +53,37 @@ TEST(ViewLayout, SetSizeReplacesTheBlock) {
   v.SetSize(-3, 4, false);  // nonsense sizes give an empty view
   EXPECT_EQ(v.Width, 0);
   EXPECT_EQ(v.Stride, 0);
+}
+
+// A block that cannot be had throws bad_alloc and leaves the view empty,
+// never sized over missing pixels: drawing into it afterwards is harmless.
+TEST(ViewLayout, ARefusedBlockThrowsAndLeavesTheViewEmpty) {
+  struct Case {
+    const char* what;
+    int width, height;
+    bool device;
+    std::int64_t refuseFrom;  // sections of at least this many bytes refused
+  } cases[] = {
+      {"beyond the pixel limit", 1 << 15, (1 << 13) + 1, false, 0},
+      {"a section wider than the platform makes", 70000, 1, true, 0},
+      {"a section the platform refuses", 300, 300, true, 300 * 300 * 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::detail::RefuseSectionsFrom(c.refuseFrom);
+    tview v(4, 4, c.device);
+    EXPECT_THROW(v.SetSize(c.width, c.height, c.device), std::bad_alloc);
+    EXPECT_EQ(v.Width, 0);
+    EXPECT_EQ(v.Height, 0);
+    EXPECT_EQ(v.Bits, nullptr);
+    EXPECT_FALSE(v.HasDevice());
+    v.Clear(0x00FFFFFF);
+    tview target(8, 8, false);
+    v.CopyTo(target, 0, 0);
+    target.CopyTo(v, 0, 0);
+    EXPECT_THROW(tview(c.width, c.height, c.device), std::bad_alloc) << "constructed";
+    plat::detail::RefuseSectionsFrom(0);
+  }
 }
 
 TEST(ViewFill, FillRectIsInclusiveAndClipped) {
@@ -321,5 +354,33 @@ TEST(RowLoops, KeyedAndBlendAgreeWithThePerByteRule) {
         ASSERT_EQ(keyed, wantKeyed) << "count " << count << " offset " << offset;
         ASSERT_EQ(blended, wantBlend) << "t " << t << " count " << count << " offset " << offset;
       }
+  }
+}
+
+// Blending over a row into another: the same as copying the row and blending
+// in place, also where whole vectors of the source are the key (runs of key
+// words, as in overlays and text pictures, which the wide paths skip).
+TEST(RowLoops, BlendOverEqualsCopyThenBlend) {
+  std::uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  const std::uint32_t key = 0;
+  for (int t : {1, 50, 250}) {
+    for (int count : {0, 5, 16, 31, 48, 149}) {
+      Words source(160), under(160), target(160), want(160);
+      for (std::size_t i = 0; i < source.size(); ++i) {
+        // Runs of 40 key words between runs of ink.
+        source[i] = (i / 40) % 2 == 0 ? key : next() | 1u;
+        under[i] = next();
+        target[i] = want[i] = next();
+      }
+      CopyPixels(under.data(), want.data(), count);
+      BlendPixelsKeyed(source.data(), want.data(), count, key, static_cast<std::uint8_t>(t));
+      BlendPixelsKeyedOver(source.data(), under.data(), target.data(), count, key,
+                           static_cast<std::uint8_t>(t));
+      ASSERT_EQ(target, want) << "t " << t << " count " << count;
+    }
   }
 }

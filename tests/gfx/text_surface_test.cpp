@@ -5,6 +5,7 @@
 
 #include "base/streams.h"
 #include "gfx/text_surface.h"
+#include "platform/common/seams.h"
 #include "gfx_helpers.h"
 #include "styles/styles.h"
 
@@ -62,6 +63,25 @@ TEST(DeviceView, DrawOfPlainAndDeviceViewsGiveTheSamePixels) {
     for (int x = 0; x < 5; ++x) ASSERT_EQ(a.PixelAt(x + 2, y + 1), plain->PixelAt(x, y));
   EXPECT_EQ(a.PixelAt(1, 1), 0x00111111u);
   EXPECT_EQ(a.PixelAt(7, 4), 0x00111111u);
+}
+
+// A plain view taller than one band goes over in several, row for row; and
+// with every section refused nothing is drawn and nothing is thrown.
+TEST(DeviceView, DrawOfAPlainViewInBandsAndWithoutMemory) {
+  const int w = 600, h = static_cast<int>(tview::kDrawBandPixels / w) * 2 + 7;  // three bands
+  auto plain = Numbered(w, h, 0x00100000);
+  TXif target(w, h + 2, true);
+  target.Clear(0x00111111);
+  plain->Draw(target.DC, 0, 1);
+  for (int y : {0, 1, h / 2, h - 1, h, h + 1})
+    for (int x : {0, w / 3, w - 1})
+      ASSERT_EQ(target.PixelAt(x, y), y == 0 || y > h ? 0x00111111u : plain->PixelAt(x, y - 1))
+          << x << ", " << y;
+  plat::detail::RefuseSectionsFrom(4);
+  target.Clear(0x00222222);  // the target's own section exists already
+  EXPECT_NO_THROW(plain->Draw(target.DC, 0, 0));
+  plat::detail::RefuseSectionsFrom(0);
+  EXPECT_EQ(target.PixelAt(w / 2, h / 2), 0x00222222u);
 }
 
 TEST(DeviceView, LoadFromStreamKeepsTheKind) {

@@ -119,6 +119,25 @@ TEST_F(Queue, AdvanceDeliversEveryTickAndKillTimerStopsThem) {
   EXPECT_TRUE(Log().empty());
 }
 
+TEST_F(Queue, AHeldTimerWakesNobodyAndTicksOnInItsOldPhase) {
+  HWND w = MakeWindow(0, 0, 50, 50);
+  hl::Deliver();
+  const std::uint32_t start = GetTickCount();
+  SetTimer(w, 7, 50, nullptr);
+  EXPECT_TRUE(HoldTimer(w, 7));
+  Log().clear();
+  hl::Advance(130);  // ticks due at 50 and 100 are not delivered
+  EXPECT_TRUE(Log().empty());
+  EXPECT_TRUE(ReleaseTimer(w, 7));
+  hl::Advance(19);  // the next one is due at 150, as if it had run on
+  EXPECT_TRUE(Log().empty());
+  hl::Advance(1);
+  EXPECT_EQ(NumbersOf(w), std::vector<std::uint32_t>(1, WM_TIMER));
+  EXPECT_EQ(GetTickCount() - start, 150u);
+  EXPECT_FALSE(HoldTimer(w, 8));
+  EXPECT_FALSE(ReleaseTimer(w, 8));
+}
+
 TEST_F(Queue, TimersComeAfterPostedMessagesAndPaint) {
   HWND w = MakeWindow(0, 0, 50, 50);
   Drain();

@@ -179,6 +179,11 @@ class TCollectingTarget : public TPrintTargetBase {
   void Blit(int x, int y, int w, int h, const std::uint32_t* p, int perRow) override {
     inner_->Blit(x, y, w, h, p, perRow);
   }
+  bool BlitBlocks(int x, int y, int w, int h, const std::uint32_t* top, std::ptrdiff_t step, int fx,
+                  int fy) override {
+    return inner_->BlitBlocks(x, y, w, h, top, step, fx, fy);
+  }
+  void AbortDoc() override { inner_->AbortDoc(); }
   bool EndDoc() override {
     const bool ok = inner_->EndDoc();
     if (!ok) return false;

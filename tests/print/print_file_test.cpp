@@ -1,9 +1,13 @@
 // The "PDF file" destination: where the files go, their names, and what
 // they show when drawn at the destination's resolution.
 #include <cups/cups.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/print/pdf_file_destination.h"
 #include "app/print/print_libraries.h"
@@ -138,6 +142,46 @@ TEST_F(PdfFile, EachDocumentIsAFileShowingThePagePixelExact) {
     EXPECT_EQ(sheet.Height, 3508);
     EXPECT_TRUE(SheetShows(sheet, 0, 0, *SurfaceOf(2 + k), 3, 3));
   }
+}
+
+// The address space limited to just above what the reader holds: the
+// sheet's copy of a 4000 x 4000 page picture cannot be had. The document is
+// abandoned (no file, nothing blank), the message says why, the reader
+// goes on. In a child process; not under the address sanitizer, whose
+// shadow memory takes more address space than any limit allows.
+TEST_F(PdfFile, NoMemoryForTheSheetIsToldAndNothingIsWritten) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address space limit does not work with the address sanitizer";
+#else
+  hl::SetScreenSize(4100, 4100);
+  BookSpec book = MakeBook(3);
+  book.Header.BookWidth = book.Header.BookHeight = 4000;
+  book.Header.RightMargin = 25;  // single pages
+  Start(book);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    statm >> pages;
+    const rlim_t held = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    const rlimit limit{held + (rlim_t{32} << 20), held + (rlim_t{32} << 20)};
+    setrlimit(RLIMIT_AS, &limit);
+    PrintWith({plat::VK_RETURN});
+    const bool told =
+        Messages.size() == 1 &&
+        Messages[0].Text ==
+            "Printing completed\r\nThe page could not be put into the PDF file: there is not "
+            "enough memory for the picture";
+    const bool nothing = !fs::exists(Home + "/Documents") || fs::is_empty(Home + "/Documents");
+    std::_Exit((told ? 0 : 1) | (nothing ? 0 : 2));
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "the message did not say why";
+  EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "a file was written";
+#endif
 }
 
 TEST_F(PdfFile, AFolderThatCannotBeWrittenIsToldOnTheSecondLine) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,26 +22,37 @@ namespace printing {
 
 namespace hl = plat::headless;
 
-// What a recording printer context received, one entry per document.
+// What a recording printer context received, one entry per document. The
+// bands of one picture are joined into one: X, Y, Width and Height cover
+// them all, Pixels holds them while they fit in KeptPixels.
 struct TRecordedDoc {
   std::string Name;
   int Blits = 0;
-  int X = 0, Y = 0, Width = 0, Height = 0;  // the last transfer
+  int X = 0, Y = 0, Width = 0, Height = 0;  // the picture the bands make
   std::vector<std::uint32_t> Pixels;        // its pixels, top row first
+  bool Kept = true;                         // Pixels holds all of them
+  std::int64_t LargestBand = 0;             // pixels in the largest transfer
+  bool Joined = true;                       // every band continued the one before
   bool Ended = false;
+  bool Aborted = false;
 };
+inline constexpr std::int64_t KeptPixels = std::int64_t{1} << 25;
 struct TPrintLog {
   std::vector<TRecordedDoc> Docs;
   int StrayBlits = 0;     // transfers outside a document
   int ContextsMade = 0;
   int ContextsGone = 0;
   std::string Destination;  // the one the last context was made for
+  // When set, sees every transfer as it comes (for pictures too large to keep).
+  std::function<void(int x, int y, int w, int h, const std::uint32_t* pixels, int perRow)> OnBlit;
 };
 
 class TRecordingTarget : public TPrintTargetBase {
  public:
-  TRecordingTarget(std::shared_ptr<TPrintLog> log, int dpiX, int dpiY, std::string failEnd)
-      : log_(std::move(log)), dpiX_(dpiX), dpiY_(dpiY), failEnd_(std::move(failEnd)) {
+  TRecordingTarget(std::shared_ptr<TPrintLog> log, int dpiX, int dpiY, std::string failEnd,
+                   std::vector<int> refuse)
+      : log_(std::move(log)), dpiX_(dpiX), dpiY_(dpiY), failEnd_(std::move(failEnd)),
+        refuse_(std::move(refuse)) {
     ++log_->ContextsMade;
   }
   ~TRecordingTarget() override { ++log_->ContextsGone; }
@@ -57,13 +69,39 @@ class TRecordingTarget : public TPrintTargetBase {
       ++log_->StrayBlits;
       return;
     }
+    if (log_->OnBlit) log_->OnBlit(x, y, w, h, pixels, perRow);
     TRecordedDoc& d = log_->Docs.back();
-    ++d.Blits;
-    d.X = x, d.Y = y, d.Width = w, d.Height = h;
-    d.Pixels.clear();
+    d.LargestBand = std::max(d.LargestBand, std::int64_t{w} * h);
+    if (d.Blits++ == 0) {
+      d.X = x, d.Y = y, d.Width = w, d.Height = 0;
+    } else if (x != d.X || w != d.Width || y != d.Y + d.Height) {
+      d.Joined = false;
+      d.Pixels.clear();
+      d.X = x, d.Y = y, d.Width = w, d.Height = 0;
+    }
+    d.Height += h;
+    if (std::int64_t{d.Width} * d.Height > KeptPixels) d.Kept = false;
+    if (!d.Kept) {
+      d.Pixels = {};
+      return;
+    }
     for (int row = 0; row < h; ++row)
       d.Pixels.insert(d.Pixels.end(), pixels + std::ptrdiff_t{row} * perRow,
                       pixels + std::ptrdiff_t{row} * perRow + w);
+  }
+  // The documents numbered in refuse_ (from 0) find no memory for their
+  // picture, as if the band could not be made.
+  bool BlitBlocks(int x, int y, int w, int h, const std::uint32_t* top, std::ptrdiff_t step, int fx,
+                  int fy) override {
+    if (std::find(refuse_.begin(), refuse_.end(), static_cast<int>(log_->Docs.size()) - 1) !=
+        refuse_.end())
+      return false;
+    return TPrintTargetBase::BlitBlocks(x, y, w, h, top, step, fx, fy);
+  }
+  void AbortDoc() override {
+    if (!open_) return;
+    open_ = false;
+    log_->Docs.back().Aborted = true;
   }
   bool EndDoc() override {
     if (!open_) return false;
@@ -78,6 +116,7 @@ class TRecordingTarget : public TPrintTargetBase {
   std::shared_ptr<TPrintLog> log_;
   int dpiX_, dpiY_;
   std::string failEnd_;
+  std::vector<int> refuse_;
   bool open_ = false;
 };
 
@@ -88,6 +127,7 @@ class TRecordingService : public TPrintService {
   int DpiX = 300, DpiY = 300;
   std::string FailEnd;     // each EndDoc fails with this, when set
   bool RefuseDC = false;   // CreateDC gives no context
+  std::vector<int> RefuseBlocks;  // documents (from 0) whose picture finds no memory
   std::string NoteText;    // the dialog's note
   std::string Note() const override { return NoteText; }
   int Asked = 0;           // Destinations calls
@@ -101,7 +141,7 @@ class TRecordingService : public TPrintService {
     Log->Destination = d.Name;
     if (RefuseDC) return nullptr;
     return plat::detail::CreatePrinterDC(
-        std::make_unique<TRecordingTarget>(Log, DpiX, DpiY, FailEnd));
+        std::make_unique<TRecordingTarget>(Log, DpiX, DpiY, FailEnd, RefuseBlocks));
   }
 };
 

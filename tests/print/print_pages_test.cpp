@@ -56,7 +56,8 @@ TEST_F(Pages, AcceptingPrintsTheCurrentPageOrSpreadAt600Dpi) {
     ASSERT_EQ(Service.Log->Docs.size(), 1u);
     const TRecordedDoc& doc = Service.Log->Docs[0];
     EXPECT_EQ(doc.Name, "Quillet page");
-    EXPECT_EQ(doc.Blits, 1);
+    EXPECT_TRUE(doc.Joined);  // bands of whole blocks, one under the other
+    EXPECT_LE(doc.LargestBand, plat::detail::PrintTarget::BandPixels);
     EXPECT_TRUE(doc.Ended);
     EXPECT_EQ(doc.X, 0);
     EXPECT_EQ(doc.Y, 0);
@@ -149,17 +150,86 @@ TEST_F(Pages, AFailureIsNamedOnASecondLine) {
             "Printing completed\r\nThe printer \"Desk\" did not take the page: out of paper");
 }
 
-TEST_F(Pages, APrinterTooFineForOneTransferIsToldAndNotAttempted) {
-  Service.DpiX = Service.DpiY = 96 * 100;  // 68,000 printer pixels across
+// A sheet that cannot be made is not begun: no document, nothing delivered
+// blank, and the message says why.
+TEST_F(Pages, APrinterTooFineForTheSheetIsToldAndNothingIsDelivered) {
+  Service.DpiX = Service.DpiY = 96 * 100;  // 68,000 printer dots across
   Start(MakeBook());
   Key(Enter);
   PrintWith({Enter});
-  ASSERT_EQ(Service.Log->Docs.size(), 1u);
-  EXPECT_EQ(Service.Log->Docs[0].Blits, 0);
-  EXPECT_TRUE(Service.Log->Docs[0].Ended);
+  EXPECT_TRUE(Service.Log->Docs.empty());
+  EXPECT_EQ(Service.Log->StrayBlits, 0);
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].Text,
             "Printing completed\r\nThe pages are too large for this printer's resolution.");
+}
+
+// No memory for one sheet's picture: that document is abandoned, not
+// delivered, and the next page of the range is still printed.
+TEST_F(Pages, ASheetWithoutMemoryIsAbandonedAndTheNextPageIsPrinted) {
+  Service.RefuseBlocks = {0};
+  Start(MakeBook(12));
+  PrintWith(Range("3", "4"));
+  ASSERT_EQ(Service.Log->Docs.size(), 2u);
+  EXPECT_TRUE(Service.Log->Docs[0].Aborted);
+  EXPECT_FALSE(Service.Log->Docs[0].Ended);
+  EXPECT_EQ(Service.Log->Docs[0].Blits, 0);
+  EXPECT_TRUE(Service.Log->Docs[1].Ended);
+  EXPECT_TRUE(IsZoomOf(Service.Log->Docs[1], *SurfaceOf(4), 3, 3));
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text,
+            "Printing completed\r\nThere is not enough memory to print the pages.");
+}
+
+// Pages whose enlarged picture would once have been too large to make in
+// memory (over 2^28 dots) print in bands of bounded size, every block exact.
+TEST_F(Pages, LargePagesAtFineResolutionsPrintInBoundedBands) {
+  struct Case {
+    int width, height, dpi;
+  } cases[] = {{1600, 1200, 1200}, {1300, 700, 2400}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    Service.Log = std::make_shared<TPrintLog>();
+    Service.DpiX = Service.DpiY = c.dpi;
+    const int f = c.dpi / 96;
+    ASSERT_GT(std::int64_t{c.width} * c.height * f * f, std::int64_t{1} << 28);
+    Messages.clear();
+    hl::SetScreenSize(2048, 1536);
+    BookSpec book = MakeBook(3);
+    book.Header.BookWidth = c.width;
+    book.Header.BookHeight = c.height;
+    book.Header.RightMargin = c.width / 2 + 25;
+    Start(book);
+    Reader->Book->SetPage(1);  // a spread, not the single cover
+    const TXif& surface = *Reader->Surface->View;
+    // Every band's dots against the surface, on every eighth row of blocks.
+    std::int64_t compared = 0;
+    int mismatches = 0;
+    Service.Log->OnBlit = [&](int x, int y, int w, int h, const std::uint32_t* pixels, int perRow) {
+      for (int row = 0; row < h; ++row) {
+        const int sy = (y + row) / f;
+        if (sy % 8 != 0) continue;
+        const std::uint32_t* dots = pixels + std::ptrdiff_t{row} * perRow;
+        for (int dx = 0; dx < w; ++dx)
+          if (dots[dx] != surface.PixelAt((x + dx) / f, sy)) ++mismatches;
+        compared += w;
+      }
+    };
+    PrintWith({Enter});
+    ASSERT_EQ(Service.Log->Docs.size(), 1u);
+    const TRecordedDoc& doc = Service.Log->Docs[0];
+    EXPECT_TRUE(doc.Ended);
+    EXPECT_TRUE(doc.Joined);
+    EXPECT_EQ(doc.Width, c.width * f);
+    EXPECT_EQ(doc.Height, c.height * f);
+    EXPECT_LE(doc.LargestBand, std::max<std::int64_t>(plat::detail::PrintTarget::BandPixels,
+                                                      std::int64_t{c.width} * f * f));
+    EXPECT_GE(compared, std::int64_t{c.width} * f * c.height * f / 16);
+    EXPECT_EQ(mismatches, 0);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text, "Printing completed");
+    Close();
+  }
 }
 
 TEST_F(Pages, NoContextFromTheDialogIsLikeCancel) {

@@ -4,6 +4,8 @@
 #include "tests/reader/recording_handler.h"
 #include "app/reader/open_link.h"
 
+#include <fstream>
+
 namespace fixture {
 namespace {
 
@@ -182,6 +184,33 @@ TEST_F(Links, AnOutsideLinkGoesToTheDesktopHandlerAsItIs) {
             (std::vector<std::vector<std::string>>{{"https://example.org/a b?x=1&y=2"}}));
 }
 
+// With no handler installed, or one that fails (the desktop's handler
+// ends with a status other than 0 when it found no program for the link),
+// a message says so and names the link.
+TEST_F(Links, AnOutsideLinkThatCannotBeOpenedIsNamedInAMessage) {
+  const std::string link = "https://example.org/a b?x=1&y=2";
+  const std::string said = FitMessageLines(LinkFailedText + link);
+  RecordingHandler handler;
+  std::ofstream(handler.Dir() + "/xdg-open") << "#!/bin/sh\nexit 3\n";
+  Start(MakeBook());
+  const plat::Point p = LinkPoint(LinkIndex(link));
+  Click(p.x, p.y);
+  for (int i = 0; i < 200 && Messages.empty(); ++i) {  // the handler runs in real time
+    usleep(10000);
+    Tick();
+  }
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text, said);
+  EXPECT_EQ(Messages[0].Caption, LinkFailedCaption);
+
+  handler.RemoveHandler();
+  Click(p.x, p.y);
+  ASSERT_EQ(Messages.size(), 2u);
+  EXPECT_EQ(Messages[1].Text, said);
+  EXPECT_EQ(Page(), 0);
+  EXPECT_EQ(PendingLinkHandlers(), 0);
+}
+
 TEST_F(Mouse, DraggingByThePageMovesTheWindowButNotByALinkedWord) {
   Start(MakeBook());
   const plat::Rect before = WindowRect();
@@ -229,6 +258,43 @@ TEST_F(Mouse, ADragThatEndsOverALinkStillEnds) {
   hl::Deliver();
   EXPECT_EQ(WindowRect().left, after.left);
   EXPECT_EQ(WindowRect().top, after.top);
+}
+
+// The slider holds the mouse while it is dragged; any release ends the drag
+// and gives the mouse back, also one over a link (which is then followed).
+TEST_F(Mouse, ASliderDragReleasedOverALinkEndsAndGivesTheMouseBack) {
+  Start(MakeBook());
+  Key(plat::VK_RETURN);
+  ASSERT_EQ(Page(), 1);
+  Press(670, 100);  // page 1 of 12 on the slider
+  ASSERT_TRUE(Reader->SliderDragging);
+  EXPECT_EQ(plat::GetCapture(), Reader->Handle);
+  const plat::Point link = LinkPoint(LinkIndex("#ch5"));
+  Release(link.x, link.y);
+  EXPECT_FALSE(Reader->SliderDragging);
+  EXPECT_EQ(plat::GetCapture(), nullptr);
+  EXPECT_EQ(Page(), 5);
+  Move(670, 300);  // no button held: the pages stay
+  EXPECT_EQ(Page(), 5);
+}
+
+// Activation moving away ends a window drag or a slider drag, and the
+// capture goes with it.
+TEST_F(Mouse, ActivationEndsADragAndReleasesTheCapture) {
+  Start(MakeBook());
+  Key(plat::VK_RETURN);
+  for (const plat::Point at : {EmptySpot(), plat::Point{670, 100}}) {
+    plat::SetActiveWindow(Reader->Handle);
+    Press(at.x, at.y);
+    ASSERT_TRUE(Reader->Dragging || Reader->SliderDragging);
+    ASSERT_EQ(plat::GetCapture(), Reader->Handle);
+    plat::SetActiveWindow(nullptr);
+    EXPECT_FALSE(Reader->Dragging);
+    EXPECT_FALSE(Reader->SliderDragging);
+    EXPECT_EQ(plat::GetCapture(), nullptr);
+    hl::ReleaseButton(0);
+    hl::Deliver();
+  }
 }
 
 TEST_F(Mouse, CloseOnlyOnAReleaseOverTheButton) {

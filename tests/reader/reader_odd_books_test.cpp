@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "book/loader.h"
+#include "layout/anchors.h"
+#include "styles/styles.h"
 #include "tests/reader/reader_fixture.h"
 
 namespace fixture {
@@ -34,6 +36,17 @@ std::vector<OddBook> OddBooks() {
       {"bottom margin the whole page", [](BookSpec& b) { b.Header.BottomMargin = 450; }},
       {"top margin the whole page", [](BookSpec& b) { b.Header.TopMargin = 450; }},
       {"bottom margin 0", [](BookSpec& b) { b.Header.BottomMargin = 0; }},
+      {"margins at the int limits", [](BookSpec& b) {
+         b.Header.LeftMargin = INT_MIN, b.Header.RightMargin = INT_MAX;
+         b.Header.TopMargin = INT_MIN, b.Header.BottomMargin = INT_MAX;
+       }},
+      {"margins at the other int limits", [](BookSpec& b) {
+         b.Header.LeftMargin = INT_MAX, b.Header.RightMargin = INT_MIN;
+         b.Header.TopMargin = INT_MAX, b.Header.BottomMargin = INT_MIN;
+       }},
+      {"a column wider than the page", [](BookSpec& b) {
+         b.Header.LeftMargin = -300, b.Header.RightMargin = -300;
+       }},
       {"first pair page negative", [](BookSpec& b) { b.Header.FirstPairPage = -5; }},
       {"first pair page INT_MIN", [](BookSpec& b) { b.Header.FirstPairPage = INT_MIN; }},
       {"first pair page INT_MAX", [](BookSpec& b) { b.Header.FirstPairPage = INT_MAX; }},
@@ -116,6 +129,54 @@ TEST_F(OddBooksTest, StartAnswerInputAndShutDown) {
     Close();
     hl::Reset();
     hl::SetIdleHook([this] { return Idle(); });
+  }
+}
+
+// What the format allows opens: 65,536 style records (style numbers are
+// 16-bit), more anchors than 16 bits count, the last one followed by name,
+// and margins outside the page (the drawing clips them).
+TEST_F(OddBooksTest, BooksAtTheFormatsLimitsOpenAndDraw) {
+  {
+    SCOPED_TRACE("65,536 styles");
+    BookSpec b = MakeBook();
+    for (int i = static_cast<int>(b.Styles.size()); i < 65536; ++i)
+      b.Styles.push_back(StyleSpec::TextStyle("Face", 8 + i));  // each one distinct
+    Start(b);
+    EXPECT_EQ(StyleCount(), 65536);
+    EXPECT_EQ(Reader->Surface->View->PixelAt(MarkerX + 1, MarkerY + 1), MarkerColor(0));
+    Close();
+  }
+  {
+    SCOPED_TRACE("70,000 anchors");
+    BookSpec b = MakeBook();
+    b.Anchors.clear();
+    for (int i = 0; i < 69999; ++i) b.Anchors.push_back({"x" + std::to_string(i), 1});
+    b.Anchors.push_back({"ch5", 5});  // the link "#ch5" finds only the last one
+    Start(b);
+    EXPECT_EQ(Anchors.size(), 70000u);
+    Key(plat::VK_RETURN);
+    const plat::Point ch5 = LinkPoint(LinkIndex("#ch5"));
+    Click(ch5.x, ch5.y);
+    EXPECT_EQ(Page(), 5);
+    Close();
+  }
+  struct Margins {
+    const char* what;
+    int left, top;
+    bool marker;  // the first line shows
+  } margins[] = {{"negative", -20, -10, true}, {"a top margin below the page", 25, 600, false}};
+  for (const Margins& m : margins) {
+    SCOPED_TRACE(m.what);
+    BookSpec b = MakeBook();
+    b.Header.LeftMargin = m.left;
+    b.Header.TopMargin = m.top;
+    Start(b);
+    Reader->Book->SetPage(0);
+    const TXif& page = *Reader->Surface->View;
+    const int x = m.left + 100 + 1, y = m.top + 10;  // inside the marker line's picture
+    if (m.marker) EXPECT_EQ(page.PixelAt(x, y), MarkerColor(0));
+    else EXPECT_EQ(page.PixelAt(MarkerX + 1, MarkerY + 1), TilePixel((MarkerX + 1) % TileW, MarkerY + 1));
+    Close();
   }
 }
 

@@ -1,7 +1,11 @@
 // Start-up, width switching, the page's way to the screen and shutdown.
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "book/loader.h"
+#include "platform/common/seams.h"
 #include "tests/reader/reader_fixture.h"
 
 namespace fixture {
@@ -36,6 +40,16 @@ TEST_F(StartUp, CentresTheSpreadThenNarrowsToTheCoverKeepingTheLeftEdge) {
   Key(plat::VK_UP);  // back to the cover: narrow again, same left edge
   EXPECT_EQ(WindowWidth(), 340);
   EXPECT_EQ(WindowRect().left, 172);
+}
+
+// On a desktop of several displays the primary one need not start at (0, 0):
+// the window is centred on it, not on a display of its size at the origin.
+TEST_F(StartUp, CentresOnThePrimaryDisplayWhereverItSits) {
+  hl::SetScreenSize(1280, 1024);
+  hl::SetScreenOrigin(1920, 56);
+  Start(MakeBook());
+  EXPECT_EQ(WindowRect().left, 1920 + 640 - 340);
+  EXPECT_EQ(WindowRect().top, 56 + 512 - 225);
 }
 
 TEST_F(StartUp, ABookOfSinglePagesKeepsItsWidth) {
@@ -359,9 +373,48 @@ TEST_F(Program, AnUnusableBookShowsWhyAndEndsWithStatusOneWritingNothing) {
   }
 }
 
+// A file size limit too small for the settings store: the final write
+// fails instead of the signal ending the reader.
+TEST_F(Program, AFileSizeLimitFailsTheLastWriteWithoutEndingTheReader) {
+  SetBookOverrideBytes(WriteBook(MakeBook()));
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit small{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    std::_Exit(RunReader() == 0 ? 0 : 3);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  if (WIFEXITED(status)) {
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+}
+
+// The page surface's memory refused at start-up: the reader says so and
+// ends, instead of drawing into a surface without pixels.
+TEST_F(Program, ARefusedPageSurfaceIsToldAndEndsTheProgram) {
+  struct Refusal {
+    ~Refusal() { plat::detail::RefuseSectionsFrom(0); }
+  } refusal;
+  plat::detail::RefuseSectionsFrom(std::int64_t{680} * 450 * 4);
+  SetBookOverrideBytes(WriteBook(MakeBook()));
+  EXPECT_EQ(RunReader(), BadBookExitCode);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text,
+            "This book cannot be opened:\r\nthere is not enough memory for its pages");
+}
+
 TEST_F(Program, NoBookAnywhereIsAnUnusableBook) {
   ClearBookOverride();  // no override, nothing bound, no book.bin, no per-user file
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(RunReader(), BadBookExitCode);
+  // The reason on standard error is one line, without the window's break.
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.rfind("quillet: This book cannot be opened: no book: ", 0), 0u) << said;
+  EXPECT_EQ(said.find('\r'), std::string::npos) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].Text.rfind("This book cannot be opened:\r\n", 0), 0u);
   EXPECT_TRUE(std::filesystem::is_empty(Dir + "/config"));

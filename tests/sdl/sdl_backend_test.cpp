@@ -96,6 +96,22 @@ TEST(SdlKeys, KeysBecomeVirtualKeyCodes) {
   EXPECT_EQ(sdl::VirtualKeyFor(sdl::KeycodeByName("Menu")), 0);
 }
 
+// With NumLock off the keypad's digit keys are the keys printed under the
+// digits; with it on they are the keypad's digits.
+TEST(SdlKeys, TheKeypadIsArrowsWithNumLockOffAndDigitsWithItOn) {
+  struct Case {
+    const char* name;
+    int off, on;
+  } cases[] = {{"Keypad 8", 38, 104}, {"Keypad 2", 40, 98},  {"Keypad 4", 37, 100},
+               {"Keypad 6", 39, 102}, {"Keypad 7", 36, 103}, {"Keypad 1", 35, 97},
+               {"Keypad 9", 33, 105}, {"Keypad 3", 34, 99},  {"Keypad 0", 45, 96},
+               {"Keypad .", 46, 110}, {"Keypad Enter", 13, 13}, {"Keypad 5", 12, 101}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(sdl::VirtualKeyFor(sdl::KeycodeByName(c.name), false), c.off) << c.name;
+    EXPECT_EQ(sdl::VirtualKeyFor(sdl::KeycodeByName(c.name), true), c.on) << c.name;
+  }
+}
+
 TEST_F(SdlBackend, BorderlessWindowShowsItsPixelsWhereItWasPut) {
   const int x = 100, y = 120, w = 64, h = 48;
   HWND hwnd = Make(x, y, w, h);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/settings/settings_keys.h"
+#include "platform/common/font_cp1252.h"
 #include "tests/sdl/sdl_helpers.h"
 #include "tools/bookwriter/bookwriter.h"
 
@@ -42,9 +44,9 @@ constexpr std::uint32_t Marker0 = 0x00AA1100, Marker1 = 0x00AA2200, Marker2 = 0x
 
 // A two-page book like the sample: 680 x 450, margins 25, 25, 365, 35, white
 // pages, each page a coloured marker picture at the top-left of its column.
-std::vector<std::uint8_t> FixtureBook() {
+std::vector<std::uint8_t> FixtureBook(const std::string& title = "Xvfb Book") {
   BookSpec b;
-  b.Header.Title = "Xvfb Book";
+  b.Header.Title = title;
   b.Header.BackgroundImage = -1;
   b.Header.FirstDigitImage = 1;
   b.Images.push_back(ImageSpec::Solid(1, 1, 0x00FFFFFF));
@@ -67,7 +69,8 @@ class ReaderOnX : public ::testing::Test {
   pid_t pid_ = -1;
 
   void SetUp() override {
-    if (!HaveDisplay()) GTEST_SKIP() << "no X display";
+    // The test command always gives these tests a display.
+    ASSERT_TRUE(HaveDisplay()) << "no X display";
     char pattern[] = "/tmp/ql-xvfb-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
@@ -75,9 +78,27 @@ class ReaderOnX : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (dir_ + "/data").c_str(), 1);
     WriteSetting("Setup", "FirstLaunch", "True");  // no greeting
-    const std::vector<std::uint8_t> book = FixtureBook();
+    WriteFixture(FixtureBook());
+  }
+
+  void WriteFixture(const std::vector<std::uint8_t>& book) {
     std::ofstream(dir_ + "/book.bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(book.data()), static_cast<std::streamsize>(book.size()));
+  }
+
+  // The reader's window once the cover shows (the information window of the
+  // start-up has gone by then), found by its process.
+  std::string WindowOfReader() {
+    std::string id;
+    WaitFor([&] {
+      const auto cover = sdltest::GrabScreen(172, 159, 340, 450);
+      return !cover.empty() && cover[30 * 340 + 130] == Marker0;
+    });
+    WaitFor([&] {
+      id = Shell("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null | head -1");
+      return !id.empty();
+    });
+    return id.substr(0, id.find('\n'));
   }
 
   void TearDown() override {
@@ -148,6 +169,130 @@ TEST_F(ReaderOnX, StartsCentredBorderlessTurnsOnAKeyAndStoresThePageOnF4) {
   Shell("xdotool key F4");
   EXPECT_EQ(EndedWith(8000), 0);
   EXPECT_EQ(ReadSetting(BooksKeyFor("Xvfb Book", "1"), "LastViewedPage"), "1");
+}
+
+// The keypad's arrows with NumLock off are the arrows: Down turns forward,
+// Up back.
+TEST_F(ReaderOnX, KeypadArrowsTurnThePagesWithNumLockOff) {
+  ASSERT_TRUE(Start());
+  const std::string id = WindowOfReader();
+  ASSERT_FALSE(id.empty()) << "no reader window";
+  Shell("xdotool key KP_Down");
+  ASSERT_TRUE(WaitFor([&] {
+    const auto spread = sdltest::GrabScreen(172, 159, 680, 450);
+    return !spread.empty() && spread[30 * 680 + 130] == Marker1;
+  })) << "keypad Down did not turn the page";
+  Shell("xdotool key KP_Down KP_Up");
+  Shell("xdotool key F4");
+  EXPECT_EQ(EndedWith(8000), 0);
+  EXPECT_EQ(ReadSetting(BooksKeyFor("Xvfb Book", "1"), "LastViewedPage"), "1");
+}
+
+// Bytes as xprop writes them in its 8x format.
+std::string Hex(const std::string& bytes) {
+  std::string hex;
+  for (unsigned char c : bytes) {
+    char b[8];
+    std::snprintf(b, sizeof b, hex.empty() ? "0x%x" : ", 0x%x", c);
+    hex += b;
+  }
+  return hex;
+}
+
+// The title in the desktop's two title properties: _NET_WM_NAME holds it as
+// UTF-8 and WM_NAME as text that decodes to the same characters (a Latin-1
+// STRING when every character is one), for every character of the code
+// page the book's texts are in.
+TEST_F(ReaderOnX, TheTitleReachesTheDesktopForEveryCodePageCharacter) {
+  std::string every = "Rivers \x96 a \x91walk\x92 ", latin1 = "Caf\xE9 \xAB\xE0 la carte\xBB";
+  for (int c = 0x21; c <= 0xFF; ++c) {
+    if (c == '"' || c == '\\' || c == 0x7F || (c >= 0x80 && c < 0xA0 && std::strchr("\x81\x8D\x8F\x90\x9D", c)))
+      continue;  // quote and backslash are ASCII like the rest; the others are no characters
+    every += static_cast<char>(c);
+  }
+  for (const auto& [title, type] : {std::pair{every, "UTF8_STRING"}, std::pair{latin1, "STRING"}}) {
+    SCOPED_TRACE(type);
+    WriteFixture(FixtureBook(title));
+    ASSERT_TRUE(Start());
+    const std::string id = WindowOfReader();
+    ASSERT_FALSE(id.empty()) << "no reader window";
+    const std::string caption = title + " - quillet";
+    const std::string utf8 = plat::detail::Cp1252ToUtf8(caption.data(), caption.size());
+    // WM_NAME's bytes: the UTF-8 text, or the Latin-1 one (the code page's
+    // bytes themselves, as none is an extra).
+    const std::string wmName = std::string(type) == "STRING" ? caption : utf8;
+    EXPECT_EQ(Shell("xprop -id " + id + " -f _NET_WM_NAME 8x _NET_WM_NAME"),
+              "_NET_WM_NAME(UTF8_STRING) = " + Hex(utf8) + "\n");
+    EXPECT_EQ(Shell("xprop -id " + id + " -f WM_NAME 8x WM_NAME"),
+              "WM_NAME(" + std::string(type) + ") = " + Hex(wmName) + "\n");
+    Shell("xdotool key F4");
+    EXPECT_EQ(EndedWith(8000), 0);
+  }
+}
+
+// Voluntary context switches of the process's main thread: how often it
+// has woken up.
+long Wakeups(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  return -1;
+}
+
+// Every colour byte within d.
+bool Near(std::uint32_t a, std::uint32_t b, int d) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int x = static_cast<int>(a >> shift & 0xFF), y = static_cast<int>(b >> shift & 0xFF);
+    if (x - y > d || y - x > d) return false;
+  }
+  return true;
+}
+
+// The fade on the real window: the corner's pictures come in over the cover
+// while every other pixel stays as it was, and go when the pointer leaves
+// during the hold (the last frame is drawn at fade level 0, transparency
+// 250, so a trace of at most 6/256 may stay). Then nothing moves, and the
+// reader sleeps.
+TEST_F(ReaderOnX, FadeRepaintsOnlyTheCornerAndAnIdleReaderSleeps) {
+  ASSERT_TRUE(Start());
+  std::vector<std::uint32_t> cover;
+  ASSERT_TRUE(WaitFor([&] {
+    cover = sdltest::GrabScreen(172, 159, 340, 450);
+    return !cover.empty() && cover[30 * 340 + 130] == Marker0;
+  })) << "the cover did not show";
+  // The next-page corner: legs of 150 pixels at the bottom right.
+  auto inCorner = [](int x, int y) { return x >= 190 && y >= 300 && (x - 190) + (y - 300) >= 150; };
+  Shell("xdotool mousemove " + std::to_string(172 + 330) + " " + std::to_string(159 + 440));
+  std::vector<std::uint32_t> shown;
+  ASSERT_TRUE(WaitFor([&] {
+    shown = sdltest::GrabScreen(172, 159, 340, 450);
+    int changed = 0;
+    for (int y = 300; y < 450; ++y)
+      for (int x = 190; x < 340; ++x) changed += shown[y * 340 + x] != cover[y * 340 + x];
+    return changed > 100;
+  })) << "the corner did not fade in";
+  for (int y = 0; y < 450; ++y)
+    for (int x = 0; x < 340; ++x)
+      if (!inCorner(x, y)) {
+        ASSERT_EQ(shown[y * 340 + x], cover[y * 340 + x]) << x << "," << y;
+      }
+  // Out of the window during the hold: the next tick hides the corner.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  Shell("xdotool mousemove 5 5");
+  ASSERT_TRUE(WaitFor([&] {
+    shown = sdltest::GrabScreen(172, 159, 340, 450);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      if (!Near(shown[i], cover[i], 6)) return false;
+    return shown.size() == cover.size();
+  })) << "the corner stayed";
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 340; ++x) ASSERT_EQ(shown[y * 340 + x], cover[y * 340 + x]) << x << "," << y;
+  // The fade has ended: no more ticks, so the reader no longer wakes up.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const long before = Wakeups(pid_);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(Wakeups(pid_), before);
 }
 
 }  // namespace

@@ -195,6 +195,58 @@ TEST_F(SettingsStore, DamagedFileIsMovedAsideNotDeleted) {
   EXPECT_EQ(ReadSetting("Setup", "FirstLaunch"), "Again");
 }
 
+// A store failing its integrity check is moved aside whole, its journal
+// with it, byte for byte, and never written in place; a fresh store is used.
+TEST_F(SettingsStore, AStoreFailingItsCheckIsMovedAsideWholeWithItsJournal) {
+  const std::string garbage(3000, '\x5A');
+  struct Case {
+    const char* what;
+    bool cut;                 // the good store cut in half
+    bool garbageStore;        // garbage where the store should be
+    const char* journal;      // what lies beside it as its journal, if anything
+  } cases[] = {
+      {"a store cut in half", true, false, nullptr},
+      {"a good store with a garbage journal", false, false, "not a journal at all"},
+      {"a garbage store with a journal", false, true, "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7 and more"},
+      {"a garbage store with a garbage journal", false, true, "journal garbage"},
+  };
+  for (int i = 0; i < 300; ++i)
+    WriteSetting("Books\\Title " + std::to_string(i) + "\\1", "LastViewedPage", std::string(60, 'x'));
+  const std::string good = ReadAll(StoreFile());
+  ASSERT_GT(good.size(), 8192u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_ / "quillet");
+    std::string store = good;
+    if (c.cut) store.resize(store.size() / 2);
+    if (c.garbageStore) store = garbage;
+    WriteAll(StoreFile(), store);
+    const std::string journalFile = StoreFile().string() + "-journal";
+    if (c.journal) WriteAll(journalFile, c.journal);
+
+    const std::string aside = StoreFile().string() + ".damaged-1";
+    EXPECT_EQ(ReadSetting("Books\\Title 1\\1", "LastViewedPage"), "");
+    ASSERT_TRUE(fs::exists(aside));
+    EXPECT_EQ(ReadAll(aside), store);
+    if (c.journal) {
+      EXPECT_EQ(ReadAll(aside + "-journal"), c.journal);
+    }
+    EXPECT_FALSE(fs::exists(StoreFile()));
+    EXPECT_FALSE(fs::exists(journalFile));
+
+    // Found by a write instead: the same, and the value is in a fresh store.
+    WriteAll(StoreFile(), store);
+    if (c.journal) WriteAll(journalFile, c.journal);
+    WriteSetting("Setup", "FirstLaunch", "True");
+    EXPECT_EQ(ReadAll(StoreFile().string() + ".damaged-2"), store);
+    if (c.journal) {
+      EXPECT_EQ(ReadAll(StoreFile().string() + ".damaged-2-journal"), c.journal);
+    }
+    EXPECT_EQ(ReadSetting("Setup", "FirstLaunch"), "True");
+    EXPECT_FALSE(fs::exists(StoreFile().string() + ".damaged-3"));
+  }
+}
+
 // Runs body in a child process; returns its exit status.
 template <typename Body>
 pid_t Spawn(Body body) {

@@ -1,6 +1,8 @@
 // quillet-bind and quillet-render: a bound reader carries its book and shows
 // it with no book.bin anywhere; renders are the reader's window.
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <sys/stat.h>
 
 #include "base/streams.h"
@@ -161,12 +163,50 @@ TEST_F(BindRenderTest, BindRefusesWhatTheReaderCouldNotUse) {
   EXPECT_NE(run.Output.find("cannot open this book"), std::string::npos) << run.Output;
   EXPECT_FALSE(std::filesystem::exists(Path("out")));
 
+  // The reader's limits, in the reader's words: a page area it refuses, a
+  // page it would show empty.
+  struct Refused {
+    std::function<void(BookSpec&)> change;
+    std::string says;
+  } refused[] = {
+      {[](BookSpec& b) { b.Header.BookWidth = 4097, b.Header.BookHeight = 4096; },
+       "the reader cannot open this book: header: its page area of 4097 x 4096 pixels is larger "
+       "than this reader shows (16777216 pixels at most)"},
+      {[](BookSpec& b) { b.Pages[1] = OverLimitPage(); },
+       "the reader shows page 1 empty: page record at offset"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.says);
+    BookSpec spec = MakeSmallBook(3);
+    r.change(spec);
+    WriteBytes(Path("refused.book"), WriteBook(spec));
+    run = RunTool("quillet-bind", {"refused.book", "-o", "out", "--reader", BareReader()});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Output.find(r.says), std::string::npos) << run.Output;
+    EXPECT_FALSE(std::filesystem::exists(Path("out")));
+  }
+
   WriteText(Path("not-a-program"), "#!/bin/sh\necho hello\n");
   run = RunTool("quillet-bind", {"small.book", "-o", "out", "--reader", "not-a-program"});
   EXPECT_EQ(run.Status, 1);
   EXPECT_NE(run.Output.find("not an executable program"), std::string::npos) << run.Output;
   EXPECT_FALSE(std::filesystem::exists(Path("out")));
   EXPECT_EQ(RunTool("quillet-bind", {"small.book"}).Status, 2);
+}
+
+// A book the reader cannot open: the renderer says why and leaves no
+// scratch folder behind.
+TEST_F(BindRenderTest, ARefusedRenderLeavesNothingBehind) {
+  std::vector<std::uint8_t> broken = Book;
+  broken.resize(2000);
+  WriteBytes(Path("broken.book"), broken);
+  const TRun run = RunTool("quillet-render", {"broken.book", "-o", "out.png"});
+  EXPECT_EQ(run.Status, 1);
+  // Named once, not once by the tool and again by the reader's reason.
+  EXPECT_EQ(run.Output.rfind("quillet-render: broken.book: ", 0), 0u) << run.Output;
+  EXPECT_EQ(run.Output.find("broken.book", 17), std::string::npos) << run.Output;
+  EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));
+  EXPECT_FALSE(std::filesystem::exists(Path("out.png")));
 }
 
 TEST_F(BindRenderTest, RenderShowsEachViewAsTheWindowDoes) {
@@ -230,6 +270,36 @@ TEST_F(BindRenderTest, RenderProgramWritesViewsAndASheet) {
   EXPECT_EQ(RunTool("quillet-render", {"small.book", "--page", "999"}).Status, 2);
   EXPECT_EQ(RunTool("quillet-render", {"small.book", "--page", "1", "--all"}).Status, 2);
   EXPECT_EQ(RunTool("quillet-render", {"missing.book"}).Status, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A page change puts back only what the page before drew: every view of the
+// sample book must come out the same whichever view was shown before it,
+// and as a reader that has shown nothing else draws it.
+TEST(RenderOrder, EveryViewIsTheSameWhateverCameBefore) {
+  std::vector<TRenderedView> forward, backward;
+  std::vector<int> starts;
+  {
+    TBookRenderer renderer(SampleBook());
+    starts = renderer.ViewStarts();
+    ASSERT_GE(starts.size(), 4u);
+    for (int s : starts) forward.push_back(renderer.Render(s));
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it) backward.push_back(renderer.Render(*it));
+    // Far jumps both ways, as links and the slider make them.
+    for (std::size_t i = 0; i < starts.size(); i += 3) {
+      const std::size_t j = starts.size() - 1 - i;
+      ASSERT_EQ(renderer.Render(starts[j]).Pixels, forward[j].Pixels) << "view " << starts[j];
+      ASSERT_EQ(renderer.Render(starts[i]).Pixels, forward[i].Pixels) << "view " << starts[i];
+    }
+  }
+  for (std::size_t i = 0; i < starts.size(); ++i)
+    ASSERT_EQ(forward[i].Pixels, backward[starts.size() - 1 - i].Pixels) << "view " << starts[i];
+  const std::size_t late = starts.size() - 2;
+  TBookRenderer fresh(SampleBook());
+  EXPECT_EQ(fresh.Render(starts[late]).Pixels, forward[late].Pixels);
 }
 
 }  // namespace

@@ -52,6 +52,12 @@ std::vector<TBroken> BrokenBooks() {
        "style 7 (link \"#nowhere\")", "no anchor is named \"nowhere\""},
       {"outside-link-scheme", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture("javascript:alert(1)")); }); },
        "style 7 (link \"javascript:alert(1)\")", "http, https or mailto"},
+      {"outside-link-with-a-space", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture("https://a.example/x y")); }); },
+       "style 7", "line feed, carriage return, space or NUL"},
+      {"outside-link-with-a-line-feed", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture("https://a.example/\nx")); }); },
+       "style 7", "line feed, carriage return, space or NUL"},
+      {"outside-link-with-a-nul", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture(std::string("mailto:a@b\0c", 12))); }); },
+       "style 7", "line feed, carriage return, space or NUL"},
       {"styles-merge", [] { return Written([](BookSpec& b) {
          b.Styles.push_back(StyleSpec::TextStyle("ab", 12));
          b.Styles.push_back(StyleSpec::TextStyle("ba", 12));
@@ -115,6 +121,16 @@ std::vector<TBroken> BrokenBooks() {
        "page 2 record", "cannot be read"},
       {"no-pages", [] { return Written([](BookSpec& b) { b.Pages.clear(); }); },
        "page index", "no pages"},
+      // The reader's limits, in the reader's words.
+      {"page-area-over-the-limit", [] { return Written([](BookSpec& b) {
+         b.Header.BookWidth = 4097;
+         b.Header.BookHeight = 4096;
+       }); },
+       "header", "its page area of 4097 x 4096 pixels is larger than this reader shows (16777216 pixels at most)"},
+      {"page-unpacking-over-the-limit", [] { return Written([](BookSpec& b) { b.Pages[1] = OverLimitPage(); }); },
+       "loader", "the reader shows page 1 empty: page record at offset"},
+      {"page-unpacking-over-the-limit-told", [] { return Written([](BookSpec& b) { b.Pages[1] = OverLimitPage(); }); },
+       "page 1 record", "expands beyond the limit of 4194304"},
   };
 }
 
@@ -178,6 +194,16 @@ TEST_F(CheckTest, ChecksTheBookBoundIntoAReader) {
   const TRun run = RunTool("quillet-check", {"reader"});
   EXPECT_EQ(run.Status, 0) << run.Output;
   EXPECT_NE(run.Output.find("bound into a reader"), std::string::npos) << run.Output;
+
+  // A trailer that does not describe the bytes before it: named once.
+  std::vector<std::uint8_t> bytes = ReadBytes(Path("reader"));
+  bytes[bytes.size() - 32] ^= 0x01;  // an offset in the trailer, one byte off
+  WriteBytes(Path("broken-reader"), bytes);
+  const TRun broken = RunTool("quillet-check", {"broken-reader"});
+  EXPECT_EQ(broken.Status, 1);
+  EXPECT_NE(broken.Output.find("problem: bound book: the trailer gives "), std::string::npos)
+      << broken.Output;
+  EXPECT_EQ(broken.Output.find("bound book: bound book"), std::string::npos) << broken.Output;
 }
 
 TEST_F(CheckTest, UnreadableFileAndBadUsage) {

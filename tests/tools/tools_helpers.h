@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/bookwriter/bookwriter.h"
 #include "tools/common/png_read.h"
 
 namespace tooltest {
@@ -28,6 +29,15 @@ inline std::string Tool(const std::string& name) {
 inline std::string BareReader() {
   const std::string sdl = std::string(QUILLET_BINARY_DIR) + "/app/quillet-reader";
   return std::filesystem::exists(sdl) ? sdl : std::string(QUILLET_BINARY_DIR) + "/app/quillet-drive";
+}
+// A page whose payload unpacks to just over the reader's 4 MiB for a page:
+// one line of 1,050,000 empty items (4,200,033 bytes).
+inline PageSpec OverLimitPage() {
+  PageSpec page;
+  LineSpec line;
+  line.Items.assign(1050000, ItemSpec{});
+  page.Lines.push_back(line);
+  return page;
 }
 inline std::string SampleBook() { return std::string(QUILLET_BINARY_DIR) + "/sample/guide.book"; }
 
@@ -50,6 +60,10 @@ inline TRun Run(const std::vector<std::string>& argv, const std::string& cwd) {
     if (chdir(cwd.c_str()) != 0) _exit(127);
     setenv("XDG_CONFIG_HOME", (cwd + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (cwd + "/data").c_str(), 1);
+    // Scratch files of the tools go here too, where a test can look.
+    std::error_code ec;
+    std::filesystem::create_directories(cwd + "/tmp", ec);
+    setenv("TMPDIR", (cwd + "/tmp").c_str(), 1);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

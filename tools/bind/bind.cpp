@@ -130,6 +130,15 @@ void BindBookFile(const std::string& bookPath, const std::string& readerPath,
     } catch (const BookError& e) {
       throw std::runtime_error(bookPath + ": the reader cannot open this book: " + e.what());
     }
+    // Nor a page it would show empty.
+    for (std::int32_t p = 0; p < book.PageCount(); ++p) {
+      TPage& page = *book.Pages[static_cast<size_t>(p)];
+      const std::string why = ReadPageLines(page, *book.Source);
+      page.Lines.clear();
+      if (!why.empty())
+        throw std::runtime_error(bookPath + ": the reader shows page " + std::to_string(p) +
+                                 " empty: " + why);
+    }
     fonts = CollectFonts(FacesOfLoadedStyles(), warnings);
   }
   std::vector<unsigned char> head;

@@ -3,8 +3,14 @@
 
 #include <bzlib.h>
 
+#include "base/bz2_blocks.h"
+#include "base/parallel.h"
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <stdexcept>
 
 // ---- Little-endian appends ---------------------------------------------------
@@ -58,23 +64,88 @@ int32_t NameSumOf(const std::string& name) {
 
 // ---- Compression ---------------------------------------------------------------
 
+namespace {
+int DefaultBlockSize = 9;
+}  // namespace
+
+void SetDefaultBlockSize(int blockSize) { DefaultBlockSize = blockSize; }
+
+namespace {
+
+// The compressor's work blocks (about 1 MB per block size step, whatever
+// the input) kept for the next stream of the thread: a book is many small
+// streams, one per picture, and fresh blocks cost more than compressing.
+struct TWorkBlocks {
+  struct TBlock {
+    std::unique_ptr<char[]> Bytes;
+    size_t Size = 0;
+    bool InUse = false;
+  };
+  TBlock Blocks[6];
+  static void* Alloc(void* self, int items, int size) {
+    const size_t bytes = static_cast<size_t>(items) * static_cast<size_t>(size);
+    for (TBlock& b : static_cast<TWorkBlocks*>(self)->Blocks)
+      if (!b.InUse && (b.Size >= bytes || !b.Bytes)) {
+        if (b.Size < bytes) {
+          b.Bytes.reset(new (std::nothrow) char[bytes]);
+          b.Size = b.Bytes ? bytes : 0;
+          if (!b.Bytes) return nullptr;
+        }
+        b.InUse = true;
+        return b.Bytes.get();
+      }
+    return std::malloc(bytes);
+  }
+  static void Free(void* self, void* p) {
+    for (TBlock& b : static_cast<TWorkBlocks*>(self)->Blocks)
+      if (b.Bytes && b.Bytes.get() == p) {
+        b.InUse = false;
+        return;
+      }
+    std::free(p);
+  }
+};
+
+}  // namespace
+
 std::vector<uint8_t> CompressBuffer(const uint8_t* data, size_t length, int blockSize) {
+  if (blockSize == 0) blockSize = DefaultBlockSize;
+  thread_local TWorkBlocks blocks;
   // The library's own bound: input plus 1% plus 600 bytes.
-  size_t bound = length + length / 100 + 601;
-  std::vector<uint8_t> out(bound);
-  unsigned int outLength = static_cast<unsigned int>(bound);
-  char empty = 0;  // the library refuses a null source even for 0 bytes
-  if (length == 0) data = reinterpret_cast<const uint8_t*>(&empty);
-  int rc = BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &outLength,
-                                    const_cast<char*>(reinterpret_cast<const char*>(data)),
-                                    static_cast<unsigned int>(length), blockSize, 0, 0);
+  std::vector<uint8_t> out(length + length / 100 + 601);
+  bz_stream s{};
+  s.bzalloc = &TWorkBlocks::Alloc;
+  s.bzfree = &TWorkBlocks::Free;
+  s.opaque = &blocks;
+  int rc = BZ2_bzCompressInit(&s, blockSize, 0, 0);
   if (rc != BZ_OK) throw std::runtime_error("bzip2 compression failed, code " + std::to_string(rc));
-  out.resize(outLength);
+  char empty = 0;  // the library refuses a null source even for 0 bytes
+  s.next_in = length == 0 ? &empty : const_cast<char*>(reinterpret_cast<const char*>(data));
+  s.avail_in = static_cast<unsigned int>(length);
+  s.next_out = reinterpret_cast<char*>(out.data());
+  s.avail_out = static_cast<unsigned int>(out.size());
+  rc = BZ2_bzCompress(&s, BZ_FINISH);
+  out.resize(out.size() - s.avail_out);
+  BZ2_bzCompressEnd(&s);
+  if (rc != BZ_STREAM_END)
+    throw std::runtime_error("bzip2 compression failed, code " + std::to_string(rc));
   return out;
 }
 
 std::vector<uint8_t> CompressBuffer(const std::vector<uint8_t>& data, int blockSize) {
   return CompressBuffer(data.data(), data.size(), blockSize);
+}
+
+std::vector<uint8_t> CompressStream(const uint8_t* data, size_t length, const StreamOptions& o) {
+  const int level = o.Level > 0 ? o.Level : DefaultBlockSize;
+  const size_t piece = Bz2OneBlockInput(level);
+  if (!o.Split || length <= piece) return CompressBuffer(data, length, level);
+  std::vector<std::vector<uint8_t>> pieces((length + piece - 1) / piece);
+  ParallelFor(pieces.size(), [&](size_t i) {
+    const size_t from = i * piece;
+    pieces[i] = CompressBuffer(data + from, std::min(piece, length - from), level);
+  });
+  return JoinBz2Streams(pieces);
 }
 
 // ---- Records -----------------------------------------------------------------
@@ -110,7 +181,7 @@ std::vector<uint8_t> EncodeHeader(const BookHeaderSpec& h) {
   return b;
 }
 
-std::vector<uint8_t> EncodeImageRecord(const ImageSpec& image) {
+std::vector<uint8_t> EncodeImageRecord(const ImageSpec& image, const StreamOptions& o) {
   // Stored rows are bottom-up: the given top row goes last.
   std::vector<uint8_t> pixels;
   pixels.reserve(image.Pixels.size() * 4);
@@ -121,7 +192,7 @@ std::vector<uint8_t> EncodeImageRecord(const ImageSpec& image) {
     size_t from = flip ? (h - 1 - i / w) * w + i % w : i;
     PutU32(pixels, image.Pixels[from]);
   }
-  std::vector<uint8_t> packed = CompressBuffer(pixels);
+  std::vector<uint8_t> packed = CompressStream(pixels.data(), pixels.size(), o);
   std::vector<uint8_t> out;
   PutI32(out, image.Ascent);
   PutU8(out, image.Overhang);
@@ -132,10 +203,12 @@ std::vector<uint8_t> EncodeImageRecord(const ImageSpec& image) {
   return out;
 }
 
-std::vector<uint8_t> EncodeImages(const std::vector<ImageSpec>& images) {
+std::vector<uint8_t> EncodeImages(const std::vector<ImageSpec>& images, const StreamOptions& o) {
+  std::vector<std::vector<uint8_t>> records(images.size());
+  ParallelFor(images.size(), [&](size_t i) { records[i] = EncodeImageRecord(images[i], o); });
   std::vector<uint8_t> out;
   PutU32(out, static_cast<uint32_t>(images.size()));
-  for (const ImageSpec& image : images) Append(out, EncodeImageRecord(image));
+  for (const auto& r : records) Append(out, r);
   return out;
 }
 
@@ -186,8 +259,8 @@ std::vector<uint8_t> EncodeStyles(const std::vector<StyleSpec>& styles) {
   return out;
 }
 
-std::vector<uint8_t> MakeChunk(const std::vector<uint8_t>& payload) {
-  std::vector<uint8_t> packed = CompressBuffer(payload);
+std::vector<uint8_t> MakeChunk(const std::vector<uint8_t>& payload, const StreamOptions& o) {
+  std::vector<uint8_t> packed = CompressStream(payload.data(), payload.size(), o);
   std::vector<uint8_t> out;
   PutU32(out, static_cast<uint32_t>(packed.size()));
   Append(out, packed);
@@ -204,17 +277,21 @@ std::vector<uint8_t> MakePageRecord(const std::vector<uint8_t>& chunk) {
 
 // ---- The container -------------------------------------------------------------
 
-std::vector<uint8_t> WriteBook(const BookSpec& book, BookOffsets* offsets) {
+std::vector<uint8_t> WriteBook(const BookSpec& book, BookOffsets* offsets,
+                               const StreamOptions& streams) {
   BookOffsets where;
   std::vector<uint8_t> out = EncodeHeader(book.Header);
   where.Images = out.size();
-  Append(out, MakeChunk(EncodeImages(book.Images)));
+  Append(out, MakeChunk(EncodeImages(book.Images, streams), streams));
   where.Anchors = out.size();
-  Append(out, MakeChunk(EncodeAnchors(book.Anchors)));
+  Append(out, MakeChunk(EncodeAnchors(book.Anchors), streams));
 
-  std::vector<std::vector<uint8_t>> records;
-  for (const PageSpec& page : book.Pages) records.push_back(MakePageRecord(MakeChunk(EncodePagePayload(page))));
-  records.push_back(MakePageRecord(MakeChunk(EncodePagePayload(book.Closing))));
+  // Every index entry's record, the closing entry's last.
+  std::vector<std::vector<uint8_t>> records(book.Pages.size() + 1);
+  ParallelFor(records.size(), [&](size_t i) {
+    const PageSpec& page = i < book.Pages.size() ? book.Pages[i] : book.Closing;
+    records[i] = MakePageRecord(MakeChunk(EncodePagePayload(page), streams));
+  });
 
   where.PageIndex = out.size();
   size_t next = out.size() + 4 + 4 * records.size();
@@ -227,7 +304,7 @@ std::vector<uint8_t> WriteBook(const BookSpec& book, BookOffsets* offsets) {
   for (const auto& r : records) Append(out, r);
 
   where.Styles = out.size();
-  Append(out, MakeChunk(EncodeStyles(book.Styles)));
+  Append(out, MakeChunk(EncodeStyles(book.Styles), streams));
   where.End = out.size();
   Append(out, book.Trailer);
   if (offsets) *offsets = std::move(where);

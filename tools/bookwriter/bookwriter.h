@@ -22,7 +22,9 @@
 // Style record: u32 N, N name bytes, u8 flags, i32 size, u32 colour
 // (COLORREF), i32 name sum, u8 kind, u32 L, L link bytes.
 //
-// All streams are bzip2 with block size 9.
+// Streams are bzip2 with block size 9 unless StreamOptions say otherwise.
+// Records are compressed on the machine's cores; the bytes never depend on
+// how many there are.
 #pragma once
 
 #include <array>
@@ -169,24 +171,45 @@ BookSpec MakeSmallBook(int pageCount = 3);
 
 // ---- Encoders ---------------------------------------------------------------
 
-// bzip2 at the given block size (container streams use 9).
-std::vector<uint8_t> CompressBuffer(const uint8_t* data, size_t length, int blockSize = 9);
-std::vector<uint8_t> CompressBuffer(const std::vector<uint8_t>& data, int blockSize = 9);
+// How the container's bzip2 streams are made. The defaults give libbz2's
+// own streams at the writer's default block size. Split cuts data longer
+// than one block into one-block pieces compressed at once on several cores
+// and joined into one stream (which readers can also decode block by
+// block); a smaller Level makes smaller blocks, which decode with less
+// memory and so faster.
+struct StreamOptions {
+  int Level = 0;       // bzip2 block size, 1..9 (x 100,000 bytes); 0 the default
+  bool Split = false;
+};
+// What the book compiler writes: block size 1, split.
+inline constexpr StreamOptions CompilerStreams{1, true};
+
+// One bzip2 stream of data as the options say.
+std::vector<uint8_t> CompressStream(const uint8_t* data, size_t length, const StreamOptions& o);
+
+// bzip2 at the given block size; 0 takes the writer's default, 9 unless
+// set otherwise (the fuzz corpus uses 1: a stream's decoder needs 400 KB
+// per block size step whatever the data, which would dominate a fuzz run).
+std::vector<uint8_t> CompressBuffer(const uint8_t* data, size_t length, int blockSize = 0);
+std::vector<uint8_t> CompressBuffer(const std::vector<uint8_t>& data, int blockSize = 0);
+void SetDefaultBlockSize(int blockSize);
 
 std::vector<uint8_t> EncodeHeader(const BookHeaderSpec& header);  // exactly 1603 bytes
-std::vector<uint8_t> EncodeImages(const std::vector<ImageSpec>& images);  // decompressed chunk
-std::vector<uint8_t> EncodeImageRecord(const ImageSpec& image);
+std::vector<uint8_t> EncodeImages(const std::vector<ImageSpec>& images,
+                                  const StreamOptions& o = {});  // decompressed chunk
+std::vector<uint8_t> EncodeImageRecord(const ImageSpec& image, const StreamOptions& o = {});
 std::vector<uint8_t> EncodeAnchors(const std::vector<AnchorSpec>& anchors);
 std::vector<uint8_t> EncodePagePayload(const PageSpec& page);
 std::vector<uint8_t> EncodeStyles(const std::vector<StyleSpec>& styles);
 std::vector<uint8_t> EncodeStyleRecord(const StyleSpec& style);
 // u32 n + the bzip2 stream of payload.
-std::vector<uint8_t> MakeChunk(const std::vector<uint8_t>& payload);
+std::vector<uint8_t> MakeChunk(const std::vector<uint8_t>& payload, const StreamOptions& o = {});
 // reserved byte 0, u32 L, the chunk's L bytes.
 std::vector<uint8_t> MakePageRecord(const std::vector<uint8_t>& chunk);
 
 // The whole container.
-std::vector<uint8_t> WriteBook(const BookSpec& book, BookOffsets* offsets = nullptr);
+std::vector<uint8_t> WriteBook(const BookSpec& book, BookOffsets* offsets = nullptr,
+                               const StreamOptions& streams = {});
 
 // Little-endian appends.
 void PutU8(std::vector<uint8_t>& out, uint8_t v);

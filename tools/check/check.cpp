@@ -12,6 +12,7 @@
 #include "book/book_source.h"
 #include "book/carried_fonts.h"
 #include "base/chunks.h"
+#include "base/parallel.h"
 #include "book/loader.h"
 #include "styles/styles.h"
 
@@ -125,9 +126,8 @@ struct TStyleInfo {
   std::uint32_t Color = 0;
 };
 
-constexpr size_t kMaxChunk = size_t{256} << 20;
-constexpr size_t kMaxPageChunk = size_t{16} << 20;
-constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 26;
+// The reader's own limits (book/loader.h), nothing more and nothing less.
+const TLoadLimits kLimits;
 
 class TChecker {
  public:
@@ -195,7 +195,7 @@ class TChecker {
   bool Images() {
     std::vector<std::uint8_t> data;
     const std::string where = "images chunk at offset " + Num(Pos);
-    if (!Chunk("images chunk", data, B.size(), kMaxChunk)) return false;
+    if (!Chunk("images chunk", data, B.size(), kLimits.MaxImagesChunk)) return false;
     TReader r(data.data(), data.size());
     std::uint32_t count = 0;
     if (!r.U32(count)) {
@@ -206,16 +206,28 @@ class TChecker {
       Problem(where, Num(count) + " pictures cannot fit in its " + Num(data.size()) + " bytes");
       return false;
     }
+    // The records are walked in order; their pixel streams are then decoded
+    // on the machine's cores, and every problem is reported in record order.
+    struct TPictureCheck {
+      std::string At;
+      const std::uint8_t* Pixels = nullptr;
+      std::uint32_t Packed = 0;
+      std::int32_t Width = 0, Height = 0;
+      std::string Problem;
+    };
+    std::vector<TPictureCheck> pictures;
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::string at = "picture " + std::to_string(i) + " (byte " + Num(r.At()) + " of the images chunk)";
       std::int32_t ascent = 0, width = 0, height = 0;
       std::uint8_t overhang = 0;
       std::uint32_t packed = 0;
       if (!r.I32(ascent) || !r.U8(overhang) || !r.U32(packed) || !r.I32(width) || !r.I32(height)) {
+        CheckPictures(pictures);
         Problem(at, "the record runs past the end of the chunk");
         return false;
       }
       if (packed > r.Left()) {
+        CheckPictures(pictures);
         Problem(at, "packed length " + Num(packed) + " runs past the end of the chunk");
         return false;
       }
@@ -224,30 +236,45 @@ class TChecker {
       PackedBytes += packed;
       ++PictureCount;
       PictureWidths.push_back(width);
-      if (width < 0 || height < 0 || width > 16384 || height > 16384 ||
-          std::int64_t{width} * height > kMaxPicturePixels) {
-        Problem(at, "size " + std::to_string(width) + " x " + std::to_string(height) + " is not a usable picture size");
+      if (width < 0 || height < 0 || width > kLimits.MaxDimension ||
+          height > kLimits.MaxDimension ||
+          std::int64_t{width} * height * 4 > std::int64_t(kLimits.MaxPictureBytes)) {
+        pictures.push_back({at, nullptr, 0, width, height,
+                            "size " + std::to_string(width) + " x " + std::to_string(height) +
+                                " is not a usable picture size"});
         continue;
       }
-      const size_t want = size_t(width) * size_t(height) * 4;
-      PixelBytes += want;
-      try {
-        const std::vector<std::uint8_t> raw = DecompressBuffer(pixels, packed, want, want + 1);
-        if (raw.size() != want)
-          Problem(at, "its pixels are " + Num(raw.size()) + " bytes; " + std::to_string(width) + " x " +
-                          std::to_string(height) + " needs " + Num(want));
-      } catch (const BookError& e) {
-        Problem(at, std::string("its pixels cannot be read: ") + e.what());
-      }
+      PixelBytes += size_t(width) * size_t(height) * 4;
+      pictures.push_back({at, pixels, packed, width, height, {}});
     }
+    CheckPictures(pictures);
     if (r.Left() > 0) Problem(where, Num(r.Left()) + " bytes after the last picture");
     return true;
+  }
+
+  template <typename TPictureCheck>
+  void CheckPictures(std::vector<TPictureCheck>& pictures) {
+    ParallelFor(pictures.size(), [&](size_t i) {
+      TPictureCheck& p = pictures[i];
+      if (!p.Pixels) return;
+      const size_t want = size_t(p.Width) * size_t(p.Height) * 4;
+      try {
+        const std::vector<std::uint8_t> raw = DecompressBuffer(p.Pixels, p.Packed, want, want + 1);
+        if (raw.size() != want)
+          p.Problem = "its pixels are " + Num(raw.size()) + " bytes; " + std::to_string(p.Width) +
+                      " x " + std::to_string(p.Height) + " needs " + Num(want);
+      } catch (const BookError& e) {
+        p.Problem = std::string("its pixels cannot be read: ") + e.what();
+      }
+    });
+    for (const TPictureCheck& p : pictures)
+      if (!p.Problem.empty()) Problem(p.At, p.Problem);
   }
 
   bool Anchors() {
     std::vector<std::uint8_t> data;
     const std::string where = "anchors chunk at offset " + Num(Pos);
-    if (!Chunk("anchors chunk", data, B.size(), kMaxChunk)) return false;
+    if (!Chunk("anchors chunk", data, B.size(), kLimits.MaxChunk)) return false;
     TReader r(data.data(), data.size());
     std::uint32_t count = 0;
     if (!r.U32(count)) {
@@ -332,7 +359,7 @@ class TChecker {
     }
     const size_t save = Pos;
     Pos = offset + 5;
-    const bool ok = Chunk(part, payload, end, kMaxPageChunk);
+    const bool ok = Chunk(part, payload, end, kLimits.MaxPageChunk);
     Pos = save;
     return ok;
   }
@@ -366,7 +393,7 @@ class TChecker {
   bool Styles() {
     std::vector<std::uint8_t> data;
     const std::string where = "styles chunk at offset " + Num(Pos);
-    if (!Chunk("styles chunk", data, B.size(), kMaxChunk)) return false;
+    if (!Chunk("styles chunk", data, B.size(), kLimits.MaxChunk)) return false;
     TReader r(data.data(), data.size());
     std::uint32_t count = 0;
     if (!r.U32(count)) {
@@ -487,6 +514,8 @@ class TChecker {
         if (!found) Problem(at, "no anchor is named " + Quote(name));
       } else if (!OutsideSchemeAllowed(link)) {
         Problem(at, "an outside link must be an http, https or mailto address");
+      } else if (link.find_first_of(std::string("\n\r \0", 4)) != std::string::npos) {
+        Problem(at, "an outside link must not hold a line feed, carriage return, space or NUL byte");
       }
     }
     auto picture = [&](const char* field, std::int64_t n) {
@@ -501,12 +530,19 @@ class TChecker {
     }
   }
 
-  // Whatever the reader's own loader says.
+  // Whatever the reader's own loader says, of the book and of every page.
   void Loader() {
     if (B.size() > size_t(INT32_MAX)) return;
     TBook book;
     try {
-      LoadBookFrom(book, std::make_unique<TPtrFile>(B.data(), static_cast<std::int32_t>(B.size())), nullptr);
+      LoadBookFrom(book, std::make_unique<TPtrFile>(B.data(), static_cast<std::int32_t>(B.size())),
+                   nullptr, kLimits);
+      for (std::int32_t p = 0; p < book.PageCount(); ++p) {
+        TPage& page = *book.Pages[size_t(p)];
+        const std::string why = ReadPageLines(page, *book.Source, kLimits.MaxPageChunk);
+        page.Lines.clear();
+        if (!why.empty()) Problem("loader", "the reader shows page " + std::to_string(p) + " empty: " + why);
+      }
     } catch (const BookError& e) {
       Problem("loader", std::string("the reader refuses the book: ") + e.what());
     }
@@ -597,6 +633,9 @@ TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes) {
   }
   if (!broken.empty()) {
     TCheckReport report;
+    // The reason names the part already.
+    const std::string prefix = "bound book: ";
+    if (broken.rfind(prefix, 0) == 0) broken.erase(0, prefix.size());
     report.Problems.push_back({"bound book", broken});
     return report;
   }

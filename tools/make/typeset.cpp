@@ -272,6 +272,10 @@ void TTypesetter::CheckHeader() const {
   } catch (const BookError& e) {
     Fail(S.GeometryPos, std::string("the reader would refuse this geometry: ") + e.what());
   }
+  // The reader takes any margins; a book made here needs room for text.
+  if (G.LeftMargin < 0 || G.RightMargin < 0 || G.TopMargin < 0 || G.BottomMargin < 0 ||
+      std::int64_t{G.BookWidth} - G.LeftMargin - G.RightMargin < 1)
+    Fail(S.GeometryPos, "the margins leave no text column in this geometry");
   if (G.LineLimit() - G.TopMargin < 1)
     Fail(S.GeometryPos, "the top and bottom margins leave no room for text");
 }
@@ -320,5 +324,5 @@ std::vector<std::uint8_t> CompileBookFile(const std::string& sourcePath,
   // container writer does it in one go, so the bar says what is going on.
   if (options.Progress)
     options.Progress(1, 1, "compressing " + std::to_string(book.Images.size()) + " pictures");
-  return WriteBook(book);
+  return WriteBook(book, nullptr, CompilerStreams);
 }

@@ -1,10 +1,13 @@
 // quillet-render BOOK [--page N | --all] [-o PATH] [--sheet FILE]: PNG
 // pictures of what the reader's window shows.
+#include <malloc.h>
+
 #include <filesystem>
 #include <iostream>
 
 #include "app/drive/png_write.h"
 #include "tools/common/toolinfo.h"
+#include "tools/render/png_queue.h"
 #include "tools/render/render.h"
 
 namespace {
@@ -40,6 +43,10 @@ bool Write(const std::string& path, const TRenderedView& v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Views, their PNG rows and the pictures' decoding buffers are large and
+  // pass between threads; a fixed threshold makes every such block its own
+  // mapping, handed back when freed, instead of growing each thread's heap.
+  mallopt(M_MMAP_THRESHOLD, 512 * 1024);
   const std::vector<std::string> args = Arguments(argc, argv);
   if (AnswerHelpOrVersion(args, kName, kUsage)) return ExitClean;
   std::string book, output, sheet;
@@ -85,19 +92,27 @@ int main(int argc, char** argv) {
     bool ok = true;
     if (page >= 0) ok = Write(output.empty() ? "page-" + std::to_string(page) + ".png" : output,
                               renderer.Render(static_cast<int>(page)));
+    // Views are written as they are drawn, encoded on the other cores; only
+    // a contact sheet needs them all at once.
     std::vector<TRenderedView> views;
     if (all || !sheet.empty()) {
       const std::filesystem::path folder = output.empty() ? "." : output;
       if (all) std::filesystem::create_directories(folder);
+      TPngQueue files([](const std::string& path) { std::cerr << kName << ": cannot write " << path << "\n"; });
       for (int start : renderer.ViewStarts()) {
-        views.push_back(renderer.Render(start));
-        if (all) ok = Write((folder / (views.back().Name() + ".png")).string(), views.back()) && ok;
+        TRenderedView view = renderer.Render(start);
+        if (!sheet.empty()) views.push_back(view);
+        if (all) files.Add((folder / (view.Name() + ".png")).string(), std::move(view));
       }
+      ok = files.Finish() && ok;
     }
     if (!sheet.empty()) ok = Write(sheet, ContactSheet(views)) && ok;
     return ok ? ExitClean : ExitFailed;
   } catch (const std::exception& e) {
-    std::cerr << kName << ": " << book << ": " << e.what() << "\n";
+    // The reader's reasons name the book already.
+    const std::string what = e.what();
+    if (what.rfind(book + ": ", 0) == 0) std::cerr << kName << ": " << what << "\n";
+    else std::cerr << kName << ": " << book << ": " << what << "\n";
     return ExitFailed;
   }
 }

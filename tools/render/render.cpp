@@ -1,5 +1,6 @@
 #include "tools/render/render.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,10 +25,24 @@ std::string TRenderedView::Name() const {
 }
 
 TBookRenderer::TBookRenderer(const std::string& bookPath) {
-  char pattern[] = "/tmp/quillet-render-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  if (!made) throw std::runtime_error("cannot make a scratch folder in /tmp");
+  // In TMPDIR when it is set (else /tmp).
+  std::error_code ec;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  std::string pattern = ((ec ? std::filesystem::path("/tmp") : base) / "quillet-render-XXXXXX").string();
+  const char* made = mkdtemp(pattern.data());
+  if (!made) throw std::runtime_error("cannot make a scratch folder in " + pattern);
   Scratch = made;
+  // A constructor that throws runs no destructor: what it made so far
+  // (the scratch folder above all) is undone here.
+  try {
+    Start(bookPath);
+  } catch (...) {
+    Shutdown();
+    throw;
+  }
+}
+
+void TBookRenderer::Start(const std::string& bookPath) {
   for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
     const char* old = std::getenv(name);
     SavedEnv.push_back({name, {old ? old : "", old != nullptr}});
@@ -50,9 +65,12 @@ TBookRenderer::TBookRenderer(const std::string& bookPath) {
     throw std::runtime_error(why.empty() ? "the book cannot be opened" : why);
   }
   hl::Deliver();
+  malloc_trim(0);  // what loading used on every core and let go of
 }
 
-TBookRenderer::~TBookRenderer() {
+TBookRenderer::~TBookRenderer() { Shutdown(); }
+
+void TBookRenderer::Shutdown() {
   if (Reader) {
     Reader->Stop();
     Reader->Destroy();
@@ -95,10 +113,9 @@ TRenderedView TBookRenderer::Render(int page) {
   out.Pages = book.IsTwoPage() && book.IsPastFirst() && start + 1 < PageCount() ? 2 : 1;
   out.Width = view.rect.right - view.rect.left;
   out.Height = view.rect.bottom - view.rect.top;
+  out.Pixels = hl::WindowPixels(Reader->Handle);
   out.Pixels.resize(size_t(std::max(out.Width, 0)) * size_t(std::max(out.Height, 0)));
-  for (int y = 0; y < out.Height; ++y)
-    for (int x = 0; x < out.Width; ++x)
-      out.Pixels[size_t(y) * size_t(out.Width) + size_t(x)] = hl::WindowPixel(Reader->Handle, x, y) & 0x00FFFFFFu;
+  for (std::uint32_t& p : out.Pixels) p &= 0x00FFFFFFu;
   return out;
 }
 

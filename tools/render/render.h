@@ -44,6 +44,9 @@ class TBookRenderer {
   TRenderedView Render(int page);
 
  private:
+  void Start(const std::string& bookPath);
+  void Shutdown();  // undoes everything the constructor did, the scratch folder included
+
   std::string Scratch;
   std::vector<std::pair<std::string, std::pair<std::string, bool>>> SavedEnv;
   std::unique_ptr<TQuillet> Reader;

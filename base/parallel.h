@@ -1,0 +1,21 @@
+// Runs independent jobs on the machine's cores. The jobs are numbered; each
+// runs exactly once, on some thread, and ParallelFor returns when all are
+// done. Results go to slots the caller made per job, so the outcome never
+// depends on the number of threads or on their timing.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+// Threads ParallelFor uses at most: the cores (QUILLET_THREADS in the
+// environment, 1 or more, overrides), never more than 64.
+unsigned WorkerCount();
+
+// Calls job(i) for every i in [0, count). Jobs run on up to WorkerCount()
+// threads (the caller's among them); a ParallelFor inside a job runs its
+// jobs on the calling thread. The first exception a job throws (lowest
+// index) is rethrown after every job has ended.
+void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& job);
+
+// True inside a job of ParallelFor (where a nested one runs on the caller).
+bool InParallelJob();
