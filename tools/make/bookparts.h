@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tools/bookwriter/bookwriter.h"
@@ -73,7 +74,7 @@ class TPictureList {
 
  private:
   std::vector<ImageSpec> Pictures;
-  std::map<std::string, std::uint16_t> ByKey;
+  std::unordered_map<std::string, std::uint16_t> ByKey;
 };
 
 // The book's style records: the five presets first, then every style the

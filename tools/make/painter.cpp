@@ -52,12 +52,22 @@ TFaceMetrics TTextPainter::Metrics(const TFace& face) {
 
 static TShapeFace ShapeFaceOf(const TFace& f) { return TShapeFace{f.Name, f.Size, f.Flags}; }
 
+// The face's name, a 0 byte, its size and flags as raw bytes, then the
+// text: distinct faces and texts give distinct keys (names hold no 0 byte).
+static void WidthKey(std::string& key, const TFace& face, const std::string& text) {
+  key.assign(face.Name);
+  key.push_back('\0');
+  key.append(reinterpret_cast<const char*>(&face.Size), sizeof face.Size);
+  key.push_back(static_cast<char>(face.Flags));
+  key.append(text);
+}
+
 int TTextPainter::Width(const TFace& face, const std::string& text) {
   if (text.empty()) return 0;
-  const auto key = std::make_pair(face, text);
-  if (auto found = Widths.find(key); found != Widths.end()) return found->second;
+  WidthKey(KeyScratch, face, text);
+  if (auto found = Widths.find(KeyScratch); found != Widths.end()) return found->second;
   const int w = Shapes.Width(ShapeFaceOf(face), text);
-  Widths.emplace(key, w);
+  Widths.emplace(KeyScratch, w);
   return w;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "gfx/text_surface.h"
@@ -70,6 +71,10 @@ class TTextPainter {
   plat::HGDIOBJ Original = nullptr;  // the scratch context's font before ours
   const TFace* Current = nullptr;
   std::map<TFace, TFaceMetrics> MetricsCache;
-  std::map<std::pair<TFace, std::string>, int> Widths;
+  // Widths by face and text, packed into one string (WidthKey): looked up
+  // for every piece of every word on every pass, so hashed rather than
+  // ordered by face name.
+  std::unordered_map<std::string, int> Widths;
+  std::string KeyScratch;
   TShaper Shapes;
 };

@@ -12,8 +12,25 @@
 
 namespace typeset_detail {
 
+// Words of a paragraph, made once per block and kept for the later
+// passes (they depend on the block alone); anchors the block left for the
+// next line are left again.
+const std::vector<TWord>& TTypesetter::Words(const TBlock& b, bool hyphenate) {
+  const auto key = std::make_pair(&b, hyphenate);
+  auto found = WordsMemo.find(key);
+  if (found == WordsMemo.end()) {
+    const size_t pendingBefore = Pending.size();
+    TWordsMemo memo;
+    memo.Words = MakeWords(b, hyphenate);
+    memo.Pending.assign(Pending.begin() + static_cast<std::ptrdiff_t>(pendingBefore), Pending.end());
+    return WordsMemo.emplace(key, std::move(memo)).first->second.Words;
+  }
+  Pending.insert(Pending.end(), found->second.Pending.begin(), found->second.Pending.end());
+  return found->second.Words;
+}
+
 // Words of a paragraph; `hyphenate` finds their break points.
-std::vector<TWord> TTypesetter::Words(const TBlock& b, bool hyphenate) {
+std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
   std::vector<TWord> words(1);
   std::vector<std::string> anchors;
   bool fill = false;
@@ -58,7 +75,7 @@ std::vector<TWord> TTypesetter::Words(const TBlock& b, bool hyphenate) {
           w.Parts.push_back({face, piece, colour, s.Link, -1});
           // Link text is never hyphenated, nor a piece cut to fit.
           if (hyphenate && s.Link.empty() && !s.Code && pieces.size() == 1 && Hyph)
-            for (const THyphenPoint& at : Hyph->Points(piece)) w.Points.push_back({w.Parts.size() - 1, at});
+            for (const THyphenPoint& at : HyphenPoints(piece)) w.Points.push_back({w.Parts.size() - 1, at});
         }
         break;
       }
@@ -79,6 +96,14 @@ std::vector<TWord> TTypesetter::Words(const TBlock& b, bool hyphenate) {
     else words.back().Anchors.insert(words.back().Anchors.end(), anchors.begin(), anchors.end());
   }
   return words;
+}
+
+// The hyphenator's points of a word, kept: every pass asks again for the
+// same words, and a book repeats most of its words many times.
+const std::vector<THyphenPoint>& TTypesetter::HyphenPoints(const std::string& text) {
+  auto found = HyphenCache.find(text);
+  if (found == HyphenCache.end()) found = HyphenCache.emplace(text, Hyph->Points(text)).first;
+  return found->second;
 }
 
 // A text too wide for the column is cut into pieces that fit.
@@ -120,9 +145,29 @@ std::vector<TBox> TTypesetter::PieceBoxes(const TWord& w, int from, int to, bool
   return out;
 }
 
+// The width PieceBoxes' boxes would have, without making them (no keys or
+// painters: this runs for every break point of every word on every pass).
+// The link styles are still asked for, in the same order, since a style's
+// number is its order of first use.
 int TTypesetter::PieceWidth(const TWord& w, int from, int to) {
   int width = 0;
-  for (const TBox& b : PieceBoxes(w, from, to, false)) width += b.Width;
+  const size_t fromPart = from >= 0 ? w.Points[size_t(from)].Part : 0;
+  const size_t toPart = to >= 0 ? w.Points[size_t(to)].Part : w.Parts.size() - 1;
+  for (size_t p = fromPart; p <= toPart; ++p) {
+    const TPart& part = w.Parts[p];
+    if (part.RefAnchor >= 0) {
+      Styles.LinkStyle("#" + AnchorNames[static_cast<size_t>(part.RefAnchor)], skGif);
+      width += RefGuess[static_cast<size_t>(part.RefAnchor)];
+      continue;
+    }
+    const size_t a = p == fromPart && from >= 0 ? w.Points[size_t(from)].At.Offset : 0;
+    const size_t e = p == toPart && to >= 0 ? w.Points[size_t(to)].At.Offset : part.Text.size();
+    std::string text = WithoutSoftHyphens(part.Text.substr(a, e - a));
+    if (p == toPart && to >= 0 && w.Points[size_t(to)].At.AddHyphen) text.push_back('-');
+    if (text.empty()) continue;
+    if (!part.Link.empty()) Styles.LinkStyle(part.Link, skGif);
+    width += std::max(1, Painter.Width(part.Face, text));
+  }
   return width;
 }
 
@@ -164,7 +209,7 @@ TBox TTypesetter::MarkerBox(const std::string& marker) {
 
 void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
   const bool hyphenate = b.Align == TAlign::Justify || b.Align == TAlign::Left;
-  std::vector<TWord> words = Words(b, hyphenate);
+  const std::vector<TWord>& words = Words(b, hyphenate);
   if (words.empty()) return;
   bool hasFill = false;
   for (const TWord& w : words) hasFill = hasFill || w.FillBefore;
@@ -183,15 +228,30 @@ void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
   for (size_t start = 0; start < words.size();) {
     size_t stop = start;
     while (stop + 1 < words.size() && !words[stop].BreakAfter) ++stop;
-    std::vector<TBreakWord> breakWords;
-    for (size_t i = start; i <= stop; ++i) breakWords.push_back(BreakWordOf(words[i]));
-    TBreakParams params;
-    params.Space = SpaceWidth;
-    params.FirstRoom = inner - (start == 0 ? firstIndent : 0);
-    params.Room = inner;
-    params.Justify = b.Align == TAlign::Justify;
-    params.Shrink = static_cast<int>(NarrowSizes.size());
-    const std::vector<TBreakAt> ends = BreakParagraph(breakWords, params);
+    // The breaks of a run depend on its words' widths alone, which only
+    // page references change between passes: kept while those stay.
+    TBreaksMemo& memo = BreaksMemo[std::make_pair(&b, start)];
+    bool same = memo.Set;
+    for (const auto& [anchor, width] : memo.Refs) same = same && RefGuess[anchor] == width;
+    if (!same) {
+      std::vector<TBreakWord> breakWords;
+      memo.Refs.clear();
+      for (size_t i = start; i <= stop; ++i) {
+        breakWords.push_back(BreakWordOf(words[i]));
+        for (const TPart& part : words[i].Parts)
+          if (part.RefAnchor >= 0)
+            memo.Refs.emplace_back(static_cast<size_t>(part.RefAnchor), RefGuess[static_cast<size_t>(part.RefAnchor)]);
+      }
+      TBreakParams params;
+      params.Space = SpaceWidth;
+      params.FirstRoom = inner - (start == 0 ? firstIndent : 0);
+      params.Room = inner;
+      params.Justify = b.Align == TAlign::Justify;
+      params.Shrink = static_cast<int>(NarrowSizes.size());
+      memo.Ends = BreakParagraph(breakWords, params);
+      memo.Set = true;
+    }
+    const std::vector<TBreakAt>& ends = memo.Ends;
     size_t word = start;
     int from = -1;  // where the line's first word starts
     for (TBreakAt end : ends) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "layout/page_model.h"
@@ -138,7 +139,9 @@ class TTypesetter {
   void OnGrid(TOutLine& line) const;
 
   // typeset_paragraphs.cpp: words, line breaking, paragraphs
-  std::vector<TWord> Words(const TBlock& b, bool hyphenate);
+  const std::vector<TWord>& Words(const TBlock& b, bool hyphenate);
+  std::vector<TWord> MakeWords(const TBlock& b, bool hyphenate);
+  const std::vector<THyphenPoint>& HyphenPoints(const std::string& text);
   std::vector<std::string> SplitToFit(const TFace& face, const std::string& text);
   std::vector<TBox> PieceBoxes(const TWord& w, int from, int to, bool rightRefs);
   int PieceWidth(const TWord& w, int from, int to);
@@ -172,6 +175,21 @@ class TTypesetter {
   int SpacePoints = 0;   // the size of the body face whose space is the word space
   std::vector<int> NarrowSizes;  // sizes whose space is 1, 2, ... pixels narrower
   const THyphenator* Hyph = nullptr;  // shared for the process
+  std::unordered_map<std::string, std::vector<THyphenPoint>> HyphenCache;
+  // Kept across the passes (typeset_paragraphs.cpp): a block's words, and
+  // the breaks of each run of them (by its first word) with the widths of
+  // the page references they were found with.
+  struct TWordsMemo {
+    std::vector<TWord> Words;
+    std::vector<std::string> Pending;  // anchors the block left for the next line
+  };
+  struct TBreaksMemo {
+    bool Set = false;
+    std::vector<std::pair<size_t, int>> Refs;  // anchor, RefGuess when broken
+    std::vector<TBreakAt> Ends;
+  };
+  std::map<std::pair<const TBlock*, bool>, TWordsMemo> WordsMemo;
+  std::map<std::pair<const TBlock*, size_t>, TBreaksMemo> BreaksMemo;
   TPictureList Pictures;
   TStyleList Styles;
   std::unique_ptr<TRgbaPicture> Tile;
