@@ -205,7 +205,11 @@ std::vector<uint8_t> EncodeImageRecord(const ImageSpec& image, const StreamOptio
 
 std::vector<uint8_t> EncodeImages(const std::vector<ImageSpec>& images, const StreamOptions& o) {
   std::vector<std::vector<uint8_t>> records(images.size());
-  ParallelFor(images.size(), [&](size_t i) { records[i] = EncodeImageRecord(images[i], o); });
+  ParallelFor(images.size(), [&](size_t i) {
+    const ImageSpec& image = images[i];
+    const bool made = image.Encoded.valid() && image.EncodedLevel == o.Level && image.EncodedSplit == o.Split;
+    records[i] = made ? image.Encoded.get() : EncodeImageRecord(image, o);
+  });
   std::vector<uint8_t> out;
   PutU32(out, static_cast<uint32_t>(images.size()));
   for (const auto& r : records) Append(out, r);

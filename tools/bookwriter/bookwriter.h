@@ -30,6 +30,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +77,13 @@ struct ImageSpec {
   int32_t Width = 0;
   int32_t Height = 0;
   std::vector<uint32_t> Pixels;
+  // The record EncodeImageRecord makes of these pixels, made beforehand
+  // (the compiler compresses pictures while it is still setting the book),
+  // with the stream options below; the writer uses it only when its own
+  // options are the same, and encodes the pixels otherwise.
+  std::shared_future<std::vector<uint8_t>> Encoded;
+  int EncodedLevel = 0;
+  bool EncodedSplit = false;
 
   // A width x height picture of one colour; ascent defaults to the height.
   static ImageSpec Solid(int32_t width, int32_t height, uint32_t color, int32_t ascent = -1,

@@ -319,7 +319,9 @@ BookSpec TypesetBook(const TDocument& doc, const TCompileOptions& options) {
 std::vector<std::uint8_t> CompileBookFile(const std::string& sourcePath,
                                           const TCompileOptions& options) {
   const TDocument doc = ParseSourceFile(sourcePath);
-  const BookSpec book = TypesetBook(doc, options);
+  TCompileOptions early = options;
+  early.Streams = &CompilerStreams;
+  const BookSpec book = TypesetBook(doc, early);
   // Compressing the pictures is most of the time of a long book; the
   // container writer does it in one go, so the bar says what is going on.
   if (options.Progress)

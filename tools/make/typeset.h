@@ -76,6 +76,10 @@ struct TCompileOptions {
   TLayoutSummary* Summary = nullptr;
   // Filled with every line but gaps, in page order, when given.
   std::vector<TPlacedLine>* Placed = nullptr;
+  // The streams the book will be written with, when known: word pictures
+  // are then compressed with them on other cores while the book is set
+  // (ImageSpec::Encoded), which the writer takes as they are.
+  const StreamOptions* Streams = nullptr;
 };
 
 // The summary as the compiler prints it: a few lines, each ending in \n.

@@ -34,7 +34,22 @@ TBox TTypesetter::WordBox(const TFace& face, const std::string& text, std::uint3
   TBox box;
   box.Key = "w|" + face.Name + "|" + std::to_string(face.Size) + "|" + std::to_string(face.Flags) +
             "|" + Hex(colour) + "|" + text;
-  box.Paint = [this, face, m, text, colour](int, int, int) { return TextPicture(face, m, text, colour); };
+  if (Encoder) {
+    // Drawn now and compressed beside the typesetting; placing copies it.
+    auto found = WordPictures.find(box.Key);
+    if (found == WordPictures.end()) {
+      auto picture = std::make_shared<ImageSpec>(TextPicture(face, m, text, colour));
+      std::shared_future<std::vector<std::uint8_t>> encoded = Encoder->Encode(picture);
+      picture->Encoded = std::move(encoded);
+      picture->EncodedLevel = Options.Streams->Level;
+      picture->EncodedSplit = Options.Streams->Split;
+      found = WordPictures.emplace(box.Key, std::move(picture)).first;
+    }
+    std::shared_ptr<const ImageSpec> picture = found->second;
+    box.Paint = [picture](int, int, int) { return *picture; };
+  } else {
+    box.Paint = [this, face, m, text, colour](int, int, int) { return TextPicture(face, m, text, colour); };
+  }
   box.Style = link.empty() ? static_cast<std::uint16_t>(GlyphStyle) : Styles.LinkStyle(link, skGif);
   box.Width = std::max(1, Painter.Width(face, text));
   box.Ascent = m.Ascent;

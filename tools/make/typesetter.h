@@ -19,6 +19,7 @@
 #include "tools/make/hyphenate.h"
 #include "tools/make/linebreak.h"
 #include "tools/make/painter.h"
+#include "tools/make/picture_encoder.h"
 #include "tools/make/typeset.h"
 
 namespace typeset_detail {
@@ -103,7 +104,9 @@ inline std::string Hex(std::uint32_t v) {
 
 class TTypesetter {
  public:
-  TTypesetter(const TDocument& doc, const TCompileOptions& options) : Doc(doc), S(doc.Settings), Options(options) {}
+  TTypesetter(const TDocument& doc, const TCompileOptions& options) : Doc(doc), S(doc.Settings), Options(options) {
+    if (Options.Streams) Encoder = std::make_unique<TPictureEncoder>(*Options.Streams);
+  }
   BookSpec Run();
 
  private:
@@ -191,6 +194,11 @@ class TTypesetter {
   std::map<std::pair<const TBlock*, bool>, TWordsMemo> WordsMemo;
   std::map<std::pair<const TBlock*, size_t>, TBreaksMemo> BreaksMemo;
   TPictureList Pictures;
+  // With Options.Streams: word pictures drawn on first sight (by key) and
+  // compressed meanwhile. The encoder's tasks hold their own pictures, and
+  // ending it runs what is still queued, so the futures handed out are kept.
+  std::unique_ptr<TPictureEncoder> Encoder;
+  std::unordered_map<std::string, std::shared_ptr<ImageSpec>> WordPictures;
   TStyleList Styles;
   std::unique_ptr<TRgbaPicture> Tile;
   std::unique_ptr<TPageBackground> Background;
