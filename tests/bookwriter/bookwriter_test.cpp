@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
 
 #include "base/chunks.h"
 #include "tools/bookwriter/bookwriter.h"
@@ -104,6 +105,30 @@ TEST(BookWriter, ImageRecordStoresRowsBottomUp) {
   std::vector<uint8_t> pixels = DecompressBuffer(rec.data() + 17, packed, 0);
   EXPECT_EQ(pixels, Bytes({0xC3, 0xC2, 0xC1, 0x00, 0xD3, 0xD2, 0xD1, 0x01,
                            0xA3, 0xA2, 0xA1, 0x00, 0xB3, 0xB2, 0xB1, 0x00}));
+}
+
+// A record made beforehand stands in for the pixels only when it was made
+// with the writer's own stream options; otherwise the pixels are encoded.
+TEST(BookWriter, RecordMadeBeforehandIsTakenOnlyWithTheSameOptions) {
+  const std::vector<uint8_t> stand = Bytes({9, 9, 9});
+  struct TCase {
+    int Level;
+    bool Split;
+    bool Taken;
+  } cases[] = {{1, true, true}, {1, false, false}, {2, true, false}, {0, false, false}};
+  for (const TCase& c : cases) {
+    ImageSpec image = ImageSpec::Solid(3, 2, 0x00123456);
+    std::promise<std::vector<uint8_t>> made;
+    made.set_value(stand);
+    image.Encoded = made.get_future().share();
+    image.EncodedLevel = c.Level;
+    image.EncodedSplit = c.Split;
+    const std::vector<uint8_t> all = EncodeImages({image}, CompilerStreams);
+    std::vector<uint8_t> expected = Bytes({1, 0, 0, 0});
+    const std::vector<uint8_t> record = c.Taken ? stand : EncodeImageRecord(image, CompilerStreams);
+    expected.insert(expected.end(), record.begin(), record.end());
+    EXPECT_EQ(all, expected) << "level " << c.Level << " split " << c.Split;
+  }
 }
 
 TEST(BookWriter, FixtureBookWalksBackThroughTheChunkReaders) {

@@ -103,6 +103,14 @@ TEST_F(MakeTest, SameSourceGivesTheSameBytes) {
   EXPECT_EQ(ReadBytes(Path("a.book")), first);
 }
 
+// The compiler compresses word pictures while it sets the book: the bytes
+// must be those of setting first and writing everything afterwards.
+TEST_F(MakeTest, PicturesCompressedWhileSettingGiveTheSameBytes) {
+  const std::vector<std::uint8_t> early = CompileSmall();
+  const BookSpec book = TypesetBook(ParseSourceFile(Path("small.qlt")));
+  EXPECT_EQ(WriteBook(book, nullptr, CompilerStreams), early);
+}
+
 // Every line measured with the reader's own code: no line is wider than its
 // column, justified lines end exactly at the column's edge once the reader
 // has spread their spaces, and heights agree with the items.
