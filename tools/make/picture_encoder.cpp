@@ -19,8 +19,13 @@ TPictureEncoder::~TPictureEncoder() {
 
 std::shared_future<std::vector<std::uint8_t>> TPictureEncoder::Encode(std::shared_ptr<const ImageSpec> picture) {
   const StreamOptions streams = Streams;
-  std::packaged_task<std::vector<std::uint8_t>()> task(
-      [picture = std::move(picture), streams] { return EncodeImageRecord(*picture, streams); });
+  // The task's state outlives its run (the future holds it) and the picture
+  // holds the future: the picture is let go of as the task runs, or the two
+  // would keep each other alive.
+  std::packaged_task<std::vector<std::uint8_t>()> task([picture = std::move(picture), streams]() mutable {
+    const std::shared_ptr<const ImageSpec> mine = std::move(picture);
+    return EncodeImageRecord(*mine, streams);
+  });
   std::shared_future<std::vector<std::uint8_t>> result = task.get_future().share();
   if (Threads.empty()) {
     task();  // one core: nothing to overlap with

@@ -322,8 +322,10 @@ std::vector<std::uint8_t> CompileBookFile(const std::string& sourcePath,
   TCompileOptions early = options;
   early.Streams = &CompilerStreams;
   const BookSpec book = TypesetBook(doc, early);
-  // Compressing the pictures is most of the time of a long book; the
-  // container writer does it in one go, so the bar says what is going on.
+  // Compressing the pictures is most of the time of a long book: the word
+  // pictures are compressed on the other cores while the book is set
+  // (TCompileOptions::Streams), the rest and the chunks by the container
+  // writer in one go, so the bar says what is going on.
   if (options.Progress)
     options.Progress(1, 1, "compressing " + std::to_string(book.Images.size()) + " pictures");
   return WriteBook(book, nullptr, CompilerStreams);
