@@ -9,8 +9,15 @@
 // Pictures resolve against a scratch folder made once per process, holding
 // a few small PNG files (a.png, wide.png, tall.png); any other name fails to
 // load, which must be a clean source error as well.
+//
+// The type sizes are capped (kMaxPoints): the work of a run grows with the
+// pixels of its word pictures, which are compressed one stream each, and a
+// source asking for 72-point text would spend its run in the compressor.
+// Every other setting is kept as parsed, so the sizes below the cap, the
+// page geometry and its errors are all still reached.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +42,7 @@ namespace {
 // Longer sources only repeat what short ones reach, and each word becomes
 // a drawn picture: keep one run to a few milliseconds.
 constexpr size_t kMaxSource = 4096;
+constexpr std::int32_t kMaxPoints = 8;
 
 // Removed when the process ends normally; a crashed run leaves it in /tmp.
 struct TScratch {
@@ -76,7 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::vector<std::uint8_t> bytes;
   try {
-    const TDocument doc = ParseSource(text, "fuzz.qlt", folder);
+    TDocument doc = ParseSource(text, "fuzz.qlt", folder);
+    TBookSettings& s = doc.Settings;
+    for (std::int32_t* points : {&s.FontSize, &s.HeadingSize, &s.NumberSize})
+      *points = std::min(*points, kMaxPoints);
     bytes = WriteBook(TypesetBook(doc));
   } catch (const TSourceError&) {
     return 0;

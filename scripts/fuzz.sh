@@ -64,6 +64,9 @@ run() {
 }
 
 run loadbook "$seconds" 4096 "$root/fuzz/seeds/loadbook" "$dir/corpus/loadbook-seeds"
-run markup "$tool_seconds" 4096 "$root/fuzz/seeds/markup"
+# The compiler's inputs reach some 30,000 coverage features; libFuzzer's
+# entropic schedule then spends as long on its feature counts as the target
+# does on an input, so this target is run with the plain schedule.
+run markup "$tool_seconds" 4096 "$root/fuzz/seeds/markup" -entropic=0
 run check "$tool_seconds" 4096 "$root/fuzz/seeds/check" "$dir/corpus/check-seeds"
 echo "fuzzing: $total executions, no findings"
