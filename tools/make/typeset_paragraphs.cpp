@@ -199,7 +199,7 @@ TBox TTypesetter::MarkerBox(const std::string& marker) {
   box.Ascent = m.Ascent;
   box.Below = h - m.Ascent;
   box.Key = "m|" + marker;
-  box.Paint = [this, marker, w, h, m](int, int, int) {
+  box.Paint = [this, marker, h, m](int, int, int) {
     const int x = w - 7 - Painter.Width(Body, marker);
     std::vector<std::uint32_t> under(size_t(w) * size_t(h), S.TransparentColor);
     return Opaque(Painter.Draw({{Body, marker, S.TextColor, x}}, 0, std::move(under), w, h), w, h, m.Ascent);
