@@ -432,7 +432,7 @@ TEST_F(SettingTest, NestedListAndQuoteAreRendered) {
   TBookRenderer renderer(Path("n.book"));
   const TRenderedView view = renderer.Render(0);
   const int x0 = spec.Header.LeftMargin;
-  // The spec's lines of page 0 that are not gaps, in the order of Placed.
+  // The compiled book's lines of page 0 that are not gaps, in the order of Placed.
   std::vector<std::pair<int, const LineSpec*>> lines;  // top, line
   int y = spec.Header.TopMargin;
   for (const LineSpec& l : spec.Pages[0].Lines) {
