@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/sdl/sdl_helpers.h"
+
 extern char** environ;
 
 namespace scenario {
@@ -98,16 +100,6 @@ class TChild {
   int status_ = -1;
 };
 
-inline std::string Capture(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
 
 // A private X server (the number it picks itself), optionally with openbox.
 class TXServer {
@@ -138,7 +130,7 @@ class TXServer {
       return Fail("openbox cannot be started (scripts/setup.sh installs it)");
     // Ready once it has claimed the screen.
     for (int i = 0; i < 100; ++i) {
-      const std::string root = Capture("DISPLAY=" + Display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null");
+      const std::string root = sdltest::Shell("DISPLAY=" + Display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null");
       if (root.find("window id") != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

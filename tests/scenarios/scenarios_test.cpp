@@ -112,10 +112,10 @@ std::vector<std::string> Shots(const fs::path& script) {
 }
 
 std::vector<std::uint8_t> RgbOf(const fs::path& png, int& width, int& height) {
-  const std::string size = Capture("identify -format '%w %h' '" + png.string() + "' 2>/dev/null");
+  const std::string size = sdltest::Shell("identify -format '%w %h' '" + png.string() + "' 2>/dev/null");
   width = height = 0;
   std::istringstream(size) >> width >> height;
-  const std::string raw = Capture("convert '" + png.string() + "' -depth 8 rgb:- 2>/dev/null");
+  const std::string raw = sdltest::Shell("convert '" + png.string() + "' -depth 8 rgb:- 2>/dev/null");
   return std::vector<std::uint8_t>(raw.begin(), raw.end());
 }
 
