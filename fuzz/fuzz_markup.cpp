@@ -32,6 +32,7 @@
 #include "book/book_model.h"
 #include "base/book_error.h"
 #include "book/loader.h"
+#include "fuzz/record_cache.h"
 #include "tools/bookwriter/bookwriter.h"
 #include "tools/check/check.h"
 #include "tools/make/markup.h"
@@ -76,7 +77,25 @@ const TScratch& Scratch() {
   return scratch;
 }
 
+// Made before the first input (see fuzz/record_cache.h). A word picture at
+// the capped sizes is a few hundred pixels; a column-wide line some ten
+// thousand.
+fuzzinput::TRecordCache& Records() {
+  static fuzzinput::TRecordCache records(4096, 16384);
+  return records;
+}
+
 }  // namespace
+
+// One thread: ParallelFor would otherwise start its helpers afresh for
+// every input, and each new thread builds its bzip2 work blocks again; the
+// compiler's bytes do not depend on the number of threads, and the other
+// two targets still run the loader on two.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("QUILLET_THREADS", "1", 1);
+  Records();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxSource) return 0;
@@ -88,7 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TBookSettings& s = doc.Settings;
     for (std::int32_t* points : {&s.FontSize, &s.HeadingSize, &s.NumberSize})
       *points = std::min(*points, kMaxPoints);
-    bytes = WriteBook(TypesetBook(doc));
+    BookSpec book = TypesetBook(doc);
+    Records().Fill(book);
+    bytes = WriteBook(book);
   } catch (const TSourceError&) {
     return 0;
   }

@@ -15,7 +15,7 @@ TImageItem::TImageItem(TFile& stream) : TImageItem() {
     throw BookError("image record at stream offset " + std::to_string(start) + " ends early");
   Ascent = ReadI32(stream);
   Overhang = ReadU8(stream);
-  Image->LoadFromStream(stream);
+  StoredBytes = Image->LoadFromStream(stream);
 }
 
 TPendingImage ReadPendingImage(TMemFile& stream) {
@@ -33,7 +33,7 @@ TPendingImage ReadPendingImage(TMemFile& stream) {
 }
 
 void DecodePendingImage(TPendingImage& pending) {
-  pending.Item->Image->DecodeStored(pending.Stored, pending.Packed);
+  pending.Item->StoredBytes = pending.Item->Image->DecodeStored(pending.Stored, pending.Packed);
 }
 
 void AddImage(TFile& stream) { Images.push_back(std::make_unique<TImageItem>(stream)); }

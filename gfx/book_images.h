@@ -6,6 +6,7 @@
 // picture as TXif::LoadFromStream reads it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -18,6 +19,9 @@ class TImageItem {
   std::int32_t Ascent = 0;   // rows above the baseline: the top is drawn at baseline - Ascent
   std::uint8_t Overhang = 0; // the next item starts this far left of the right edge
   std::unique_ptr<TXif> Image;  // plain-memory picture, owned
+  // The bytes its pixel stream held (TXif::DecodeStored): width x height x 4
+  // when the record is exact; the picture is cut or padded to that otherwise.
+  std::size_t StoredBytes = 0;
 
   TImageItem();  // an empty 0 x 0 picture
   // Reads one image record at the stream's position. Throws BookError when

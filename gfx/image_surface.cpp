@@ -37,7 +37,7 @@ TXif::TStoredPicture TXif::ReadStoredHeader(TFile& stream) {
   return p;
 }
 
-void TXif::DecodeStored(const TStoredPicture& p, const std::uint8_t* packed) {
+std::size_t TXif::DecodeStored(const TStoredPicture& p, const std::uint8_t* packed) {
   // Decompress before resizing, so that a damaged picture leaves the view
   // as it was.
   // The block should be exactly width x height x 4 bytes. A little more is
@@ -58,16 +58,17 @@ void TXif::DecodeStored(const TStoredPicture& p, const std::uint8_t* packed) {
   const std::size_t n = std::min(bytes, pixels.size());
   if (n) std::memcpy(Bits, pixels.data(), n);
   if (n < bytes) std::memset(Bits + n, 0, bytes - n);
+  return pixels.size();
 }
 
-void TXif::LoadFromStream(TFile& stream) {
+std::size_t TXif::LoadFromStream(TFile& stream) {
   const TStoredPicture p = ReadStoredHeader(stream);
   std::vector<std::uint8_t> packed(p.PackedLength);
   if (stream.Read(packed.data(), static_cast<std::int32_t>(p.PackedLength)) !=
       static_cast<std::int32_t>(p.PackedLength))
     throw BookError("picture data ends early (picture at stream offset " +
                     std::to_string(p.Start) + ")");
-  DecodeStored(p, packed.data());
+  return DecodeStored(p, packed.data());
 }
 
 void TXif::LoadPixels(const std::uint8_t* packed, std::size_t length) {

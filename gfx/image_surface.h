@@ -31,7 +31,9 @@ class TXif : public tview {
   // (base/book_error.h) for a size out of range, a packed length running past
   // the stream's end, a short read or a damaged pixel stream; on a throw the
   // view is left as it was.
-  void LoadFromStream(TFile& stream);
+  // Returns how many bytes the pixel stream held: width x height x 4 for a
+  // picture stored exactly; the view is cut or padded with zeros otherwise.
+  std::size_t LoadFromStream(TFile& stream);
 
   // LoadFromStream in two halves, so that many pictures can be decoded at
   // once: the header read and checked (the stream is left at the packed
@@ -43,7 +45,7 @@ class TXif : public tview {
     std::int32_t Width = 0, Height = 0;
   };
   static TStoredPicture ReadStoredHeader(TFile& stream);
-  void DecodeStored(const TStoredPicture& picture, const std::uint8_t* packed);
+  std::size_t DecodeStored(const TStoredPicture& picture, const std::uint8_t* packed);
 
   // Decompresses one bzip2 stream and copies the result to Bits from its
   // start. At most the view's Width*Height*4 bytes are written; when the

@@ -7,6 +7,7 @@
 #include "base/parallel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -58,6 +59,16 @@ int32_t NameSumOf(const std::string& name) {
   int32_t sum = 0;
   for (unsigned char c : name) sum += c;
   return sum;
+}
+
+// Puts n pixel words at out as little-endian u32s: one row at a time.
+void StoreWords(uint8_t* out, const uint32_t* words, size_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n > 0) std::memcpy(out, words, n * 4);
+  } else {
+    for (size_t i = 0; i < n; ++i, out += 4)
+      for (int b = 0; b < 4; ++b) out[b] = static_cast<uint8_t>(words[i] >> (8 * b));
+  }
 }
 
 }  // namespace
@@ -183,17 +194,19 @@ std::vector<uint8_t> EncodeHeader(const BookHeaderSpec& h) {
 
 std::vector<uint8_t> EncodeImageRecord(const ImageSpec& image, const StreamOptions& o) {
   // Stored rows are bottom-up: the given top row goes last.
-  std::vector<uint8_t> pixels;
-  pixels.reserve(image.Pixels.size() * 4);
-  size_t w = image.Width > 0 ? static_cast<size_t>(image.Width) : 0;
-  size_t h = image.Height > 0 ? static_cast<size_t>(image.Height) : 0;
-  bool flip = w * h == image.Pixels.size() && w > 0;
-  for (size_t i = 0; i < image.Pixels.size(); ++i) {
-    size_t from = flip ? (h - 1 - i / w) * w + i % w : i;
-    PutU32(pixels, image.Pixels[from]);
+  const size_t w = image.Width > 0 ? static_cast<size_t>(image.Width) : 0;
+  const size_t h = image.Height > 0 ? static_cast<size_t>(image.Height) : 0;
+  const size_t count = image.Pixels.size();
+  std::vector<uint8_t> pixels(count * 4);
+  if (w > 0 && w * h == count) {
+    for (size_t row = 0; row < h; ++row)
+      StoreWords(pixels.data() + row * w * 4, image.Pixels.data() + (h - 1 - row) * w, w);
+  } else {
+    StoreWords(pixels.data(), image.Pixels.data(), count);
   }
   std::vector<uint8_t> packed = CompressStream(pixels.data(), pixels.size(), o);
   std::vector<uint8_t> out;
+  out.reserve(17 + packed.size());
   PutI32(out, image.Ascent);
   PutU8(out, image.Overhang);
   PutU32(out, static_cast<uint32_t>(packed.size()));

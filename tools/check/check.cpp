@@ -14,6 +14,7 @@
 #include "base/chunks.h"
 #include "base/parallel.h"
 #include "book/loader.h"
+#include "gfx/book_images.h"
 #include "styles/styles.h"
 
 namespace {
@@ -135,9 +136,16 @@ class TChecker {
 
   TCheckReport Run() {
     if (Header()) {
+      // The reader's loader goes first, and its book is kept while the
+      // parts are walked: the pictures of a book it takes are decoded
+      // already, and the picture checks read them instead of decoding each
+      // stream again. Its problems still come last.
+      TBook book;
+      std::vector<TCheckProblem> loader = Loader(book);
       const bool framed = Images() && Anchors() && PageIndex() && Styles();
       if (framed) CrossCheck();
-      Loader();
+      R.Problems.insert(R.Problems.end(), loader.begin(), loader.end());
+      book.Clear();
     }
     Summarise();
     return std::move(R);
@@ -252,12 +260,23 @@ class TChecker {
     return true;
   }
 
+  // True when the loader decoded picture i (of the same record: it walks
+  // the same images chunk) to exactly want bytes; the decoding below would
+  // then find nothing either. Anything else is decoded here, for this
+  // check's own verdict and message.
+  bool LoadedExactly(size_t i, std::int32_t width, std::int32_t height, size_t want) const {
+    if (!Loaded || ::Images.size() != PictureCount || i >= ::Images.size()) return false;
+    const TImageItem& item = *::Images[i];
+    return item.Width() == width && item.Height() == height && item.StoredBytes == want;
+  }
+
   template <typename TPictureCheck>
   void CheckPictures(std::vector<TPictureCheck>& pictures) {
     ParallelFor(pictures.size(), [&](size_t i) {
       TPictureCheck& p = pictures[i];
       if (!p.Pixels) return;
       const size_t want = size_t(p.Width) * size_t(p.Height) * 4;
+      if (LoadedExactly(i, p.Width, p.Height, want)) return;
       try {
         const std::vector<std::uint8_t> raw = DecompressBuffer(p.Pixels, p.Packed, want, want + 1);
         if (raw.size() != want)
@@ -531,22 +550,25 @@ class TChecker {
   }
 
   // Whatever the reader's own loader says, of the book and of every page.
-  void Loader() {
-    if (B.size() > size_t(INT32_MAX)) return;
-    TBook book;
+  // A book it takes stays loaded in book (Loaded), its pictures in Images.
+  std::vector<TCheckProblem> Loader(TBook& book) {
+    std::vector<TCheckProblem> problems;
+    if (B.size() > size_t(INT32_MAX)) return problems;
     try {
       LoadBookFrom(book, std::make_unique<TPtrFile>(B.data(), static_cast<std::int32_t>(B.size())),
                    nullptr, kLimits);
+      Loaded = true;
       for (std::int32_t p = 0; p < book.PageCount(); ++p) {
         TPage& page = *book.Pages[size_t(p)];
         const std::string why = ReadPageLines(page, *book.Source, kLimits.MaxPageChunk);
         page.Lines.clear();
-        if (!why.empty()) Problem("loader", "the reader shows page " + std::to_string(p) + " empty: " + why);
+        if (!why.empty())
+          problems.push_back({"loader", "the reader shows page " + std::to_string(p) + " empty: " + why});
       }
     } catch (const BookError& e) {
-      Problem("loader", std::string("the reader refuses the book: ") + e.what());
+      problems.push_back({"loader", std::string("the reader refuses the book: ") + e.what()});
     }
-    book.Clear();
+    return problems;
   }
 
   // ---- Summary ---------------------------------------------------------------
@@ -609,6 +631,7 @@ class TChecker {
   TCheckReport R;
   TBookHeader H;
   size_t Pos = 0;
+  bool Loaded = false;  // the loader took the book (Loader)
   std::uint32_t PictureCount = 0;
   std::vector<std::int32_t> PictureWidths;
   std::uint64_t PackedBytes = 0, PixelBytes = 0, Lines = 0, Items = 0;

@@ -24,15 +24,18 @@ const std::string kEscapes[][2] = {{"\\\\", "\xEE\x80\x80"}, {"\\{", "\xEE\x80\x
 
 std::string Protect(const std::string& line) {
   std::string out;
+  out.reserve(line.size());
   for (size_t i = 0; i < line.size(); ++i) {
     bool done = false;
-    for (const auto& e : kEscapes)
-      if (line.compare(i, 2, e[0]) == 0) {
-        out += e[1];
-        ++i;
-        done = true;
-        break;
-      }
+    // Every escape starts with a backslash.
+    if (line[i] == '\\')
+      for (const auto& e : kEscapes)
+        if (line.compare(i, 2, e[0]) == 0) {
+          out += e[1];
+          ++i;
+          done = true;
+          break;
+        }
     if (!done) out.push_back(line[i]);
   }
   return out;
@@ -42,15 +45,18 @@ std::string Protect(const std::string& line) {
 // backslash.
 std::string Unprotect(const std::string& text, bool code) {
   std::string out;
+  out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     bool done = false;
-    for (const auto& e : kEscapes)
-      if (text.compare(i, 3, e[1]) == 0) {
-        out += code ? e[0] : e[0].substr(1);
-        i += 3;
-        done = true;
-        break;
-      }
+    // Every stand-in starts with the same lead byte.
+    if (text[i] == kEscapes[0][1][0])
+      for (const auto& e : kEscapes)
+        if (text.compare(i, 3, e[1]) == 0) {
+          out += code ? e[0] : e[0].substr(1);
+          i += 3;
+          done = true;
+          break;
+        }
     if (!done) out.push_back(text[i++]);
   }
   return out;
