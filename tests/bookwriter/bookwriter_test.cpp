@@ -107,6 +107,39 @@ TEST(BookWriter, ImageRecordStoresRowsBottomUp) {
                            0xA3, 0xA2, 0xA1, 0x00, 0xB3, 0xB2, 0xB1, 0x00}));
 }
 
+// Rows go bottom-up a whole row at a time, whatever the shape; pixels that
+// do not make width x height go as given.
+TEST(BookWriter, ImageRecordPixelsOfEveryShape) {
+  struct TCase {
+    std::int32_t Width, Height;
+    std::vector<uint32_t> Pixels;
+    std::vector<uint32_t> Stored;  // the words in stored order
+  } cases[] = {
+      {3, 2, {1, 2, 3, 4, 5, 6}, {4, 5, 6, 1, 2, 3}},
+      {2, 3, {1, 2, 3, 4, 5, 6}, {5, 6, 3, 4, 1, 2}},
+      {1, 3, {1, 2, 3}, {3, 2, 1}},
+      {3, 1, {1, 2, 3}, {1, 2, 3}},
+      {2, 2, {1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}},  // not 2 x 2: unflipped
+      {0, 4, {7, 8}, {7, 8}},
+      {-2, 3, {9}, {9}},
+      {4, 4, {}, {}},
+  };
+  for (const TCase& c : cases) {
+    ImageSpec image;
+    image.Width = c.Width;
+    image.Height = c.Height;
+    for (uint32_t& p : image.Pixels = c.Pixels) p |= 0x01A0B000u;
+    const std::vector<uint8_t> rec = EncodeImageRecord(image);
+    ASSERT_GE(rec.size(), 17u);
+    EXPECT_EQ(static_cast<int32_t>(U32At(rec, 9)), c.Width);
+    EXPECT_EQ(static_cast<int32_t>(U32At(rec, 13)), c.Height);
+    std::vector<uint8_t> expected;
+    for (uint32_t w : c.Stored) PutU32(expected, w | 0x01A0B000u);
+    EXPECT_EQ(DecompressBuffer(rec.data() + 17, U32At(rec, 5), 0), expected)
+        << c.Width << " x " << c.Height << ", " << c.Pixels.size() << " pixels";
+  }
+}
+
 // A record made beforehand stands in for the pixels only when it was made
 // with the writer's own stream options; otherwise the pixels are encoded.
 TEST(BookWriter, RecordMadeBeforehandIsTakenOnlyWithTheSameOptions) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
+#include <utility>
 
 #include "tests/tools/tools_helpers.h"
 #include "tools/bookwriter/bookwriter.h"
@@ -174,6 +176,60 @@ TEST_F(CheckTest, FindsEveryProblemOfAFolderOfBrokenBooks) {
     const TRun run = RunTool("quillet-check", {Path("broken/" + b.Name + ".bin")});
     EXPECT_EQ(run.Status, 1) << run.Output;
     EXPECT_NE(run.Output.find("problem: "), std::string::npos) << run.Output;
+  }
+}
+
+// The picture checks take the loader's decoding of a book it takes, and
+// decode the streams themselves otherwise: either way every picture whose
+// stream does not hold exactly its pixels is named, in record order, with
+// the same words, and only those.
+TEST_F(CheckTest, PictureStreamsAreJudgedAloneWhetherOrNotTheReaderTakesTheBook) {
+  auto solid = [](std::int32_t w, std::int32_t h) { return ImageSpec::Solid(w, h, 0x00336699); };
+  auto pixels = [&](size_t words) {
+    ImageSpec odd = solid(4, 4);
+    odd.Pixels.assign(words, 0x00FF0000);
+    return odd;
+  };
+  auto damaged = [&] {
+    ImageSpec image = solid(4, 4);
+    std::vector<std::uint8_t> record = EncodeImageRecord(image);
+    for (size_t i = 17 + 12; i < record.size() - 8; ++i) record[i] ^= 0x5A;
+    std::promise<std::vector<std::uint8_t>> made;
+    made.set_value(record);
+    image.Encoded = made.get_future().share();
+    return image;
+  };
+  using TSeen = std::vector<std::pair<std::string, std::string>>;  // where, what: beginnings
+  struct TCase {
+    std::string Name;
+    std::function<ImageSpec()> Middle;  // picture 12, between two exact ones
+    bool NoPages;                       // the reader refuses the book for another reason
+    TSeen Expected;
+  } cases[] = {
+      {"exact", [&] { return solid(2, 7); }, false, {}},
+      {"short", [&] { return pixels(8); }, false, {{"picture 12 (", "its pixels are 32 bytes; 4 x 4 needs 64"}}},
+      {"long", [&] { return pixels(17); }, false, {{"picture 12 (", "its pixels cannot be read: bzip2 stream expands beyond the limit of 65 bytes"}}},
+      {"damaged", damaged, false,
+       {{"picture 12 (", "its pixels cannot be read: bzip2 stream"},
+        {"loader", "the reader refuses the book: picture 12 ("}}},
+      {"short-in-a-refused-book", [&] { return pixels(8); }, true,
+       {{"picture 12 (", "its pixels are 32 bytes; 4 x 4 needs 64"},
+        {"page index", "the book has no pages"},
+        {"loader", "the reader refuses the book: page index"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TCheckReport report = CheckBook(Written([&](BookSpec& b) {
+      b.Images.push_back(solid(4, 4));
+      b.Images.push_back(c.Middle());
+      b.Images.push_back(solid(3, 5));
+      if (c.NoPages) b.Pages.clear();
+    }));
+    ASSERT_EQ(report.Problems.size(), c.Expected.size()) << FormatReport(c.Name, report);
+    for (size_t i = 0; i < c.Expected.size(); ++i) {
+      EXPECT_EQ(report.Problems[i].Where.rfind(c.Expected[i].first, 0), 0u) << FormatReport(c.Name, report);
+      EXPECT_EQ(report.Problems[i].What.rfind(c.Expected[i].second, 0), 0u) << FormatReport(c.Name, report);
+    }
   }
 }
 
