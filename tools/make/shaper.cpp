@@ -54,8 +54,16 @@ TShaper::TFont* TShaper::FontFor(const TShapeFace& face) {
 }
 
 TShapedRun TShaper::Shape(const TShapeFace& face, const std::string& text, bool features) {
-  const auto key = std::make_tuple(face, text, features);
-  if (auto found = Runs.find(key); found != Runs.end()) return found->second;
+  return Shaped(face, text, features);
+}
+
+const TShapedRun& TShaper::Shaped(const TShapeFace& face, const std::string& text, bool features) {
+  // Looked up by face, then by text: no key is copied to find a run.
+  auto& faces = Runs[features ? 1 : 0];
+  auto byFace = faces.find(face);
+  if (byFace == faces.end()) byFace = faces.emplace(face, std::map<std::string, TShapedRun>()).first;
+  std::map<std::string, TShapedRun>& runs = byFace->second;
+  if (auto found = runs.find(text); found != runs.end()) return found->second;
   TShapedRun run;
   TFont* font = FontFor(face);
   if (font->Hb && !text.empty()) {
@@ -94,15 +102,14 @@ TShapedRun TShaper::Shape(const TShapeFace& face, const std::string& text, bool 
     }
     run.Width = pen;
   }
-  Runs.emplace(key, run);
-  return run;
+  return runs.emplace(text, std::move(run)).first->second;
 }
 
 void TShaper::Draw(const TShapeFace& face, const std::string& text, std::uint32_t colour, int x,
                    int baseline, std::uint32_t* pixels, int width, int height) {
   TFont* font = FontFor(face);
   if (!font->Sized || !pixels || width <= 0 || height <= 0) return;
-  const TShapedRun run = Shape(face, text);
+  const TShapedRun& run = Shaped(face, text, true);
   const unsigned ink[3] = {colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF};
   for (const TShapedGlyph& g : run.Glyphs) {
     const plat::detail::Glyph& b = (g.Glyph & kCharGlyph)

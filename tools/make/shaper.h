@@ -46,7 +46,7 @@ class TShaper {
   // Shapes code page 1252 text; `features` false sets it glyph by glyph
   // (no kerning, no ligatures), as the unshaped text was.
   TShapedRun Shape(const TShapeFace& face, const std::string& text, bool features = true);
-  int Width(const TShapeFace& face, const std::string& text) { return Shape(face, text).Width; }
+  int Width(const TShapeFace& face, const std::string& text) { return Shaped(face, text, true).Width; }
 
   // Draws the run into pixels (0x00RRGGBB, rows top first, width x height),
   // pen starting at x on the baseline row, mixing colour (0xRRGGBB) by the
@@ -57,7 +57,10 @@ class TShaper {
  private:
   struct TFont;
   TFont* FontFor(const TShapeFace& face);
+  // The run as shaped the first time, kept for the life of the shaper.
+  const TShapedRun& Shaped(const TShapeFace& face, const std::string& text, bool features);
 
   std::map<TShapeFace, std::unique_ptr<TFont>> Fonts;
-  std::map<std::tuple<TShapeFace, std::string, bool>, TShapedRun> Runs;
+  // Shaped runs by face and text; [0] without features, [1] with.
+  std::map<TShapeFace, std::map<std::string, TShapedRun>> Runs[2];
 };
