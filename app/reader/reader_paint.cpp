@@ -1,6 +1,6 @@
 // A page on its way to the screen: rendered once per page change into the
 // page surface (only what differs from the page before), the hovered
-// control's faded pictures composed over their region, and only what
+// control's faded pictures blended over their region, and only what
 // changed copied to the window.
 #include "app/reader/reader.h"
 
@@ -159,10 +159,10 @@ Rect Union(const Rect& a, const Rect& b) {
 
 }  // namespace
 
-// The window shows Surface, except inside Blended, where it shows
-// Composite: there the hovered control's pictures are blended over a copy of
-// Surface's pixels. Un-blending therefore copies nothing; the region only has
-// to be drawn again from Surface.
+// The window shows Surface, except inside Blended, where it shows the
+// hovered control's pictures blended over Surface's pixels. Un-blending
+// therefore copies nothing; the region only has to be drawn again from
+// Surface.
 void TQuillet::RestoreComposite() {
   if (!Surface || !Composite) return;
   if (SurfaceChanged) {
@@ -178,6 +178,8 @@ void TQuillet::RestoreComposite() {
   Blended = {};
 }
 
+// Works out the blend (its rectangle and weight); its pixels are made where
+// the window needs them, at the paint, straight into the window's own.
 void TQuillet::Compose() {
   if (!Surface || !Composite) return;
   RestoreComposite();
@@ -191,15 +193,30 @@ void TQuillet::Compose() {
                     std::min({rec->Left + w, Composite->Width, OverlaySurface->Width, view.Width}),
                     std::min({rec->Top + h, Composite->Height, OverlaySurface->Height, view.Height})};
   if (IsEmpty(region)) return;
-  // Row by row, the overlay blended over Surface's row straight into
-  // Composite: the same pixels as copying the region and blending over the
-  // copy, in one pass.
-  const std::uint8_t t = FadeTransparency(FadeLevel);
-  const int n = region.right - region.left;
-  for (int y = region.top; y < region.bottom; ++y) {
-    std::uint32_t* to = Composite->PixelAddress(region.left, y);
-    const std::uint32_t* over = OverlaySurface->PixelAddress(region.left, y);
-    const std::uint32_t* under = view.PixelAddress(region.left, y);
+  Blended = region;
+  BlendedWeight = FadeTransparency(FadeLevel);
+  Unshown = Union(Unshown, Blended);
+}
+
+// Row by row, the overlay blended over Surface's row straight into the
+// window's row: the pixels a copy of Surface with the overlay blended over
+// it would hold, in one pass and with no copy in between.
+void TQuillet::BlendToWindow(const Rect& part) {
+  PixelRows window;
+  if (!GetContextPixels(DC, &window)) return;
+  const TXif& view = *Surface->View;
+  const Rect r{std::max(part.left, 0), std::max(part.top, 0),
+               std::min({part.right, window.width, view.Width, OverlaySurface->Width}),
+               std::min({part.bottom, window.height, view.Height, OverlaySurface->Height})};
+  if (IsEmpty(r)) return;
+  const std::uint8_t t = BlendedWeight;
+  const int n = r.right - r.left;
+  // Both views keep their rows bottom-up: one step back per row.
+  const std::ptrdiff_t viewStep = view.Stride / 4, overStep = OverlaySurface->Stride / 4;
+  const std::uint32_t* under = view.PixelAddress(r.left, r.top);
+  const std::uint32_t* over = OverlaySurface->PixelAddress(r.left, r.top);
+  std::uint32_t* to = window.top + window.pitch * r.top + r.left;
+  for (int y = r.top; y < r.bottom; ++y, under -= viewStep, over -= overStep, to += window.pitch) {
     if (t == 0 || t == 255) {
       CopyPixels(under, to, n);
       if (t == 0) CopyPixelsKeyed(over, to, n, 0);
@@ -207,13 +224,12 @@ void TQuillet::Compose() {
       BlendPixelsKeyedOver(over, under, to, n, 0, t);
     }
   }
-  Blended = region;
-  Unshown = Union(Unshown, Blended);
+  PixelsWritten(DC, r);
 }
 
 // The whole window when the system asks for it (an update region), else only
-// what changed in Composite since it was last drawn: a fade tick draws the
-// hovered control's region and nothing more.
+// what changed since it was last drawn: a fade tick draws the hovered
+// control's region and nothing more.
 void TQuillet::Paint() {
   if (!Handle || !Composite || !Surface) return;
   const bool exposed = GetUpdateRect(Handle, nullptr, false);
@@ -237,7 +253,7 @@ void TQuillet::Paint() {
   for (const Rect& r : UnshownRects) draw(Surface->DC(), r);
   const Rect blendedPart{std::max(all.left, Blended.left), std::max(all.top, Blended.top),
                          std::min(all.right, Blended.right), std::min(all.bottom, Blended.bottom)};
-  if (!IsEmpty(all) && !IsEmpty(blendedPart)) draw(Composite->DC, blendedPart);
+  if (!IsEmpty(all) && !IsEmpty(blendedPart)) BlendToWindow(blendedPart);
   Unshown = {};
   UnshownRects.clear();
   EndPaint(Handle);
