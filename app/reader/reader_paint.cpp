@@ -216,13 +216,13 @@ void TQuillet::BlendToWindow(const Rect& part) {
   const std::uint32_t* under = view.PixelAddress(r.left, r.top);
   const std::uint32_t* over = OverlaySurface->PixelAddress(r.left, r.top);
   std::uint32_t* to = window.top + window.pitch * r.top + r.left;
-  for (int y = r.top; y < r.bottom; ++y, under -= viewStep, over -= overStep, to += window.pitch) {
-    if (t == 0 || t == 255) {
+  if (t == 0 || t == 255) {
+    for (int y = r.top; y < r.bottom; ++y, under -= viewStep, over -= overStep, to += window.pitch) {
       CopyPixels(under, to, n);
       if (t == 0) CopyPixelsKeyed(over, to, n, 0);
-    } else {
-      BlendPixelsKeyedOver(over, under, to, n, 0, t);
     }
+  } else {
+    BlendRowsKeyedOver(over, -overStep, under, -viewStep, to, window.pitch, n, r.bottom - r.top, 0, t);
   }
   PixelsWritten(DC, r);
 }

@@ -384,3 +384,34 @@ TEST(RowLoops, BlendOverEqualsCopyThenBlend) {
     }
   }
 }
+
+// Blending over a row into a separate one at every length and start offset:
+// the wide paths finish such a row by doing its last eight words again, which
+// must give what the copy and the blend in place give.
+TEST(RowLoops, BlendOverAtEveryLengthAndOffset) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  const std::uint32_t key = 0;
+  for (int t : {1, 26, 128, 250}) {
+    for (int offset = 0; offset < 8; ++offset)
+      for (int count = 0; count <= 70; ++count) {
+        Words source(80), under(80), target(80), want(80);
+        for (std::size_t i = 0; i < source.size(); ++i) {
+          const std::uint32_t r = next();
+          // Runs of key words of random length between ink.
+          source[i] = (r >> 8) % 4 == 0 ? key : next() | 1u;
+          under[i] = next();
+          target[i] = want[i] = next();
+        }
+        CopyPixels(under.data() + offset, want.data() + offset, count);
+        BlendPixelsKeyed(source.data() + offset, want.data() + offset, count, key,
+                         static_cast<std::uint8_t>(t));
+        BlendPixelsKeyedOver(source.data() + offset, under.data() + offset,
+                             target.data() + offset, count, key, static_cast<std::uint8_t>(t));
+        ASSERT_EQ(target, want) << "t " << t << " count " << count << " offset " << offset;
+      }
+  }
+}
