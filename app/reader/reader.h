@@ -79,6 +79,16 @@ class TQuillet : public TWin {
   bool SurfaceChanged = true;
   plat::Rect Blended{};
   std::uint8_t BlendedWeight = 0;
+  // Where the overlay has ink (words other than its key 0) inside Blended:
+  // outside that box the blend is Surface's pixels, so a fade tick copies
+  // them and blends only the box. Found again whenever the region or the
+  // overlay changed (OverlayGeneration counts every drawing on the overlay).
+  struct TInkBox {
+    plat::Rect Region{}, Box{};
+    std::uint32_t Generation = 0;
+    bool Known = false;
+  } Ink;
+  std::uint32_t OverlayGeneration = 0;
   plat::Rect Unshown{};
   // A page change redraws only what differs from the page before: Surface
   // is Background except in PageDrawn, the rectangles the last page drew
@@ -120,6 +130,7 @@ class TQuillet : public TWin {
   void DrawPageNumbers();
   void Compose();
   void BlendToWindow(const plat::Rect& part);  // Blended's blend of part, into the window
+  const plat::Rect& InkBox();                  // Ink.Box for Blended, found if need be
   void RestoreComposite();  // ends the blend: the window is to show Surface again
   void PageChanged();
 

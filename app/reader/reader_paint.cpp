@@ -198,9 +198,31 @@ void TQuillet::Compose() {
   Unshown = Union(Unshown, Blended);
 }
 
-// Row by row, the overlay blended over Surface's row straight into the
-// window's row: the pixels a copy of Surface with the overlay blended over
-// it would hold, in one pass and with no copy in between.
+const Rect& TQuillet::InkBox() {
+  if (Ink.Known && Ink.Generation == OverlayGeneration && Ink.Region.left == Blended.left &&
+      Ink.Region.top == Blended.top && Ink.Region.right == Blended.right &&
+      Ink.Region.bottom == Blended.bottom)
+    return Ink.Box;
+  Rect box{Blended.right, Blended.bottom, Blended.left, Blended.top};  // empty until ink is seen
+  for (int y = Blended.top; y < Blended.bottom; ++y) {
+    const std::uint32_t* row = OverlaySurface->PixelAddress(0, y);
+    int x = Blended.left;
+    while (x < Blended.right && row[x] == 0) ++x;
+    if (x == Blended.right) continue;
+    int end = Blended.right;
+    while (row[end - 1] == 0) --end;
+    box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, end),
+           std::max(box.bottom, y + 1)};
+  }
+  if (IsEmpty(box)) box = {};
+  Ink = {Blended, box, OverlayGeneration, true};
+  return Ink.Box;
+}
+
+// Straight into the window's rows, in one pass: Surface's pixels where the
+// overlay has no ink, the overlay blended over Surface's row inside the ink
+// box. The pixels are those of a copy of Surface with the overlay blended
+// over it, made without the copy.
 void TQuillet::BlendToWindow(const Rect& part) {
   PixelRows window;
   if (!GetContextPixels(DC, &window)) return;
@@ -210,20 +232,38 @@ void TQuillet::BlendToWindow(const Rect& part) {
                std::min({part.bottom, window.height, view.Height, OverlaySurface->Height})};
   if (IsEmpty(r)) return;
   const std::uint8_t t = BlendedWeight;
-  const int n = r.right - r.left;
   // Both views keep their rows bottom-up: one step back per row.
   const std::ptrdiff_t viewStep = view.Stride / 4, overStep = OverlaySurface->Stride / 4;
-  const std::uint32_t* under = view.PixelAddress(r.left, r.top);
-  const std::uint32_t* over = OverlaySurface->PixelAddress(r.left, r.top);
-  std::uint32_t* to = window.top + window.pitch * r.top + r.left;
+  auto under = [&](int x, int y) { return view.PixelAddress(x, y); };
+  auto over = [&](int x, int y) { return OverlaySurface->PixelAddress(x, y); };
+  auto to = [&](int x, int y) { return window.top + window.pitch * y + x; };
   if (t == 0 || t == 255) {
-    for (int y = r.top; y < r.bottom; ++y, under -= viewStep, over -= overStep, to += window.pitch) {
-      CopyPixels(under, to, n);
-      if (t == 0) CopyPixelsKeyed(over, to, n, 0);
+    for (int y = r.top; y < r.bottom; ++y) {
+      CopyPixels(under(r.left, y), to(r.left, y), r.right - r.left);
+      if (t == 0) CopyPixelsKeyed(over(r.left, y), to(r.left, y), r.right - r.left, 0);
     }
-  } else {
-    BlendRowsKeyedOver(over, -overStep, under, -viewStep, to, window.pitch, n, r.bottom - r.top, 0, t);
+    PixelsWritten(DC, r);
+    return;
   }
+  const Rect& ink = InkBox();
+  const Rect box{std::max(ink.left, r.left), std::max(ink.top, r.top),
+                 std::min(ink.right, r.right), std::min(ink.bottom, r.bottom)};
+  const bool blend = !IsEmpty(box);
+  const int n = r.right - r.left, before = box.left - r.left, after = r.right - box.right;
+  const std::uint32_t* from = under(r.left, r.top);
+  std::uint32_t* row = to(r.left, r.top);
+  for (int y = r.top; y < r.bottom; ++y, from -= viewStep, row += window.pitch) {
+    if (!blend || y < box.top || y >= box.bottom) {
+      CopyPixels(from, row, n);
+    } else {
+      CopyPixels(from, row, before);
+      CopyPixels(from + n - after, row + n - after, after);
+    }
+  }
+  if (blend)
+    BlendRowsKeyedOver(over(box.left, box.top), -overStep, under(box.left, box.top), -viewStep,
+                       to(box.left, box.top), window.pitch, box.right - box.left,
+                       box.bottom - box.top, 0, t);
   PixelsWritten(DC, r);
 }
 
