@@ -95,6 +95,37 @@ __attribute__((target("avx2"))) int KeyedAvx2(const std::uint32_t* source,
   return i;
 }
 
+__attribute__((target("avx2"), always_inline)) inline void KeyedFour(const std::uint32_t* from,
+                                                                      std::uint32_t* to,
+                                                                      __m128i k) {
+  const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_blendv_epi8(s, d, _mm_cmpeq_epi32(s, k)));
+}
+
+// Every row of a rectangle at least four words wide whose target shares no
+// memory with its source. A keyed copy done twice over a word gives what it
+// gave once, so each row ends with its last eight (or, narrower than eight,
+// four) words done again instead of a narrower path.
+__attribute__((target("avx2"))) void KeyedRowsAvx2(const std::uint32_t* source,
+                                                   std::ptrdiff_t sourceStep,
+                                                   std::uint32_t* target,
+                                                   std::ptrdiff_t targetStep, int count, int rows,
+                                                   std::uint32_t key) {
+  if (count < 8) {
+    const __m128i k = _mm_set1_epi32(static_cast<int>(key));
+    for (int r = 0; r < rows; ++r, source += sourceStep, target += targetStep) {
+      KeyedFour(source, target, k);
+      KeyedFour(source + count - 4, target + count - 4, k);
+    }
+    return;
+  }
+  for (int r = 0; r < rows; ++r, source += sourceStep, target += targetStep) {
+    if (KeyedAvx2(source, target, count, key) < count)
+      KeyedAvx2(source + count - 8, target + count - 8, 8, key);
+  }
+}
+
 // Each colour byte of eight words at once, with no widening: a byte moved
 // to the top of its 16-bit lane and multiplied keeping the high half gives
 // byte * weight >> 8, the scalar form's truncated product. Words where keep
@@ -320,6 +351,20 @@ WordSpan SpanOf(const std::uint32_t* first, std::ptrdiff_t step, int count, int 
 bool Apart(const WordSpan& a, const WordSpan& b) { return a.to <= b.from || b.to <= a.from; }
 
 }  // namespace
+
+void CopyRowsKeyed(const std::uint32_t* source, std::ptrdiff_t sourceStep, std::uint32_t* target,
+                   std::ptrdiff_t targetStep, int count, int rows, std::uint32_t key) {
+  if (count <= 0 || rows <= 0) return;
+#if defined(QL_HAVE_AVX2_PATH)
+  if (kAvx2 && count >= 4 &&
+      Apart(SpanOf(target, targetStep, count, rows), SpanOf(source, sourceStep, count, rows))) {
+    KeyedRowsAvx2(source, sourceStep, target, targetStep, count, rows, key);
+    return;
+  }
+#endif
+  for (int r = 0; r < rows; ++r, source += sourceStep, target += targetStep)
+    CopyPixelsKeyed(source, target, count, key);
+}
 
 void BlendRowsKeyedOver(const std::uint32_t* source, std::ptrdiff_t sourceStep,
                         const std::uint32_t* under, std::ptrdiff_t underStep,

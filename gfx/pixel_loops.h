@@ -29,6 +29,13 @@ void BlendPixelsKeyed(const std::uint32_t* source, std::uint32_t* target, int co
 void BlendPixelsKeyedOver(const std::uint32_t* source, const std::uint32_t* under,
                           std::uint32_t* target, int count, std::uint32_t key, std::uint8_t t);
 
+// CopyPixelsKeyed on every row of a rectangle of `rows` rows of count words,
+// each row of a run its step (in words, negative for rows kept bottom-up)
+// after the one before; one call for the whole rectangle, whose narrow rows
+// (a text picture's) then cost little more than their words.
+void CopyRowsKeyed(const std::uint32_t* source, std::ptrdiff_t sourceStep, std::uint32_t* target,
+                   std::ptrdiff_t targetStep, int count, int rows, std::uint32_t key);
+
 // BlendPixelsKeyedOver on every row of a rectangle of `rows` rows of count
 // words: each row of a run starts its step (in words, negative for rows
 // kept bottom-up) after the row before. Rows may be narrow: a rectangle
