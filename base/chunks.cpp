@@ -20,38 +20,50 @@
 
 namespace {
 
-// The decoder's one large block (its table of up to 900,000 words, sized by
-// the stream's declared block size whatever its length) is kept for the
-// next stream of the same thread: a book holds one stream per picture, and
-// a fresh block each time costs more in page faults than the decoding.
+// The decoder's two large blocks (its state of some 64 KB, and its table of
+// up to 900,000 words, sized by the stream's declared block size whatever
+// its length) are kept for the next stream of the same thread: a book holds
+// one stream per picture, and fresh blocks each time cost more in page
+// faults than the decoding.
 struct TBlockCache {
-  std::unique_ptr<char[]> Block;
-  size_t Size = 0;
-  bool InUse = false;
+  struct TSlot {
+    std::unique_ptr<char[]> Block;
+    size_t Size = 0;
+    bool InUse = false;
+  };
+  TSlot Slots[2];
 };
 thread_local TBlockCache Cache;
-constexpr size_t kCachedFrom = size_t{64} << 10;
+constexpr size_t kCachedFrom = size_t{32} << 10;
 
 void* CachedAlloc(void*, int items, int size) {
   const size_t bytes = static_cast<size_t>(items) * static_cast<size_t>(size);
   if (bytes < kCachedFrom) return std::malloc(bytes);
-  if (!Cache.InUse) {
-    if (Cache.Size < bytes) {
-      Cache.Block.reset();
-      Cache.Size = 0;
-      Cache.Block.reset(new (std::nothrow) char[bytes]);
-      if (!Cache.Block) return nullptr;
-      Cache.Size = bytes;
-    }
-    Cache.InUse = true;
-    return Cache.Block.get();
+  // The smallest free slot that holds it; else the largest free one grows.
+  TBlockCache::TSlot* pick = nullptr;
+  for (TBlockCache::TSlot& s : Cache.Slots)
+    if (!s.InUse && s.Size >= bytes && (!pick || s.Size < pick->Size)) pick = &s;
+  if (!pick) {
+    for (TBlockCache::TSlot& s : Cache.Slots)
+      if (!s.InUse && (!pick || s.Size > pick->Size)) pick = &s;
+    if (!pick) return std::malloc(bytes);
+    pick->Block.reset();
+    pick->Size = 0;
+    pick->Block.reset(new (std::nothrow) char[bytes]);
+    if (!pick->Block) return nullptr;
+    pick->Size = bytes;
   }
-  return std::malloc(bytes);
+  pick->InUse = true;
+  return pick->Block.get();
 }
 
 void CachedFree(void*, void* p) {
-  if (p && p == Cache.Block.get()) Cache.InUse = false;
-  else std::free(p);
+  for (TBlockCache::TSlot& s : Cache.Slots)
+    if (p && p == s.Block.get()) {
+      s.InUse = false;
+      return;
+    }
+  std::free(p);
 }
 
 // Owns one bzip2 decompression stream; ended on every way out.

@@ -102,6 +102,22 @@ TEST(Decompress, DamagedStreamsStopWithTheLibraryCode) {
       << truncated;
 }
 
+// The decoder's blocks are kept between streams of a thread: streams of
+// every block size, in any order, damaged ones among them, each decode to
+// exactly their own bytes.
+TEST(Decompress, StreamsOfMixedBlockSizesInTurn) {
+  const std::vector<uint8_t> data = Pattern(3000);
+  std::vector<uint8_t> damaged = CompressBuffer(data, 5);
+  for (size_t i = 20; i < damaged.size() - 10; ++i) damaged[i] ^= 0xA5;
+  for (int round = 0; round < 2; ++round)
+    for (int level : {1, 9, 1, 3, 9, 9, 2, 1}) {
+      SCOPED_TRACE(level);
+      const std::vector<uint8_t> packed = CompressBuffer(data, level);
+      EXPECT_EQ(DecompressBuffer(packed.data(), packed.size(), 0), data);
+      EXPECT_THROW(DecompressBuffer(damaged.data(), damaged.size(), 0), BookError);
+    }
+}
+
 TEST(Decompress, RefusesStreamsBeyondTheLimit) {
   std::vector<uint8_t> data(1 << 20, 'z');
   std::vector<uint8_t> packed = CompressBuffer(data);
