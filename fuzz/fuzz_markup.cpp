@@ -15,6 +15,10 @@
 // source asking for 72-point text would spend its run in the compressor.
 // Every other setting is kept as parsed, so the sizes below the cap, the
 // page geometry and its errors are all still reached.
+//
+// A picture compressed for an earlier input is not compressed again
+// (fuzz/record_cache.h): the book is byte for byte what the writer makes,
+// and a finding run alone is run from a cold cache.
 #include <unistd.h>
 
 #include <algorithm>

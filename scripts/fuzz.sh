@@ -23,8 +23,10 @@ dir="$root/build-fuzz"
 seconds=${QUILLET_FUZZ_SECONDS:-60}
 tool_seconds=${QUILLET_FUZZ_TOOLS_SECONDS:-20}
 seed=${QUILLET_FUZZ_SEED:-1}
-# Two threads: the loader's and the compiler's work on several cores is
-# fuzzed too, without a thread per core being made for every input.
+# Two threads: the loader's work on several cores is fuzzed too, without a
+# thread per core being made for every input. fuzz_markup sets one for
+# itself (the compiler's bytes never depend on the threads, and threads
+# made afresh for every input cost it more than they give).
 export QUILLET_THREADS=${QUILLET_THREADS:-2}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DQUILLET_FUZZ=ON -DQUILLET_TESTS=OFF \
