@@ -302,4 +302,32 @@ TEST(RenderOrder, EveryViewIsTheSameWhateverCameBefore) {
   EXPECT_EQ(fresh.Render(starts[late]).Pixels, forward[late].Pixels);
 }
 
+// quillet-render --page opens the reader at the view it draws: the window is
+// built once, at that view's width, and shows what a reader that turned
+// there shows (the cover, a page alone, a spread asked for by its right page,
+// the last view; the opening page clamped to the book).
+TEST(RenderOrder, AReaderOpenedAtAViewDrawsWhatTurningThereDraws) {
+  std::vector<int> starts;
+  std::vector<TRenderedView> turned;
+  {
+    TBookRenderer renderer(SampleBook());
+    starts = renderer.ViewStarts();
+    for (int s : starts) turned.push_back(renderer.Render(s));
+  }
+  ASSERT_GE(starts.size(), 4u);
+  const std::size_t last = starts.size() - 1;
+  const struct {
+    int Open, Page;
+    std::size_t View;
+  } cases[] = {{0, 0, 0}, {starts[1], starts[1], 1}, {starts[3] + 1, starts[3] + 1, 3},
+               {starts[last], starts[last], last}, {1 << 30, starts[last], last}};
+  for (const auto& c : cases) {
+    TBookRenderer opened(SampleBook(), c.Open);
+    const TRenderedView view = opened.Render(c.Page);
+    EXPECT_EQ(view.FirstPage, turned[c.View].FirstPage) << "opened at " << c.Open;
+    EXPECT_EQ(view.Width, turned[c.View].Width) << "opened at " << c.Open;
+    EXPECT_EQ(view.Pixels, turned[c.View].Pixels) << "opened at " << c.Open;
+  }
+}
+
 }  // namespace

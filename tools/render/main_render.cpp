@@ -2,6 +2,7 @@
 // pictures of what the reader's window shows.
 #include <malloc.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
   if (!all && page < 0 && (sheet.empty() || !output.empty())) page = 0;
 
   try {
-    TBookRenderer renderer(book);
+    TBookRenderer renderer(book, page >= 0 ? static_cast<int>(std::min<long>(page, INT32_MAX)) : 0);
     if (page >= renderer.PageCount())
       return UsageError(kName, "the book has no page " + std::to_string(page) + " (pages 0.." +
                                    std::to_string(renderer.PageCount() - 1) + ")", kUsage);

@@ -8,12 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "app/reader/reader.h"
 #include "app/settings/settings_keys.h"
 #include "book/book_source.h"
 #include "book/interface_pictures.h"
+#include "book/loader.h"
 #include "platform/headless/control.h"
+#include "winfw/window.h"
 
 namespace hl = plat::headless;
 
@@ -24,7 +27,7 @@ std::string TRenderedView::Name() const {
   return text;
 }
 
-TBookRenderer::TBookRenderer(const std::string& bookPath) {
+TBookRenderer::TBookRenderer(const std::string& bookPath, int firstPage) {
   // In TMPDIR when it is set (else /tmp).
   std::error_code ec;
   const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
@@ -35,14 +38,60 @@ TBookRenderer::TBookRenderer(const std::string& bookPath) {
   // A constructor that throws runs no destructor: what it made so far
   // (the scratch folder above all) is undone here.
   try {
-    Start(bookPath);
+    Start(bookPath, firstPage);
   } catch (...) {
     Shutdown();
     throw;
   }
 }
 
-void TBookRenderer::Start(const std::string& bookPath) {
+namespace {
+
+// The view's first page: in a two-page book a page from the first pair
+// page on is shown with its spread.
+int ViewStartOf(const TBook& book, int page) {
+  if (book.IsTwoPage() && page >= book.Header.FirstPairPage) return std::max(book.SpreadStart(page), 0);
+  return page;
+}
+
+// Loads the book on a thread of its own (its pictures on every core), so
+// that the start-up work that does not need it runs meanwhile. The book is
+// complete, every picture decoded and checked, when Take returns it; the
+// thread is always joined, whichever way the caller leaves.
+class TBookLoad {
+ public:
+  TBookLoad() : Thread([this] { Run(); }) {}
+  ~TBookLoad() {
+    if (Thread.joinable()) Thread.join();
+  }
+  TBookLoad(const TBookLoad&) = delete;
+  TBookLoad& operator=(const TBookLoad&) = delete;
+
+  // The loaded book; throws std::runtime_error with the loader's reason.
+  std::unique_ptr<TBook> Take() {
+    Thread.join();
+    if (!Failure.empty()) throw std::runtime_error(Failure);
+    return std::move(Book);
+  }
+
+ private:
+  void Run() {
+    try {
+      // No information box: nothing is on screen to show it over.
+      LoadBook(*Book, {});
+    } catch (const std::exception& e) {
+      Failure = *e.what() ? e.what() : "the book cannot be opened";
+    }
+  }
+
+  std::unique_ptr<TBook> Book = std::make_unique<TBook>();
+  std::string Failure;
+  std::thread Thread;  // last: starts once the members above exist
+};
+
+}  // namespace
+
+void TBookRenderer::Start(const std::string& bookPath, int firstPage) {
   for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
     const char* old = std::getenv(name);
     SavedEnv.push_back({name, {old ? old : "", old != nullptr}});
@@ -51,12 +100,23 @@ void TBookRenderer::Start(const std::string& bookPath) {
     setenv(name, dir.c_str(), 1);
   }
   hl::Reset();
-  DecodeInterfacePictures();
-  WriteSetting("Setup", "FirstLaunch", "True");  // no greeting
   // A reader that carries its book stands for that book: the override finds
   // it by the same trailer the reader reads at start-up.
   SetBookOverride(bookPath);
-  Reader = std::make_unique<TQuillet>();
+  std::unique_ptr<TBook> book;
+  {
+    // Set up before the load starts: it reads the environment and the
+    // override.
+    TBookLoad load;
+    DecodeInterfacePictures();
+    WriteSetting("Setup", "FirstLaunch", "True");  // no greeting
+    DefaultFont();  // the first font looked up starts fontconfig
+    book = load.Take();
+  }
+  // Opened at the view asked for, as a reader opens at the page it kept:
+  // the window is built once, at that view's width.
+  if (book->PageCount() > 0) book->SetPage(ViewStartOf(*book, std::clamp(firstPage, 0, book->PageCount() - 1)));
+  Reader = std::make_unique<TQuillet>(std::move(book));
   Reader->Create();
   if (!Reader->BookUsable()) {
     const std::string why = Reader->Unusable;
@@ -102,8 +162,7 @@ TRenderedView TBookRenderer::Render(int page) {
   if (page < 0 || page >= PageCount())
     throw std::out_of_range("page " + std::to_string(page) + " is not in the book (pages 0.." +
                             std::to_string(PageCount() - 1) + ")");
-  int start = page;
-  if (book.IsTwoPage() && page >= book.Header.FirstPairPage) start = std::max(book.SpreadStart(page), 0);
+  const int start = ViewStartOf(book, page);
   book.SetPage(start);
   hl::Deliver();
   hl::WindowView view;

@@ -28,7 +28,9 @@ class TBookRenderer {
   // writes go to a scratch folder (removed again), so that no greeting is
   // shown and the user's own settings are never touched. Throws
   // std::runtime_error with the reader's reason when it cannot open the book.
-  explicit TBookRenderer(const std::string& bookPath);
+  // The reader opens at the view that shows firstPage (clamped to the book),
+  // so that rendering that view first costs no change of page.
+  explicit TBookRenderer(const std::string& bookPath, int firstPage = 0);
   ~TBookRenderer();
   TBookRenderer(const TBookRenderer&) = delete;
   TBookRenderer& operator=(const TBookRenderer&) = delete;
@@ -44,7 +46,7 @@ class TBookRenderer {
   TRenderedView Render(int page);
 
  private:
-  void Start(const std::string& bookPath);
+  void Start(const std::string& bookPath, int firstPage);
   void Shutdown();  // undoes everything the constructor did, the scratch folder included
 
   std::string Scratch;
