@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
       ok = files.Finish() && ok;
     }
     if (!sheet.empty()) ok = Write(sheet, ContactSheet(views)) && ok;
-    return ok ? ExitClean : ExitFailed;
+    renderer.EndProcess(ok ? ExitClean : ExitFailed);
   } catch (const std::exception& e) {
     // The reader's reasons name the book already.
     const std::string what = e.what();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <stdexcept>
 #include <thread>
 
@@ -144,6 +145,15 @@ void TBookRenderer::Shutdown() {
   }
   std::error_code ec;
   std::filesystem::remove_all(Scratch, ec);
+}
+
+void TBookRenderer::EndProcess(int status) {
+  std::error_code ec;
+  std::filesystem::remove_all(Scratch, ec);
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 int TBookRenderer::PageCount() const { return Reader->Book->PageCount(); }

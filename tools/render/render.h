@@ -45,6 +45,12 @@ class TBookRenderer {
   // it would show it.
   TRenderedView Render(int page);
 
+  // Ends the process with status at once: removes the scratch folder,
+  // flushes the standard streams and exits without taking the reader,
+  // its pictures and its threads down one by one (the system frees them
+  // faster). For a program whose files are all written and closed.
+  [[noreturn]] void EndProcess(int status);
+
  private:
   void Start(const std::string& bookPath, int firstPage);
   void Shutdown();  // undoes everything the constructor did, the scratch folder included
