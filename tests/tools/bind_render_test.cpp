@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <sys/stat.h>
 
 #include "base/streams.h"
+#include "book/book_model.h"
 #include "book/book_source.h"
+#include "book/loader.h"
 #include "tests/tools/tools_helpers.h"
 #include "tools/bind/desktop_entry.h"
 #include "tools/bookwriter/bookwriter.h"
@@ -207,6 +210,59 @@ TEST_F(BindRenderTest, ARefusedRenderLeavesNothingBehind) {
   EXPECT_EQ(run.Output.find("broken.book", 17), std::string::npos) << run.Output;
   EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));
   EXPECT_FALSE(std::filesystem::exists(Path("out.png")));
+}
+
+// The renderer loads the book while it sets itself up, its pictures on
+// every core, the largest first; a damaged picture is still refused before
+// anything is written, with the loader's own message naming the first
+// damaged picture in the book's order, however many threads decode them.
+TEST_F(BindRenderTest, ADamagedPictureIsRefusedWithTheLoadersWordsOnAnyNumberOfThreads) {
+  BookSpec spec = MakeSmallBook(3);
+  // A small digit early in the chunk and the word picture, the longest
+  // stream, which is decoded first.
+  for (std::size_t i : {std::size_t{2}, std::size_t{10}}) {
+    std::vector<std::uint8_t> record = EncodeImageRecord(spec.Images[i]);
+    ASSERT_GT(record.size(), 40u);
+    record[record.size() - 12] ^= 0x55;  // inside the picture's bzip2 stream
+    std::promise<std::vector<std::uint8_t>> made;
+    made.set_value(record);
+    spec.Images[i].Encoded = made.get_future().share();
+  }
+  const std::vector<std::uint8_t> bytes = WriteBook(spec);
+  WriteBytes(Path("damaged.book"), bytes);
+  std::string expected;
+  try {
+    TBook book;
+    LoadBookFrom(book, std::make_unique<TMemFile>(bytes), {});
+  } catch (const BookError& e) {
+    expected = e.what();
+  }
+  ASSERT_EQ(expected.rfind("picture 2 (", 0), 0u) << expected;
+  for (const char* threads : {"1", "2", "16"}) {
+    const TRun run = tooltest::Run({"/usr/bin/env", "QUILLET_THREADS=" + std::string(threads),
+                                    Tool("quillet-render"), "damaged.book", "-o", "out.png"},
+                                   Dir);
+    EXPECT_EQ(run.Status, 1) << threads << " threads";
+    EXPECT_EQ(run.Output, "quillet-render: damaged.book: " + expected + "\n") << threads << " threads";
+    EXPECT_FALSE(std::filesystem::exists(Path("out.png"))) << threads << " threads";
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));
+}
+
+// The same view gives the same file whatever the number of threads that
+// decoded the pictures and deflated the strips.
+TEST_F(BindRenderTest, TheSameViewGivesTheSameFileOnAnyNumberOfThreads) {
+  std::vector<std::vector<std::uint8_t>> files;
+  for (const char* threads : {"1", "2", "3", "16"}) {
+    const std::string out = Path(std::string("view-") + threads + ".png");
+    const TRun run = tooltest::Run({"/usr/bin/env", "QUILLET_THREADS=" + std::string(threads),
+                                    Tool("quillet-render"), SampleBook(), "--page", "5", "-o", out},
+                                   Dir);
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    files.push_back(ReadBytes(out));
+    ASSERT_GT(files.back().size(), 1000u);
+    EXPECT_EQ(files.back(), files.front()) << threads << " threads";
+  }
 }
 
 TEST_F(BindRenderTest, RenderShowsEachViewAsTheWindowDoes) {
