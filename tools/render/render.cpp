@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <new>
 #include <stdexcept>
 #include <thread>
 
@@ -28,7 +31,7 @@ std::string TRenderedView::Name() const {
   return text;
 }
 
-TBookRenderer::TBookRenderer(const std::string& bookPath, int firstPage) {
+TBookRenderer::TBookRenderer(const std::string& bookPath, int firstPage, std::size_t warmHeap) {
   // In TMPDIR when it is set (else /tmp).
   std::error_code ec;
   const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
@@ -39,7 +42,7 @@ TBookRenderer::TBookRenderer(const std::string& bookPath, int firstPage) {
   // A constructor that throws runs no destructor: what it made so far
   // (the scratch folder above all) is undone here.
   try {
-    Start(bookPath, firstPage);
+    Start(bookPath, firstPage, warmHeap);
   } catch (...) {
     Shutdown();
     throw;
@@ -55,44 +58,48 @@ int ViewStartOf(const TBook& book, int page) {
   return page;
 }
 
-// Loads the book on a thread of its own (its pictures on every core), so
-// that the start-up work that does not need it runs meanwhile. The book is
-// complete, every picture decoded and checked, when Take returns it; the
-// thread is always joined, whichever way the caller leaves.
-class TBookLoad {
+// Runs work on a thread of its own; Join waits for it and rethrows what it
+// threw. The thread is always joined, whichever way the caller leaves.
+class TOnThread {
  public:
-  TBookLoad() : Thread([this] { Run(); }) {}
-  ~TBookLoad() {
+  explicit TOnThread(std::function<void()> work) : Work(std::move(work)), Thread([this] { Run(); }) {}
+  ~TOnThread() {
     if (Thread.joinable()) Thread.join();
   }
-  TBookLoad(const TBookLoad&) = delete;
-  TBookLoad& operator=(const TBookLoad&) = delete;
+  TOnThread(const TOnThread&) = delete;
+  TOnThread& operator=(const TOnThread&) = delete;
 
-  // The loaded book; throws std::runtime_error with the loader's reason.
-  std::unique_ptr<TBook> Take() {
+  void Join() {
     Thread.join();
-    if (!Failure.empty()) throw std::runtime_error(Failure);
-    return std::move(Book);
+    if (Failure) std::rethrow_exception(Failure);
   }
 
  private:
   void Run() {
     try {
-      // No information box: nothing is on screen to show it over.
-      LoadBook(*Book, {});
-    } catch (const std::exception& e) {
-      Failure = *e.what() ? e.what() : "the book cannot be opened";
+      Work();
+    } catch (...) {
+      Failure = std::current_exception();
     }
   }
 
-  std::unique_ptr<TBook> Book = std::make_unique<TBook>();
-  std::string Failure;
+  std::function<void()> Work;
+  std::exception_ptr Failure;
   std::thread Thread;  // last: starts once the members above exist
 };
 
+// Touches bytes of fresh heap, one write a page, and gives them back to the
+// heap (not to the system: the caller's malloc keeps its top).
+void WarmHeap(std::size_t bytes) {
+  if (bytes == 0) return;
+  std::unique_ptr<volatile char[]> block(new (std::nothrow) volatile char[bytes]);
+  if (!block) return;
+  for (std::size_t at = 0; at < bytes; at += 4096) block[at] = 0;
+}
+
 }  // namespace
 
-void TBookRenderer::Start(const std::string& bookPath, int firstPage) {
+void TBookRenderer::Start(const std::string& bookPath, int firstPage, std::size_t warmHeap) {
   for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
     const char* old = std::getenv(name);
     SavedEnv.push_back({name, {old ? old : "", old != nullptr}});
@@ -104,16 +111,33 @@ void TBookRenderer::Start(const std::string& bookPath, int firstPage) {
   // A reader that carries its book stands for that book: the override finds
   // it by the same trailer the reader reads at start-up.
   SetBookOverride(bookPath);
-  std::unique_ptr<TBook> book;
+  // The book loads (its pictures on every core) while the start-up that
+  // does not need it runs: the interface pictures and the first font (which
+  // starts fontconfig) on one more thread, the settings and the heap here.
+  // The book is complete, every picture decoded and checked, before the
+  // reader sees it. Set up before the threads start: the load reads the
+  // environment and the override.
+  auto book = std::make_unique<TBook>();
+  std::string failure;
   {
-    // Set up before the load starts: it reads the environment and the
-    // override.
-    TBookLoad load;
-    DecodeInterfacePictures();
+    TOnThread load([&] {
+      try {
+        // No information box: nothing is on screen to show it over.
+        LoadBook(*book, {});
+      } catch (const std::exception& e) {
+        failure = *e.what() ? e.what() : "the book cannot be opened";
+      }
+    });
+    TOnThread setup([] {
+      DecodeInterfacePictures();
+      DefaultFont();
+    });
     WriteSetting("Setup", "FirstLaunch", "True");  // no greeting
-    DefaultFont();  // the first font looked up starts fontconfig
-    book = load.Take();
+    WarmHeap(warmHeap);
+    setup.Join();
+    load.Join();
   }
+  if (!failure.empty()) throw std::runtime_error(failure);
   // Opened at the view asked for, as a reader opens at the page it kept:
   // the window is built once, at that view's width.
   if (book->PageCount() > 0) book->SetPage(ViewStartOf(*book, std::clamp(firstPage, 0, book->PageCount() - 1)));
@@ -126,7 +150,7 @@ void TBookRenderer::Start(const std::string& bookPath, int firstPage) {
     throw std::runtime_error(why.empty() ? "the book cannot be opened" : why);
   }
   hl::Deliver();
-  malloc_trim(0);  // what loading used on every core and let go of
+  if (warmHeap == 0) malloc_trim(0);  // what loading used on every core and let go of
 }
 
 TBookRenderer::~TBookRenderer() { Shutdown(); }
