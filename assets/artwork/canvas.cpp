@@ -174,52 +174,52 @@ double KerningBetween(FT_Face face, FT_UInt left, FT_UInt right) {
   FT_Get_Kerning(face, left, right, FT_KERNING_UNFITTED, &k);
   return k.x / 64.0;
 }
-}  // namespace
 
-double Typeface::Measure(const std::string& text, double tracking) const {
-  FT_Face face = impl_->face;
-  double pen = 0;
+// Calls visit(slot, pen) for every glyph of text that loads, pen being
+// where its origin sits; returns the pen after the last glyph. Kerning comes
+// before each glyph and tracking between glyphs, also next to a glyph that
+// did not load, so Measure and Draw always agree on where text ends.
+template <typename Visit>
+double WalkGlyphs(FT_Face face, const std::string& text, double pen, double tracking,
+                  Visit visit) {
   FT_UInt previous = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const FT_UInt index = FT_Get_Char_Index(face, static_cast<unsigned char>(text[i]));
     pen += KerningBetween(face, previous, index);
-    if (FT_Load_Glyph(face, index, LoadFlags) == 0) pen += face->glyph->linearHoriAdvance / 65536.0;
-    if (i + 1 < text.size()) pen += tracking;
     previous = index;
+    if (FT_Load_Glyph(face, index, LoadFlags) == 0) {
+      visit(face->glyph, pen);
+      pen += face->glyph->linearHoriAdvance / 65536.0;
+    }
+    if (i + 1 < text.size()) pen += tracking;
   }
   return pen;
+}
+}  // namespace
+
+double Typeface::Measure(const std::string& text, double tracking) const {
+  return WalkGlyphs(impl_->face, text, 0, tracking, [](FT_GlyphSlot, double) {});
 }
 
 void Typeface::Draw(Canvas& canvas, const std::string& text, double x, double baseline,
                     const Colour& c, double tracking) const {
-  FT_Face face = impl_->face;
-  double pen = x;
-  FT_UInt previous = 0;
-  for (const char ch : text) {
-    const FT_UInt index = FT_Get_Char_Index(face, static_cast<unsigned char>(ch));
-    pen += KerningBetween(face, previous, index);
-    previous = index;
-    if (FT_Load_Glyph(face, index, LoadFlags) != 0) continue;
-    FT_GlyphSlot slot = face->glyph;
-    const double advance = slot->linearHoriAdvance / 65536.0;
+  WalkGlyphs(impl_->face, text, x, tracking, [&](FT_GlyphSlot slot, double pen) {
     const int ox = static_cast<int>(std::floor(pen));
     const int oy = static_cast<int>(std::floor(baseline));
     // Sub-pixel placement: move the outline by the fractional part.
     FT_Outline_Translate(&slot->outline, std::lround((pen - ox) * 64),
                          -std::lround((baseline - oy) * 64));
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
-      const FT_Bitmap& bm = slot->bitmap;
-      for (unsigned row = 0; row < bm.rows; ++row) {
-        const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(row) * bm.pitch;
-        for (unsigned col = 0; col < bm.width; ++col) {
-          if (src[col])
-            canvas.Cover(ox + slot->bitmap_left + static_cast<int>(col),
-                         oy - slot->bitmap_top + static_cast<int>(row), c, src[col] / 255.0);
-        }
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
+    const FT_Bitmap& bm = slot->bitmap;
+    for (unsigned row = 0; row < bm.rows; ++row) {
+      const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(row) * bm.pitch;
+      for (unsigned col = 0; col < bm.width; ++col) {
+        if (src[col])
+          canvas.Cover(ox + slot->bitmap_left + static_cast<int>(col),
+                       oy - slot->bitmap_top + static_cast<int>(row), c, src[col] / 255.0);
       }
     }
-    pen += advance + tracking;
-  }
+  });
 }
 
 namespace {
@@ -266,24 +266,16 @@ struct PathWriter {
 }  // namespace
 
 std::string Typeface::SvgPath(const std::string& text, double x, double baseline) const {
-  FT_Face face = impl_->face;
   const FT_Outline_Funcs funcs{&PathWriter::Move, &PathWriter::Line, &PathWriter::Conic,
                                &PathWriter::Cubic, 0, 0};
   std::string d;
-  double pen = x;
-  FT_UInt previous = 0;
-  for (const char ch : text) {
-    const FT_UInt index = FT_Get_Char_Index(face, static_cast<unsigned char>(ch));
-    pen += KerningBetween(face, previous, index);
-    previous = index;
-    if (FT_Load_Glyph(face, index, LoadFlags) != 0) continue;
+  WalkGlyphs(impl_->face, text, x, 0, [&](FT_GlyphSlot slot, double pen) {
     PathWriter w;
     w.x = pen;
     w.baseline = baseline;
-    FT_Outline_Decompose(&face->glyph->outline, &funcs, &w);
+    FT_Outline_Decompose(&slot->outline, &funcs, &w);
     if (!w.d.empty()) d += w.d + "Z";
-    pen += face->glyph->linearHoriAdvance / 65536.0;
-  }
+  });
   return d;
 }
 
