@@ -78,13 +78,16 @@ double NanosecondsPer(int repeats, const std::function<void()>& work) {
   return best;
 }
 
-// Row-by-row copy of a w x h region between two buffers of `stride` words.
-double RegionCopyNanoseconds(int stride, int rows, int w, int h) {
+// Row-by-row copy of the w x h region at (x, y) between two buffers of
+// `stride` words: the same rectangle as the tick's, so that the rows' place
+// in memory (their alignment) is the same on both sides.
+double RegionCopyNanoseconds(int stride, int rows, int x, int y, int w, int h) {
   std::vector<std::uint32_t> from(std::size_t(stride) * rows, 0x123456), to(from.size());
+  const std::size_t first = std::size_t(y) * stride + x;
   return NanosecondsPer(500, [&] {
-    for (int y = 0; y < h; ++y)
-      std::memcpy(to.data() + std::size_t(y) * stride, from.data() + std::size_t(y) * stride,
-                  std::size_t(w) * 4);
+    for (int row = 0; row < h; ++row)
+      std::memcpy(to.data() + first + std::size_t(row) * stride,
+                  from.data() + first + std::size_t(row) * stride, std::size_t(w) * 4);
     benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   });
@@ -173,7 +176,9 @@ void BM_FadeTick(benchmark::State& state) {
   const TClickRegion* region = FindRegion(r.HoverControl);
   const int w = region ? region->Right - region->Left : 0;
   const int h = region ? region->Bottom - region->Top + 1 : 0;
-  const double copy = RegionCopyNanoseconds(r.Composite->Width, r.Composite->Height, w, h);
+  const double copy = region ? RegionCopyNanoseconds(r.Composite->Width, r.Composite->Height,
+                                                     region->Left, region->Top, w, h)
+                             : 0;
   const double took = NanosecondsPer(500, tick);
   state.counters["tick_ns"] = took;
   state.counters["region_copy_ns"] = copy;

@@ -94,7 +94,12 @@ void TXif::FrameRect(int x1, int y1, int x2, int y2, std::uint32_t value) {
   auto column = [&](int x) {
     if (x < 0 || x >= Width) return;
     const int top = std::max(y1, 0), bottom = std::min(y2, Height - 1);
-    for (int y = top; y <= bottom; ++y) *PixelAddress(x, y) = value;
+    if (bottom >= top) {
+      // Rows are kept bottom-up: the pixel below is one stride back.
+      std::uint32_t* p = PixelAddress(x, top);
+      const std::ptrdiff_t step = Stride / 4;
+      for (int y = top; y <= bottom; ++y, p -= step) *p = value;
+    }
     NoteWritten(x, top, x + 1, bottom + 1);
   };
   auto row = [&](int y) {

@@ -7,6 +7,7 @@
 // run that overlaps its source still gets a defined result.
 #include "gfx/pixel_loops.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -48,6 +49,13 @@ inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
 }
 #endif
 
+// Whether count words at a and at b share no memory.
+inline bool Apart(const std::uint32_t* a, const std::uint32_t* b, int count) {
+  const auto x = reinterpret_cast<std::uintptr_t>(a), y = reinterpret_cast<std::uintptr_t>(b);
+  const std::uintptr_t bytes = static_cast<std::uintptr_t>(count) * 4;
+  return x + bytes <= y || y + bytes <= x;
+}
+
 #if defined(QL_HAVE_AVX2_PATH)
 bool DetectAvx2() {
   __builtin_cpu_init();  // may run before the runtime's own start-up code
@@ -87,40 +95,126 @@ __attribute__((target("avx2"))) int KeyedAvx2(const std::uint32_t* source,
   return i;
 }
 
+__attribute__((target("avx2"), always_inline)) inline void KeyedFour(const std::uint32_t* from,
+                                                                      std::uint32_t* to,
+                                                                      __m128i k) {
+  const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_blendv_epi8(s, d, _mm_cmpeq_epi32(s, k)));
+}
+
+// Every row of a rectangle at least four words wide whose target shares no
+// memory with its source. A keyed copy done twice over a word gives what it
+// gave once, so each row ends with its last eight (or, narrower than eight,
+// four) words done again instead of a narrower path.
+__attribute__((target("avx2"))) void KeyedRowsAvx2(const std::uint32_t* source,
+                                                   std::ptrdiff_t sourceStep,
+                                                   std::uint32_t* target,
+                                                   std::ptrdiff_t targetStep, int count, int rows,
+                                                   std::uint32_t key) {
+  if (count < 8) {
+    const __m128i k = _mm_set1_epi32(static_cast<int>(key));
+    for (int r = 0; r < rows; ++r, source += sourceStep, target += targetStep) {
+      KeyedFour(source, target, k);
+      KeyedFour(source + count - 4, target + count - 4, k);
+    }
+    return;
+  }
+  for (int r = 0; r < rows; ++r, source += sourceStep, target += targetStep) {
+    if (KeyedAvx2(source, target, count, key) < count)
+      KeyedAvx2(source + count - 8, target + count - 8, 8, key);
+  }
+}
+
+// Each colour byte of eight words at once, with no widening: a byte moved
+// to the top of its 16-bit lane and multiplied keeping the high half gives
+// byte * weight >> 8, the scalar form's truncated product. Words where keep
+// is set come back as d (the key words; the spare byte of every word).
+__attribute__((target("avx2"))) inline __m256i BlendVector(__m256i s, __m256i d, __m256i wt,
+                                                            __m256i ws, __m256i oddBytes,
+                                                            __m256i keep) {
+  const __m256i even = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_slli_epi16(d, 8), wt),
+                                        _mm256_mulhi_epu16(_mm256_slli_epi16(s, 8), ws));
+  const __m256i odd = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_and_si256(d, oddBytes), wt),
+                                       _mm256_mulhi_epu16(_mm256_and_si256(s, oddBytes), ws));
+  return _mm256_blendv_epi8(_mm256_or_si256(even, _mm256_slli_epi16(odd, 8)), d, keep);
+}
+
+// The blend's constants, made once per call (a rectangle's rows share them).
+struct BlendConstants {
+  __m256i k, wt, ws, oddBytes, spare;
+};
+
+__attribute__((target("avx2"), always_inline)) inline BlendConstants MakeBlendConstants(
+    std::uint32_t key, std::uint32_t kt, std::uint32_t ks) {
+  return {_mm256_set1_epi32(static_cast<int>(key)), _mm256_set1_epi16(static_cast<short>(kt)),
+          _mm256_set1_epi16(static_cast<short>(ks)),
+          _mm256_set1_epi16(static_cast<short>(0xFF00)),
+          _mm256_set1_epi32(static_cast<int>(0xFF000000u))};
+}
+
+// One row, eight words at a time; returns how many it did (a multiple of 8).
+__attribute__((target("avx2"), always_inline)) inline int BlendRowAvx2(
+    const BlendConstants& c, const std::uint32_t* source, const std::uint32_t* under,
+    std::uint32_t* target, int count) {
+  int i = 0;
+  // Sixteen words a step: both halves' loads are made before either store,
+  // so a run of key words goes at the speed of a copy.
+  for (; i + 16 <= count; i += 16) {
+    const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+    const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i + 8));
+    const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under + i));
+    const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under + i + 8));
+    const __m256i keyed0 = _mm256_cmpeq_epi32(s0, c.k), keyed1 = _mm256_cmpeq_epi32(s1, c.k);
+    // Sixteen key words leave what lies under: nothing to compute (overlays
+    // and text pictures are mostly key), and nothing to store in place.
+    if (_mm256_movemask_epi8(_mm256_and_si256(keyed0, keyed1)) == -1) {
+      if (under != target) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), d0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i + 8), d1);
+      }
+      continue;
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i),
+                        BlendVector(s0, d0, c.wt, c.ws, c.oddBytes, _mm256_or_si256(keyed0, c.spare)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i + 8),
+                        BlendVector(s1, d1, c.wt, c.ws, c.oddBytes, _mm256_or_si256(keyed1, c.spare)));
+  }
+  for (; i + 8 <= count; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under + i));
+    const __m256i keyed = _mm256_cmpeq_epi32(s, c.k);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i),
+                        BlendVector(s, d, c.wt, c.ws, c.oddBytes, _mm256_or_si256(keyed, c.spare)));
+  }
+  return i;
+}
+
 __attribute__((target("avx2"))) int BlendAvx2(const std::uint32_t* source,
                                                const std::uint32_t* under,
                                                std::uint32_t* target, int count,
                                                std::uint32_t key, std::uint32_t kt,
                                                std::uint32_t ks) {
-  const __m256i k = _mm256_set1_epi32(static_cast<int>(key));
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i wt = _mm256_set1_epi16(static_cast<short>(kt));
-  const __m256i ws = _mm256_set1_epi16(static_cast<short>(ks));
-  const __m256i spare = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
-    // Eight key words leave what lies under: nothing to compute (overlays
-    // and text pictures are mostly key), and nothing to store in place.
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(s, k)) == -1) {
-      if (under != target)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under + i)));
-      continue;
-    }
-    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under + i));
-    // unpack/pack work within each 128-bit half, so the halves come back in order.
-    const __m256i lo = _mm256_add_epi16(
-        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), wt), 8),
-        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), ws), 8));
-    const __m256i hi = _mm256_add_epi16(
-        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), wt), 8),
-        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), ws), 8));
-    const __m256i blended = _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), d, spare);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i),
-                        _mm256_blendv_epi8(blended, d, _mm256_cmpeq_epi32(s, k)));
+  return BlendRowAvx2(MakeBlendConstants(key, kt, ks), source, under, target, count);
+}
+
+// Every row of a rectangle of at least eight words a row, whose target
+// shares no memory with either input: each row ends with its last eight
+// words done once more (a word's result depends on its inputs only, so those
+// done already come out the same), and nothing goes through a narrower path.
+__attribute__((target("avx2"))) void BlendRowsAvx2(const std::uint32_t* source,
+                                                   std::ptrdiff_t sourceStep,
+                                                   const std::uint32_t* under,
+                                                   std::ptrdiff_t underStep,
+                                                   std::uint32_t* target,
+                                                   std::ptrdiff_t targetStep, int count, int rows,
+                                                   std::uint32_t key, std::uint32_t kt,
+                                                   std::uint32_t ks) {
+  const BlendConstants c = MakeBlendConstants(key, kt, ks);
+  for (int r = 0; r < rows; ++r, source += sourceStep, under += underStep, target += targetStep) {
+    if (BlendRowAvx2(c, source, under, target, count) < count)
+      BlendRowAvx2(c, source + count - 8, under + count - 8, target + count - 8, 8);
   }
-  return i;
 }
 
 bool DetectAvx512() {
@@ -208,7 +302,16 @@ void BlendPixelsKeyedOver(const std::uint32_t* source, const std::uint32_t* unde
   int i = 0;
 #if defined(QL_HAVE_AVX2_PATH)
   if (kAvx512) i = BlendAvx512(source, under, target, count, key, kt, ks);
-  if (kAvx2) i += BlendAvx2(source + i, under + i, target + i, count - i, key, kt, ks);
+  if (kAvx2) {
+    i += BlendAvx2(source + i, under + i, target + i, count - i, key, kt, ks);
+    // The last few words as the last eight once more, when the target is
+    // apart from both inputs: a word's result depends on its inputs only,
+    // so those done already come out the same.
+    if (i < count && count >= 8 && Apart(target, source, count) && Apart(target, under, count)) {
+      BlendAvx2(source + count - 8, under + count - 8, target + count - 8, 8, key, kt, ks);
+      return;
+    }
+  }
 #endif
 #if defined(__SSE2__)
   const __m128i k = _mm_set1_epi32(static_cast<int>(key));
@@ -232,6 +335,55 @@ void BlendPixelsKeyedOver(const std::uint32_t* source, const std::uint32_t* unde
   }
 #endif
   for (; i < count; ++i) target[i] = BlendWord(source[i], under[i], key, kt, ks);
+}
+
+namespace {
+
+// The words a rectangle's rows cover, first to last.
+struct WordSpan {
+  std::uintptr_t from, to;
+};
+WordSpan SpanOf(const std::uint32_t* first, std::ptrdiff_t step, int count, int rows) {
+  const auto a = reinterpret_cast<std::uintptr_t>(first);
+  const auto b = reinterpret_cast<std::uintptr_t>(first + step * (rows - 1));
+  return {std::min(a, b), std::max(a, b) + static_cast<std::uintptr_t>(count) * 4};
+}
+bool Apart(const WordSpan& a, const WordSpan& b) { return a.to <= b.from || b.to <= a.from; }
+
+}  // namespace
+
+void CopyRowsKeyed(const std::uint32_t* source, std::ptrdiff_t sourceStep, std::uint32_t* target,
+                   std::ptrdiff_t targetStep, int count, int rows, std::uint32_t key) {
+  if (count <= 0 || rows <= 0) return;
+#if defined(QL_HAVE_AVX2_PATH)
+  if (kAvx2 && count >= 4 &&
+      Apart(SpanOf(target, targetStep, count, rows), SpanOf(source, sourceStep, count, rows))) {
+    KeyedRowsAvx2(source, sourceStep, target, targetStep, count, rows, key);
+    return;
+  }
+#endif
+  for (int r = 0; r < rows; ++r, source += sourceStep, target += targetStep)
+    CopyPixelsKeyed(source, target, count, key);
+}
+
+void BlendRowsKeyedOver(const std::uint32_t* source, std::ptrdiff_t sourceStep,
+                        const std::uint32_t* under, std::ptrdiff_t underStep,
+                        std::uint32_t* target, std::ptrdiff_t targetStep, int count, int rows,
+                        std::uint32_t key, std::uint8_t t) {
+  if (count <= 0 || rows <= 0) return;
+#if defined(QL_HAVE_AVX2_PATH)
+  if (kAvx2 && count >= 8) {
+    const WordSpan to = SpanOf(target, targetStep, count, rows);
+    if (Apart(to, SpanOf(source, sourceStep, count, rows)) &&
+        Apart(to, SpanOf(under, underStep, count, rows))) {
+      BlendRowsAvx2(source, sourceStep, under, underStep, target, targetStep, count, rows, key, t,
+                    256u - t);
+      return;
+    }
+  }
+#endif
+  for (int r = 0; r < rows; ++r, source += sourceStep, under += underStep, target += targetStep)
+    BlendPixelsKeyedOver(source, under, target, count, key, t);
 }
 
 void MirrorRow(std::uint32_t* row, int count) {

@@ -3,6 +3,7 @@
 // call a loop once per row; the loops themselves check nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // target[0..count) = value.
@@ -27,6 +28,23 @@ void BlendPixelsKeyed(const std::uint32_t* source, std::uint32_t* target, int co
 // BlendPixelsKeyed(source, target), in one pass. under may be target.
 void BlendPixelsKeyedOver(const std::uint32_t* source, const std::uint32_t* under,
                           std::uint32_t* target, int count, std::uint32_t key, std::uint8_t t);
+
+// CopyPixelsKeyed on every row of a rectangle of `rows` rows of count words,
+// each row of a run its step (in words, negative for rows kept bottom-up)
+// after the one before; one call for the whole rectangle, whose narrow rows
+// (a text picture's) then cost little more than their words.
+void CopyRowsKeyed(const std::uint32_t* source, std::ptrdiff_t sourceStep, std::uint32_t* target,
+                   std::ptrdiff_t targetStep, int count, int rows, std::uint32_t key);
+
+// BlendPixelsKeyedOver on every row of a rectangle of `rows` rows of count
+// words: each row of a run starts its step (in words, negative for rows
+// kept bottom-up) after the row before. Rows may be narrow: a rectangle
+// whose target shares no memory with its inputs goes through the wide path
+// whole, constants made once.
+void BlendRowsKeyedOver(const std::uint32_t* source, std::ptrdiff_t sourceStep,
+                        const std::uint32_t* under, std::ptrdiff_t underStep,
+                        std::uint32_t* target, std::ptrdiff_t targetStep, int count, int rows,
+                        std::uint32_t key, std::uint8_t t);
 
 // Reverses the order of count words in place (floor(count / 2) swaps).
 void MirrorRow(std::uint32_t* row, int count);

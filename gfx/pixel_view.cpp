@@ -156,10 +156,12 @@ void tview::CopyRect(tview& target, int tx, int ty, int w, int h, int sx, int sy
 
 void tview::CopyRectKeyed(tview& target, int tx, int ty, int w, int h, int sx, int sy,
                           std::uint32_t key) const {
-  ForEachRow(*this, target, ClipCopy(*this, target, tx, ty, w, h, sx, sy),
-             [key](const std::uint32_t* from, std::uint32_t* to, int n) {
-               CopyPixelsKeyed(from, to, n, key);
-             });
+  const Span s = ClipCopy(*this, target, tx, ty, w, h, sx, sy);
+  if (s.w <= 0 || s.h <= 0) return;
+  target.NoteWritten(s.tx, s.ty, s.tx + s.w, s.ty + s.h);
+  // Both views keep their rows bottom-up: one stride back per row.
+  CopyRowsKeyed(PixelAddress(s.sx, s.sy), -(Stride / 4), target.PixelAddress(s.tx, s.ty),
+                -(target.Stride / 4), s.w, s.h, key);
 }
 
 void tview::BlendRect(tview& target, int tx, int ty, int w, int h, int sx, int sy,

@@ -40,7 +40,29 @@ TSurface::TSurface(int width, int height) : View(std::make_unique<TXif>(width, h
 
 TSurface::~TSurface() {
   ReleaseFont();
+  for (const TMadeFont& made : MadeFonts) plat::DeleteObject(made.Font);
   if (Current == this) Current = nullptr;
+}
+
+namespace {
+
+bool SameDescription(const plat::FontDescription& a, const plat::FontDescription& b) {
+  return a.height == b.height && a.width == b.width && a.escapement == b.escapement &&
+         a.orientation == b.orientation && a.weight == b.weight && a.italic == b.italic &&
+         a.underline == b.underline && a.strikeOut == b.strikeOut && a.charSet == b.charSet &&
+         a.outPrecision == b.outPrecision && a.clipPrecision == b.clipPrecision &&
+         a.quality == b.quality && a.pitchAndFamily == b.pitchAndFamily &&
+         std::strncmp(a.faceName, b.faceName, sizeof a.faceName) == 0;
+}
+
+}  // namespace
+
+plat::HFONT TSurface::FontFor(const plat::FontDescription& fd) {
+  for (const TMadeFont& made : MadeFonts)
+    if (SameDescription(made.Description, fd)) return made.Font;
+  plat::HFONT font = plat::CreateFontIndirectA(&fd);
+  if (font) MadeFonts.push_back({fd, font});
+  return font;
 }
 
 void TSurface::SelectStyle(int index) {
@@ -52,16 +74,12 @@ void TSurface::SelectStyle(int index) {
   const TStyleFont none;
   const TStyleFont& font = style->Font ? *style->Font : none;
   plat::SetTextColor(DC(), font.Color);
-  const plat::FontDescription fd = MakeFontDescription(font);
-  Font = plat::CreateFontIndirectA(&fd);
+  Font = FontFor(MakeFontDescription(font));
   OldFont = plat::SelectObject(DC(), Font);
 }
 
 void TSurface::ReleaseFont() {
-  if (Font) {
-    plat::SelectObject(DC(), OldFont);
-    plat::DeleteObject(Font);
-  }
+  if (Font) plat::SelectObject(DC(), OldFont);
   Font = nullptr;
   OldFont = nullptr;
   StyleIndex = -1;

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "gfx/link_map.h"
+#include <vector>
+
 #include "gfx/image_surface.h"
 #include "styles/styles.h"
 #include "platform/api.h"
@@ -41,7 +43,9 @@ class TSurface {
   // Selecting the style already selected costs nothing; a style of another
   // kind, or a number outside the style table, keeps the previous font.
   void SelectStyle(int index);
-  // Selects the previous font back and deletes ours; StyleIndex becomes -1.
+  // Selects the previous font back; StyleIndex becomes -1. The fonts made
+  // stay until the surface goes: a page switches between a few styles many
+  // times, and a description met again reuses its font.
   void ReleaseFont();
 
   // The platform font description of a style font: height -(Size*96)/72,
@@ -68,6 +72,13 @@ class TSurface {
     View->FillRect(x1, y1, x2, y2, colour);
   }
   int CurrentStyle() const { return StyleIndex; }
+ private:
+  struct TMadeFont {
+    plat::FontDescription Description;
+    plat::HFONT Font = nullptr;
+  };
+  std::vector<TMadeFont> MadeFonts;  // every font made for this surface, owned
+  plat::HFONT FontFor(const plat::FontDescription& fd);
 };
 
 // Puts a plain font (face, points; weight 400, character set 1) into a

@@ -247,6 +247,21 @@ bool ExtTextOutA(HDC dc, int x, int y, std::uint32_t options, const Rect* clip,
 // An exact pixel copy between contexts (memory, window or printer target).
 bool BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy,
             std::uint32_t rop);
+// The rows that drawing on a memory or window context lands in (a window's
+// backing store, a bitmap's memory), top row first, `pitch` words from one
+// row to the next: for drawing that no copy expresses, such as a blend made
+// straight into the window. What is written there shows only once
+// PixelsWritten names it. False, and rows left empty, for a printer or a
+// context without pixels.
+struct PixelRows {
+  std::uint32_t* top = nullptr;
+  std::ptrdiff_t pitch = 0;
+  int width = 0, height = 0;
+};
+bool GetContextPixels(HDC dc, PixelRows* rows);
+// After writing through GetContextPixels: the rectangle (clipped to the
+// pixels) counts as drawn, for TrackDrawing and for a window's screen.
+void PixelsWritten(HDC dc, const Rect& changed);
 // While rects is set, every drawing into the context (text, copies) adds
 // the rectangle it changed to *rects (right and bottom excluded); null stops.
 void TrackDrawing(HDC dc, std::vector<Rect>* rects);

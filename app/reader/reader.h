@@ -52,7 +52,7 @@ class TQuillet : public TWin {
   std::unique_ptr<TBook> Book;        // created and loaded by OpenBook, kept for the process
   std::int32_t PageAreaWidth = 0;     // BookWidth for a spread, BookWidth div 2 for a single page
   std::unique_ptr<TSurface> Surface;  // the page surface; the current text surface
-  std::unique_ptr<TXif> Composite;    // the hovered control's region as the window shows it
+  std::unique_ptr<TXif> Composite;    // the window's size (the blend goes straight to the window)
   std::unique_ptr<TXif> Background;   // the page background under every page
   std::uint16_t HoverControl = 0;     // hit-map control under the mouse at its last move
   bool Dragging = false;              // the window follows the mouse
@@ -68,16 +68,27 @@ class TQuillet : public TWin {
   std::uint32_t InfoShownAt = 0;      // tick count when InfoBox appeared
   std::uint32_t LastSpaceTick = 0;    // tick count of the last turn by the space bar
   std::vector<std::int32_t> History;  // pages to go back to, most recent last
-  bool Recompose = false;             // Composite must be rebuilt at the next Paint
+  bool Recompose = false;             // the blend must be worked out afresh at the next Paint
   // What painting keeps track of so that it touches only what changes:
   // SurfaceChanged says the whole window is to be drawn again from Surface
   // at the next paint (a new page, new surfaces); Blended is the rectangle
-  // of Composite holding the hovered control's blend (elsewhere Composite
-  // is not used; the window shows Surface there); Unshown the rectangle not
-  // yet drawn to the window. Rectangles exclude right and bottom; empty when
-  // right <= left.
+  // where the window shows the hovered control's pictures blended over
+  // Surface with the weight BlendedWeight (elsewhere it shows Surface);
+  // Unshown the rectangle not yet drawn to the window. Rectangles exclude
+  // right and bottom; empty when right <= left.
   bool SurfaceChanged = true;
   plat::Rect Blended{};
+  std::uint8_t BlendedWeight = 0;
+  // Where the overlay has ink (words other than its key 0) inside Blended:
+  // outside that box the blend is Surface's pixels, so a fade tick copies
+  // them and blends only the box. Found again whenever the region or the
+  // overlay changed (OverlayGeneration counts every drawing on the overlay).
+  struct TInkBox {
+    plat::Rect Region{}, Box{};
+    std::uint32_t Generation = 0;
+    bool Known = false;
+  } Ink;
+  std::uint32_t OverlayGeneration = 0;
   plat::Rect Unshown{};
   // A page change redraws only what differs from the page before: Surface
   // is Background except in PageDrawn, the rectangles the last page drew
@@ -118,6 +129,8 @@ class TQuillet : public TWin {
   void RenderPage();
   void DrawPageNumbers();
   void Compose();
+  void BlendToWindow(const plat::Rect& part);  // Blended's blend of part, into the window
+  const plat::Rect& InkBox();                  // Ink.Box for Blended, found if need be
   void RestoreComposite();  // ends the blend: the window is to show Surface again
   void PageChanged();
 

@@ -23,6 +23,7 @@ void LeftButton(const TXif& picture, int y, int group) {
 }  // namespace
 
 void TQuillet::BuildChrome() {
+  ++OverlayGeneration;  // the overlay's ink may move
   DecodeInterfacePictures();
   const int w = PageAreaWidth, h = Header().BookHeight;
   const int c = ClosePicture->Width;
@@ -75,6 +76,7 @@ void TQuillet::BuildSlider() {
 }
 
 void TQuillet::DrawSlider() {
+  ++OverlayGeneration;  // the overlay's ink may move
   if (!OverlaySurface) return;
   TXif& o = *OverlaySurface;
   const int l = Slider.Left, t = Slider.Top, r = Slider.Right, b = Slider.Bottom;
@@ -88,6 +90,7 @@ void TQuillet::DrawSlider() {
 }
 
 void TQuillet::DrawThumb(int page, std::uint32_t value) {
+  ++OverlayGeneration;  // the overlay's ink may move
   if (!OverlaySurface) return;
   const int n = Book->PageCount();
   if (n <= 0) return;

@@ -49,9 +49,10 @@ void TQuillet::AutoRepeat() {
 void TQuillet::LeaveCheck() {
   Point pointer;
   GetCursorPos(&pointer);
-  const int left = Left(), top = Top();
-  const bool outside = pointer.x < left || pointer.x >= left + Width() || pointer.y < top ||
-                       pointer.y >= top + Height();
+  Rect w{};
+  GetWindowRect(Handle, &w);  // once for all four edges
+  const bool outside = pointer.x < w.left || pointer.x >= w.right || pointer.y < w.top ||
+                       pointer.y >= w.bottom;
   // Only during the hold: the increment that follows makes it 120.
   if (outside && FadeStep > 0 && FadeStep < 80) FadeStep = 119;
 }
@@ -59,10 +60,10 @@ void TQuillet::LeaveCheck() {
 Point TQuillet::CursorInWindow() {
   Point pointer;
   GetCursorPos(&pointer);
-  const int left = Left(), top = Top();
-  if (pointer.x >= left && pointer.x <= left + Width() && pointer.y >= top &&
-      pointer.y <= top + Height())
-    return ClampPoint(pointer.x - left, pointer.y - top);
+  Rect w{};
+  GetWindowRect(Handle, &w);
+  if (pointer.x >= w.left && pointer.x <= w.right && pointer.y >= w.top && pointer.y <= w.bottom)
+    return ClampPoint(pointer.x - w.left, pointer.y - w.top);
   return Point{-1, -1};
 }
 

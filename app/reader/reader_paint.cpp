@@ -1,6 +1,6 @@
 // A page on its way to the screen: rendered once per page change into the
 // page surface (only what differs from the page before), the hovered
-// control's faded pictures composed over their region, and only what
+// control's faded pictures blended over their region, and only what
 // changed copied to the window.
 #include "app/reader/reader.h"
 
@@ -159,10 +159,10 @@ Rect Union(const Rect& a, const Rect& b) {
 
 }  // namespace
 
-// The window shows Surface, except inside Blended, where it shows
-// Composite: there the hovered control's pictures are blended over a copy of
-// Surface's pixels. Un-blending therefore copies nothing; the region only has
-// to be drawn again from Surface.
+// The window shows Surface, except inside Blended, where it shows the
+// hovered control's pictures blended over Surface's pixels. Un-blending
+// therefore copies nothing; the region only has to be drawn again from
+// Surface.
 void TQuillet::RestoreComposite() {
   if (!Surface || !Composite) return;
   if (SurfaceChanged) {
@@ -178,6 +178,8 @@ void TQuillet::RestoreComposite() {
   Blended = {};
 }
 
+// Works out the blend (its rectangle and weight); its pixels are made where
+// the window needs them, at the paint, straight into the window's own.
 void TQuillet::Compose() {
   if (!Surface || !Composite) return;
   RestoreComposite();
@@ -191,29 +193,83 @@ void TQuillet::Compose() {
                     std::min({rec->Left + w, Composite->Width, OverlaySurface->Width, view.Width}),
                     std::min({rec->Top + h, Composite->Height, OverlaySurface->Height, view.Height})};
   if (IsEmpty(region)) return;
-  // Row by row, the overlay blended over Surface's row straight into
-  // Composite: the same pixels as copying the region and blending over the
-  // copy, in one pass.
-  const std::uint8_t t = FadeTransparency(FadeLevel);
-  const int n = region.right - region.left;
-  for (int y = region.top; y < region.bottom; ++y) {
-    std::uint32_t* to = Composite->PixelAddress(region.left, y);
-    const std::uint32_t* over = OverlaySurface->PixelAddress(region.left, y);
-    const std::uint32_t* under = view.PixelAddress(region.left, y);
-    if (t == 0 || t == 255) {
-      CopyPixels(under, to, n);
-      if (t == 0) CopyPixelsKeyed(over, to, n, 0);
-    } else {
-      BlendPixelsKeyedOver(over, under, to, n, 0, t);
-    }
-  }
   Blended = region;
+  BlendedWeight = FadeTransparency(FadeLevel);
   Unshown = Union(Unshown, Blended);
 }
 
+const Rect& TQuillet::InkBox() {
+  if (Ink.Known && Ink.Generation == OverlayGeneration && Ink.Region.left == Blended.left &&
+      Ink.Region.top == Blended.top && Ink.Region.right == Blended.right &&
+      Ink.Region.bottom == Blended.bottom)
+    return Ink.Box;
+  Rect box{Blended.right, Blended.bottom, Blended.left, Blended.top};  // empty until ink is seen
+  for (int y = Blended.top; y < Blended.bottom; ++y) {
+    const std::uint32_t* row = OverlaySurface->PixelAddress(0, y);
+    int x = Blended.left;
+    while (x < Blended.right && row[x] == 0) ++x;
+    if (x == Blended.right) continue;
+    int end = Blended.right;
+    while (row[end - 1] == 0) --end;
+    box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, end),
+           std::max(box.bottom, y + 1)};
+  }
+  if (IsEmpty(box)) box = {};
+  Ink = {Blended, box, OverlayGeneration, true};
+  return Ink.Box;
+}
+
+// Straight into the window's rows, in one pass: Surface's pixels where the
+// overlay has no ink, the overlay blended over Surface's row inside the ink
+// box. The pixels are those of a copy of Surface with the overlay blended
+// over it, made without the copy.
+void TQuillet::BlendToWindow(const Rect& part) {
+  PixelRows window;
+  if (!GetContextPixels(DC, &window)) return;
+  const TXif& view = *Surface->View;
+  const Rect r{std::max(part.left, 0), std::max(part.top, 0),
+               std::min({part.right, window.width, view.Width, OverlaySurface->Width}),
+               std::min({part.bottom, window.height, view.Height, OverlaySurface->Height})};
+  if (IsEmpty(r)) return;
+  const std::uint8_t t = BlendedWeight;
+  // Both views keep their rows bottom-up: one step back per row.
+  const std::ptrdiff_t viewStep = view.Stride / 4, overStep = OverlaySurface->Stride / 4;
+  auto under = [&](int x, int y) { return view.PixelAddress(x, y); };
+  auto over = [&](int x, int y) { return OverlaySurface->PixelAddress(x, y); };
+  auto to = [&](int x, int y) { return window.top + window.pitch * y + x; };
+  if (t == 0 || t == 255) {
+    for (int y = r.top; y < r.bottom; ++y) {
+      CopyPixels(under(r.left, y), to(r.left, y), r.right - r.left);
+      if (t == 0) CopyPixelsKeyed(over(r.left, y), to(r.left, y), r.right - r.left, 0);
+    }
+    PixelsWritten(DC, r);
+    return;
+  }
+  const Rect& ink = InkBox();
+  const Rect box{std::max(ink.left, r.left), std::max(ink.top, r.top),
+                 std::min(ink.right, r.right), std::min(ink.bottom, r.bottom)};
+  const bool blend = !IsEmpty(box);
+  const int n = r.right - r.left, before = box.left - r.left, after = r.right - box.right;
+  const std::uint32_t* from = under(r.left, r.top);
+  std::uint32_t* row = to(r.left, r.top);
+  for (int y = r.top; y < r.bottom; ++y, from -= viewStep, row += window.pitch) {
+    if (!blend || y < box.top || y >= box.bottom) {
+      CopyPixels(from, row, n);
+    } else {
+      CopyPixels(from, row, before);
+      CopyPixels(from + n - after, row + n - after, after);
+    }
+  }
+  if (blend)
+    BlendRowsKeyedOver(over(box.left, box.top), -overStep, under(box.left, box.top), -viewStep,
+                       to(box.left, box.top), window.pitch, box.right - box.left,
+                       box.bottom - box.top, 0, t);
+  PixelsWritten(DC, r);
+}
+
 // The whole window when the system asks for it (an update region), else only
-// what changed in Composite since it was last drawn: a fade tick draws the
-// hovered control's region and nothing more.
+// what changed since it was last drawn: a fade tick draws the hovered
+// control's region and nothing more.
 void TQuillet::Paint() {
   if (!Handle || !Composite || !Surface) return;
   const bool exposed = GetUpdateRect(Handle, nullptr, false);
@@ -237,7 +293,7 @@ void TQuillet::Paint() {
   for (const Rect& r : UnshownRects) draw(Surface->DC(), r);
   const Rect blendedPart{std::max(all.left, Blended.left), std::max(all.top, Blended.top),
                          std::min(all.right, Blended.right), std::min(all.bottom, Blended.bottom)};
-  if (!IsEmpty(all) && !IsEmpty(blendedPart)) draw(Composite->DC, blendedPart);
+  if (!IsEmpty(all) && !IsEmpty(blendedPart)) BlendToWindow(blendedPart);
   Unshown = {};
   UnshownRects.clear();
   EndPaint(Handle);

@@ -22,8 +22,16 @@ WindowTable& Windows() {
   return table;
 }
 
+// Records are never freed and Known() only grows, so a handle found once
+// stays known: the last one found skips the set (a paint asks about the
+// same window many times).
 WindowRec* Live(HWND w) {
-  if (!w || !Known().count(w)) return nullptr;
+  static thread_local const WindowRec* lastKnown = nullptr;
+  if (!w) return nullptr;
+  if (w != lastKnown) {
+    if (!Known().count(w)) return nullptr;
+    lastKnown = w;
+  }
   return w->alive ? w : nullptr;
 }
 

@@ -384,3 +384,69 @@ TEST(RowLoops, BlendOverEqualsCopyThenBlend) {
     }
   }
 }
+
+// Blending over a row into a separate one at every length and start offset:
+// the wide paths finish such a row by doing its last eight words again, which
+// must give what the copy and the blend in place give.
+TEST(RowLoops, BlendOverAtEveryLengthAndOffset) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  const std::uint32_t key = 0;
+  for (int t : {1, 26, 128, 250}) {
+    for (int offset = 0; offset < 8; ++offset)
+      for (int count = 0; count <= 70; ++count) {
+        Words source(80), under(80), target(80), want(80);
+        for (std::size_t i = 0; i < source.size(); ++i) {
+          const std::uint32_t r = next();
+          // Runs of key words of random length between ink.
+          source[i] = (r >> 8) % 4 == 0 ? key : next() | 1u;
+          under[i] = next();
+          target[i] = want[i] = next();
+        }
+        CopyPixels(under.data() + offset, want.data() + offset, count);
+        BlendPixelsKeyed(source.data() + offset, want.data() + offset, count, key,
+                         static_cast<std::uint8_t>(t));
+        BlendPixelsKeyedOver(source.data() + offset, under.data() + offset,
+                             target.data() + offset, count, key, static_cast<std::uint8_t>(t));
+        ASSERT_EQ(target, want) << "t " << t << " count " << count << " offset " << offset;
+      }
+  }
+}
+
+// A keyed copy of a rectangle in one call, rows bottom-up as in the views,
+// at every width up to a few vectors: the same as the keyed copy row by row.
+// Narrow rows end with their last words done again; a target overlapping
+// its source takes the row-by-row way.
+TEST(RowLoops, KeyedRectangleEqualsRowByRow) {
+  std::uint32_t seed = 4242;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  const std::uint32_t key = 0x00FFFFFF;
+  constexpr int kStride = 48, kRows = 6;
+  for (int count = 0; count <= 40; ++count) {
+    Words source(kStride * kRows), target(kStride * kRows);
+    for (std::size_t i = 0; i < source.size(); ++i) {
+      source[i] = next() % 3 == 0 ? key : next();
+      target[i] = next();
+    }
+    Words want = target;
+    const int x = 3;  // not on a vector boundary
+    for (int r = 0; r < kRows; ++r)
+      CopyPixelsKeyed(source.data() + (kRows - 1 - r) * kStride + x,
+                      want.data() + (kRows - 1 - r) * kStride + x, count, key);
+    CopyRowsKeyed(source.data() + (kRows - 1) * kStride + x, -kStride,
+                  target.data() + (kRows - 1) * kStride + x, -kStride, count, kRows, key);
+    ASSERT_EQ(target, want) << "count " << count;
+    // Within one buffer, the target two words right of its source.
+    Words same = source, sameWant = source;
+    for (int r = 0; r < kRows; ++r)
+      CopyPixelsKeyed(sameWant.data() + r * kStride, sameWant.data() + r * kStride + 2, count, key);
+    CopyRowsKeyed(same.data(), kStride, same.data() + 2, kStride, count, kRows, key);
+    ASSERT_EQ(same, sameWant) << "overlapping, count " << count;
+  }
+}

@@ -1,5 +1,6 @@
 // Hidden controls: their layout, the fade, auto-repeat, leaving the window,
 // and the page slider.
+#include <algorithm>
 #include <cmath>
 
 #include "book/interface_pictures.h"
@@ -63,6 +64,85 @@ TEST_F(Fade, TheHoveredControlIsBlendedOverThePage) {
   EXPECT_TRUE(changed);
   // Only the hovered control is revealed: the About button's area is the page.
   EXPECT_EQ(Pixel(20, 20), Reader->Surface->Pixel(20, 20));
+}
+
+// The window as a plain repaint would draw it: the page surface copied,
+// then the overlay blended over the copy in place, inside the rectangle the
+// reader says it shows blended, with the weight it blends with.
+std::vector<std::uint32_t> PlainRepaint(TQuillet& r) {
+  TXif frame(r.Surface->Width(), r.Surface->Height(), false);
+  frame.CopyFrom(*r.Surface->View, 0, 0);
+  const plat::Rect& b = r.Blended;
+  if (b.right > b.left && b.bottom > b.top)
+    OverlaySurface->BlendRect(frame, b.left, b.top, b.right - b.left, b.bottom - b.top, b.left,
+                              b.top, 0, r.BlendedWeight);
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < frame.Height; ++y)
+    for (int x = 0; x < frame.Width; ++x) pixels.push_back(frame.PixelAt(x, y));
+  return pixels;
+}
+
+// Every fade frame, pixel for pixel, against the plain repaint: through a
+// whole fade, a page turn while a corner is up, a change of control, the
+// slider's thumb moving under the pointer, and an exposure. The blended
+// rectangle is the hovered control's (right edge excluded, bottom row
+// included).
+TEST_F(Fade, EveryFrameIsThePlainRepaint) {
+  Start(MakeBook(75));
+  Key(plat::VK_RETURN);  // the spread
+  int blended = 0;
+  auto check = [&](const char* what, int step) {
+    // A change not painted yet (a tick shows a change made since the paint
+    // before only at the next paint) leaves the window at the frame before.
+    const plat::Rect& u = Reader->Unshown;
+    if (u.right > u.left || !Reader->UnshownRects.empty()) return;
+    const plat::Rect& b = Reader->Blended;
+    if (b.right > b.left) {
+      ++blended;
+      const TClickRegion* c = FindRegion(Reader->HoverControl);
+      ASSERT_TRUE(c);
+      EXPECT_EQ(b.left, c->Left);
+      EXPECT_EQ(b.top, c->Top);
+      EXPECT_EQ(b.right, std::min(c->Right, Reader->Surface->Width()));
+      EXPECT_EQ(b.bottom, std::min(c->Bottom + 1, Reader->Surface->Height()));
+    }
+    ASSERT_EQ(hl::WindowPixels(Reader->Handle), PlainRepaint(*Reader))
+        << what << " " << step << " step " << Reader->FadeStep;
+  };
+  Move(670, 440);  // the next-page corner
+  ASSERT_EQ(Reader->HoverControl, 2);
+  for (int i = 0; i < 15; ++i) {
+    Tick();
+    check("fade in", i);
+  }
+  Key(plat::VK_RETURN);  // a new spread under the corner
+  check("page turn", 0);
+  Tick();
+  check("page turn", 1);
+  Move(670, 225);  // the slider, mid-hold of the corner: its own fade
+  ASSERT_NE(Reader->HoverControl, 2);
+  for (int i = 0; i < 5; ++i) {
+    Tick();
+    check("slider", i);
+  }
+  Press(670, 225);
+  for (int y = 230; y < 300; y += 14) {
+    Move(670, y);  // the thumb moves inside the blended region
+    check("drag", y);
+    Tick();
+    check("drag tick", y);
+  }
+  Release(670, 300);
+  plat::InvalidateRect(Reader->Handle, nullptr, false);
+  plat::UpdateWindow(Reader->Handle);
+  check("exposed", 0);
+  Move(20, 20);  // the About button, then its fade to the end
+  for (int i = 0; i < 140 && Reader->FadeStep != FadeIdle; ++i) {
+    Tick();
+    check("about", i);
+  }
+  EXPECT_EQ(Reader->FadeStep, FadeIdle);
+  EXPECT_GT(blended, 100);
 }
 
 TEST_F(Fade, MovingKeepsTheControlsUpAndAnotherControlStartsAgain) {
