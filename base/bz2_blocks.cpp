@@ -2,6 +2,8 @@
 // as a stream, and joining one-block streams.
 #include "base/bz2_blocks.h"
 
+#include "base/parallel.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -11,6 +13,8 @@ namespace {
 constexpr std::uint64_t kBlockMark = 0x314159265359ull;
 constexpr std::uint64_t kEndMark = 0x177245385090ull;
 constexpr std::uint64_t kHeaderBits = 32;
+// Streams from this length on are scanned for marks on several cores.
+constexpr std::size_t kScanInParallelFrom = 256 * 1024;
 
 // n <= 57 bits at bit offset `bit`, high bit first; bytes past the end read 0.
 std::uint64_t Bits(const std::uint8_t* d, std::size_t length, std::uint64_t bit, int n) {
@@ -61,11 +65,13 @@ class TBitWriter {
 
 // Bit offsets (at or after kHeaderBits) where the 48-bit mark starts. For a
 // start at bit 8k + s, byte k + 1 holds mark bits 8 - s to 15 - s: one byte
-// value per shift, found with memchr and then checked in full.
+// value per shift, found with memchr and then checked in full. The eight
+// shifts are independent scans: a long stream has them done at once.
 std::vector<std::uint64_t> FindMarks(const std::uint8_t* d, std::size_t length,
                                      std::uint64_t mark) {
-  std::vector<std::uint64_t> found;
-  for (int s = 0; s < 8; ++s) {
+  std::vector<std::uint64_t> perShift[8];
+  auto scan = [&](std::size_t s) {
+    std::vector<std::uint64_t>& found = perShift[s];
     const auto probe = static_cast<std::uint8_t>(mark >> (32 + s));
     const std::uint8_t* p = d + 1;
     const std::uint8_t* end = d + length;
@@ -78,7 +84,14 @@ std::vector<std::uint64_t> FindMarks(const std::uint8_t* d, std::size_t length,
         found.push_back(bit);
       ++p;
     }
+  };
+  if (length >= kScanInParallelFrom) {
+    ParallelFor(8, scan);
+  } else {
+    for (std::size_t s = 0; s < 8; ++s) scan(s);
   }
+  std::vector<std::uint64_t> found;
+  for (const auto& f : perShift) found.insert(found.end(), f.begin(), f.end());
   std::sort(found.begin(), found.end());
   return found;
 }

@@ -140,26 +140,30 @@ std::optional<std::vector<uint8_t>> DecodeBlock(const std::vector<uint8_t>& piec
                                                 std::atomic<size_t>& budget) {
   Bz2Decoder decoder;
   bz_stream& s = decoder.Stream;
-  std::vector<uint8_t> out;
-  size_t produced = 0;
+  // Grown as the plain decoding grows its block, never cleared: a block
+  // gives far less than the room taken for it, and untouched room costs
+  // neither page faults nor zeroing.
+  std::optional<OutputBlock> out;
+  size_t produced = 0, capacity = 0;
   s.next_in = const_cast<char*>(reinterpret_cast<const char*>(piece.data()));
   s.avail_in = Piece(piece.size());
   for (;;) {
-    if (produced == out.size()) {
-      const size_t more = std::max<size_t>(piece.size() * 4, out.size());
+    if (produced == capacity) {
+      const size_t more = std::max<size_t>(piece.size() * 4, capacity);
       if (!Take(budget, more)) return std::nullopt;
-      out.resize(out.size() + more);
+      if (out) out->Grow(capacity + more, produced);
+      else out.emplace(more);
+      capacity += more;
     }
-    s.next_out = reinterpret_cast<char*>(out.data() + produced);
-    s.avail_out = Piece(out.size() - produced);
+    s.next_out = reinterpret_cast<char*>(out->Data() + produced);
+    s.avail_out = Piece(capacity - produced);
     const unsigned before = s.avail_out;
     const int rc = BZ2_bzDecompress(&s);
     produced += before - s.avail_out;
     if (rc == BZ_STREAM_END) {
       if (s.avail_in != 0) return std::nullopt;
-      budget.fetch_add(out.size() - produced);
-      out.resize(produced);
-      return out;
+      budget.fetch_add(capacity - produced);
+      return std::vector<uint8_t>(out->Data(), out->Data() + produced);
     }
     if (rc != BZ_OK || (s.avail_in == 0 && s.avail_out != 0)) return std::nullopt;
   }

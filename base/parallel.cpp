@@ -19,6 +19,10 @@ thread_local bool InsideJob = false;
 
 bool InParallelJob() { return InsideJob; }
 
+TSerialJobs::TSerialJobs() : Outer(InsideJob) { InsideJob = true; }
+
+TSerialJobs::~TSerialJobs() { InsideJob = Outer; }
+
 unsigned WorkerCount() {
   static const unsigned count = [] {
     if (const char* forced = std::getenv("QUILLET_THREADS")) {

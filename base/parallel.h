@@ -19,3 +19,18 @@ void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& job)
 
 // True inside a job of ParallelFor (where a nested one runs on the caller).
 bool InParallelJob();
+
+// While one lives, the thread that made it counts as inside a job: its
+// ParallelFor calls run their jobs on it, one after the other. For threads
+// that are themselves several doing independent work (a queue's workers),
+// which would otherwise each start a full set of helpers.
+class TSerialJobs {
+ public:
+  TSerialJobs();
+  ~TSerialJobs();
+  TSerialJobs(const TSerialJobs&) = delete;
+  TSerialJobs& operator=(const TSerialJobs&) = delete;
+
+ private:
+  bool Outer;
+};

@@ -187,7 +187,16 @@ void ReadImages(TMemFile& chunk, const std::string& chunkWhere, const TLoadLimit
     walkFailure = e;
   }
   std::vector<std::optional<std::string>> decodeFailures(pending.size());
-  ParallelFor(pending.size(), [&](size_t i) {
+  // Longest streams first, so that a large picture (a cover, a background)
+  // does not start last and keep the load waiting on one core; results go
+  // to each picture's own slot, so the order changes nothing else.
+  std::vector<size_t> order(pending.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return pending[a].Stored.PackedLength > pending[b].Stored.PackedLength;
+  });
+  ParallelFor(order.size(), [&](size_t k) {
+    const size_t i = order[k];
     try {
       DecodePendingImage(pending[i]);
     } catch (const BookError& e) {

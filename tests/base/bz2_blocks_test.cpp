@@ -28,13 +28,18 @@ std::vector<uint8_t> Joined(const std::vector<uint8_t>& data) {
   return CompressStream(data.data(), data.size(), StreamOptions{1, true});
 }
 
-TEST(Bz2Blocks, JoinedPiecesAreOneStreamOfTheirBlocksInOrder) {
-  const std::vector<uint8_t> data = Noise(5 * Bz2OneBlockInput(1) + 1234);
+// One-block pieces of noise joined into one stream: its blocks found, cut
+// out and decoded.
+void BlocksInOrder(size_t blocks) {
+  const std::vector<uint8_t> data = Noise((blocks - 1) * Bz2OneBlockInput(1) + 1234);
   const std::vector<uint8_t> stream = Joined(data);
+  if (blocks > 6) {
+    ASSERT_GT(stream.size(), size_t{1} << 19);  // past the length scanned at once
+  }
   const auto layout = FindBz2Blocks(stream.data(), stream.size());
   ASSERT_TRUE(layout);
   EXPECT_EQ(layout->Level, '1');
-  EXPECT_EQ(layout->Blocks.size(), 6u);
+  EXPECT_EQ(layout->Blocks.size(), blocks);
   EXPECT_EQ(CombineBz2Crcs(layout->BlockCrcs), layout->CombinedCrc);
   // Decoded in one go (the library's own loop on one core) and block by block.
   EXPECT_EQ(DecompressBuffer(stream.data(), stream.size(), 0), data);
@@ -47,6 +52,15 @@ TEST(Bz2Blocks, JoinedPiecesAreOneStreamOfTheirBlocksInOrder) {
   EXPECT_EQ(pieces, data);
   // Same data, same bytes, whatever the threads did.
   EXPECT_EQ(Joined(data), stream);
+}
+
+// Six blocks (a short stream, scanned for marks on one core) and thirty
+// (long enough to be scanned on several).
+TEST(Bz2Blocks, JoinedPiecesAreOneStreamOfTheirBlocksInOrder) {
+  for (size_t blocks : {size_t{6}, size_t{30}}) {
+    SCOPED_TRACE(std::to_string(blocks) + " blocks");
+    BlocksInOrder(blocks);
+  }
 }
 
 TEST(Bz2Blocks, ShortDataIsLibbz2sOwnStream) {

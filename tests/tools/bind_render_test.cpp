@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <sys/stat.h>
 
 #include "base/streams.h"
+#include "book/book_model.h"
 #include "book/book_source.h"
+#include "book/loader.h"
 #include "tests/tools/tools_helpers.h"
 #include "tools/bind/desktop_entry.h"
 #include "tools/bookwriter/bookwriter.h"
@@ -209,6 +212,59 @@ TEST_F(BindRenderTest, ARefusedRenderLeavesNothingBehind) {
   EXPECT_FALSE(std::filesystem::exists(Path("out.png")));
 }
 
+// The renderer loads the book while it sets itself up, its pictures on
+// every core, the largest first; a damaged picture is still refused before
+// anything is written, with the loader's own message naming the first
+// damaged picture in the book's order, however many threads decode them.
+TEST_F(BindRenderTest, ADamagedPictureIsRefusedWithTheLoadersWordsOnAnyNumberOfThreads) {
+  BookSpec spec = MakeSmallBook(3);
+  // A small digit early in the chunk and the word picture, the longest
+  // stream, which is decoded first.
+  for (std::size_t i : {std::size_t{2}, std::size_t{10}}) {
+    std::vector<std::uint8_t> record = EncodeImageRecord(spec.Images[i]);
+    ASSERT_GT(record.size(), 40u);
+    record[record.size() - 12] ^= 0x55;  // inside the picture's bzip2 stream
+    std::promise<std::vector<std::uint8_t>> made;
+    made.set_value(record);
+    spec.Images[i].Encoded = made.get_future().share();
+  }
+  const std::vector<std::uint8_t> bytes = WriteBook(spec);
+  WriteBytes(Path("damaged.book"), bytes);
+  std::string expected;
+  try {
+    TBook book;
+    LoadBookFrom(book, std::make_unique<TMemFile>(bytes), {});
+  } catch (const BookError& e) {
+    expected = e.what();
+  }
+  ASSERT_EQ(expected.rfind("picture 2 (", 0), 0u) << expected;
+  for (const char* threads : {"1", "2", "16"}) {
+    const TRun run = tooltest::Run({"/usr/bin/env", "QUILLET_THREADS=" + std::string(threads),
+                                    Tool("quillet-render"), "damaged.book", "-o", "out.png"},
+                                   Dir);
+    EXPECT_EQ(run.Status, 1) << threads << " threads";
+    EXPECT_EQ(run.Output, "quillet-render: damaged.book: " + expected + "\n") << threads << " threads";
+    EXPECT_FALSE(std::filesystem::exists(Path("out.png"))) << threads << " threads";
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));
+}
+
+// The same view gives the same file whatever the number of threads that
+// decoded the pictures and deflated the strips.
+TEST_F(BindRenderTest, TheSameViewGivesTheSameFileOnAnyNumberOfThreads) {
+  std::vector<std::vector<std::uint8_t>> files;
+  for (const char* threads : {"1", "2", "3", "16"}) {
+    const std::string out = Path(std::string("view-") + threads + ".png");
+    const TRun run = tooltest::Run({"/usr/bin/env", "QUILLET_THREADS=" + std::string(threads),
+                                    Tool("quillet-render"), SampleBook(), "--page", "5", "-o", out},
+                                   Dir);
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    files.push_back(ReadBytes(out));
+    ASSERT_GT(files.back().size(), 1000u);
+    EXPECT_EQ(files.back(), files.front()) << threads << " threads";
+  }
+}
+
 TEST_F(BindRenderTest, RenderShowsEachViewAsTheWindowDoes) {
   TBookRenderer renderer(Path("small.book"));
   const std::vector<int> starts = renderer.ViewStarts();
@@ -300,6 +356,34 @@ TEST(RenderOrder, EveryViewIsTheSameWhateverCameBefore) {
   const std::size_t late = starts.size() - 2;
   TBookRenderer fresh(SampleBook());
   EXPECT_EQ(fresh.Render(starts[late]).Pixels, forward[late].Pixels);
+}
+
+// quillet-render --page opens the reader at the view it draws: the window is
+// built once, at that view's width, and shows what a reader that turned
+// there shows (the cover, a page alone, a spread asked for by its right page,
+// the last view; the opening page clamped to the book).
+TEST(RenderOrder, AReaderOpenedAtAViewDrawsWhatTurningThereDraws) {
+  std::vector<int> starts;
+  std::vector<TRenderedView> turned;
+  {
+    TBookRenderer renderer(SampleBook());
+    starts = renderer.ViewStarts();
+    for (int s : starts) turned.push_back(renderer.Render(s));
+  }
+  ASSERT_GE(starts.size(), 4u);
+  const std::size_t last = starts.size() - 1;
+  const struct {
+    int Open, Page;
+    std::size_t View;
+  } cases[] = {{0, 0, 0}, {starts[1], starts[1], 1}, {starts[3] + 1, starts[3] + 1, 3},
+               {starts[last], starts[last], last}, {1 << 30, starts[last], last}};
+  for (const auto& c : cases) {
+    TBookRenderer opened(SampleBook(), c.Open);
+    const TRenderedView view = opened.Render(c.Page);
+    EXPECT_EQ(view.FirstPage, turned[c.View].FirstPage) << "opened at " << c.Open;
+    EXPECT_EQ(view.Width, turned[c.View].Width) << "opened at " << c.Open;
+    EXPECT_EQ(view.Pixels, turned[c.View].Pixels) << "opened at " << c.Open;
+  }
 }
 
 }  // namespace

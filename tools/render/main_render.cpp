@@ -2,6 +2,7 @@
 // pictures of what the reader's window shows.
 #include <malloc.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 
@@ -43,10 +44,6 @@ bool Write(const std::string& path, const TRenderedView& v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Views, their PNG rows and the pictures' decoding buffers are large and
-  // pass between threads; a fixed threshold makes every such block its own
-  // mapping, handed back when freed, instead of growing each thread's heap.
-  mallopt(M_MMAP_THRESHOLD, 512 * 1024);
   const std::vector<std::string> args = Arguments(argc, argv);
   if (AnswerHelpOrVersion(args, kName, kUsage)) return ExitClean;
   std::string book, output, sheet;
@@ -84,8 +81,22 @@ int main(int argc, char** argv) {
   if (all && page >= 0) return UsageError(kName, "--page and --all exclude each other", kUsage);
   if (!all && page < 0 && (sheet.empty() || !output.empty())) page = 0;
 
+  // One view: the process draws it and ends, so its heap keeps what it
+  // takes; the window's surfaces then come from pages warmed while the book
+  // loads instead of page faults after it. Many views: they, their PNG rows
+  // and the pictures' decoding buffers are large and pass between threads;
+  // a fixed threshold makes every such block its own mapping, handed back
+  // when freed, instead of growing each thread's heap.
+  const bool oneView = !all && sheet.empty();
+  if (oneView) {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  } else {
+    mallopt(M_MMAP_THRESHOLD, 512 * 1024);
+  }
   try {
-    TBookRenderer renderer(book);
+    TBookRenderer renderer(book, page >= 0 ? static_cast<int>(std::min<long>(page, INT32_MAX)) : 0,
+                           oneView ? std::size_t{16} << 20 : 0);
     if (page >= renderer.PageCount())
       return UsageError(kName, "the book has no page " + std::to_string(page) + " (pages 0.." +
                                    std::to_string(renderer.PageCount() - 1) + ")", kUsage);
@@ -107,7 +118,7 @@ int main(int argc, char** argv) {
       ok = files.Finish() && ok;
     }
     if (!sheet.empty()) ok = Write(sheet, ContactSheet(views)) && ok;
-    return ok ? ExitClean : ExitFailed;
+    renderer.EndProcess(ok ? ExitClean : ExitFailed);
   } catch (const std::exception& e) {
     // The reader's reasons name the book already.
     const std::string what = e.what();

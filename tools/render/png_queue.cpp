@@ -35,6 +35,9 @@ bool TPngQueue::Finish() {
 }
 
 void TPngQueue::Work() {
+  // The workers are the parallelism: each encodes its file on its own
+  // thread (a file's strips do not depend on the threads that deflate them).
+  const TSerialJobs serial;
   for (;;) {
     TJob job;
     {

@@ -6,14 +6,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <iostream>
+#include <new>
 #include <stdexcept>
+#include <thread>
 
 #include "app/reader/reader.h"
 #include "app/settings/settings_keys.h"
 #include "book/book_source.h"
 #include "book/interface_pictures.h"
+#include "book/loader.h"
 #include "platform/headless/control.h"
+#include "winfw/window.h"
 
 namespace hl = plat::headless;
 
@@ -24,7 +31,7 @@ std::string TRenderedView::Name() const {
   return text;
 }
 
-TBookRenderer::TBookRenderer(const std::string& bookPath) {
+TBookRenderer::TBookRenderer(const std::string& bookPath, int firstPage, std::size_t warmHeap) {
   // In TMPDIR when it is set (else /tmp).
   std::error_code ec;
   const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
@@ -35,14 +42,64 @@ TBookRenderer::TBookRenderer(const std::string& bookPath) {
   // A constructor that throws runs no destructor: what it made so far
   // (the scratch folder above all) is undone here.
   try {
-    Start(bookPath);
+    Start(bookPath, firstPage, warmHeap);
   } catch (...) {
     Shutdown();
     throw;
   }
 }
 
-void TBookRenderer::Start(const std::string& bookPath) {
+namespace {
+
+// The view's first page: in a two-page book a page from the first pair
+// page on is shown with its spread.
+int ViewStartOf(const TBook& book, int page) {
+  if (book.IsTwoPage() && page >= book.Header.FirstPairPage) return std::max(book.SpreadStart(page), 0);
+  return page;
+}
+
+// Runs work on a thread of its own; Join waits for it and rethrows what it
+// threw. The thread is always joined, whichever way the caller leaves.
+class TOnThread {
+ public:
+  explicit TOnThread(std::function<void()> work) : Work(std::move(work)), Thread([this] { Run(); }) {}
+  ~TOnThread() {
+    if (Thread.joinable()) Thread.join();
+  }
+  TOnThread(const TOnThread&) = delete;
+  TOnThread& operator=(const TOnThread&) = delete;
+
+  void Join() {
+    Thread.join();
+    if (Failure) std::rethrow_exception(Failure);
+  }
+
+ private:
+  void Run() {
+    try {
+      Work();
+    } catch (...) {
+      Failure = std::current_exception();
+    }
+  }
+
+  std::function<void()> Work;
+  std::exception_ptr Failure;
+  std::thread Thread;  // last: starts once the members above exist
+};
+
+// Touches bytes of fresh heap, one write a page, and gives them back to the
+// heap (not to the system: the caller's malloc keeps its top).
+void WarmHeap(std::size_t bytes) {
+  if (bytes == 0) return;
+  std::unique_ptr<volatile char[]> block(new (std::nothrow) volatile char[bytes]);
+  if (!block) return;
+  for (std::size_t at = 0; at < bytes; at += 4096) block[at] = 0;
+}
+
+}  // namespace
+
+void TBookRenderer::Start(const std::string& bookPath, int firstPage, std::size_t warmHeap) {
   for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
     const char* old = std::getenv(name);
     SavedEnv.push_back({name, {old ? old : "", old != nullptr}});
@@ -51,12 +108,40 @@ void TBookRenderer::Start(const std::string& bookPath) {
     setenv(name, dir.c_str(), 1);
   }
   hl::Reset();
-  DecodeInterfacePictures();
-  WriteSetting("Setup", "FirstLaunch", "True");  // no greeting
   // A reader that carries its book stands for that book: the override finds
   // it by the same trailer the reader reads at start-up.
   SetBookOverride(bookPath);
-  Reader = std::make_unique<TQuillet>();
+  // The book loads (its pictures on every core) while the start-up that
+  // does not need it runs: the interface pictures and the first font (which
+  // starts fontconfig) on one more thread, the settings and the heap here.
+  // The book is complete, every picture decoded and checked, before the
+  // reader sees it. Set up before the threads start: the load reads the
+  // environment and the override.
+  auto book = std::make_unique<TBook>();
+  std::string failure;
+  {
+    TOnThread load([&] {
+      try {
+        // No information box: nothing is on screen to show it over.
+        LoadBook(*book, {});
+      } catch (const std::exception& e) {
+        failure = *e.what() ? e.what() : "the book cannot be opened";
+      }
+    });
+    TOnThread setup([] {
+      DecodeInterfacePictures();
+      DefaultFont();
+    });
+    WriteSetting("Setup", "FirstLaunch", "True");  // no greeting
+    WarmHeap(warmHeap);
+    setup.Join();
+    load.Join();
+  }
+  if (!failure.empty()) throw std::runtime_error(failure);
+  // Opened at the view asked for, as a reader opens at the page it kept:
+  // the window is built once, at that view's width.
+  if (book->PageCount() > 0) book->SetPage(ViewStartOf(*book, std::clamp(firstPage, 0, book->PageCount() - 1)));
+  Reader = std::make_unique<TQuillet>(std::move(book));
   Reader->Create();
   if (!Reader->BookUsable()) {
     const std::string why = Reader->Unusable;
@@ -65,7 +150,7 @@ void TBookRenderer::Start(const std::string& bookPath) {
     throw std::runtime_error(why.empty() ? "the book cannot be opened" : why);
   }
   hl::Deliver();
-  malloc_trim(0);  // what loading used on every core and let go of
+  if (warmHeap == 0) malloc_trim(0);  // what loading used on every core and let go of
 }
 
 TBookRenderer::~TBookRenderer() { Shutdown(); }
@@ -86,6 +171,15 @@ void TBookRenderer::Shutdown() {
   std::filesystem::remove_all(Scratch, ec);
 }
 
+void TBookRenderer::EndProcess(int status) {
+  std::error_code ec;
+  std::filesystem::remove_all(Scratch, ec);
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
 int TBookRenderer::PageCount() const { return Reader->Book->PageCount(); }
 
 std::vector<int> TBookRenderer::ViewStarts() const {
@@ -102,8 +196,7 @@ TRenderedView TBookRenderer::Render(int page) {
   if (page < 0 || page >= PageCount())
     throw std::out_of_range("page " + std::to_string(page) + " is not in the book (pages 0.." +
                             std::to_string(PageCount() - 1) + ")");
-  int start = page;
-  if (book.IsTwoPage() && page >= book.Header.FirstPairPage) start = std::max(book.SpreadStart(page), 0);
+  const int start = ViewStartOf(book, page);
   book.SetPage(start);
   hl::Deliver();
   hl::WindowView view;

@@ -6,6 +6,7 @@
 // ever enters the window.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,7 +29,14 @@ class TBookRenderer {
   // writes go to a scratch folder (removed again), so that no greeting is
   // shown and the user's own settings are never touched. Throws
   // std::runtime_error with the reader's reason when it cannot open the book.
-  explicit TBookRenderer(const std::string& bookPath);
+  // The reader opens at the view that shows firstPage (clamped to the book),
+  // so that rendering that view first costs no change of page. warmHeap
+  // bytes of this thread's heap are touched while the book loads (and kept,
+  // with what loading let go of), so that the window's surfaces, made right
+  // after, take memory that is already mapped: for a process that draws a
+  // view or two and ends, where the heap's top is not given back (see
+  // main_render.cpp).
+  explicit TBookRenderer(const std::string& bookPath, int firstPage = 0, std::size_t warmHeap = 0);
   ~TBookRenderer();
   TBookRenderer(const TBookRenderer&) = delete;
   TBookRenderer& operator=(const TBookRenderer&) = delete;
@@ -43,8 +51,14 @@ class TBookRenderer {
   // it would show it.
   TRenderedView Render(int page);
 
+  // Ends the process with status at once: removes the scratch folder,
+  // flushes the standard streams and exits without taking the reader,
+  // its pictures and its threads down one by one (the system frees them
+  // faster). For a program whose files are all written and closed.
+  [[noreturn]] void EndProcess(int status);
+
  private:
-  void Start(const std::string& bookPath);
+  void Start(const std::string& bookPath, int firstPage, std::size_t warmHeap);
   void Shutdown();  // undoes everything the constructor did, the scratch folder included
 
   std::string Scratch;

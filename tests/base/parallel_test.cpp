@@ -1,0 +1,72 @@
+// ParallelFor: every job once, the lowest failing job's exception, nested
+// calls and serial scopes on the calling thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/parallel.h"
+
+namespace {
+
+// The threads a ParallelFor of count jobs ran them on.
+std::set<std::thread::id> ThreadsOf(std::size_t count) {
+  std::mutex lock;
+  std::set<std::thread::id> seen;
+  ParallelFor(count, [&](std::size_t) {
+    // Long enough that a second thread, when there is one, takes some jobs.
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::lock_guard<std::mutex> hold(lock);
+    seen.insert(std::this_thread::get_id());
+  });
+  return seen;
+}
+
+TEST(ParallelFor, RunsEveryJobExactlyOnce) {
+  for (std::size_t count : {0u, 1u, 7u, 1000u}) {
+    std::vector<std::atomic<int>> runs(count);
+    ParallelFor(count, [&](std::size_t i) { runs[i].fetch_add(1); });
+    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i].load(), 1) << "job " << i << " of " << count;
+  }
+}
+
+// Whichever thread fails first, the verdict is that of the lowest job.
+TEST(ParallelFor, RethrowsTheLowestFailingJob) {
+  std::atomic<int> ran{0};
+  try {
+    ParallelFor(64, [&](std::size_t i) {
+      ran.fetch_add(1);
+      if (i == 40 || i == 9 || i == 63) throw std::runtime_error("job " + std::to_string(i));
+    });
+    FAIL() << "nothing thrown";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "job 9");
+  }
+  EXPECT_GE(ran.load(), 10);
+}
+
+TEST(ParallelFor, NestedCallsAndSerialScopesRunOnTheCallingThread) {
+  const std::thread::id self = std::this_thread::get_id();
+  {
+    const TSerialJobs serial;
+    EXPECT_TRUE(InParallelJob());
+    EXPECT_EQ(ThreadsOf(32), std::set<std::thread::id>{self});
+  }
+  EXPECT_FALSE(InParallelJob());
+  ParallelFor(4, [](std::size_t) {
+    const std::thread::id job = std::this_thread::get_id();
+    EXPECT_EQ(ThreadsOf(8), std::set<std::thread::id>{job});
+    EXPECT_TRUE(InParallelJob());
+  });
+  if (WorkerCount() > 1) {
+    EXPECT_GT(ThreadsOf(64).size(), 1u);
+  }
+}
+
+}  // namespace
