@@ -17,8 +17,9 @@
 // page geometry and its errors are all still reached.
 //
 // A picture compressed for an earlier input is not compressed again
-// (fuzz/record_cache.h): the book is byte for byte what the writer makes,
-// and a finding run alone is run from a cold cache.
+// (fuzz/record_cache.h), nor a word shaped again (tools/make/shape_memo.h):
+// the book is byte for byte what the compiler makes, and a finding run alone
+// is run from cold caches.
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +41,7 @@
 #include "tools/bookwriter/bookwriter.h"
 #include "tools/check/check.h"
 #include "tools/make/markup.h"
+#include "tools/make/shape_memo.h"
 #include "tools/make/typeset.h"
 
 namespace {
@@ -89,6 +91,14 @@ fuzzinput::TRecordCache& Records() {
   return records;
 }
 
+// The words of a run shaped once for the process (tools/make/shape_memo.h),
+// made before the first input; a word longer than the room is shaped
+// afresh for every input.
+TShapeMemo& Shapes() {
+  static TShapeMemo shapes(8192, 32);
+  return shapes;
+}
+
 }  // namespace
 
 // One thread: ParallelFor would otherwise start its helpers afresh for
@@ -98,6 +108,7 @@ fuzzinput::TRecordCache& Records() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("QUILLET_THREADS", "1", 1);
   Records();
+  Shapes();
   return 0;
 }
 
@@ -111,7 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TBookSettings& s = doc.Settings;
     for (std::int32_t* points : {&s.FontSize, &s.HeadingSize, &s.NumberSize})
       *points = std::min(*points, kMaxPoints);
-    BookSpec book = TypesetBook(doc);
+    TCompileOptions options;
+    options.Shapes = &Shapes();
+    BookSpec book = TypesetBook(doc, options);
     Records().Fill(book);
     bytes = WriteBook(book);
   } catch (const TSourceError&) {

@@ -19,6 +19,7 @@
 #include "tools/make/hyphenate.h"
 #include "tools/make/linebreak.h"
 #include "tools/make/pagebreak.h"
+#include "tools/make/shape_memo.h"
 #include "tools/make/shaper.h"
 #include "tools/make/typeset.h"
 #include "tools/render/render.h"
@@ -422,6 +423,62 @@ TEST(CommonMark, TheLanguagesAdditionsAndEscapes) {
   EXPECT_EQ(text, "See|{page:t}|and|\\pagebreak,|.|");
   EXPECT_EQ(refs, 1);
   EXPECT_EQ(doc.Blocks[2].Align, TAlign::Centre);
+}
+
+// ---- Shaped runs kept between books ---------------------------------------------
+
+// A memo that lasts across books gives every book the bytes it has without
+// one: whatever order the books come in, however full the memo (one slot
+// taken in turn by every run, room too small for most words, room for all),
+// and for runs shaped with and without features (code, plain and styled
+// faces, sizes the line fitting tries).
+TEST(ShapeMemo, BooksAreTheSameWithAndWithoutIt) {
+  const std::vector<std::string> sources = {
+      std::string("title: A\n---\n") + kNested,
+      "title: B\nfont-size: 9\n---\n# Heading *slanted* and **bold**\n\n"
+      "Words that wrap: " + Paragraph(60, "office") + " AVAST To Te Wa.\n\n"
+      "    code AV To\n",
+      "title: C\nfont-size: 14\n---\nA supercalifragilisticexpialidocious-ly long word and "
+      "office fluff waffle, then `code` and [a link](#x).{#x}\n\nPage {page:x}.\n",
+      std::string("title: A\n---\n") + kNested,  // again, now found in the memo
+  };
+  std::vector<std::vector<std::uint8_t>> alone;
+  for (const std::string& src : sources)
+    alone.push_back(WriteBook(TypesetBook(ParseSource(src, "m.qlt", "."))));
+  struct TSize {
+    size_t Slots, Room;
+  };
+  for (const TSize size : {TSize{1, 64}, TSize{16, 4}, TSize{4096, 64}}) {
+    TShapeMemo memo(size.Slots, size.Room);
+    TCompileOptions options;
+    options.Shapes = &memo;
+    for (int pass = 0; pass < 2; ++pass)
+      for (size_t k = 0; k < sources.size(); ++k) {
+        const size_t i = pass ? sources.size() - 1 - k : k;
+        EXPECT_EQ(WriteBook(TypesetBook(ParseSource(sources[i], "m.qlt", "."), options)), alone[i])
+            << "source " << i << ", pass " << pass << ", " << size.Slots << " slots of " << size.Room;
+      }
+  }
+}
+
+// A run is kept only when it fits the room, and a slot holds the latest run.
+TEST(ShapeMemo, KeepsWhatFitsAndTheLatest) {
+  TShaper shaper;
+  const TShapeFace face{"Liberation Serif", 12, 0};
+  const TShapedRun office = shaper.Shape(face, "office"), avast = shaper.Shape(face, "AVAST");
+  TShapeMemo memo(1, 16);  // the face name just fits
+  memo.Keep(face, "office", true, office);
+  ASSERT_NE(memo.Find(face, "office", true), nullptr);
+  EXPECT_EQ(memo.Find(face, "office", true)->Width, office.Width);
+  EXPECT_EQ(memo.Find(face, "office", false), nullptr);
+  EXPECT_EQ(memo.Find(TShapeFace{"Liberation Serif", 13, 0}, "office", true), nullptr);
+  EXPECT_EQ(memo.Find(TShapeFace{"Liberation Serif", 12, 1}, "office", true), nullptr);
+  memo.Keep(face, "officers' offices", true, shaper.Shape(face, "officers' offices"));  // too long
+  EXPECT_NE(memo.Find(face, "office", true), nullptr);
+  memo.Keep(face, "AVAST", true, avast);
+  EXPECT_EQ(memo.Find(face, "office", true), nullptr);
+  ASSERT_NE(memo.Find(face, "AVAST", true), nullptr);
+  EXPECT_EQ(memo.Find(face, "AVAST", true)->Glyphs.size(), avast.Glyphs.size());
 }
 
 // Drawn by the reader: the bullets and numbers hang left of their items'

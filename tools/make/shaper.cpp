@@ -10,6 +10,7 @@
 #include "platform/common/font_face.h"
 #include "styles/styles.h"
 #include "tools/common/cp1252.h"
+#include "tools/make/shape_memo.h"
 
 // Marks a glyph given as a code page 1252 character rather than a glyph
 // number (face numbers stay far below it).
@@ -17,10 +18,33 @@ constexpr std::uint32_t kCharGlyph = 0x80000000u;
 
 struct TShaper::TFont {
   plat::detail::SizedFace* Sized = nullptr;  // the platform's face: glyph pictures
-  hb_font_t* Hb = nullptr;
   ~TFont() {
-    if (Hb) hb_font_destroy(Hb);
+    if (HbFont) hb_font_destroy(HbFont);
   }
+  // The face opened for shaping, made the first time a run of it is shaped
+  // (a book whose runs all come from the memo never opens it); null when the
+  // file cannot be opened.
+  hb_font_t* Hb() {
+    if (!Tried && Sized) Open();
+    Tried = true;
+    return HbFont;
+  }
+
+ private:
+  void Open() {
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(Sized->File().c_str());
+    if (!blob) return;
+    hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned>(Sized->FaceIndex()));
+    HbFont = hb_font_create(hbFace);
+    hb_ot_font_set_funcs(HbFont);
+    // Positions in 1/64 pixel.
+    const int scale = Sized->Em() * 64;
+    hb_font_set_scale(HbFont, scale, scale);
+    hb_face_destroy(hbFace);
+    hb_blob_destroy(blob);
+  }
+  hb_font_t* HbFont = nullptr;
+  bool Tried = false;
 };
 
 TShaper::TShaper() = default;
@@ -37,19 +61,6 @@ TShaper::TFont* TShaper::FontFor(const TShapeFace& face) {
   style.Flags = face.Flags;
   const plat::FontDescription fd = TSurface::MakeFontDescription(style);
   font->Sized = plat::detail::FaceFor(fd);
-  if (font->Sized) {
-    hb_blob_t* blob = hb_blob_create_from_file_or_fail(font->Sized->File().c_str());
-    if (blob) {
-      hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned>(font->Sized->FaceIndex()));
-      font->Hb = hb_font_create(hbFace);
-      hb_ot_font_set_funcs(font->Hb);
-      // Positions in 1/64 pixel.
-      const int scale = font->Sized->Em() * 64;
-      hb_font_set_scale(font->Hb, scale, scale);
-      hb_face_destroy(hbFace);
-      hb_blob_destroy(blob);
-    }
-  }
   return Fonts.emplace(face, std::move(font)).first->second.get();
 }
 
@@ -64,9 +75,12 @@ const TShapedRun& TShaper::Shaped(const TShapeFace& face, const std::string& tex
   if (byFace == faces.end()) byFace = faces.emplace(face, std::map<std::string, TShapedRun>()).first;
   std::map<std::string, TShapedRun>& runs = byFace->second;
   if (auto found = runs.find(text); found != runs.end()) return found->second;
+  if (Memo)
+    if (const TShapedRun* kept = Memo->Find(face, text, features)) return runs.emplace(text, *kept).first->second;
   TShapedRun run;
   TFont* font = FontFor(face);
-  if (font->Hb && !text.empty()) {
+  hb_font_t* hb = text.empty() ? nullptr : font->Hb();
+  if (hb) {
     std::string utf8;
     for (char c : text) AppendUtf8(Cp1252ToCodePoint(static_cast<unsigned char>(c)), utf8);
     hb_buffer_t* buffer = hb_buffer_create();
@@ -77,7 +91,7 @@ const TShapedRun& TShaper::Shaped(const TShapeFace& face, const std::string& tex
     const hb_feature_t plain[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u},
                                   {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
                                   {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}};
-    hb_shape(font->Hb, buffer, features ? nullptr : plain, features ? 0 : 3);
+    hb_shape(hb, buffer, features ? nullptr : plain, features ? 0 : 3);
     unsigned count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
@@ -102,6 +116,7 @@ const TShapedRun& TShaper::Shaped(const TShapeFace& face, const std::string& tex
     }
     run.Width = pen;
   }
+  if (Memo) Memo->Keep(face, text, features, run);
   return runs.emplace(text, std::move(run)).first->second;
 }
 

@@ -36,6 +36,8 @@ struct TShapedRun {
   int Width = 0;  // the sum of the rounded advances
 };
 
+class TShapeMemo;
+
 class TShaper {
  public:
   TShaper();
@@ -54,6 +56,11 @@ class TShaper {
   void Draw(const TShapeFace& face, const std::string& text, std::uint32_t colour, int x, int baseline,
             std::uint32_t* pixels, int width, int height);
 
+  // Runs shaped for earlier books (tools/make/shape_memo.h), asked before
+  // shaping and given every run shaped; null (the default) for none. The
+  // memo outlives the shaper.
+  void UseMemo(TShapeMemo* memo) { Memo = memo; }
+
  private:
   struct TFont;
   TFont* FontFor(const TShapeFace& face);
@@ -63,4 +70,5 @@ class TShaper {
   std::map<TShapeFace, std::unique_ptr<TFont>> Fonts;
   // Shaped runs by face and text; [0] without features, [1] with.
   std::map<TShapeFace, std::map<std::string, TShapedRun>> Runs[2];
+  TShapeMemo* Memo = nullptr;
 };

@@ -39,6 +39,8 @@
 #include "tools/bookwriter/bookwriter.h"
 #include "tools/make/markup.h"
 
+class TShapeMemo;  // tools/make/shape_memo.h
+
 // How well the book is set, for the compiler's summary.
 struct TLayoutSummary {
   int Pages = 0;
@@ -80,6 +82,9 @@ struct TCompileOptions {
   // are then compressed with them on other cores while the book is set
   // (ImageSpec::Encoded), which the writer takes as they are.
   const StreamOptions* Streams = nullptr;
+  // Runs shaped for books set before, kept for the next (the book is the
+  // same with or without): for a caller setting many books in one process.
+  TShapeMemo* Shapes = nullptr;
 };
 
 // The summary as the compiler prints it: a few lines, each ending in \n.

@@ -106,6 +106,7 @@ class TTypesetter {
  public:
   TTypesetter(const TDocument& doc, const TCompileOptions& options) : Doc(doc), S(doc.Settings), Options(options) {
     if (Options.Streams) Encoder = std::make_unique<TPictureEncoder>(*Options.Streams);
+    Painter.Shaper().UseMemo(Options.Shapes);
   }
   BookSpec Run();
 
