@@ -75,8 +75,10 @@ const TShapedRun& TShaper::Shaped(const TShapeFace& face, const std::string& tex
   if (byFace == faces.end()) byFace = faces.emplace(face, std::map<std::string, TShapedRun>()).first;
   std::map<std::string, TShapedRun>& runs = byFace->second;
   if (auto found = runs.find(text); found != runs.end()) return found->second;
+  // A run from the memo is not copied: the reference is only used until the
+  // next run is asked for, and the memo's slot keeps it that long.
   if (Memo)
-    if (const TShapedRun* kept = Memo->Find(face, text, features)) return runs.emplace(text, *kept).first->second;
+    if (const TShapedRun* kept = Memo->Find(face, text, features)) return *kept;
   TShapedRun run;
   TFont* font = FontFor(face);
   hb_font_t* hb = text.empty() ? nullptr : font->Hb();

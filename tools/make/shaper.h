@@ -64,7 +64,8 @@ class TShaper {
  private:
   struct TFont;
   TFont* FontFor(const TShapeFace& face);
-  // The run as shaped the first time, kept for the life of the shaper.
+  // The run as shaped the first time, kept for the life of the shaper (or
+  // in the memo); the reference holds until the next call.
   const TShapedRun& Shaped(const TShapeFace& face, const std::string& text, bool features);
 
   std::map<TShapeFace, std::unique_ptr<TFont>> Fonts;
