@@ -13,6 +13,7 @@
 
 #include "base/book_error.h"
 #include "base/bz2_blocks.h"
+#include "base/bz2_memory.h"
 #include "base/parallel.h"
 
 #include <atomic>
@@ -20,59 +21,18 @@
 
 namespace {
 
-// The decoder's two large blocks (its state of some 64 KB, and its table of
-// up to 900,000 words, sized by the stream's declared block size whatever
-// its length) are kept for the next stream of the same thread: a book holds
-// one stream per picture, and fresh blocks each time cost more in page
-// faults than the decoding.
-struct TBlockCache {
-  struct TSlot {
-    std::unique_ptr<char[]> Block;
-    size_t Size = 0;
-    bool InUse = false;
-  };
-  TSlot Slots[2];
-};
-thread_local TBlockCache Cache;
-constexpr size_t kCachedFrom = size_t{32} << 10;
-
-void* CachedAlloc(void*, int items, int size) {
-  const size_t bytes = static_cast<size_t>(items) * static_cast<size_t>(size);
-  if (bytes < kCachedFrom) return std::malloc(bytes);
-  // The smallest free slot that holds it; else the largest free one grows.
-  TBlockCache::TSlot* pick = nullptr;
-  for (TBlockCache::TSlot& s : Cache.Slots)
-    if (!s.InUse && s.Size >= bytes && (!pick || s.Size < pick->Size)) pick = &s;
-  if (!pick) {
-    for (TBlockCache::TSlot& s : Cache.Slots)
-      if (!s.InUse && (!pick || s.Size > pick->Size)) pick = &s;
-    if (!pick) return std::malloc(bytes);
-    pick->Block.reset();
-    pick->Size = 0;
-    pick->Block.reset(new (std::nothrow) char[bytes]);
-    if (!pick->Block) return nullptr;
-    pick->Size = bytes;
-  }
-  pick->InUse = true;
-  return pick->Block.get();
-}
-
-void CachedFree(void*, void* p) {
-  for (TBlockCache::TSlot& s : Cache.Slots)
-    if (p && p == s.Block.get()) {
-      s.InUse = false;
-      return;
-    }
-  std::free(p);
-}
+// The decoder's state (some 64 KB) and its table (up to 900,000 words,
+// sized by the stream's declared block size whatever its length).
+thread_local TBz2Memory<2> DecoderMemory(size_t{32} << 10);
 
 // Owns one bzip2 decompression stream; ended on every way out.
 class Bz2Decoder {
  public:
   Bz2Decoder() {
     std::memset(&Stream, 0, sizeof Stream);
-    Stream.bzalloc = &CachedAlloc;
-    Stream.bzfree = &CachedFree;
+    Stream.bzalloc = &TBz2Memory<2>::Alloc;
+    Stream.bzfree = &TBz2Memory<2>::Free;
+    Stream.opaque = &DecoderMemory;
     int rc = BZ2_bzDecompressInit(&Stream, 0, 0);
     if (rc != BZ_OK) throw BookError("bzip2 decoder could not start (code " + std::to_string(rc) + ")");
   }

@@ -4,6 +4,7 @@
 #include <bzlib.h>
 
 #include "base/bz2_blocks.h"
+#include "base/bz2_memory.h"
 #include "base/parallel.h"
 
 #include <algorithm>
@@ -81,52 +82,16 @@ int DefaultBlockSize = 9;
 
 void SetDefaultBlockSize(int blockSize) { DefaultBlockSize = blockSize; }
 
-namespace {
-
-// The compressor's work blocks (about 1 MB per block size step, whatever
-// the input) kept for the next stream of the thread: a book is many small
-// streams, one per picture, and fresh blocks cost more than compressing.
-struct TWorkBlocks {
-  struct TBlock {
-    std::unique_ptr<char[]> Bytes;
-    size_t Size = 0;
-    bool InUse = false;
-  };
-  TBlock Blocks[6];
-  static void* Alloc(void* self, int items, int size) {
-    const size_t bytes = static_cast<size_t>(items) * static_cast<size_t>(size);
-    for (TBlock& b : static_cast<TWorkBlocks*>(self)->Blocks)
-      if (!b.InUse && (b.Size >= bytes || !b.Bytes)) {
-        if (b.Size < bytes) {
-          b.Bytes.reset(new (std::nothrow) char[bytes]);
-          b.Size = b.Bytes ? bytes : 0;
-          if (!b.Bytes) return nullptr;
-        }
-        b.InUse = true;
-        return b.Bytes.get();
-      }
-    return std::malloc(bytes);
-  }
-  static void Free(void* self, void* p) {
-    for (TBlock& b : static_cast<TWorkBlocks*>(self)->Blocks)
-      if (b.Bytes && b.Bytes.get() == p) {
-        b.InUse = false;
-        return;
-      }
-    std::free(p);
-  }
-};
-
-}  // namespace
-
 std::vector<uint8_t> CompressBuffer(const uint8_t* data, size_t length, int blockSize) {
   if (blockSize == 0) blockSize = DefaultBlockSize;
-  thread_local TWorkBlocks blocks;
+  // The compressor's work arrays (about 1 MB per block size step, whatever
+  // the input), kept for the thread's next stream.
+  thread_local TBz2Memory<6> blocks(0);
   // The library's own bound: input plus 1% plus 600 bytes.
   std::vector<uint8_t> out(length + length / 100 + 601);
   bz_stream s{};
-  s.bzalloc = &TWorkBlocks::Alloc;
-  s.bzfree = &TWorkBlocks::Free;
+  s.bzalloc = &TBz2Memory<6>::Alloc;
+  s.bzfree = &TBz2Memory<6>::Free;
   s.opaque = &blocks;
   int rc = BZ2_bzCompressInit(&s, blockSize, 0, 0);
   if (rc != BZ_OK) throw std::runtime_error("bzip2 compression failed, code " + std::to_string(rc));
