@@ -49,11 +49,20 @@ inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
 }
 #endif
 
+// The words a rectangle's rows cover, first to last.
+struct WordSpan {
+  std::uintptr_t from, to;
+};
+WordSpan SpanOf(const std::uint32_t* first, std::ptrdiff_t step, int count, int rows) {
+  const auto a = reinterpret_cast<std::uintptr_t>(first);
+  const auto b = reinterpret_cast<std::uintptr_t>(first + step * (rows - 1));
+  return {std::min(a, b), std::max(a, b) + static_cast<std::uintptr_t>(count) * 4};
+}
+bool Apart(const WordSpan& a, const WordSpan& b) { return a.to <= b.from || b.to <= a.from; }
+
 // Whether count words at a and at b share no memory.
 inline bool Apart(const std::uint32_t* a, const std::uint32_t* b, int count) {
-  const auto x = reinterpret_cast<std::uintptr_t>(a), y = reinterpret_cast<std::uintptr_t>(b);
-  const std::uintptr_t bytes = static_cast<std::uintptr_t>(count) * 4;
-  return x + bytes <= y || y + bytes <= x;
+  return Apart(SpanOf(a, 0, count, 1), SpanOf(b, 0, count, 1));
 }
 
 #if defined(QL_HAVE_AVX2_PATH)
@@ -336,21 +345,6 @@ void BlendPixelsKeyedOver(const std::uint32_t* source, const std::uint32_t* unde
 #endif
   for (; i < count; ++i) target[i] = BlendWord(source[i], under[i], key, kt, ks);
 }
-
-namespace {
-
-// The words a rectangle's rows cover, first to last.
-struct WordSpan {
-  std::uintptr_t from, to;
-};
-WordSpan SpanOf(const std::uint32_t* first, std::ptrdiff_t step, int count, int rows) {
-  const auto a = reinterpret_cast<std::uintptr_t>(first);
-  const auto b = reinterpret_cast<std::uintptr_t>(first + step * (rows - 1));
-  return {std::min(a, b), std::max(a, b) + static_cast<std::uintptr_t>(count) * 4};
-}
-bool Apart(const WordSpan& a, const WordSpan& b) { return a.to <= b.from || b.to <= a.from; }
-
-}  // namespace
 
 void CopyRowsKeyed(const std::uint32_t* source, std::ptrdiff_t sourceStep, std::uint32_t* target,
                    std::ptrdiff_t targetStep, int count, int rows, std::uint32_t key) {
