@@ -8,11 +8,10 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <functional>
+#include <future>
 #include <iostream>
 #include <new>
 #include <stdexcept>
-#include <thread>
 
 #include "app/reader/reader.h"
 #include "app/settings/settings_keys.h"
@@ -58,36 +57,6 @@ int ViewStartOf(const TBook& book, int page) {
   return page;
 }
 
-// Runs work on a thread of its own; Join waits for it and rethrows what it
-// threw. The thread is always joined, whichever way the caller leaves.
-class TOnThread {
- public:
-  explicit TOnThread(std::function<void()> work) : Work(std::move(work)), Thread([this] { Run(); }) {}
-  ~TOnThread() {
-    if (Thread.joinable()) Thread.join();
-  }
-  TOnThread(const TOnThread&) = delete;
-  TOnThread& operator=(const TOnThread&) = delete;
-
-  void Join() {
-    Thread.join();
-    if (Failure) std::rethrow_exception(Failure);
-  }
-
- private:
-  void Run() {
-    try {
-      Work();
-    } catch (...) {
-      Failure = std::current_exception();
-    }
-  }
-
-  std::function<void()> Work;
-  std::exception_ptr Failure;
-  std::thread Thread;  // last: starts once the members above exist
-};
-
 // Touches bytes of fresh heap, one write a page, and gives them back to the
 // heap (not to the system: the caller's malloc keeps its top).
 void WarmHeap(std::size_t bytes) {
@@ -120,7 +89,7 @@ void TBookRenderer::Start(const std::string& bookPath, int firstPage, std::size_
   auto book = std::make_unique<TBook>();
   std::string failure;
   {
-    TOnThread load([&] {
+    std::future<void> load = std::async(std::launch::async, [&] {
       try {
         // No information box: nothing is on screen to show it over.
         LoadBook(*book, {});
@@ -128,14 +97,14 @@ void TBookRenderer::Start(const std::string& bookPath, int firstPage, std::size_
         failure = *e.what() ? e.what() : "the book cannot be opened";
       }
     });
-    TOnThread setup([] {
+    std::future<void> setup = std::async(std::launch::async, [] {
       DecodeInterfacePictures();
       DefaultFont();
     });
     WriteSetting("Setup", "FirstLaunch", "True");  // no greeting
     WarmHeap(warmHeap);
-    setup.Join();
-    load.Join();
+    setup.get();
+    load.get();
   }
   if (!failure.empty()) throw std::runtime_error(failure);
   // Opened at the view asked for, as a reader opens at the page it kept:
