@@ -36,7 +36,10 @@ using WNDPROC = LRESULT (*)(HWND, std::uint32_t, WPARAM, LPARAM);
 
 struct Point { std::int32_t x = 0, y = 0; };
 struct Size { std::int32_t cx = 0, cy = 0; };
-struct Rect { std::int32_t left = 0, top = 0, right = 0, bottom = 0; };
+struct Rect {
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const Rect&) const = default;
+};
 
 // One queued message: window, number, parameters (layouts as the framework
 // decodes them: mouse x/y in the low/high 16 bits of lParam, key code in wParam).

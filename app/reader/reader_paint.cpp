@@ -199,10 +199,7 @@ void TQuillet::Compose() {
 }
 
 const Rect& TQuillet::InkBox() {
-  if (Ink.Known && Ink.Generation == OverlayGeneration && Ink.Region.left == Blended.left &&
-      Ink.Region.top == Blended.top && Ink.Region.right == Blended.right &&
-      Ink.Region.bottom == Blended.bottom)
-    return Ink.Box;
+  if (Ink.Known && Ink.Generation == OverlayGeneration && Ink.Region == Blended) return Ink.Box;
   Rect box{Blended.right, Blended.bottom, Blended.left, Blended.top};  // empty until ink is seen
   for (int y = Blended.top; y < Blended.bottom; ++y) {
     const std::uint32_t* row = OverlaySurface->PixelAddress(0, y);

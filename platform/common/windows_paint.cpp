@@ -36,9 +36,7 @@ void ValidateIfUnpainted(HWND w, const Rect& before) {
   WindowRec* rec = Live(w);
   if (!rec || !rec->dirty) return;
   const Rect& u = rec->update;
-  if (u.left == before.left && u.top == before.top && u.right == before.right &&
-      u.bottom == before.bottom)
-    Validate(*rec);
+  if (u == before) Validate(*rec);
 }
 
 }  // namespace plat::detail

@@ -16,8 +16,7 @@ LPARAM PackWords(int low, int high) {
 
 void Place(WindowRec& rec, const Rect& r) {
   const Rect old = rec.rect;
-  if (old.left == r.left && old.top == r.top && old.right == r.right && old.bottom == r.bottom)
-    return;
+  if (old == r) return;
   const int oldW = old.right - old.left, oldH = old.bottom - old.top;
   rec.rect = r;
   const bool resized = rec.Width() != oldW || rec.Height() != oldH;
