@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/api.h"
@@ -42,6 +43,18 @@ inline std::vector<std::uint32_t> GrabScreen(int x, int y, int w, int h) {
     px.push_back((std::uint32_t(std::uint8_t(raw[i])) << 16) | (std::uint32_t(std::uint8_t(raw[i + 1])) << 8) |
                  std::uint8_t(raw[i + 2]));
   return px;
+}
+
+// Polls done() every 50 ms until it holds or the time runs out: for what
+// another process does (a reader started for the test, the X server).
+template <class F>
+bool WaitFor(F done, int ms = 8000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
 }
 
 // Translates and dispatches messages until done() or the time runs out.

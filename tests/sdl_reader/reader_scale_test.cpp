@@ -27,17 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using sdltest::Shell;
+using sdltest::WaitFor;
 using Pixels = std::vector<std::uint32_t>;
-
-template <class F>
-bool WaitFor(F done, int ms = 8000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
 
 // Starts program with extra "NAME=value" entries in its environment; the
 // process id, or -1.

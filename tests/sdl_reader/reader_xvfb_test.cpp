@@ -29,16 +29,7 @@ namespace {
 
 using sdltest::HaveDisplay;
 using sdltest::Shell;
-
-template <class F>
-bool WaitFor(F done, int ms = 8000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
+using sdltest::WaitFor;
 
 constexpr std::uint32_t Marker0 = 0x00AA1100, Marker1 = 0x00AA2200, Marker2 = 0x00AA3300;
 
