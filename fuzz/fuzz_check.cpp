@@ -6,7 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/warm_start.h"
 #include "tools/check/check.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzinput::WarmStart();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::uint8_t> bytes(data, data + size);

@@ -10,6 +10,7 @@
 #include "book/book_model.h"
 #include "book/loader.h"
 #include "fuzz/loadbook_input.h"
+#include "fuzz/warm_start.h"
 #include "tests/book/draw_book.h"
 
 namespace {
@@ -30,6 +31,11 @@ TLoadLimits FuzzLimits() {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzinput::WarmStart();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const TLoadLimits limits = FuzzLimits();
