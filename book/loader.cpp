@@ -325,7 +325,7 @@ void ReadStyles(TMemFile& chunk, const std::string& where, const TLoadLimits& li
 }
 
 void LoadParts(TBook& book, const std::function<void()>& onHeaderRead,
-               const TLoadLimits& limits, std::string& part) {
+               const TLoadLimits& limits, std::string& part, TLoadedChunks* keep) {
   TFile& source = *book.Source;
   const int64_t size = SizeOf(source);
 
@@ -340,23 +340,33 @@ void LoadParts(TBook& book, const std::function<void()>& onHeaderRead,
   CheckGeometry(book.Header, limits);
   if (onHeaderRead) onHeaderRead();
 
+  // Each chunk goes to keep once its records have been read.
   TMemFile scratch;
-  part = AtOffset("images chunk", source.Position());
-  scratch.Data = ReadCompressed(source, size, part, limits.MaxImagesChunk);
+  int64_t at = 0;
+  auto read = [&](const char* name, size_t limit) {
+    at = source.Position();
+    part = AtOffset(name, at);
+    scratch.Data = ReadCompressed(source, size, part, limit);
+    scratch.Seek(0);
+  };
+  auto kept = [&](size_t limit) {
+    if (keep) keep->Keep(at, size, limit, std::move(scratch.Data), false);
+  };
+  read("images chunk", limits.MaxImagesChunk);
   ReadImages(scratch, part, limits);
+  kept(limits.MaxImagesChunk);
 
-  part = AtOffset("anchors chunk", source.Position());
-  scratch.Data = ReadCompressed(source, size, part, limits.MaxChunk);
+  read("anchors chunk", limits.MaxChunk);
   ReadAnchors(scratch.Data, part);
+  kept(limits.MaxChunk);
 
   part = AtOffset("page index", source.Position());
   const uint32_t closing = ReadPageIndex(book, size, limits);
   SkipClosingRecord(source, closing, size);
 
-  part = AtOffset("styles chunk", source.Position());
-  scratch.Data = ReadCompressed(source, size, part, limits.MaxChunk);
-  scratch.Seek(0);
+  read("styles chunk", limits.MaxChunk);
   ReadStyles(scratch, part, limits);
+  kept(limits.MaxChunk);
 
   book.Pages.pop_back();  // the closing entry is not a page
 }
@@ -375,7 +385,8 @@ bool PayloadFits(const std::vector<uint8_t>& payload) {
   return true;
 }
 
-std::vector<uint8_t> ReadPagePayload(TFile& source, uint32_t offset, size_t limit) {
+// The payload of the page record at offset; end becomes the record's end.
+std::vector<uint8_t> ReadPagePayload(TFile& source, uint32_t offset, size_t limit, int64_t& end) {
   const int64_t size = SizeOf(source);
   const std::string where = AtOffset("page record", offset);
   if (int64_t{offset} + 5 > size) Fail(where, "it lies outside the book");
@@ -387,7 +398,8 @@ std::vector<uint8_t> ReadPagePayload(TFile& source, uint32_t offset, size_t limi
   if (length < 4 || int64_t{offset} + 5 + length > size)
     Fail(where, "length " + std::to_string(length) + " does not fit the book");
   // The chunk must end inside the record.
-  return ReadCompressed(source, int64_t{offset} + 5 + length, where, limit);
+  end = int64_t{offset} + 5 + length;
+  return ReadCompressed(source, end, where, limit);
 }
 
 }  // namespace
@@ -407,13 +419,14 @@ void CheckGeometry(const TBookHeader& h, const TLoadLimits& limits) {
 }
 
 void LoadBookFrom(TBook& book, std::unique_ptr<TFile> source,
-                  const std::function<void()>& onHeaderRead, const TLoadLimits& limits) {
+                  const std::function<void()>& onHeaderRead, const TLoadLimits& limits,
+                  TLoadedChunks* keep) {
   book.Clear();
   book.Source = std::move(source);
   std::string part = "header";
   try {
     if (!book.Source) Fail(part, "there is no book to read");
-    LoadParts(book, onHeaderRead, limits, part);
+    LoadParts(book, onHeaderRead, limits, part, keep);
   } catch (const std::bad_alloc&) {
     book.Clear();
     throw BookError(part + ": not enough memory to load it");
@@ -441,14 +454,16 @@ void LoadBook(TBook& book, const std::function<void()>& onHeaderRead) {
   }
 }
 
-std::string ReadPageLines(TPage& page, TFile& source, size_t maxPageChunk) {
+std::string ReadPageLines(TPage& page, TFile& source, size_t maxPageChunk, TLoadedChunks* keep) {
   page.Unloaded = 0;
   page.Lines.clear();
   try {
-    TMemFile content(ReadPagePayload(source, page.Offset, maxPageChunk));
-    if (!PayloadFits(content.Data))
-      return AtOffset("page record", page.Offset) + ": its lines do not fit its payload";
-    page.ReadLines(content);
+    int64_t end = 0;
+    TMemFile content(ReadPagePayload(source, page.Offset, maxPageChunk, end));
+    const bool fits = PayloadFits(content.Data);
+    if (fits) page.ReadLines(content);
+    if (keep) keep->Keep(int64_t{page.Offset} + 5, end, maxPageChunk, std::move(content.Data), true);
+    if (!fits) return AtOffset("page record", page.Offset) + ": its lines do not fit its payload";
     return {};
   } catch (const BookError& e) {
     page.Lines.clear();
@@ -457,6 +472,27 @@ std::string ReadPageLines(TPage& page, TFile& source, size_t maxPageChunk) {
     page.Lines.clear();
     return AtOffset("page record", page.Offset) + ": not enough memory to read it";
   }
+}
+
+bool TLoadedChunks::Take(int64_t at, int64_t end, size_t limit, std::vector<uint8_t>& out) {
+  const auto it = Chunks.find(at);
+  if (it == Chunks.end() || it->second.End != end || it->second.Limit != limit) return false;
+  out = std::move(it->second.Bytes);
+  Chunks.erase(it);
+  return true;
+}
+
+void TLoadedChunks::Keep(int64_t at, int64_t end, size_t limit, std::vector<uint8_t>&& bytes,
+                         bool page) noexcept {
+  // A record listed twice in the page index is kept once.
+  if (Chunks.count(at) != 0) return;
+  if (page && bytes.size() > PageBudget - PageBytes) return;
+  try {
+    Chunks.emplace(at, TChunk{end, limit, std::move(bytes)});
+  } catch (const std::bad_alloc&) {
+    return;  // kept chunks only save work: the reader's verdict must not depend on them
+  }
+  if (page) PageBytes += Chunks.at(at).Bytes.size();
 }
 
 void LoadPage(TPage& page, TFile& source, size_t maxPageChunk) {
