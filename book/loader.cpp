@@ -153,40 +153,43 @@ void ReadImages(TMemFile& chunk, const std::string& chunkWhere, const TLoadLimit
   try {
     for (uint32_t i = 0; i < count; ++i) {
       const size_t start = cur.At();
-      const std::string where = "picture " + std::to_string(i) + " (byte " + std::to_string(start) +
-                                " of the images chunk)";
+      // Named only when something is wrong: a book holds thousands.
+      const auto where = [&] {
+        return "picture " + std::to_string(i) + " (byte " + std::to_string(start) +
+               " of the images chunk)";
+      };
       int32_t ascent = 0, width = 0, height = 0;
       uint8_t overhang = 0;
       uint32_t packed = 0;
       if (!cur.I32(ascent) || !cur.U8(overhang) || !cur.U32(packed) || !cur.I32(width) ||
           !cur.I32(height))
-        Fail(where, "the record runs past the end of the chunk");
+        Fail(where(), "the record runs past the end of the chunk");
       if (width < 0 || height < 0)
-        Fail(where, "size " + std::to_string(width) + " x " + std::to_string(height) +
+        Fail(where(), "size " + std::to_string(width) + " x " + std::to_string(height) +
                         " is negative");
       if (width > limits.MaxDimension || height > limits.MaxDimension)
-        Fail(where, "size " + std::to_string(width) + " x " + std::to_string(height) +
+        Fail(where(), "size " + std::to_string(width) + " x " + std::to_string(height) +
                         " is larger than " + std::to_string(limits.MaxDimension) + " pixels a side");
       const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
       if (bytes > limits.MaxPictureBytes)
-        Fail(where, "size " + std::to_string(width) + " x " + std::to_string(height) +
+        Fail(where(), "size " + std::to_string(width) + " x " + std::to_string(height) +
                         " needs more than " + std::to_string(limits.MaxPictureBytes) + " bytes");
       allPixels += bytes;
       if (allPixels > limits.MaxAllPictureBytes)
-        Fail(where, "the pictures so far need more than " +
+        Fail(where(), "the pictures so far need more than " +
                         std::to_string(limits.MaxAllPictureBytes) + " bytes");
       if (!cur.Skip(packed))
-        Fail(where, "packed length " + std::to_string(packed) + " runs past the end of the chunk");
+        Fail(where(), "packed length " + std::to_string(packed) + " runs past the end of the chunk");
       chunk.Seek(static_cast<int32_t>(start));
       chunk.ResetRanShort();
       TPendingImage pending;
       try {
         pending = ReadPendingImage(chunk);
       } catch (const BookError& e) {
-        Fail(where, e.what());
+        Fail(where(), e.what());
       }
       if (chunk.Position() != static_cast<int64_t>(cur.At()) || chunk.RanShort())
-        Fail(where, "the record was not read as laid out");
+        Fail(where(), "the record was not read as laid out");
       jobs.Jobs.push_back({pending.Item.get(), pending.Stored, pending.Packed, std::nullopt, false});
       items.push_back(std::move(pending.Item));
     }

@@ -20,20 +20,20 @@ TXif::TStoredPicture TXif::ReadStoredHeader(TFile& stream) {
   // stream's sticky short-read flag, which an earlier record may have set.
   TStoredPicture p;
   p.Start = stream.Position();
-  const std::string where = " (picture at stream offset " + std::to_string(p.Start) + ")";
+  const auto where = [&] { return " (picture at stream offset " + std::to_string(p.Start) + ")"; };
   if (std::int64_t{stream.Size()} - p.Start < 12)
-    throw BookError("picture header ends early" + where);
+    throw BookError("picture header ends early" + where());
   p.PackedLength = ReadU32(stream);
   p.Width = ReadI32(stream);
   p.Height = ReadI32(stream);
   if (p.Width < 0 || p.Height < 0 || p.Width > kMaxPictureSide || p.Height > kMaxPictureSide ||
       std::int64_t{p.Width} * p.Height > kMaxPicturePixels)
     throw BookError("picture size " + std::to_string(p.Width) + " x " + std::to_string(p.Height) +
-                    " is out of range" + where);
+                    " is out of range" + where());
   const std::int64_t left = std::int64_t{stream.Size()} - stream.Position();
   if (p.PackedLength > static_cast<std::uint64_t>(std::max<std::int64_t>(left, 0)))
     throw BookError("picture data of " + std::to_string(p.PackedLength) +
-                    " bytes runs past the end of its stream" + where);
+                    " bytes runs past the end of its stream" + where());
   return p;
 }
 
