@@ -19,7 +19,7 @@
 // A picture compressed for an earlier input is not compressed again
 // (fuzz/record_cache.h), nor a word shaped again (tools/make/shape_memo.h):
 // the book is byte for byte what the compiler makes, and a finding run alone
-// is run from cold caches.
+// starts from the caches the warm-up books (WarmUp) leave, as every run does.
 #include <unistd.h>
 
 #include <algorithm>
