@@ -319,13 +319,16 @@ void ReadStyles(TMemFile& chunk, const std::string& where, const TLoadLimits& li
   }
 }
 
-void LoadRestOfParts(TBook& book, const TLoadLimits& limits, std::string& part);
+void LoadRestOfParts(TBook& book, const TLoadLimits& limits, std::string& part,
+                     TLoadedChunks* keep);
 
 // later: as ReadImages takes it. When the pictures are left undecoded and a
 // later part is damaged, they are decoded before that part's verdict is
-// given, since a damaged picture comes first in the book.
+// given, since a damaged picture comes first in the book. keep: as
+// LoadBookFrom's.
 void LoadParts(TBook& book, const std::function<void()>& onHeaderRead,
-               const TLoadLimits& limits, std::string& part, TPictureJobs* later) {
+               const TLoadLimits& limits, std::string& part, TPictureJobs* later,
+               TLoadedChunks* keep) {
   TFile& source = *book.Source;
   const int64_t size = SizeOf(source);
 
@@ -340,17 +343,21 @@ void LoadParts(TBook& book, const std::function<void()>& onHeaderRead,
   CheckGeometry(book.Header, limits);
   if (onHeaderRead) onHeaderRead();
 
+  // The images chunk goes to keep once its records have been read, unless
+  // later holds its bytes for the pictures still to decode.
   TMemFile scratch;
-  part = AtOffset("images chunk", source.Position());
+  const int64_t at = source.Position();
+  part = AtOffset("images chunk", at);
   scratch.Data = ReadCompressed(source, size, part, limits.MaxImagesChunk);
   ReadImages(scratch, part, limits, later);
+  if (keep && !later) keep->Keep(at, size, limits.MaxImagesChunk, std::move(scratch.Data), false);
   if (!later || later->Jobs.empty()) {
-    LoadRestOfParts(book, limits, part);
+    LoadRestOfParts(book, limits, part, keep);
     return;
   }
   const std::string imagesPart = part;
   try {
-    LoadRestOfParts(book, limits, part);
+    LoadRestOfParts(book, limits, part, keep);
   } catch (...) {
     part = imagesPart;
     later->Decode(later->Left());
@@ -359,22 +366,34 @@ void LoadParts(TBook& book, const std::function<void()>& onHeaderRead,
   }
 }
 
-void LoadRestOfParts(TBook& book, const TLoadLimits& limits, std::string& part) {
+// The anchors chunk, the page index and the styles chunk; each chunk goes to
+// keep once its records have been read.
+void LoadRestOfParts(TBook& book, const TLoadLimits& limits, std::string& part,
+                     TLoadedChunks* keep) {
   TFile& source = *book.Source;
   const int64_t size = SizeOf(source);
   TMemFile scratch;
-  part = AtOffset("anchors chunk", source.Position());
-  scratch.Data = ReadCompressed(source, size, part, limits.MaxChunk);
+  int64_t at = 0;
+  auto read = [&](const char* name, size_t limit) {
+    at = source.Position();
+    part = AtOffset(name, at);
+    scratch.Data = ReadCompressed(source, size, part, limit);
+    scratch.Seek(0);
+  };
+  auto kept = [&](size_t limit) {
+    if (keep) keep->Keep(at, size, limit, std::move(scratch.Data), false);
+  };
+  read("anchors chunk", limits.MaxChunk);
   ReadAnchors(scratch.Data, part);
+  kept(limits.MaxChunk);
 
   part = AtOffset("page index", source.Position());
   const uint32_t closing = ReadPageIndex(book, size, limits);
   SkipClosingRecord(source, closing, size);
 
-  part = AtOffset("styles chunk", source.Position());
-  scratch.Data = ReadCompressed(source, size, part, limits.MaxChunk);
-  scratch.Seek(0);
+  read("styles chunk", limits.MaxChunk);
   ReadStyles(scratch, part, limits);
+  kept(limits.MaxChunk);
 
   book.Pages.pop_back();  // the closing entry is not a page
 }
@@ -393,7 +412,8 @@ bool PayloadFits(const std::vector<uint8_t>& payload) {
   return true;
 }
 
-std::vector<uint8_t> ReadPagePayload(TFile& source, uint32_t offset, size_t limit) {
+// The payload of the page record at offset; end becomes the record's end.
+std::vector<uint8_t> ReadPagePayload(TFile& source, uint32_t offset, size_t limit, int64_t& end) {
   const int64_t size = SizeOf(source);
   const std::string where = AtOffset("page record", offset);
   if (int64_t{offset} + 5 > size) Fail(where, "it lies outside the book");
@@ -405,7 +425,8 @@ std::vector<uint8_t> ReadPagePayload(TFile& source, uint32_t offset, size_t limi
   if (length < 4 || int64_t{offset} + 5 + length > size)
     Fail(where, "length " + std::to_string(length) + " does not fit the book");
   // The chunk must end inside the record.
-  return ReadCompressed(source, int64_t{offset} + 5 + length, where, limit);
+  end = int64_t{offset} + 5 + length;
+  return ReadCompressed(source, end, where, limit);
 }
 
 }  // namespace
@@ -428,13 +449,13 @@ namespace {
 
 // LoadBookFrom, with the pictures left to later when it is given.
 void LoadInto(TBook& book, std::unique_ptr<TFile> source, const std::function<void()>& onHeaderRead,
-              const TLoadLimits& limits, TPictureJobs* later) {
+              const TLoadLimits& limits, TPictureJobs* later, TLoadedChunks* keep) {
   book.Clear();
   book.Source = std::move(source);
   std::string part = "header";
   try {
     if (!book.Source) Fail(part, "there is no book to read");
-    LoadParts(book, onHeaderRead, limits, part, later);
+    LoadParts(book, onHeaderRead, limits, part, later, keep);
   } catch (const std::bad_alloc&) {
     book.Clear();
     throw BookError(part + ": not enough memory to load it");
@@ -463,9 +484,10 @@ std::vector<size_t> ViewPictures(TBook& book, int page, const TLoadLimits& limit
   for (int64_t p = int64_t{page} - 1; p <= int64_t{page} + 1; ++p) {
     if (p < 0 || p >= book.PageCount() || !book.Pages[static_cast<size_t>(p)]) continue;
     std::vector<uint8_t> payload;
+    int64_t end = 0;
     try {
       payload = ReadPagePayload(*book.Source, book.Pages[static_cast<size_t>(p)]->Offset,
-                                limits.MaxPageChunk);
+                                limits.MaxPageChunk, end);
     } catch (const BookError&) {
       continue;
     }
@@ -522,7 +544,7 @@ std::unique_ptr<TViewFirstLoad> LoadBookForView(TBook& book, int page) {
   state.Where = origin.Where;
   const TLoadLimits limits;
   try {
-    LoadInto(book, std::move(origin.File), {}, limits, &state.Jobs);
+    LoadInto(book, std::move(origin.File), {}, limits, &state.Jobs, nullptr);
     state.ImagesPart = AtOffset("images chunk", TBookHeader::RawSize);
     try {
       state.Jobs.Decode(ViewPictures(book, page, limits));
@@ -547,8 +569,9 @@ std::unique_ptr<TViewFirstLoad> LoadBookForView(TBook& book, int page) {
 }
 
 void LoadBookFrom(TBook& book, std::unique_ptr<TFile> source,
-                  const std::function<void()>& onHeaderRead, const TLoadLimits& limits) {
-  LoadInto(book, std::move(source), onHeaderRead, limits, nullptr);
+                  const std::function<void()>& onHeaderRead, const TLoadLimits& limits,
+                  TLoadedChunks* keep) {
+  LoadInto(book, std::move(source), onHeaderRead, limits, nullptr, keep);
 }
 
 void LoadBook(TBook& book, const std::function<void()>& onHeaderRead) {
@@ -564,14 +587,16 @@ void LoadBook(TBook& book, const std::function<void()>& onHeaderRead) {
   }
 }
 
-std::string ReadPageLines(TPage& page, TFile& source, size_t maxPageChunk) {
+std::string ReadPageLines(TPage& page, TFile& source, size_t maxPageChunk, TLoadedChunks* keep) {
   page.Unloaded = 0;
   page.Lines.clear();
   try {
-    TMemFile content(ReadPagePayload(source, page.Offset, maxPageChunk));
-    if (!PayloadFits(content.Data))
-      return AtOffset("page record", page.Offset) + ": its lines do not fit its payload";
-    page.ReadLines(content);
+    int64_t end = 0;
+    TMemFile content(ReadPagePayload(source, page.Offset, maxPageChunk, end));
+    const bool fits = PayloadFits(content.Data);
+    if (fits) page.ReadLines(content);
+    if (keep) keep->Keep(int64_t{page.Offset} + 5, end, maxPageChunk, std::move(content.Data), true);
+    if (!fits) return AtOffset("page record", page.Offset) + ": its lines do not fit its payload";
     return {};
   } catch (const BookError& e) {
     page.Lines.clear();
@@ -580,6 +605,27 @@ std::string ReadPageLines(TPage& page, TFile& source, size_t maxPageChunk) {
     page.Lines.clear();
     return AtOffset("page record", page.Offset) + ": not enough memory to read it";
   }
+}
+
+bool TLoadedChunks::Take(int64_t at, int64_t end, size_t limit, std::vector<uint8_t>& out) {
+  const auto it = Chunks.find(at);
+  if (it == Chunks.end() || it->second.End != end || it->second.Limit != limit) return false;
+  out = std::move(it->second.Bytes);
+  Chunks.erase(it);
+  return true;
+}
+
+void TLoadedChunks::Keep(int64_t at, int64_t end, size_t limit, std::vector<uint8_t>&& bytes,
+                         bool page) noexcept {
+  // A record listed twice in the page index is kept once.
+  if (Chunks.count(at) != 0) return;
+  if (page && bytes.size() > PageBudget - PageBytes) return;
+  try {
+    Chunks.emplace(at, TChunk{end, limit, std::move(bytes)});
+  } catch (const std::bad_alloc&) {
+    return;  // kept chunks only save work: the reader's verdict must not depend on them
+  }
+  if (page) PageBytes += Chunks.at(at).Bytes.size();
 }
 
 void LoadPage(TPage& page, TFile& source, size_t maxPageChunk) {

@@ -33,8 +33,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/book_error.h"
 
@@ -60,6 +62,34 @@ struct TLoadLimits {
   uint32_t MaxStyles = 65536;    // an item's style number is 16-bit
   int32_t MaxDimension = 16384;  // book and picture width and height
   int64_t MaxPageAreaPixels = int64_t{1} << 24;  // book width x height
+};
+
+// The decompressed bytes of the chunks a load read, by the offset of each
+// chunk's u32 length, for a caller that walks the same chunks again
+// (quillet-check): a chunk's bytes are a function of the book's bytes from
+// there to the end it was read against and of the limit it was read with,
+// so bytes kept for the same offset, end and limit are what decompressing
+// it again would give. Only chunks that decompressed are kept. The images,
+// anchors and styles chunks are always kept (the caller would hold them
+// again anyway); page payloads only up to PageBudget bytes in all.
+struct TLoadedChunks {
+  size_t PageBudget = size_t{64} << 20;
+
+  // Moves the kept bytes of the chunk at `at` into out and forgets them;
+  // false (out untouched) when none were kept for that offset, end and
+  // limit.
+  bool Take(int64_t at, int64_t end, size_t limit, std::vector<uint8_t>& out);
+  // Never throws: a chunk that cannot be kept is not.
+  void Keep(int64_t at, int64_t end, size_t limit, std::vector<uint8_t>&& bytes, bool page) noexcept;
+
+ private:
+  struct TChunk {
+    int64_t End = 0;
+    size_t Limit = 0;
+    std::vector<uint8_t> Bytes;
+  };
+  std::map<int64_t, TChunk> Chunks;
+  size_t PageBytes = 0;
 };
 
 // Loads the book from where the book comes from (book/book_source.h: the
@@ -97,9 +127,11 @@ std::unique_ptr<TViewFirstLoad> LoadBookForView(TBook& book, int page);
 
 // The same from a given source stream (tests, tools, the fuzz target). The
 // stream becomes the book's Source; a failed load drops it with the rest.
+// keep (may be null) receives the decompressed images, anchors and styles
+// chunks, kept even when the load fails later.
 void LoadBookFrom(TBook& book, std::unique_ptr<TFile> source,
                   const std::function<void()>& onHeaderRead,
-                  const TLoadLimits& limits = TLoadLimits());
+                  const TLoadLimits& limits = TLoadLimits(), TLoadedChunks* keep = nullptr);
 
 // Throws BookError("header: ...") when the book's geometry is unusable:
 // width or height outside 1..MaxDimension, or a page area beyond
@@ -113,6 +145,8 @@ void CheckGeometry(const TBookHeader& header, const TLoadLimits& limits = TLoadL
 // without lines; never throws. The source is left wherever reading ended.
 void LoadPage(TPage& page, TFile& source, size_t maxPageChunk = TLoadLimits().MaxPageChunk);
 // The same, telling why a page shows empty: the message for its record
-// ("page record at offset N: ..."), or empty when it was read.
+// ("page record at offset N: ..."), or empty when it was read. keep (may be
+// null) receives the page's decompressed payload.
 std::string ReadPageLines(TPage& page, TFile& source,
-                          size_t maxPageChunk = TLoadLimits().MaxPageChunk);
+                          size_t maxPageChunk = TLoadLimits().MaxPageChunk,
+                          TLoadedChunks* keep = nullptr);

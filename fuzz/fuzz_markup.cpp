@@ -19,10 +19,11 @@
 // A picture compressed for an earlier input is not compressed again
 // (fuzz/record_cache.h), nor a word shaped again (tools/make/shape_memo.h):
 // the book is byte for byte what the compiler makes, and a finding run alone
-// is run from cold caches.
+// starts from the caches the warm-up books (WarmUp) leave, as every run does.
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -50,6 +51,7 @@ namespace {
 // a drawn picture: keep one run to a few milliseconds.
 constexpr size_t kMaxSource = 4096;
 constexpr std::int32_t kMaxPoints = 8;
+constexpr std::int32_t kMinPoints = 4;  // the smallest size a source may set
 
 // Removed when the process ends normally; a crashed run leaves it in /tmp.
 struct TScratch {
@@ -99,23 +101,10 @@ TShapeMemo& Shapes() {
   return shapes;
 }
 
-}  // namespace
-
-// One thread: ParallelFor would otherwise start its helpers afresh for
-// every input, and each new thread builds its bzip2 work blocks again; the
-// compiler's bytes do not depend on the number of threads, and the other
-// two targets still run the loader on two.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("QUILLET_THREADS", "1", 1);
-  Records();
-  Shapes();
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > kMaxSource) return 0;
+// Compiles text as a book source and checks the book; false when the
+// source is refused (TSourceError, whose message goes to refusal if given).
+bool CompileAndCheck(const std::string& text, std::string* refusal = nullptr) {
   const std::string& folder = Scratch().Dir;
-  const std::string text(reinterpret_cast<const char*>(data), size);
   std::vector<std::uint8_t> bytes;
   try {
     TDocument doc = ParseSource(text, "fuzz.qlt", folder);
@@ -127,8 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BookSpec book = TypesetBook(doc, options);
     Records().Fill(book);
     bytes = WriteBook(book);
-  } catch (const TSourceError&) {
-    return 0;
+  } catch (const TSourceError& e) {
+    if (refusal) *refusal = e.what();
+    return false;
   }
   // quillet-check runs the reader's own loader over the book and every page
   // (its "loader" problems), so a clean report is also the reader's word.
@@ -137,5 +127,53 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "%s", FormatReport("compiled book", report).c_str());
     std::abort();
   }
+  return true;
+}
+
+// A book at each capped size with every printable ASCII character in each
+// face the body, the headings and the code use. The fonts keep each glyph
+// they draw for the process; a run that draws a glyph for the first time
+// ends with more allocations than frees, and libFuzzer then runs it again
+// and scans the heap for a leak. Drawn here first, the common glyphs never
+// cost that.
+void WarmUp() {
+  std::string text, code;
+  for (char c = 33; c < 127; ++c) {
+    if (c % 6 == 0) text += ' ', code += ' ';  // words short enough for any column
+    if (std::ispunct(static_cast<unsigned char>(c))) text += '\\';
+    text += c;
+    code += c;
+  }
+  for (std::int32_t points = kMinPoints; points <= kMaxPoints; ++points) {
+    const std::string size = std::to_string(points);
+    const std::string source = "font-size: " + size + "\nheading-size: " + size +
+                               "\nnumber-size: " + size + "\n---\n# " + text + "\n\n## " + text +
+                               "\n\n" + text + " *" + text + "* **" + text + "** ***" + text +
+                               "***\n\n    " + code + "\n";
+    std::string refusal;
+    if (!CompileAndCheck(source, &refusal)) {
+      std::fprintf(stderr, "fuzz_markup: the warm-up book is refused: %s\n", refusal.c_str());
+      std::abort();
+    }
+  }
+}
+
+}  // namespace
+
+// One thread: ParallelFor would otherwise start its helpers afresh for
+// every input, and each new thread builds its bzip2 work blocks again; the
+// compiler's bytes do not depend on the number of threads, and the other
+// two targets still run the loader on two.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("QUILLET_THREADS", "1", 1);
+  Records();
+  Shapes();
+  WarmUp();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > kMaxSource) return 0;
+  CompileAndCheck(std::string(reinterpret_cast<const char*>(data), size));
   return 0;
 }

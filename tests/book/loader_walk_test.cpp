@@ -186,6 +186,47 @@ TEST_P(WalkTest, HeaderNotificationComesBeforeAnyChunk) {
   EXPECT_EQ(calls, 1);
 }
 
+// The chunks a load keeps are the chunks' decompressed bytes, given out once
+// and only for the offset, end and limit they were read with.
+TEST_P(WalkTest, KeptChunksAreTheDecompressedBytes) {
+  TLoadedChunks keep;
+  const TLoadLimits limits;
+  LoadBookFrom(Book, Source(), {}, limits, &keep);
+  const int64_t size = static_cast<int64_t>(Bytes.size());
+  auto unpacked = [&](size_t at) {
+    const uint32_t n = Bytes[at] | Bytes[at + 1] << 8 | Bytes[at + 2] << 16 | uint32_t{Bytes[at + 3]} << 24;
+    return DecompressBuffer(Bytes.data() + at + 4, n, 0);
+  };
+  const struct {
+    size_t At;
+    size_t Limit;
+  } chunks[] = {{At.Images, limits.MaxImagesChunk}, {At.Anchors, limits.MaxChunk}, {At.Styles, limits.MaxChunk}};
+  for (const auto& c : chunks) {
+    SCOPED_TRACE(c.At);
+    std::vector<uint8_t> got{1, 2, 3};
+    EXPECT_FALSE(keep.Take(static_cast<int64_t>(c.At), size - 1, c.Limit, got));
+    EXPECT_FALSE(keep.Take(static_cast<int64_t>(c.At), size, c.Limit + 1, got));
+    EXPECT_EQ(got, (std::vector<uint8_t>{1, 2, 3}));
+    ASSERT_TRUE(keep.Take(static_cast<int64_t>(c.At), size, c.Limit, got));
+    EXPECT_EQ(got, unpacked(c.At));
+    EXPECT_FALSE(keep.Take(static_cast<int64_t>(c.At), size, c.Limit, got));
+  }
+  // A page payload: kept within the budget only.
+  const size_t record = At.Records[0];
+  const uint32_t length = Bytes[record + 1] | Bytes[record + 2] << 8 | Bytes[record + 3] << 16 |
+                          uint32_t{Bytes[record + 4]} << 24;
+  const int64_t end = static_cast<int64_t>(record + 5 + length);
+  TLoadedChunks none;
+  none.PageBudget = 0;
+  EXPECT_EQ(ReadPageLines(*Book.Pages[0], *Book.Source, limits.MaxPageChunk, &none), "");
+  std::vector<uint8_t> got;
+  EXPECT_FALSE(none.Take(static_cast<int64_t>(record + 5), end, limits.MaxPageChunk, got));
+  EXPECT_EQ(ReadPageLines(*Book.Pages[0], *Book.Source, limits.MaxPageChunk, &keep), "");
+  ASSERT_TRUE(keep.Take(static_cast<int64_t>(record + 5), end, limits.MaxPageChunk, got));
+  EXPECT_EQ(got, unpacked(record + 5));
+  EXPECT_EQ(Book.Pages[0]->Lines.size(), Spec.Pages[0].Lines.size());
+}
+
 std::string SourceName(const ::testing::TestParamInfo<SourceKind>& info) {
   static const char* const names[] = {"Memory", "Block", "Disk"};
   return names[static_cast<int>(info.param)];

@@ -191,7 +191,9 @@ class TChecker {
       return false;
     }
     try {
-      out = DecompressBuffer(r.Here(), n, std::min<size_t>(size_t{n} * 10, limit), limit);
+      // The loader's bytes of this very chunk, when it read it (Loader).
+      if (!Kept.Take(static_cast<std::int64_t>(Pos), static_cast<std::int64_t>(end), limit, out))
+        out = DecompressBuffer(r.Here(), n, std::min<size_t>(size_t{n} * 10, limit), limit);
     } catch (const BookError& e) {
       Problem(where, std::string("the compressed data cannot be read: ") + e.what());
       return false;
@@ -550,17 +552,19 @@ class TChecker {
   }
 
   // Whatever the reader's own loader says, of the book and of every page.
-  // A book it takes stays loaded in book (Loaded), its pictures in Images.
+  // A book it takes stays loaded in book (Loaded), its pictures in Images;
+  // the chunks it decompressed stay in Kept, and the walk of the parts
+  // reads them from there instead of decompressing them again.
   std::vector<TCheckProblem> Loader(TBook& book) {
     std::vector<TCheckProblem> problems;
     if (B.size() > size_t(INT32_MAX)) return problems;
     try {
       LoadBookFrom(book, std::make_unique<TPtrFile>(B.data(), static_cast<std::int32_t>(B.size())),
-                   nullptr, kLimits);
+                   nullptr, kLimits, &Kept);
       Loaded = true;
       for (std::int32_t p = 0; p < book.PageCount(); ++p) {
         TPage& page = *book.Pages[size_t(p)];
-        const std::string why = ReadPageLines(page, *book.Source, kLimits.MaxPageChunk);
+        const std::string why = ReadPageLines(page, *book.Source, kLimits.MaxPageChunk, &Kept);
         page.Lines.clear();
         if (!why.empty())
           problems.push_back({"loader", "the reader shows page " + std::to_string(p) + " empty: " + why});
@@ -632,6 +636,7 @@ class TChecker {
   TBookHeader H;
   size_t Pos = 0;
   bool Loaded = false;  // the loader took the book (Loader)
+  TLoadedChunks Kept;   // the chunks the loader decompressed (Loader)
   std::uint32_t PictureCount = 0;
   std::vector<std::int32_t> PictureWidths;
   std::uint64_t PackedBytes = 0, PixelBytes = 0, Lines = 0, Items = 0;
