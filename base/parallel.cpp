@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <pthread.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -107,8 +108,29 @@ class TPool {
 // Made on first use and never destroyed: its threads are parked, not
 // joined, when the process ends (a static destructor joining them would
 // race with jobs still started from other static destructors).
+//
+// A child made by fork has none of the pool's threads, and its copies of
+// the pool's mutexes and condition variables may be held or waited on by
+// threads that are not there (waking one then waits for them forever): the
+// child forgets the pool and makes its own on first use. The one forgotten
+// stays reachable, for leak checkers, and is never touched again.
+std::atomic<TPool*> ThePool{nullptr};
+TPool* Forgotten[4] = {};
+int ForgottenCount = 0;
+
+void ForgetPoolInChild() {
+  TPool* old = ThePool.exchange(nullptr);
+  if (old && ForgottenCount < 4) Forgotten[ForgottenCount++] = old;
+}
+
 TPool& Pool() {
-  static TPool* const pool = new TPool;
+  static const bool watched = [] { return pthread_atfork(nullptr, nullptr, &ForgetPoolInChild) == 0; }();
+  (void)watched;
+  TPool* pool = ThePool.load();
+  if (pool) return *pool;
+  auto* made = new TPool;
+  if (ThePool.compare_exchange_strong(pool, made)) return *made;
+  delete made;  // another thread's came first
   return *pool;
 }
 

@@ -1,9 +1,10 @@
 // What a fuzz target does once, before its first input: the work thread
 // pool is made and fontconfig is started (by drawing a small book with a
 // line of text). Both keep memory for the life of the process; made inside
-// a run, they would end it with more allocations than frees, libFuzzer
-// would look for a leak, and fontconfig's start-up keeps a few blocks the
-// leak checker cannot see a pointer to.
+// a run, they would end it with more allocations than frees, and libFuzzer
+// would stop to look for a leak. (A pool thread's first picture still keeps
+// its decoder's memory; fontconfig's start-up blocks, which the leak
+// checker finds no pointer to, are suppressed in fuzz/lsan.supp.)
 #pragma once
 
 #include <cstddef>

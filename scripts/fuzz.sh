@@ -49,7 +49,8 @@ run() {
   shift 3
   local work="$dir/corpus/$name" log="$dir/fuzz_$name.log" status=0
   mkdir -p "$work"
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp" \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$dir/fuzz/fuzz_$name" "$work" "$@" \
     -max_total_time="$time" -seed="$seed" -timeout=30 -rss_limit_mb=2048 -max_len="$max_len" \
     -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1 || status=$?

@@ -1,6 +1,8 @@
 // ParallelFor: every job once, the lowest failing job's exception, nested
 // calls and serial scopes on the calling thread.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -66,6 +68,27 @@ TEST(ParallelFor, NestedCallsAndSerialScopesRunOnTheCallingThread) {
   });
   if (WorkerCount() > 1) {
     EXPECT_GT(ThreadsOf(64).size(), 1u);
+  }
+}
+
+// A child made by fork has none of the pool's threads, whatever they were
+// doing at the fork (parked, or still leaving the batch just ended): its
+// jobs all run, on threads of its own, and it never waits for the parent's.
+TEST(ParallelFor, RunsInAChildMadeByFork) {
+  if (WorkerCount() < 2) GTEST_SKIP() << "one thread: no pool";
+  for (int round = 0; round < 100; ++round) {
+    ParallelFor(64, [](std::size_t) {});  // the fork follows the batch at once
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      alarm(10);  // a child stuck on the parent's threads ends by the signal
+      std::atomic<int> runs{0};
+      for (int batch = 0; batch < 3; ++batch) ParallelFor(100, [&](std::size_t) { runs.fetch_add(1); });
+      _exit(runs.load() == 300 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ", status " << status;
   }
 }
 
