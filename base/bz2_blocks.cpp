@@ -39,8 +39,31 @@ class TBitWriter {
       Out.push_back(static_cast<std::uint8_t>(Buffer >> Live));
     }
   }
-  // Bits [from, to) of d.
+  // Bits [from, to) of d: the output brought to a byte boundary, then whole
+  // bytes made straight from two input bytes each, then the last few bits.
   void Copy(const std::uint8_t* d, std::size_t length, std::uint64_t from, std::uint64_t to) {
+    if (Live != 0 && to - from >= 8) {
+      const int n = 8 - Live;
+      Put(Bits(d, length, from, n), n);
+      from += static_cast<std::uint64_t>(n);
+    }
+    if (Live == 0 && to - from >= 8) {
+      const std::size_t bytes = static_cast<std::size_t>((to - from) / 8);
+      const std::size_t first = static_cast<std::size_t>(from / 8);
+      const int shift = static_cast<int>(from % 8);
+      const std::size_t at = Out.size();
+      Out.resize(at + bytes);
+      std::uint8_t* out = Out.data() + at;
+      // With a shift, output byte i also takes the high bits of input byte
+      // first + i + 1, which still holds bits before `to` (so within d).
+      if (shift == 0) {
+        std::memcpy(out, d + first, bytes);
+      } else {
+        for (std::size_t i = 0; i < bytes; ++i)
+          out[i] = static_cast<std::uint8_t>(d[first + i] << shift | d[first + i + 1] >> (8 - shift));
+      }
+      from += std::uint64_t{bytes} * 8;
+    }
     while (from + 32 <= to) {
       Put(Bits(d, length, from, 32), 32);
       from += 32;

@@ -215,6 +215,57 @@ std::vector<uint8_t> DecompressBuffer(const uint8_t* input, size_t length, size_
   return std::vector<uint8_t>(out.Data(), out.Data() + produced);
 }
 
+size_t DecompressInto(const uint8_t* input, size_t length, uint8_t* dst, size_t room,
+                      size_t limit) {
+  room = std::min(room, limit);
+  // A long stream of several blocks goes block by block on the machine's
+  // cores, as DecompressBuffer does it.
+  if (length >= kSplitFrom && !InParallelJob() && WorkerCount() > 1) {
+    const std::vector<uint8_t> out = DecompressBuffer(input, length, room, limit);
+    if (!out.empty()) std::memcpy(dst, out.data(), std::min(room, out.size()));
+    return out.size();
+  }
+  // Output past room goes here, over and over: only its length counts.
+  thread_local std::unique_ptr<uint8_t[]> spill;
+  constexpr size_t kSpill = 64 * 1024;
+  Bz2Decoder decoder;
+  bz_stream& s = decoder.Stream;
+  size_t consumed = 0, produced = 0;
+  bool triedAtLimit = false;
+  for (;;) {
+    s.next_in = const_cast<char*>(reinterpret_cast<const char*>(input + consumed));
+    s.avail_in = Piece(length - consumed);
+    if (produced < room) {
+      s.next_out = reinterpret_cast<char*>(dst + produced);
+      s.avail_out = Piece(room - produced);
+    } else {
+      if (!spill) spill.reset(new uint8_t[kSpill]);
+      s.next_out = reinterpret_cast<char*>(spill.get());
+      s.avail_out = Piece(std::min(kSpill, limit - produced));
+    }
+    const unsigned inBefore = s.avail_in, outBefore = s.avail_out;
+    const int rc = BZ2_bzDecompress(&s);
+    consumed += inBefore - s.avail_in;
+    produced += outBefore - s.avail_out;
+    if (rc == BZ_STREAM_END) return produced;
+    if (rc != BZ_OK)
+      throw BookError(std::string("bzip2 stream damaged: ") + CodeName(rc) + " (code " +
+                      std::to_string(rc) + ") " + Progress(consumed, length, produced));
+    if (s.avail_out == 0) {
+      if (produced >= limit) {
+        if (triedAtLimit)
+          throw BookError("bzip2 stream expands beyond the limit of " + std::to_string(limit) +
+                          " bytes " + Progress(consumed, length, produced));
+        triedAtLimit = true;
+      }
+      continue;
+    }
+    if (consumed == length || inBefore == s.avail_in)
+      throw BookError("bzip2 stream ends early: " + std::string(CodeName(rc)) + " (code " +
+                      std::to_string(rc) + ") " + Progress(consumed, length, produced));
+  }
+}
+
 namespace {
 
 std::string At(int64_t offset) { return " at offset " + std::to_string(offset); }

@@ -29,6 +29,14 @@ inline constexpr size_t MaxDecompressedSize = size_t{256} << 20;  // 256 MiB
 std::vector<uint8_t> DecompressBuffer(const uint8_t* input, size_t length, size_t guess,
                                       size_t limit = MaxDecompressedSize);
 
+// DecompressBuffer's decoding with its verdicts and messages, into memory
+// the caller has: the first `room` bytes of the output land at dst, any
+// further ones (up to limit in all) are counted and dropped. Returns the
+// decompressed length. For a block of known size (a picture's pixels) this
+// saves the block made for the output and the copy out of it.
+size_t DecompressInto(const uint8_t* input, size_t length, uint8_t* dst, size_t room,
+                      size_t limit = MaxDecompressedSize);
+
 // Reads one compressed chunk at source's position; target's whole content
 // becomes the decompressed bytes, positioned at 0. source stands right after
 // the chunk. Throws BookError when the declared length runs past the end of

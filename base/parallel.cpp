@@ -1,12 +1,21 @@
-// ParallelFor over std::thread: threads are made per call (a call costs a
-// few tens of microseconds), which is why callers hand it whole chunks and
-// pictures, never pixels.
+// ParallelFor over a pool of threads made once, on first use, and kept
+// parked on a condition variable between calls: a parked thread never
+// wakes, so an idle process stays idle. Keeping them matters on many
+// cores: a thread made and ended per call costs its creation on the
+// caller, a stack handed back to the system when it ends (a TLB flush on
+// every core the process runs on, in the middle of the other threads'
+// work), and the per-thread memory its jobs keep (bzip2's work blocks) made
+// and faulted in again. One batch uses the pool at a time; a second caller
+// that finds it busy (another thread's batch, not a nested call) makes
+// threads of its own for its call, as before.
 #include "base/parallel.h"
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -14,6 +23,107 @@
 namespace {
 
 thread_local bool InsideJob = false;
+
+// One call's jobs: taken by number by whoever runs them.
+struct TBatch {
+  const std::function<void(std::size_t)>& Job;
+  std::size_t Count;
+  std::atomic<std::size_t> Next{0};
+  std::vector<std::exception_ptr> Failures;
+
+  TBatch(const std::function<void(std::size_t)>& job, std::size_t count)
+      : Job(job), Count(count), Failures(count) {}
+
+  void Run() {
+    InsideJob = true;
+    for (std::size_t i; (i = Next.fetch_add(1)) < Count;) {
+      try {
+        Job(i);
+      } catch (...) {
+        Failures[i] = std::current_exception();
+      }
+    }
+    InsideJob = false;
+  }
+};
+
+class TPool {
+ public:
+  // Runs the batch on the caller and up to helpers pool threads; false,
+  // having run nothing, when another thread's batch holds the pool.
+  bool TryRun(TBatch& batch, std::size_t helpers) {
+    std::unique_lock<std::mutex> owner(Owner, std::try_to_lock);
+    if (!owner) return false;
+    Grow(helpers);
+    {
+      std::lock_guard<std::mutex> hold(Lock);
+      Current = &batch;
+      Wanted = std::min(helpers, Threads.size());
+      Joined = 0;
+    }
+    Wake.notify_all();
+    batch.Run();
+    std::unique_lock<std::mutex> hold(Lock);
+    Current = nullptr;  // a helper not yet joined stays parked
+    Finished.wait(hold, [&] { return Running == 0; });
+    return true;
+  }
+
+ private:
+  // Threads are added up to the count asked for; when the system gives no
+  // more, the batch runs on those there are.
+  void Grow(std::size_t helpers) {
+    while (Threads.size() < helpers) {
+      try {
+        Threads.emplace_back([this] { Serve(); });
+      } catch (const std::system_error&) {
+        return;
+      }
+    }
+  }
+
+  void Serve() {
+    std::unique_lock<std::mutex> hold(Lock);
+    for (;;) {
+      Wake.wait(hold, [&] { return Current && Joined < Wanted; });
+      TBatch& batch = *Current;
+      ++Joined;
+      ++Running;
+      hold.unlock();
+      batch.Run();
+      hold.lock();
+      if (--Running == 0) Finished.notify_all();
+    }
+  }
+
+  std::mutex Owner;  // held by the caller whose batch is running
+  std::mutex Lock;   // guards what follows
+  std::condition_variable Wake, Finished;
+  std::vector<std::thread> Threads;
+  TBatch* Current = nullptr;
+  std::size_t Wanted = 0, Joined = 0, Running = 0;
+};
+
+// Made on first use and never destroyed: its threads are parked, not
+// joined, when the process ends (a static destructor joining them would
+// race with jobs still started from other static destructors).
+TPool& Pool() {
+  static TPool* const pool = new TPool;
+  return *pool;
+}
+
+// A batch on threads made for this call alone.
+void RunOnOwnThreads(TBatch& batch, std::size_t helpers) {
+  std::vector<std::thread> threads;
+  threads.reserve(helpers);
+  try {
+    for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back([&] { batch.Run(); });
+  } catch (const std::system_error&) {
+    // No more threads to be had: the ones made (and this one) do the rest.
+  }
+  batch.Run();
+  for (std::thread& t : threads) t.join();
+}
 
 }  // namespace
 
@@ -48,28 +158,8 @@ void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& job)
     InsideJob = outer;
     return;
   }
-  std::atomic<std::size_t> next{0};
-  std::vector<std::exception_ptr> failures(count);
-  auto work = [&] {
-    InsideJob = true;
-    for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-      try {
-        job(i);
-      } catch (...) {
-        failures[i] = std::current_exception();
-      }
-    }
-    InsideJob = false;
-  };
-  std::vector<std::thread> helpers;
-  helpers.reserve(threads - 1);
-  try {
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
-  } catch (const std::system_error&) {
-    // No more threads to be had: the ones made (and this one) do the rest.
-  }
-  work();
-  for (std::thread& t : helpers) t.join();
-  for (const std::exception_ptr& f : failures)
+  TBatch batch(job, count);
+  if (!Pool().TryRun(batch, threads - 1)) RunOnOwnThreads(batch, threads - 1);
+  for (const std::exception_ptr& f : batch.Failures)
     if (f) std::rethrow_exception(f);
 }

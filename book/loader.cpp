@@ -4,6 +4,7 @@
 #include "book/loader.h"
 
 #include <algorithm>
+#include <future>
 #include <new>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "layout/anchors.h"
 #include "book/book_model.h"
 #include "book/book_source.h"
+#include "book/picture_jobs.h"
 #include "base/chunks.h"
 #include "gfx/book_images.h"
 #include "styles/styles.h"
@@ -123,8 +125,13 @@ std::vector<uint8_t> ReadCompressed(TFile& source, int64_t end, const std::strin
 // ---- Images ------------------------------------------------------------------
 
 // The images chunk: u32 count, count image records (i32 ascent, u8 overhang,
-// u32 packed length, i32 width, i32 height, packed bytes).
-void ReadImages(TMemFile& chunk, const std::string& chunkWhere, const TLoadLimits& limits) {
+// u32 packed length, i32 width, i32 height, packed bytes). The records are
+// walked in order with every check; their pixel streams are then decoded on
+// the machine's cores, all at once, or, when later is given and the walk
+// found nothing wrong, left to the caller: Images then holds every item,
+// still empty, and later the chunk's bytes and one job per picture.
+void ReadImages(TMemFile& chunk, const std::string& chunkWhere, const TLoadLimits& limits,
+                TPictureJobs* later) {
   TCursor cur(chunk.Data);
   uint32_t count = 0;
   if (!cur.U32(count)) Fail(chunkWhere, "the picture count is missing");
@@ -135,81 +142,69 @@ void ReadImages(TMemFile& chunk, const std::string& chunkWhere, const TLoadLimit
   if (count > cur.Left() / minRecord)
     Fail(chunkWhere, std::to_string(count) + " pictures cannot fit in its " +
                          std::to_string(chunk.Data.size()) + " bytes");
-  // The records are walked in order with every check, their pixel streams
-  // then decoded on the machine's cores. The verdict is the one a walk that
-  // decoded each picture in turn would give: the first picture, in chunk
-  // order, that is wrong in either way.
-  std::vector<TPendingImage> pending;
-  pending.reserve(count);
+  std::vector<std::unique_ptr<TImageItem>> items;
+  TPictureJobs own;
+  TPictureJobs& jobs = later ? *later : own;
+  jobs.Jobs.clear();
+  items.reserve(count);
+  jobs.Jobs.reserve(count);
   std::optional<BookError> walkFailure;
   uint64_t allPixels = 0;
-  auto pictureWhere = [](uint32_t i, size_t start) {
-    return "picture " + std::to_string(i) + " (byte " + std::to_string(start) +
-           " of the images chunk)";
-  };
   try {
     for (uint32_t i = 0; i < count; ++i) {
       const size_t start = cur.At();
-      const std::string where = pictureWhere(i, start);
+      // Named only when something is wrong: a book holds thousands.
+      const auto where = [&] {
+        return "picture " + std::to_string(i) + " (byte " + std::to_string(start) +
+               " of the images chunk)";
+      };
       int32_t ascent = 0, width = 0, height = 0;
       uint8_t overhang = 0;
       uint32_t packed = 0;
       if (!cur.I32(ascent) || !cur.U8(overhang) || !cur.U32(packed) || !cur.I32(width) ||
           !cur.I32(height))
-        Fail(where, "the record runs past the end of the chunk");
+        Fail(where(), "the record runs past the end of the chunk");
       if (width < 0 || height < 0)
-        Fail(where, "size " + std::to_string(width) + " x " + std::to_string(height) +
+        Fail(where(), "size " + std::to_string(width) + " x " + std::to_string(height) +
                         " is negative");
       if (width > limits.MaxDimension || height > limits.MaxDimension)
-        Fail(where, "size " + std::to_string(width) + " x " + std::to_string(height) +
+        Fail(where(), "size " + std::to_string(width) + " x " + std::to_string(height) +
                         " is larger than " + std::to_string(limits.MaxDimension) + " pixels a side");
       const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
       if (bytes > limits.MaxPictureBytes)
-        Fail(where, "size " + std::to_string(width) + " x " + std::to_string(height) +
+        Fail(where(), "size " + std::to_string(width) + " x " + std::to_string(height) +
                         " needs more than " + std::to_string(limits.MaxPictureBytes) + " bytes");
       allPixels += bytes;
       if (allPixels > limits.MaxAllPictureBytes)
-        Fail(where, "the pictures so far need more than " +
+        Fail(where(), "the pictures so far need more than " +
                         std::to_string(limits.MaxAllPictureBytes) + " bytes");
       if (!cur.Skip(packed))
-        Fail(where, "packed length " + std::to_string(packed) + " runs past the end of the chunk");
+        Fail(where(), "packed length " + std::to_string(packed) + " runs past the end of the chunk");
       chunk.Seek(static_cast<int32_t>(start));
       chunk.ResetRanShort();
+      TPendingImage pending;
       try {
-        pending.push_back(ReadPendingImage(chunk));
+        pending = ReadPendingImage(chunk);
       } catch (const BookError& e) {
-        Fail(where, e.what());
+        Fail(where(), e.what());
       }
       if (chunk.Position() != static_cast<int64_t>(cur.At()) || chunk.RanShort())
-        Fail(where, "the record was not read as laid out");
+        Fail(where(), "the record was not read as laid out");
+      jobs.Jobs.push_back({pending.Item.get(), pending.Stored, pending.Packed, std::nullopt, false});
+      items.push_back(std::move(pending.Item));
     }
   } catch (const BookError& e) {
     walkFailure = e;
   }
-  std::vector<std::optional<std::string>> decodeFailures(pending.size());
-  // Longest streams first, so that a large picture (a cover, a background)
-  // does not start last and keep the load waiting on one core; results go
-  // to each picture's own slot, so the order changes nothing else.
-  std::vector<size_t> order(pending.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return pending[a].Stored.PackedLength > pending[b].Stored.PackedLength;
-  });
-  ParallelFor(order.size(), [&](size_t k) {
-    const size_t i = order[k];
-    try {
-      DecodePendingImage(pending[i]);
-    } catch (const BookError& e) {
-      decodeFailures[i] = e.what();
-    }
-  });
-  for (size_t i = 0; i < pending.size(); ++i)
-    if (decodeFailures[i])
-      Fail(pictureWhere(static_cast<uint32_t>(i), static_cast<size_t>(pending[i].Stored.Start) - 5),
-           *decodeFailures[i]);
+  if (later && !walkFailure) {
+    later->Chunk = std::move(chunk.Data);  // the jobs point into these bytes
+    Images = std::move(items);
+    return;
+  }
+  jobs.Decode(jobs.Left());
+  jobs.ThrowFirstFailure();
   if (walkFailure) throw *walkFailure;
-  Images.reserve(count);
-  for (TPendingImage& p : pending) Images.push_back(std::move(p.Item));
+  Images = std::move(items);
 }
 
 // ---- Anchors -----------------------------------------------------------------
@@ -324,8 +319,13 @@ void ReadStyles(TMemFile& chunk, const std::string& where, const TLoadLimits& li
   }
 }
 
+void LoadRestOfParts(TBook& book, const TLoadLimits& limits, std::string& part);
+
+// later: as ReadImages takes it. When the pictures are left undecoded and a
+// later part is damaged, they are decoded before that part's verdict is
+// given, since a damaged picture comes first in the book.
 void LoadParts(TBook& book, const std::function<void()>& onHeaderRead,
-               const TLoadLimits& limits, std::string& part) {
+               const TLoadLimits& limits, std::string& part, TPictureJobs* later) {
   TFile& source = *book.Source;
   const int64_t size = SizeOf(source);
 
@@ -343,8 +343,26 @@ void LoadParts(TBook& book, const std::function<void()>& onHeaderRead,
   TMemFile scratch;
   part = AtOffset("images chunk", source.Position());
   scratch.Data = ReadCompressed(source, size, part, limits.MaxImagesChunk);
-  ReadImages(scratch, part, limits);
+  ReadImages(scratch, part, limits, later);
+  if (!later || later->Jobs.empty()) {
+    LoadRestOfParts(book, limits, part);
+    return;
+  }
+  const std::string imagesPart = part;
+  try {
+    LoadRestOfParts(book, limits, part);
+  } catch (...) {
+    part = imagesPart;
+    later->Decode(later->Left());
+    later->ThrowFirstFailure();
+    throw;
+  }
+}
 
+void LoadRestOfParts(TBook& book, const TLoadLimits& limits, std::string& part) {
+  TFile& source = *book.Source;
+  const int64_t size = SizeOf(source);
+  TMemFile scratch;
   part = AtOffset("anchors chunk", source.Position());
   scratch.Data = ReadCompressed(source, size, part, limits.MaxChunk);
   ReadAnchors(scratch.Data, part);
@@ -406,14 +424,17 @@ void CheckGeometry(const TBookHeader& h, const TLoadLimits& limits) {
          std::to_string(limits.MaxPageAreaPixels) + " pixels at most)");
 }
 
-void LoadBookFrom(TBook& book, std::unique_ptr<TFile> source,
-                  const std::function<void()>& onHeaderRead, const TLoadLimits& limits) {
+namespace {
+
+// LoadBookFrom, with the pictures left to later when it is given.
+void LoadInto(TBook& book, std::unique_ptr<TFile> source, const std::function<void()>& onHeaderRead,
+              const TLoadLimits& limits, TPictureJobs* later) {
   book.Clear();
   book.Source = std::move(source);
   std::string part = "header";
   try {
     if (!book.Source) Fail(part, "there is no book to read");
-    LoadParts(book, onHeaderRead, limits, part);
+    LoadParts(book, onHeaderRead, limits, part, later);
   } catch (const std::bad_alloc&) {
     book.Clear();
     throw BookError(part + ": not enough memory to load it");
@@ -426,6 +447,108 @@ void LoadBookFrom(TBook& book, std::unique_ptr<TFile> source,
     book.Clear();
     throw;
   }
+}
+
+// The pictures the view of page needs: those named by the items of the
+// pages either side of it and its own (a spread starts at one of them), the
+// page background and the page-number digits. A page record that cannot be
+// read adds nothing (the page shows empty).
+std::vector<size_t> ViewPictures(TBook& book, int page, const TLoadLimits& limits) {
+  std::vector<size_t> wanted;
+  auto want = [&](int64_t n) {
+    if (n >= 0 && n < static_cast<int64_t>(Images.size())) wanted.push_back(static_cast<size_t>(n));
+  };
+  want(book.Header.BackgroundImage);
+  for (int d = 0; d <= 9; ++d) want((book.Header.FirstDigitImage + d) & 0xFFFF);
+  for (int64_t p = int64_t{page} - 1; p <= int64_t{page} + 1; ++p) {
+    if (p < 0 || p >= book.PageCount() || !book.Pages[static_cast<size_t>(p)]) continue;
+    std::vector<uint8_t> payload;
+    try {
+      payload = ReadPagePayload(*book.Source, book.Pages[static_cast<size_t>(p)]->Offset,
+                                limits.MaxPageChunk);
+    } catch (const BookError&) {
+      continue;
+    }
+    if (!PayloadFits(payload)) continue;
+    TCursor cur(payload);
+    uint32_t lines = 0, items = 0, item = 0;
+    cur.U32(lines);
+    for (uint32_t i = 0; i < lines; ++i) {
+      cur.Skip(25);
+      cur.U32(items);
+      for (uint32_t k = 0; k < items && cur.U32(item); ++k) want(item & 0xFFFF);
+    }
+  }
+  return wanted;
+}
+
+}  // namespace
+
+struct TViewFirstLoad::TState {
+  std::string Where, ImagesPart;
+  TPictureJobs Jobs;
+  std::future<void> Rest;
+  std::optional<std::string> Verdict;  // Finish's, once given
+};
+
+TViewFirstLoad::TViewFirstLoad() : State(std::make_unique<TState>()) {}
+
+TViewFirstLoad::~TViewFirstLoad() {
+  if (State->Rest.valid()) State->Rest.wait();
+}
+
+void TViewFirstLoad::Finish() {
+  if (State->Rest.valid()) {
+    try {
+      State->Rest.get();
+      State->Jobs.ThrowFirstFailure();
+    } catch (const BookError& e) {
+      State->Verdict = State->Where + ": " + e.what();
+    } catch (const std::bad_alloc&) {
+      State->Verdict = State->Where + ": " + State->ImagesPart + ": not enough memory to load it";
+    }
+  }
+  if (State->Verdict) throw BookError(*State->Verdict);
+}
+
+std::unique_ptr<TViewFirstLoad> LoadBookForView(TBook& book, int page) {
+  TBookOrigin origin = OpenBookSource();
+  if (!origin.File) {
+    book.Clear();
+    throw BookError("no book: " + origin.Where);
+  }
+  auto load = std::unique_ptr<TViewFirstLoad>(new TViewFirstLoad);
+  TViewFirstLoad::TState& state = *load->State;
+  state.Where = origin.Where;
+  const TLoadLimits limits;
+  try {
+    LoadInto(book, std::move(origin.File), {}, limits, &state.Jobs);
+    state.ImagesPart = AtOffset("images chunk", TBookHeader::RawSize);
+    try {
+      state.Jobs.Decode(ViewPictures(book, page, limits));
+      bool failed = false;
+      for (const TPictureJobs::TJob& job : state.Jobs.Jobs) failed = failed || job.Failure;
+      if (failed) {
+        // The verdict is the first damaged picture in the book's order.
+        state.Jobs.Decode(state.Jobs.Left());
+        state.Jobs.ThrowFirstFailure();
+      }
+    } catch (const std::bad_alloc&) {
+      throw BookError(state.ImagesPart + ": not enough memory to load it");
+    }
+  } catch (const BookError& e) {
+    book.Clear();
+    throw BookError(origin.Where + ": " + e.what());
+  }
+  state.Rest = std::async(std::launch::async, [&state, left = state.Jobs.Left()] {
+    state.Jobs.Decode(left);
+  });
+  return load;
+}
+
+void LoadBookFrom(TBook& book, std::unique_ptr<TFile> source,
+                  const std::function<void()>& onHeaderRead, const TLoadLimits& limits) {
+  LoadInto(book, std::move(source), onHeaderRead, limits, nullptr);
 }
 
 void LoadBook(TBook& book, const std::function<void()>& onHeaderRead) {

@@ -69,6 +69,32 @@ struct TLoadLimits {
 // first chunk is read; book.Header is valid then.
 void LoadBook(TBook& book, const std::function<void()>& onHeaderRead);
 
+// For a caller that shows one view and shows or writes nothing until the
+// whole book is known to be good (quillet-render): LoadBook's work and
+// verdicts, except that of the pictures only those the view of page needs
+// are decoded before it returns (the pictures named by that page and the
+// pages either side of it, the page background and the page-number
+// digits); the rest go on decoding on the machine's cores. Finish waits for
+// them and throws the BookError LoadBook would have thrown for the book.
+// Until Finish returns, only that view may be drawn (the other pictures are
+// still empty, and being written), and the book must be neither cleared nor
+// destroyed; the destructor waits for the decoding to end.
+class TViewFirstLoad {
+ public:
+  ~TViewFirstLoad();
+  TViewFirstLoad(const TViewFirstLoad&) = delete;
+  TViewFirstLoad& operator=(const TViewFirstLoad&) = delete;
+  void Finish();
+
+ private:
+  friend std::unique_ptr<TViewFirstLoad> LoadBookForView(TBook& book, int page);
+  TViewFirstLoad();
+  struct TState;
+  std::unique_ptr<TState> State;
+};
+// Throws BookError as LoadBook does, for everything found before it returns.
+std::unique_ptr<TViewFirstLoad> LoadBookForView(TBook& book, int page);
+
 // The same from a given source stream (tests, tools, the fuzz target). The
 // stream becomes the book's Source; a failed load drops it with the rest.
 void LoadBookFrom(TBook& book, std::unique_ptr<TFile> source,

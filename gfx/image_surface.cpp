@@ -21,31 +21,32 @@ TXif::TStoredPicture TXif::ReadStoredHeader(TFile& stream) {
   // stream's sticky short-read flag, which an earlier record may have set.
   TStoredPicture p;
   p.Start = stream.Position();
-  const std::string where = " (picture at stream offset " + std::to_string(p.Start) + ")";
+  const auto where = [&] { return " (picture at stream offset " + std::to_string(p.Start) + ")"; };
   if (std::int64_t{stream.Size()} - p.Start < 12)
-    throw BookError("picture header ends early" + where);
+    throw BookError("picture header ends early" + where());
   p.PackedLength = ReadU32(stream);
   p.Width = ReadI32(stream);
   p.Height = ReadI32(stream);
   if (p.Width < 0 || p.Height < 0 || p.Width > kMaxPictureSide || p.Height > kMaxPictureSide ||
       std::int64_t{p.Width} * p.Height > kMaxPicturePixels)
     throw BookError("picture size " + std::to_string(p.Width) + " x " + std::to_string(p.Height) +
-                    " is out of range" + where);
+                    " is out of range" + where());
   const std::int64_t left = std::int64_t{stream.Size()} - stream.Position();
   if (p.PackedLength > static_cast<std::uint64_t>(std::max<std::int64_t>(left, 0)))
     throw BookError("picture data of " + std::to_string(p.PackedLength) +
-                    " bytes runs past the end of its stream" + where);
+                    " bytes runs past the end of its stream" + where());
   return p;
 }
 
 std::size_t TXif::DecodeStored(const TStoredPicture& p, const std::uint8_t* packed) {
-  // Decompress before resizing, so that a damaged picture leaves the view
-  // as it was.
   // The block should be exactly width x height x 4 bytes. A little more is
   // tolerated (and cut off below), but a tiny picture must not be allowed to
   // inflate to the general chunk limit: thousands of those would stall the
   // load for minutes.
   const std::size_t expected = static_cast<std::size_t>(p.Width) * p.Height * 4;
+  if (Width == 0 && Height == 0) return DecodeStoredInPlace(p, packed, expected);
+  // Decompress before resizing, so that a damaged picture leaves the view
+  // as it was.
   std::vector<std::uint8_t> pixels;
   try {
     pixels = DecompressBuffer(packed, p.PackedLength, expected, expected + kPictureSlackBytes);
@@ -60,6 +61,26 @@ std::size_t TXif::DecodeStored(const TStoredPicture& p, const std::uint8_t* pack
   if (n) std::memcpy(Bits, pixels.data(), n);
   if (n < bytes) std::memset(Bits + n, 0, bytes - n);
   return pixels.size();
+}
+
+// An empty view (a book's picture being loaded) takes its size first and
+// the pixels straight into its block; a damaged picture leaves it empty
+// again, as it was.
+std::size_t TXif::DecodeStoredInPlace(const TStoredPicture& p, const std::uint8_t* packed,
+                                      std::size_t expected) {
+  const bool device = HasDevice();
+  SetSize(p.Width, p.Height, device);
+  std::size_t produced = 0;
+  try {
+    produced = DecompressInto(packed, p.PackedLength, Bits, expected, expected + kPictureSlackBytes);
+  } catch (const BookError& e) {
+    SetSize(0, 0, device);
+    throw BookError(std::string(e.what()) + " (picture at stream offset " +
+                    std::to_string(p.Start) + ")");
+  }
+  NoteWritten(0, 0, Width, Height);
+  if (produced < expected) std::memset(Bits + produced, 0, expected - produced);
+  return produced;
 }
 
 std::size_t TXif::LoadFromStream(TFile& stream) {

@@ -69,4 +69,8 @@ class TXif : public tview {
   // with 16.16 steps. A new width or height of 0 or less, or an empty source,
   // gives an empty 0 x 0 picture.
   std::unique_ptr<TXif> Zoom(int newWidth, int newHeight) const;
+
+ private:
+  std::size_t DecodeStoredInPlace(const TStoredPicture& picture, const std::uint8_t* packed,
+                                  std::size_t expected);
 };

@@ -78,7 +78,11 @@ bool DeflateStrip(const unsigned char* data, std::size_t length, bool last,
 }  // namespace
 
 bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height) {
-  if (!pixels || width <= 0 || height <= 0 || width > (1 << 24) || height > (1 << 24)) return false;
+  return WritePngFile(path, EncodePng(pixels, width, height));
+}
+
+std::vector<unsigned char> EncodePng(const std::uint32_t* pixels, int width, int height) {
+  if (!pixels || width <= 0 || height <= 0 || width > (1 << 24) || height > (1 << 24)) return {};
   const std::size_t rowBytes = 1 + static_cast<std::size_t>(width) * 3;
   const std::size_t strips = (static_cast<std::size_t>(height) + kStripRows - 1) / kStripRows;
   std::vector<unsigned char> filtered(rowBytes * static_cast<std::size_t>(height));
@@ -93,7 +97,7 @@ bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, i
                            packed[s]);
   });
   for (char g : good)
-    if (!g) return false;
+    if (!g) return {};
 
   std::vector<unsigned char> idat = {0x78, 0x01};  // zlib: deflate, 32 KiB window, fastest
   for (const auto& p : packed) idat.insert(idat.end(), p.begin(), p.end());
@@ -108,7 +112,11 @@ bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, i
   PutChunk(file, "IHDR", header.data(), header.size());
   PutChunk(file, "IDAT", idat.data(), idat.size());
   PutChunk(file, "IEND", nullptr, 0);
+  return file;
+}
 
+bool WritePngFile(const std::string& path, const std::vector<unsigned char>& file) {
+  if (file.empty()) return false;
   bool ok = false;
   {
     std::unique_ptr<std::FILE, FileCloser> out(std::fopen(path.c_str(), "wb"));

@@ -96,6 +96,8 @@ std::string BooksKeyFor(const std::string& title, const std::string& edition) {
   return "Books\\" + CleanKeyName(title) + "\\" + CleanKeyName(edition);
 }
 
+void SetSettingsThrowaway() { settingsdb::StopSyncing(); }
+
 std::string BooksKey(const TBook& book) {
   return BooksKeyFor(book.Header.Title, book.Header.Edition);
 }

@@ -27,6 +27,11 @@ std::string ReadSetting(const std::string& subKey, const std::string& valueName)
 void WriteSetting(const std::string& subKey, const std::string& valueName,
                   const std::string& text);
 
+// For a store made for one run and thrown away after it (a tool's scratch
+// settings): from now on, writes in this process no longer wait for the
+// disk. Never for a user's own store.
+void SetSettingsThrowaway();
+
 // "Books\" + cleaned title + "\" + cleaned edition, each cleaned on its own.
 std::string BooksKey(const TBook& book);
 std::string BooksKeyFor(const std::string& title, const std::string& edition);

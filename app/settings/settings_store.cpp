@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -61,6 +62,8 @@ Outcome FromCode(int rc) {
                                                                    : Outcome::Failed;
 }
 
+std::atomic<bool> Unsynced{false};
+
 Outcome Open(const std::string& file, bool create, Db& db) {
   sqlite3* raw = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
@@ -69,7 +72,8 @@ Outcome Open(const std::string& file, bool create, Db& db) {
   if (rc != SQLITE_OK) return FromCode(rc);
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, BusyTimeoutMs);
-  return FromCode(sqlite3_exec(raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr));
+  return FromCode(sqlite3_exec(raw, Unsynced ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=FULL",
+                               nullptr, nullptr, nullptr));
 }
 
 Outcome Exec(sqlite3* db, const char* sql) {
@@ -242,6 +246,8 @@ bool Exists(const std::string& name) {
 }
 
 }  // namespace
+
+void StopSyncing() { Unsynced = true; }
 
 std::string MoveAside(const std::string& file) {
   if (!Exists(file)) return "";

@@ -18,6 +18,10 @@ bool ReadValue(const std::string& file, const std::string& keyPath, const std::s
 bool WriteValue(const std::string& file, const std::string& keyPath, const std::string& name,
                 const std::string& value);
 
+// From now on, stores opened by this process are written without waiting
+// for the disk (SQLite's synchronous OFF): for a throwaway store only.
+void StopSyncing();
+
 // Renames a damaged database (and its journal or log files) to
 // file + ".damaged-N" with the first N not in use. Returns the new name of
 // the main file, or "" when nothing was moved.

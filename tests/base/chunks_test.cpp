@@ -2,6 +2,7 @@
 // what damaged data does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/book_error.h"
@@ -137,6 +138,56 @@ TEST(Decompress, BombBeyondTheDefaultLimitIsRefused) {
   EXPECT_NE(error.find("beyond the limit of " + std::to_string(MaxDecompressedSize)),
             std::string::npos)
       << error;
+}
+
+// Decoding into the caller's block gives DecompressBuffer's verdict, word
+// for word, and its bytes up to the room given; the rest is only counted.
+TEST(Decompress, IntoABlockGivesTheSameBytesAndVerdicts) {
+  const std::vector<uint8_t> data = Pattern(20000);
+  const std::vector<uint8_t> packed = CompressBuffer(data);
+  std::vector<uint8_t> flipped = packed;
+  for (size_t i = packed.size() / 2; i < packed.size() / 2 + 8; ++i) flipped[i] ^= 0x5A;
+  const std::vector<uint8_t> truncated(packed.begin(), packed.begin() + packed.size() / 2);
+  const std::vector<uint8_t> empty = CompressBuffer(std::vector<uint8_t>{});
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>& stream;
+    size_t room, limit;
+  };
+  const Case cases[] = {
+      {"exact room", packed, data.size(), data.size() + 100},
+      {"room short of the data", packed, 12345, data.size()},
+      {"no room", packed, 0, MaxDecompressedSize},
+      {"room past the data", packed, data.size() + 999, MaxDecompressedSize},
+      {"data past the limit", packed, 1000, data.size() - 1},
+      {"room past the limit", packed, data.size(), 5000},
+      {"empty stream", empty, 16, 16},
+      {"damaged", flipped, data.size(), data.size()},
+      {"truncated", truncated, data.size(), data.size()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string plainError, intoError;
+    std::vector<uint8_t> plain;
+    try {
+      plain = DecompressBuffer(c.stream.data(), c.stream.size(), c.room, c.limit);
+    } catch (const BookError& e) {
+      plainError = e.what();
+    }
+    std::vector<uint8_t> block(c.room + 1, 0xEE);
+    size_t produced = 0;
+    try {
+      produced = DecompressInto(c.stream.data(), c.stream.size(), block.data(), c.room, c.limit);
+    } catch (const BookError& e) {
+      intoError = e.what();
+    }
+    EXPECT_EQ(intoError, plainError);
+    if (!plainError.empty()) continue;
+    EXPECT_EQ(produced, plain.size());
+    const size_t kept = std::min(c.room, plain.size());
+    EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + kept, block.begin()));
+    EXPECT_EQ(block[std::min(c.room, c.limit)], 0xEE) << "written past the room";
+  }
 }
 
 TEST(Chunk, ReadChunkReplacesTargetAndLeavesSourceAfterTheChunk) {

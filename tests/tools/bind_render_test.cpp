@@ -249,6 +249,54 @@ TEST_F(BindRenderTest, ADamagedPictureIsRefusedWithTheLoadersWordsOnAnyNumberOfT
   EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));
 }
 
+// One view is drawn while the rest of the book's pictures are still being
+// decoded: a damaged picture that only a later page shows still refuses the
+// book, with the loader's words and no file, and it is named even when a
+// picture of the view drawn, later in the book, is damaged too, or the
+// styles chunk after the pictures.
+TEST_F(BindRenderTest, APictureOutsideTheViewStillRefusesTheBook) {
+  enum { kOutsideOnly, kViewToo, kStylesToo };
+  for (const int variant : {kOutsideOnly, kViewToo, kStylesToo}) {
+    SCOPED_TRACE(variant);
+    const bool viewDamaged = variant == kViewToo;
+    BookSpec spec = MakeSmallBook(8);
+    ImageSpec late = ImageSpec::Solid(30, 12, 0x00336699, 10);
+    spec.Images.insert(spec.Images.begin() + 11, late);  // 11: only page 7 shows it
+    ImageSpec cover = ImageSpec::Solid(25, 12, 0x00996633, 10);
+    spec.Images.push_back(cover);  // 12: only page 0 shows it
+    spec.Pages[7].Lines.push_back(ImageLine(spec, {11}, 6));
+    spec.Pages[0].Lines.push_back(ImageLine(spec, {12}, 6));
+    for (std::size_t i : {std::size_t{11}, std::size_t{12}}) {
+      if (i == 12 && !viewDamaged) continue;
+      std::vector<std::uint8_t> record = EncodeImageRecord(spec.Images[i]);
+      record[record.size() - 12] ^= 0x55;  // inside the picture's bzip2 stream
+      std::promise<std::vector<std::uint8_t>> made;
+      made.set_value(record);
+      spec.Images[i].Encoded = made.get_future().share();
+    }
+    std::vector<std::uint8_t> bytes = WriteBook(spec);
+    if (variant == kStylesToo) bytes[bytes.size() - 12] ^= 0x55;  // the styles chunk ends the book
+    WriteBytes(Path("late.book"), bytes);
+    std::string expected;
+    try {
+      TBook book;
+      LoadBookFrom(book, std::make_unique<TMemFile>(bytes), {});
+    } catch (const BookError& e) {
+      expected = e.what();
+    }
+    ASSERT_EQ(expected.rfind("picture 11 (", 0), 0u) << expected;
+    for (const char* threads : {"1", "16"}) {
+      const TRun run = tooltest::Run({"/usr/bin/env", "QUILLET_THREADS=" + std::string(threads),
+                                      Tool("quillet-render"), "late.book", "--page", "0", "-o", "out.png"},
+                                     Dir);
+      EXPECT_EQ(run.Status, 1) << threads << " threads";
+      EXPECT_EQ(run.Output, "quillet-render: late.book: " + expected + "\n") << threads << " threads";
+      EXPECT_FALSE(std::filesystem::exists(Path("out.png"))) << threads << " threads";
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));
+}
+
 // The same view gives the same file whatever the number of threads that
 // decoded the pictures and deflated the strips.
 TEST_F(BindRenderTest, TheSameViewGivesTheSameFileOnAnyNumberOfThreads) {

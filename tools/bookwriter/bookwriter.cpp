@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -112,9 +113,12 @@ std::vector<uint8_t> CompressBuffer(const std::vector<uint8_t>& data, int blockS
   return CompressBuffer(data.data(), data.size(), blockSize);
 }
 
-std::vector<uint8_t> CompressStream(const uint8_t* data, size_t length, const StreamOptions& o) {
+namespace {
+
+std::vector<uint8_t> CompressPieces(const uint8_t* data, size_t length, const StreamOptions& o,
+                                    size_t pieceLimit) {
   const int level = o.Level > 0 ? o.Level : DefaultBlockSize;
-  const size_t piece = Bz2OneBlockInput(level);
+  const size_t piece = std::clamp<size_t>(pieceLimit, 1, Bz2OneBlockInput(level));
   if (!o.Split || length <= piece) return CompressBuffer(data, length, level);
   std::vector<std::vector<uint8_t>> pieces((length + piece - 1) / piece);
   ParallelFor(pieces.size(), [&](size_t i) {
@@ -122,6 +126,12 @@ std::vector<uint8_t> CompressStream(const uint8_t* data, size_t length, const St
     pieces[i] = CompressBuffer(data + from, std::min(piece, length - from), level);
   });
   return JoinBz2Streams(pieces);
+}
+
+}  // namespace
+
+std::vector<uint8_t> CompressStream(const uint8_t* data, size_t length, const StreamOptions& o) {
+  return CompressPieces(data, length, o, SIZE_MAX);
 }
 
 // ---- Records -----------------------------------------------------------------
@@ -264,7 +274,13 @@ std::vector<uint8_t> WriteBook(const BookSpec& book, BookOffsets* offsets,
   BookOffsets where;
   std::vector<uint8_t> out = EncodeHeader(book.Header);
   where.Images = out.size();
-  Append(out, MakeChunk(EncodeImages(book.Images, streams), streams));
+  {
+    const std::vector<uint8_t> images = EncodeImages(book.Images, streams);
+    const size_t piece = streams.ChunkPiece ? streams.ChunkPiece : SIZE_MAX;
+    const std::vector<uint8_t> packed = CompressPieces(images.data(), images.size(), streams, piece);
+    PutU32(out, static_cast<uint32_t>(packed.size()));
+    Append(out, packed);
+  }
   where.Anchors = out.size();
   Append(out, MakeChunk(EncodeAnchors(book.Anchors), streams));
 

@@ -185,12 +185,20 @@ BookSpec MakeSmallBook(int pageCount = 3);
 // and joined into one stream (which readers can also decode block by
 // block); a smaller Level makes smaller blocks, which decode with less
 // memory and so faster.
+//
+// ChunkPiece, when split, cuts the images chunk finer: into blocks of that
+// many input bytes. The chunk holds pictures that are compressed already,
+// which bzip2 decodes at only some 15 MB a second, and a reader decodes a
+// long chunk's blocks on all its cores: a few dozen small blocks keep every
+// core busy where a dozen full ones leave most waiting on the last.
 struct StreamOptions {
   int Level = 0;       // bzip2 block size, 1..9 (x 100,000 bytes); 0 the default
   bool Split = false;
+  size_t ChunkPiece = 0;  // 0: whole blocks
 };
-// What the book compiler writes: block size 1, split.
-inline constexpr StreamOptions CompilerStreams{1, true};
+// What the book compiler writes: block size 1, split, the images chunk in
+// blocks of 24,000 bytes.
+inline constexpr StreamOptions CompilerStreams{1, true, 24000};
 
 // One bzip2 stream of data as the options say.
 std::vector<uint8_t> CompressStream(const uint8_t* data, size_t length, const StreamOptions& o);

@@ -35,10 +35,14 @@ const char* const kUsage =
     "Exit status: 0 written, 1 the book cannot be opened or a file cannot be\n"
     "written, 2 bad usage (including a page the book does not have).\n";
 
-bool Write(const std::string& path, const TRenderedView& v) {
-  if (WritePng(path, v.Pixels.data(), v.Width, v.Height)) return true;
+bool WriteFile(const std::string& path, const std::vector<unsigned char>& png) {
+  if (WritePngFile(path, png)) return true;
   std::cerr << kName << ": cannot write " << path << "\n";
   return false;
+}
+
+bool Write(const std::string& path, const TRenderedView& v) {
+  return WriteFile(path, EncodePng(v.Pixels.data(), v.Width, v.Height));
 }
 
 }  // namespace
@@ -95,14 +99,20 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 512 * 1024);
   }
   try {
+    // One view is drawn while the book's other pictures are still being
+    // decoded and checked; nothing is written before they all are.
     TBookRenderer renderer(book, page >= 0 ? static_cast<int>(std::min<long>(page, INT32_MAX)) : 0,
-                           oneView ? std::size_t{16} << 20 : 0);
+                           oneView ? std::size_t{16} << 20 : 0, oneView);
     if (page >= renderer.PageCount())
       return UsageError(kName, "the book has no page " + std::to_string(page) + " (pages 0.." +
                                    std::to_string(renderer.PageCount() - 1) + ")", kUsage);
     bool ok = true;
-    if (page >= 0) ok = Write(output.empty() ? "page-" + std::to_string(page) + ".png" : output,
-                              renderer.Render(static_cast<int>(page)));
+    if (page >= 0) {
+      const TRenderedView view = renderer.Render(static_cast<int>(page));
+      const std::vector<unsigned char> png = EncodePng(view.Pixels.data(), view.Width, view.Height);
+      renderer.CheckWholeBook();
+      ok = WriteFile(output.empty() ? "page-" + std::to_string(page) + ".png" : output, png);
+    }
     // Views are written as they are drawn, encoded on the other cores; only
     // a contact sheet needs them all at once.
     std::vector<TRenderedView> views;

@@ -1,9 +1,11 @@
 #include "tools/render/render.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -30,7 +32,8 @@ std::string TRenderedView::Name() const {
   return text;
 }
 
-TBookRenderer::TBookRenderer(const std::string& bookPath, int firstPage, std::size_t warmHeap) {
+TBookRenderer::TBookRenderer(const std::string& bookPath, int firstPage, std::size_t warmHeap,
+                             bool viewFirst) {
   // In TMPDIR when it is set (else /tmp).
   std::error_code ec;
   const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
@@ -41,7 +44,7 @@ TBookRenderer::TBookRenderer(const std::string& bookPath, int firstPage, std::si
   // A constructor that throws runs no destructor: what it made so far
   // (the scratch folder above all) is undone here.
   try {
-    Start(bookPath, firstPage, warmHeap);
+    Start(bookPath, firstPage, warmHeap, viewFirst);
   } catch (...) {
     Shutdown();
     throw;
@@ -57,18 +60,29 @@ int ViewStartOf(const TBook& book, int page) {
   return page;
 }
 
-// Touches bytes of fresh heap, one write a page, and gives them back to the
-// heap (not to the system: the caller's malloc keeps its top).
+// Maps bytes of fresh heap in and gives them back to the heap (not to the
+// system: the caller's malloc keeps its top). One call has the kernel fill
+// the pages, without a fault for each; a kernel that does not know it gets
+// one write a page.
 void WarmHeap(std::size_t bytes) {
   if (bytes == 0) return;
   std::unique_ptr<volatile char[]> block(new (std::nothrow) volatile char[bytes]);
   if (!block) return;
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(block.get());
+  const std::uintptr_t first = (start + page - 1) / page * page, last = (start + bytes) / page * page;
+#ifdef MADV_POPULATE_WRITE
+  if (last > first &&
+      madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE) == 0)
+    return;
+#endif
   for (std::size_t at = 0; at < bytes; at += 4096) block[at] = 0;
 }
 
 }  // namespace
 
-void TBookRenderer::Start(const std::string& bookPath, int firstPage, std::size_t warmHeap) {
+void TBookRenderer::Start(const std::string& bookPath, int firstPage, std::size_t warmHeap,
+                          bool viewFirst) {
   for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
     const char* old = std::getenv(name);
     SavedEnv.push_back({name, {old ? old : "", old != nullptr}});
@@ -92,7 +106,8 @@ void TBookRenderer::Start(const std::string& bookPath, int firstPage, std::size_
     std::future<void> load = std::async(std::launch::async, [&] {
       try {
         // No information box: nothing is on screen to show it over.
-        LoadBook(*book, {});
+        if (viewFirst) Pending = LoadBookForView(*book, firstPage);
+        else LoadBook(*book, {});
       } catch (const std::exception& e) {
         failure = *e.what() ? e.what() : "the book cannot be opened";
       }
@@ -101,6 +116,7 @@ void TBookRenderer::Start(const std::string& bookPath, int firstPage, std::size_
       DecodeInterfacePictures();
       DefaultFont();
     });
+    SetSettingsThrowaway();  // the scratch store goes when the process does
     WriteSetting("Setup", "FirstLaunch", "True");  // no greeting
     WarmHeap(warmHeap);
     setup.get();
@@ -113,6 +129,8 @@ void TBookRenderer::Start(const std::string& bookPath, int firstPage, std::size_
   Reader = std::make_unique<TQuillet>(std::move(book));
   Reader->Create();
   if (!Reader->BookUsable()) {
+    CheckWholeBook();  // a damaged picture is the loader's verdict, found first
+    Pending.reset();
     const std::string why = Reader->Unusable;
     Reader.reset();
     ClearBookOverride();
@@ -124,7 +142,17 @@ void TBookRenderer::Start(const std::string& bookPath, int firstPage, std::size_
 
 TBookRenderer::~TBookRenderer() { Shutdown(); }
 
+void TBookRenderer::CheckWholeBook() {
+  if (!Pending) return;
+  try {
+    Pending->Finish();
+  } catch (const std::exception& e) {
+    throw std::runtime_error(*e.what() ? e.what() : "the book cannot be opened");
+  }
+}
+
 void TBookRenderer::Shutdown() {
+  Pending.reset();  // waits: the pictures being decoded belong to the reader's book
   if (Reader) {
     Reader->Stop();
     Reader->Destroy();

@@ -13,6 +13,7 @@
 #include <vector>
 
 class TQuillet;
+class TViewFirstLoad;
 
 struct TRenderedView {
   int FirstPage = 0;  // the page the view starts with
@@ -36,10 +37,20 @@ class TBookRenderer {
   // after, take memory that is already mapped: for a process that draws a
   // view or two and ends, where the heap's top is not given back (see
   // main_render.cpp).
-  explicit TBookRenderer(const std::string& bookPath, int firstPage = 0, std::size_t warmHeap = 0);
+  //
+  // viewFirst: for a caller that draws the first view only and writes it
+  // after CheckWholeBook: the constructor returns once that view's pictures
+  // are decoded and checked, the others still decoding on the other cores.
+  explicit TBookRenderer(const std::string& bookPath, int firstPage = 0, std::size_t warmHeap = 0,
+                         bool viewFirst = false);
   ~TBookRenderer();
   TBookRenderer(const TBookRenderer&) = delete;
   TBookRenderer& operator=(const TBookRenderer&) = delete;
+
+  // With viewFirst: waits until every picture of the book is decoded and
+  // throws std::runtime_error with the reason the constructor would have
+  // given for a book that cannot be opened. Does nothing otherwise.
+  void CheckWholeBook();
 
   int PageCount() const;
   // The first page of every view the reader can show, in order: each page
@@ -58,11 +69,12 @@ class TBookRenderer {
   [[noreturn]] void EndProcess(int status);
 
  private:
-  void Start(const std::string& bookPath, int firstPage, std::size_t warmHeap);
+  void Start(const std::string& bookPath, int firstPage, std::size_t warmHeap, bool viewFirst);
   void Shutdown();  // undoes everything the constructor did, the scratch folder included
 
   std::string Scratch;
   std::vector<std::pair<std::string, std::pair<std::string, bool>>> SavedEnv;
+  std::unique_ptr<TViewFirstLoad> Pending;  // pictures still decoding (viewFirst); before Reader
   std::unique_ptr<TQuillet> Reader;
 };
 
