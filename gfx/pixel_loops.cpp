@@ -341,6 +341,15 @@ void CopyRows(const std::uint32_t* source, std::ptrdiff_t sourceStep, std::uint3
     return;
   }
 #endif
+  if (count < 4) {
+    // Copies of a known size, made inline, instead of a call every row.
+    for (int r = 0; r < rows; ++r, source += sourceStep, target += targetStep) {
+      if (count == 3) std::memcpy(target, source, 12);
+      else if (count == 2) std::memcpy(target, source, 8);
+      else std::memcpy(target, source, 4);
+    }
+    return;
+  }
   for (int r = 0; r < rows; ++r, source += sourceStep, target += targetStep)
     CopyPixels(source, target, count);
 }
