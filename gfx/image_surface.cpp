@@ -9,6 +9,7 @@
 #include "base/book_error.h"
 #include "base/chunks.h"
 #include "gfx/pixel_loops.h"
+#include "gfx/underlay.h"
 
 namespace {
 // How far a stored picture's pixel block may run past its declared size.
@@ -94,6 +95,7 @@ std::size_t TXif::LoadFromStream(TFile& stream) {
 
 void TXif::LoadPixels(const std::uint8_t* packed, std::size_t length) {
   const std::vector<std::uint8_t> pixels = DecompressBuffer(packed, length, 0);
+  if (Underlay) Underlay->Overwritten({0, 0, Width, Height});
   const std::size_t bytes = static_cast<std::size_t>(Width) * Height * 4;
   const std::size_t n = std::min(bytes, pixels.size());
   if (n) std::memcpy(Bits, pixels.data(), n);
@@ -102,13 +104,14 @@ void TXif::LoadPixels(const std::uint8_t* packed, std::size_t length) {
 
 std::uint32_t TXif::PixelAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= Width || y >= Height) return 0;
+  if (Underlay && Underlay->Due(x, y)) return *Underlay->Under(x, y);
   return *PixelAddress(x, y);
 }
 
 void TXif::PutPixel(int x, int y, std::uint32_t value) {
   if (x < 0 || y < 0 || x >= Width || y >= Height) return;
   *PixelAddress(x, y) = value;
-  NoteWritten(x, y, x + 1, y + 1);
+  NoteOverwritten(x, y, x + 1, y + 1);
 }
 
 void TXif::FrameRect(int x1, int y1, int x2, int y2, std::uint32_t value) {
@@ -122,13 +125,13 @@ void TXif::FrameRect(int x1, int y1, int x2, int y2, std::uint32_t value) {
       const std::ptrdiff_t step = Stride / 4;
       for (int y = top; y <= bottom; ++y, p -= step) *p = value;
     }
-    NoteWritten(x, top, x + 1, bottom + 1);
+    NoteOverwritten(x, top, x + 1, bottom + 1);
   };
   auto row = [&](int y) {
     if (y < 0 || y >= Height) return;
     const int left = std::max(x1, 0), right = std::min(x2, Width - 1);
     if (right >= left) FillPixels(value, PixelAddress(left, y), right - left + 1);
-    NoteWritten(left, y, right + 1, y + 1);
+    NoteOverwritten(left, y, right + 1, y + 1);
   };
   column(x1);
   column(x2);
@@ -137,6 +140,7 @@ void TXif::FrameRect(int x1, int y1, int x2, int y2, std::uint32_t value) {
 }
 
 void TXif::Mirror() {
+  Settle();
   NoteWritten(0, 0, Width, Height);
   for (int y = 0; y < Height; ++y) MirrorRow(PixelAddress(0, y), Width);
 }

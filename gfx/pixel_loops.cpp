@@ -135,6 +135,53 @@ __attribute__((target("avx2"))) void KeyedRowsAvx2(const std::uint32_t* source,
   }
 }
 
+// The keyed copy over under, for every row of a rectangle at least four
+// words wide whose target shares no memory with either input; each row ends
+// with its last eight (or four) words done again, as KeyedRowsAvx2 does.
+__attribute__((target("avx2"), always_inline)) inline void KeyedOverEight(
+    const std::uint32_t* from, const std::uint32_t* under, std::uint32_t* to, __m256i k) {
+  const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+  const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_blendv_epi8(s, d, _mm256_cmpeq_epi32(s, k)));
+}
+
+__attribute__((target("avx2"), always_inline)) inline void KeyedOverFour(
+    const std::uint32_t* from, const std::uint32_t* under, std::uint32_t* to, __m128i k) {
+  const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_blendv_epi8(s, d, _mm_cmpeq_epi32(s, k)));
+}
+
+__attribute__((target("avx2"))) void KeyedOverRowsAvx2(const std::uint32_t* source,
+                                                       std::ptrdiff_t sourceStep,
+                                                       const std::uint32_t* under,
+                                                       std::ptrdiff_t underStep,
+                                                       std::uint32_t* target,
+                                                       std::ptrdiff_t targetStep, int count,
+                                                       int rows, std::uint32_t key) {
+  if (count < 8) {
+    const __m128i k = _mm_set1_epi32(static_cast<int>(key));
+    for (int r = 0; r < rows; ++r, source += sourceStep, under += underStep, target += targetStep) {
+      KeyedOverFour(source, under, target, k);
+      KeyedOverFour(source + count - 4, under + count - 4, target + count - 4, k);
+    }
+    return;
+  }
+  const __m256i k = _mm256_set1_epi32(static_cast<int>(key));
+  for (int r = 0; r < rows; ++r, source += sourceStep, under += underStep, target += targetStep) {
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+      KeyedOverEight(source + i, under + i, target + i, k);
+      KeyedOverEight(source + i + 8, under + i + 8, target + i + 8, k);
+    }
+    if (i + 8 <= count) {
+      KeyedOverEight(source + i, under + i, target + i, k);
+      i += 8;
+    }
+    if (i < count) KeyedOverEight(source + count - 8, under + count - 8, target + count - 8, k);
+  }
+}
+
 // Each colour byte of eight words at once, with no widening: a byte moved
 // to the top of its 16-bit lane and multiplied keeping the high half gives
 // byte * weight >> 8, the scalar form's truncated product. Words where keep
@@ -280,6 +327,33 @@ void CopyPixels(const std::uint32_t* source, std::uint32_t* target, int count) {
   if (count > 0) std::memmove(target, source, static_cast<std::size_t>(count) * 4);
 }
 
+void CopyRows(const std::uint32_t* source, std::ptrdiff_t sourceStep, std::uint32_t* target,
+              std::ptrdiff_t targetStep, int count, int rows) {
+  if (count <= 0) return;
+#if defined(__SSE2__)
+  // Up to sixteen words: four at a time, the last four once more (the rows
+  // are apart, so a word copied twice comes out the same).
+  if (count >= 4 && count <= 16) {
+    for (int r = 0; r < rows; ++r, source += sourceStep, target += targetStep) {
+      for (int i = 0; i + 4 < count; i += 4) Store(target + i, Load(source + i));
+      Store(target + count - 4, Load(source + count - 4));
+    }
+    return;
+  }
+#endif
+  if (count < 4) {
+    // Copies of a known size, made inline, instead of a call every row.
+    for (int r = 0; r < rows; ++r, source += sourceStep, target += targetStep) {
+      if (count == 3) std::memcpy(target, source, 12);
+      else if (count == 2) std::memcpy(target, source, 8);
+      else std::memcpy(target, source, 4);
+    }
+    return;
+  }
+  for (int r = 0; r < rows; ++r, source += sourceStep, target += targetStep)
+    CopyPixels(source, target, count);
+}
+
 void CopyPixelsKeyed(const std::uint32_t* source, std::uint32_t* target, int count,
                      std::uint32_t key) {
   int i = 0;
@@ -295,6 +369,24 @@ void CopyPixelsKeyed(const std::uint32_t* source, std::uint32_t* target, int cou
   }
 #endif
   for (; i < count; ++i) target[i] = KeyedWord(source[i], target[i], key);
+}
+
+void CopyPixelsKeyedOver(const std::uint32_t* source, const std::uint32_t* under,
+                         std::uint32_t* target, int count, std::uint32_t key) {
+  if (under == target) {
+    CopyPixelsKeyed(source, target, count, key);
+    return;
+  }
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i k = _mm_set1_epi32(static_cast<int>(key));
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = Load(source + i);
+    const __m128i d = Load(under + i);
+    Store(target + i, Select(_mm_cmpeq_epi32(s, k), d, s));
+  }
+#endif
+  for (; i < count; ++i) target[i] = KeyedWord(source[i], under[i], key);
 }
 
 // t == 0 would give the source a weight of 256; s * 256 still fits 16 bits
@@ -358,6 +450,29 @@ void CopyRowsKeyed(const std::uint32_t* source, std::ptrdiff_t sourceStep, std::
 #endif
   for (int r = 0; r < rows; ++r, source += sourceStep, target += targetStep)
     CopyPixelsKeyed(source, target, count, key);
+}
+
+void CopyRowsKeyedOver(const std::uint32_t* source, std::ptrdiff_t sourceStep,
+                       const std::uint32_t* under, std::ptrdiff_t underStep,
+                       std::uint32_t* target, std::ptrdiff_t targetStep, int count, int rows,
+                       std::uint32_t key) {
+  if (count <= 0 || rows <= 0) return;
+  if (under == target && underStep == targetStep) {
+    CopyRowsKeyed(source, sourceStep, target, targetStep, count, rows, key);
+    return;
+  }
+#if defined(QL_HAVE_AVX2_PATH)
+  if (kAvx2 && count >= 4) {
+    const WordSpan to = SpanOf(target, targetStep, count, rows);
+    if (Apart(to, SpanOf(source, sourceStep, count, rows)) &&
+        Apart(to, SpanOf(under, underStep, count, rows))) {
+      KeyedOverRowsAvx2(source, sourceStep, under, underStep, target, targetStep, count, rows, key);
+      return;
+    }
+  }
+#endif
+  for (int r = 0; r < rows; ++r, source += sourceStep, under += underStep, target += targetStep)
+    CopyPixelsKeyedOver(source, under, target, count, key);
 }
 
 void BlendRowsKeyedOver(const std::uint32_t* source, std::ptrdiff_t sourceStep,

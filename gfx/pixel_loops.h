@@ -12,6 +12,12 @@ void FillPixels(std::uint32_t value, std::uint32_t* target, int count);
 // target[0..count) = source[0..count). Overlapping runs are allowed.
 void CopyPixels(const std::uint32_t* source, std::uint32_t* target, int count);
 
+// CopyPixels on every row of a rectangle of `rows` rows of count words,
+// steps as CopyRowsKeyed; the rectangle's rows share no memory with the
+// source's. Narrow rows cost little more than their words.
+void CopyRows(const std::uint32_t* source, std::ptrdiff_t sourceStep, std::uint32_t* target,
+              std::ptrdiff_t targetStep, int count, int rows);
+
 // As CopyPixels, but a source word equal to key (all 32 bits, the spare top
 // byte included) leaves its target word alone.
 void CopyPixelsKeyed(const std::uint32_t* source, std::uint32_t* target, int count,
@@ -35,6 +41,17 @@ void BlendPixelsKeyedOver(const std::uint32_t* source, const std::uint32_t* unde
 // (a text picture's) then cost little more than their words.
 void CopyRowsKeyed(const std::uint32_t* source, std::ptrdiff_t sourceStep, std::uint32_t* target,
                    std::ptrdiff_t targetStep, int count, int rows, std::uint32_t key);
+
+// A keyed copy over a copy of under: target = source where the source word
+// differs from key, else under, in one pass. under may be target (that is
+// CopyPixelsKeyed).
+void CopyPixelsKeyedOver(const std::uint32_t* source, const std::uint32_t* under,
+                         std::uint32_t* target, int count, std::uint32_t key);
+// CopyPixelsKeyedOver on every row of a rectangle, steps as CopyRowsKeyed.
+void CopyRowsKeyedOver(const std::uint32_t* source, std::ptrdiff_t sourceStep,
+                       const std::uint32_t* under, std::ptrdiff_t underStep,
+                       std::uint32_t* target, std::ptrdiff_t targetStep, int count, int rows,
+                       std::uint32_t key);
 
 // BlendPixelsKeyedOver on every row of a rectangle of `rows` rows of count
 // words: each row of a run starts its step (in words, negative for rows

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "gfx/pixel_loops.h"
+#include "gfx/underlay.h"
 
 tview::tview(int width, int height, bool withDevice) { SetSize(width, height, withDevice); }
 
@@ -47,6 +48,7 @@ void tview::SetSize(int width, int height, bool withDevice) {
 }
 
 void tview::Release() {
+  if (Underlay) Underlay->Forget();
   if (DC) {
     plat::GdiFlush();
     plat::SelectObject(DC, OldBitmap);
@@ -67,6 +69,15 @@ std::uint32_t* tview::PixelAddress(int x, int y) const {
                                           std::ptrdiff_t{Height - 1 - y} * Stride);
 }
 
+void tview::NoteOverwritten(int left, int top, int right, int bottom) const {
+  NoteWritten(left, top, right, bottom);
+  if (Underlay) Underlay->Overwritten({left, top, right, bottom});
+}
+
+void tview::Settle() const {
+  if (Underlay) Underlay->Settle({0, 0, Width, Height});
+}
+
 void tview::Seek(int x, int y) { Cursor = reinterpret_cast<std::uint8_t*>(PixelAddress(x, y)); }
 
 void tview::NextRow() { Cursor -= Stride; }
@@ -80,14 +91,14 @@ void tview::FillRect(int x1, int y1, int x2, int y2, std::uint32_t colour) {
   y2 = std::min(y2, Height - 1);
   if (x2 < x1 || y2 < y1) return;
   const int n = x2 - x1 + 1;
-  NoteWritten(x1, y1, x2 + 1, y2 + 1);
+  NoteOverwritten(x1, y1, x2 + 1, y2 + 1);
   std::uint32_t* row = PixelAddress(x1, y1);
   const std::ptrdiff_t step = Stride / 4;
   for (int y = y1; y <= y2; ++y, row -= step) FillPixels(colour, row, n);
 }
 
 void tview::Clear(std::uint32_t colour) {
-  NoteWritten(0, 0, Width, Height);
+  NoteOverwritten(0, 0, Width, Height);
   FillPixels(colour, reinterpret_cast<std::uint32_t*>(Bits), Width * Height);
 }
 
@@ -121,17 +132,47 @@ Span ClipCopy(const tview& source, const tview& target, int tx, int ty, int w, i
   return s;
 }
 
-// Runs one row loop over every row of the clipped rectangle. The loop is a
-// template parameter, so the choice of operation is made once per call.
-template <typename RowLoop>
-void ForEachRow(const tview& source, tview& target, const Span& s, RowLoop loop) {
+// A source's due pixels in the span are put right before they are read.
+void SettleSource(const tview& source, const Span& s) {
+  if (source.Underlay) source.Underlay->Settle({s.sx, s.sy, s.sx + s.w, s.sy + s.h});
+}
+
+// Runs a rectangle loop over the clipped rectangle, drawing over what lies
+// under it: loop(from, fromStep, under, underStep, to, toStep, count, rows),
+// steps in words (negative: both views keep their rows bottom-up), under
+// the target's own pixels, or its background's where its underlay has them
+// due. The loop is a template parameter, so the choice of operation is made
+// once per call.
+template <typename RectLoop>
+void DrawOver(const tview& source, tview& target, const Span& s, RectLoop loop) {
   if (s.w <= 0 || s.h <= 0) return;
+  SettleSource(source, s);
   target.NoteWritten(s.tx, s.ty, s.tx + s.w, s.ty + s.h);
   const std::uint32_t* from = source.PixelAddress(s.sx, s.sy);
   std::uint32_t* to = target.PixelAddress(s.tx, s.ty);
-  const std::ptrdiff_t fromStep = source.Stride / 4;
-  const std::ptrdiff_t toStep = target.Stride / 4;
-  for (int row = 0; row < s.h; ++row, from -= fromStep, to -= toStep) loop(from, to, s.w);
+  const std::ptrdiff_t fromStep = -(source.Stride / 4), toStep = -(target.Stride / 4);
+  TUnderlay* under = target.Underlay;
+  const plat::Rect r{s.tx, s.ty, s.tx + s.w, s.ty + s.h};
+  if (under && under->Holds(r)) {
+    loop(from, fromStep, under->Under(s.tx, s.ty), under->UnderStep(), to, toStep, s.w, s.h);
+    under->Overwritten(r);
+    return;
+  }
+  const std::vector<plat::Rect>* due = under ? &under->DueIn(r) : nullptr;
+  std::int64_t dueArea = 0;
+  if (due)
+    for (const plat::Rect& d : *due) dueArea += std::int64_t{d.right - d.left} * (d.bottom - d.top);
+  // Where nothing is due the loop draws over the target's own pixels; the
+  // due parts are then drawn again over the background's (the loops'
+  // results depend on the under pixels, not on what the target held).
+  if (dueArea < std::int64_t{s.w} * s.h) loop(from, fromStep, to, toStep, to, toStep, s.w, s.h);
+  if (!due || due->empty()) return;
+  for (const plat::Rect& d : *due) {
+    const int dx = d.left - s.tx, dy = d.top - s.ty;
+    loop(from + dx + dy * fromStep, fromStep, under->Under(d.left, d.top), under->UnderStep(),
+         to + dx + dy * toStep, toStep, d.right - d.left, d.bottom - d.top);
+  }
+  under->Overwritten(r);
 }
 
 }  // namespace
@@ -150,18 +191,24 @@ void tview::BlendTo(tview& target, int x, int y, std::uint32_t key,
 }
 
 void tview::CopyRect(tview& target, int tx, int ty, int w, int h, int sx, int sy) const {
-  ForEachRow(*this, target, ClipCopy(*this, target, tx, ty, w, h, sx, sy),
-             [](const std::uint32_t* from, std::uint32_t* to, int n) { CopyPixels(from, to, n); });
+  const Span s = ClipCopy(*this, target, tx, ty, w, h, sx, sy);
+  if (s.w <= 0 || s.h <= 0) return;
+  SettleSource(*this, s);
+  target.NoteOverwritten(s.tx, s.ty, s.tx + s.w, s.ty + s.h);
+  const std::uint32_t* from = PixelAddress(s.sx, s.sy);
+  std::uint32_t* to = target.PixelAddress(s.tx, s.ty);
+  const std::ptrdiff_t fromStep = Stride / 4, toStep = target.Stride / 4;
+  for (int row = 0; row < s.h; ++row, from -= fromStep, to -= toStep) CopyPixels(from, to, s.w);
 }
 
 void tview::CopyRectKeyed(tview& target, int tx, int ty, int w, int h, int sx, int sy,
                           std::uint32_t key) const {
-  const Span s = ClipCopy(*this, target, tx, ty, w, h, sx, sy);
-  if (s.w <= 0 || s.h <= 0) return;
-  target.NoteWritten(s.tx, s.ty, s.tx + s.w, s.ty + s.h);
-  // Both views keep their rows bottom-up: one stride back per row.
-  CopyRowsKeyed(PixelAddress(s.sx, s.sy), -(Stride / 4), target.PixelAddress(s.tx, s.ty),
-                -(target.Stride / 4), s.w, s.h, key);
+  DrawOver(*this, target, ClipCopy(*this, target, tx, ty, w, h, sx, sy),
+           [key](const std::uint32_t* from, std::ptrdiff_t fromStep, const std::uint32_t* under,
+                 std::ptrdiff_t underStep, std::uint32_t* to, std::ptrdiff_t toStep, int n,
+                 int rows) {
+             CopyRowsKeyedOver(from, fromStep, under, underStep, to, toStep, n, rows, key);
+           });
 }
 
 void tview::BlendRect(tview& target, int tx, int ty, int w, int h, int sx, int sy,
@@ -171,10 +218,13 @@ void tview::BlendRect(tview& target, int tx, int ty, int w, int h, int sx, int s
     CopyRectKeyed(target, tx, ty, w, h, sx, sy, key);
     return;
   }
-  ForEachRow(*this, target, ClipCopy(*this, target, tx, ty, w, h, sx, sy),
-             [key, transparency](const std::uint32_t* from, std::uint32_t* to, int n) {
-               BlendPixelsKeyed(from, to, n, key, transparency);
-             });
+  DrawOver(*this, target, ClipCopy(*this, target, tx, ty, w, h, sx, sy),
+           [key, transparency](const std::uint32_t* from, std::ptrdiff_t fromStep,
+                               const std::uint32_t* under, std::ptrdiff_t underStep,
+                               std::uint32_t* to, std::ptrdiff_t toStep, int n, int rows) {
+             BlendRowsKeyedOver(from, fromStep, under, underStep, to, toStep, n, rows, key,
+                                transparency);
+           });
 }
 
 void tview::CopyFrom(const tview& source, int x, int y) {
@@ -182,6 +232,7 @@ void tview::CopyFrom(const tview& source, int x, int y) {
 }
 
 void tview::Draw(plat::HDC target, int x, int y) const {
+  Settle();
   if (DC) {
     plat::GdiFlush();
     plat::BitBlt(target, x, y, Width, Height, DC, 0, 0, plat::SRCCOPY);

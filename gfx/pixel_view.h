@@ -18,6 +18,8 @@
 
 #include "platform/api.h"
 
+class TUnderlay;
+
 class tview {
  public:
   plat::HBITMAP Bitmap = nullptr;    // the section; none for plain memory
@@ -32,6 +34,10 @@ class tview {
   // rectangle it wrote (right and bottom excluded) to *Touched; drawing
   // through DC is not seen here (plat::TrackDrawing is for that).
   std::vector<plat::Rect>* Touched = nullptr;
+  // While set (TUnderlay::Begin to End), pixels it holds due read as its
+  // background's: the operations below draw over those, copy from them and
+  // overwrite them accordingly.
+  TUnderlay* Underlay = nullptr;
 
   tview() = default;
   tview(int width, int height, bool withDevice);
@@ -92,6 +98,13 @@ class tview {
     }
     Touched->push_back({left, top, right, bottom});
   }
+
+  // NoteWritten for a rectangle written whole, whatever lay under it: no
+  // pixel of it stays due in the underlay.
+  void NoteOverwritten(int left, int top, int right, int bottom) const;
+  // Puts the underlay's due pixels of the whole view right (none attached:
+  // nothing), before the pixels are read past the view's operations.
+  void Settle() const;
 
   // Largest block a view may have (pixels): 2^28, 1 GiB of pixel memory.
   static constexpr std::int64_t kMaxViewPixels = std::int64_t{1} << 28;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "gfx/pixel_loops.h"
+#include "gfx/underlay.h"
 
 namespace {
 
@@ -109,8 +110,17 @@ int TSurface::Ascent() {
   return tm.ascent;
 }
 
+void TSurface::SettleUnderText(int x, int y, const char* text, int length,
+                               const std::int32_t* advances) {
+  if (!View->Underlay) return;
+  plat::Rect box;
+  if (plat::TextInkBox(DC(), x, y, text, length, advances, &box)) View->Underlay->Settle(box);
+  else View->Settle();  // no box to go by: everything
+}
+
 void TSurface::TextOut(const std::string& text, int x, int y) {
   if (text.empty()) return;
+  SettleUnderText(x, y, text.data(), static_cast<int>(text.size()), nullptr);
   plat::TextOutA(DC(), x, y, text.data(), static_cast<int>(text.size()));
 }
 
@@ -168,7 +178,9 @@ void FillTriangle(tview& view, int apexX, int apexY, int leftX, int rightX, int 
     const std::int64_t n = static_cast<std::int64_t>(std::nearbyint(right - left));
     const std::int64_t from = std::max<std::int64_t>(x, 0);
     const std::int64_t to = std::min<std::int64_t>(x + n, view.Width);
-    if (to > from)
-      FillPixels(value, view.PixelAddress(static_cast<int>(from), y), static_cast<int>(to - from));
+    if (to <= from) continue;
+    FillPixels(value, view.PixelAddress(static_cast<int>(from), y), static_cast<int>(to - from));
+    if (view.Underlay)
+      view.Underlay->Overwritten({static_cast<int>(from), y, static_cast<int>(to), y + 1});
   }
 }

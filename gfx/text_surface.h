@@ -59,6 +59,10 @@ class TSurface {
   int TextHeight(const std::string& text) { return TextExtent(text).cy; }
   int Ascent();  // the selected font's ascent
 
+  // Before text is drawn through the context (x, y, advances as for
+  // plat::ExtTextOutA): when the view has an underlay, the pixels the text
+  // will change are put right first. TextOut does this itself.
+  void SettleUnderText(int x, int y, const char* text, int length, const std::int32_t* advances);
   // Draws text with its cell's top-left at (x, y) in the current colour,
   // background untouched; an empty text draws nothing.
   void TextOut(const std::string& text, int x, int y);

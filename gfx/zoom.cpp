@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "gfx/pixel_loops.h"
+#include "gfx/underlay.h"
 #include "gfx/image_surface.h"
 
 // step = floor(sourceSize * 65536 / newSize); sample = (i * step) >> 16.
@@ -14,6 +15,7 @@ std::unique_ptr<TXif> TXif::Zoom(int newWidth, int newHeight) const {
   // has nothing to sample. Both give an empty picture.
   if (newWidth <= 0 || newHeight <= 0 || Width <= 0 || Height <= 0)
     return std::make_unique<TXif>(0, 0, false);
+  Settle();
   auto result = std::make_unique<TXif>(newWidth, newHeight, false);
   const std::uint64_t stepX = (std::uint64_t{static_cast<std::uint32_t>(Width)} << 16) /
                               static_cast<std::uint64_t>(newWidth);

@@ -205,6 +205,8 @@ void FlushRun() {
     if (TSurface* surface = CurrentSurface()) {
         surface->SelectStyle(Run.RunStyle);
         Run.Advances[Run.RunLength - 1] = Run.LastWidth;
+        surface->SettleUnderText(Run.RunX, Run.RunTop, Run.Chars.data(), Run.RunLength,
+                                 Run.Advances.data());
         if (RunOutput)
             RunOutput(surface->DC(), Run.RunX, Run.RunTop, Run.Chars.data(), Run.RunLength,
                       Run.Advances.data());

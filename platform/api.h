@@ -247,6 +247,12 @@ bool TextOutA(HDC dc, int x, int y, const char* text, int length);
 // Each character placed at its advance (advances[i] = pixels to the next one).
 bool ExtTextOutA(HDC dc, int x, int y, std::uint32_t options, const Rect* clip,
                  const char* text, int length, const std::int32_t* advances);
+// The rectangle ExtTextOutA with these arguments and no clipping would change
+// (null advances: the font's own, as TextOutA), cut to the context's pixels;
+// empty when it would change none. Drawing nothing, it lets a caller put
+// right what lies under the text first.
+bool TextInkBox(HDC dc, int x, int y, const char* text, int length,
+                const std::int32_t* advances, Rect* box);
 // An exact pixel copy between contexts (memory, window or printer target).
 bool BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy,
             std::uint32_t rop);

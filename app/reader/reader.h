@@ -22,6 +22,7 @@
 #include "gfx/link_map.h"
 #include "gfx/text_surface.h"
 #include "gfx/image_surface.h"
+#include "gfx/underlay.h"
 #include "platform/api.h"
 #include "winfw/window.h"
 
@@ -97,6 +98,10 @@ class TQuillet : public TWin {
   // next paint; UnshownRects those not drawn to the window yet.
   bool SurfaceFresh = true;
   std::vector<plat::Rect> PageDrawn;
+  // While a page is drawn, PageDrawn's pixels not yet drawn over: what the
+  // new page draws there goes over Background's pixels, and the rest gets
+  // them at the end.
+  TUnderlay PageUnderlay;
   std::vector<plat::Rect> ChangedRects;
   std::vector<plat::Rect> UnshownRects;
   std::unique_ptr<T2D> LinkMap;       // attached to Surface as its LinkMap

@@ -53,17 +53,23 @@ void TQuillet::RenderPage() {
   if (!Surface || !Background || !LinkMap) return;
   const TBookHeader& h = Header();
   TXif& view = *Surface->View;
-  // Surface is Background except where the last page drew: putting those
-  // rectangles back is the whole copy. Everything drawn from here on is
-  // noted, both by the view's own operations and through its context.
+  // Surface is Background except where the last page drew. Those
+  // rectangles are due for Background's pixels: the new page draws over
+  // them as if they had been put back, and what it leaves is put back at
+  // the end, so each pixel is written once. Everything drawn from here on
+  // is noted, both by the view's own operations and through its context.
   const bool fresh = SurfaceFresh;
   if (fresh) {
     Background->CopyTo(view, 0, 0);
     SurfaceFresh = false;
   } else {
-    for (const Rect& r : PageDrawn)
-      Background->CopyRect(view, r.left, r.top, r.right - r.left, r.bottom - r.top, r.left, r.top);
+    PageUnderlay.Begin(view, *Background);
+    for (const Rect& r : PageDrawn) PageUnderlay.Mark(r);
   }
+  struct TEndUnderlay {
+    TUnderlay& Underlay;
+    ~TEndUnderlay() { Underlay.End(); }
+  } endUnderlay{PageUnderlay};
   std::vector<Rect> drawn;
   view.Touched = &drawn;
   TrackDrawing(Surface->DC(), &drawn);
@@ -81,6 +87,7 @@ void TQuillet::RenderPage() {
       DrawPageLines(Book->RightColumnX(), h.TopMargin, *right, 0, h.BottomMargin, column);
   }
   DrawPageNumbers();
+  PageUnderlay.End();
   view.Touched = nullptr;
   TrackDrawing(Surface->DC(), nullptr);
   // What changed: what the last page drew and what this one drew (all of

@@ -32,6 +32,17 @@ void CopyRows(const PixelSpan& from, int sx, int sy, const PixelSpan& to, int x,
     for (int r = 0; r < h; ++r) std::memcpy(to.Row(y + r) + x, &rows[static_cast<std::size_t>(r) * w], rowBytes);
     return;
   }
+  if (w <= 2) {
+    // A column or two (a frame's edge, a spine): copies of a known size,
+    // made inline, instead of a library call for every row.
+    for (int r = 0; r < h; ++r) {
+      std::uint32_t* target = to.Row(y + r) + x;
+      const std::uint32_t* source = from.Row(sy + r) + sx;
+      if (w == 2) std::memcpy(target, source, 8);
+      else std::memcpy(target, source, 4);
+    }
+    return;
+  }
   for (int r = 0; r < h; ++r) std::memcpy(to.Row(y + r) + x, from.Row(sy + r) + sx, rowBytes);
 }
 

@@ -84,6 +84,37 @@ std::int64_t RunWidth(SizedFace& face, const std::uint8_t* text, int length,
   return width;
 }
 
+// What a run from (x, y), the cell's top-left corner, changes: its cell
+// when the background is filled, else only the glyphs and lines drawn (a
+// run of spaces changes nothing). Not yet cut to the pixels.
+Box RunInk(const DcRec& dc, SizedFace& face, int x, int y, const std::uint8_t* text, int length,
+           const std::int32_t* advances) {
+  const FontMetrics& m = face.Metrics();
+  const std::int64_t baseline = static_cast<std::int64_t>(y) + m.ascent;
+  const std::int64_t width = RunWidth(face, text, length, advances);
+  const std::int64_t runLeft = std::min<std::int64_t>(x, x + width);
+  const std::int64_t runRight = std::max<std::int64_t>(x, x + width);
+  Box drawn{0, 0, 0, 0};
+  if (dc.bkMode == OPAQUE) drawn = {runLeft, y, runRight, baseline + m.descent};
+  std::int64_t pen = x;
+  for (int i = 0; i < length; ++i) {
+    const Glyph& g = face.GlyphOf(text[i]);
+    if (g.width > 0)
+      drawn = drawn.Union({pen + g.left, baseline - g.top, pen + g.left + g.width, baseline - g.top + g.rows});
+    pen += advances ? advances[i] : g.advance;
+  }
+  const FontDescription& fd = dc.font->description;
+  if (fd.underline) {
+    const std::int64_t top = baseline + m.underlineTop;
+    drawn = drawn.Union({runLeft, top, runRight, top + m.underlineThickness});
+  }
+  if (fd.strikeOut) {
+    const std::int64_t top = baseline + m.strikeTop;
+    drawn = drawn.Union({runLeft, top, runRight, top + m.strikeThickness});
+  }
+  return drawn;
+}
+
 // Draws `length` characters from (x, y), the cell's top-left corner, each
 // followed by its advance (the font's own when `advances` is null).
 bool DrawRun(DcRec& dc, int x, int y, const char* chars, int length, const std::int32_t* advances,
@@ -103,36 +134,24 @@ bool DrawRun(DcRec& dc, int x, int y, const char* chars, int length, const std::
   const std::int64_t width = RunWidth(*face, text, length, advances);
   const std::int64_t runLeft = std::min<std::int64_t>(x, x + width);
   const std::int64_t runRight = std::max<std::int64_t>(x, x + width);
-  // What the run changes: its cell when the background is filled, else
-  // only the glyphs and lines drawn (a run of spaces changes nothing).
-  const Box cell{runLeft, y, runRight, baseline + m.descent};
-  Box drawn{0, 0, 0, 0};
-  if (dc.bkMode == OPAQUE) {
-    FillBox(px, clip, cell, Ink{0xFF, 0xFF, 0xFF});
-    drawn = cell;
-  }
+  if (dc.bkMode == OPAQUE) FillBox(px, clip, {runLeft, y, runRight, baseline + m.descent}, Ink{0xFF, 0xFF, 0xFF});
   std::int64_t pen = x;
   for (int i = 0; i < length; ++i) {
     const Glyph& g = face->GlyphOf(text[i]);
-    if (g.width > 0) {
-      BlendGlyph(px, clip, pen + g.left, baseline - g.top, g, ink);
-      drawn = drawn.Union({pen + g.left, baseline - g.top, pen + g.left + g.width, baseline - g.top + g.rows});
-    }
+    if (g.width > 0) BlendGlyph(px, clip, pen + g.left, baseline - g.top, g, ink);
     pen += advances ? advances[i] : g.advance;
   }
   const FontDescription& fd = dc.font->description;
   if (fd.underline) {
     const std::int64_t top = baseline + m.underlineTop;
     FillBox(px, clip, {runLeft, top, runRight, top + m.underlineThickness}, ink);
-    drawn = drawn.Union({runLeft, top, runRight, top + m.underlineThickness});
   }
   if (fd.strikeOut) {
     const std::int64_t top = baseline + m.strikeTop;
     FillBox(px, clip, {runLeft, top, runRight, top + m.strikeThickness}, ink);
-    drawn = drawn.Union({runLeft, top, runRight, top + m.strikeThickness});
   }
 
-  const Box changed = drawn.Intersect(clip);
+  const Box changed = RunInk(dc, *face, x, y, text, length, advances).Intersect(clip);
   if (!changed.Empty())
     PixelsDrawn(dc, Rect{static_cast<std::int32_t>(changed.left), static_cast<std::int32_t>(changed.top),
                          static_cast<std::int32_t>(changed.right), static_cast<std::int32_t>(changed.bottom)});
@@ -178,6 +197,24 @@ bool GetTextMetricsA(HDC dc, TextMetrics* tm) {
 bool TextOutA(HDC dc, int x, int y, const char* text, int length) {
   DcRec* context = LiveDC(dc);
   return context && DrawRun(*context, x, y, text, length, nullptr, nullptr);
+}
+
+bool TextInkBox(HDC dc, int x, int y, const char* text, int length,
+                const std::int32_t* advances, Rect* box) {
+  if (!box) return false;
+  *box = Rect{};
+  DcRec* context = LiveDC(dc);
+  if (!context || length < 0 || (length > 0 && !text)) return false;
+  SizedFace* face = context->font ? context->font->Face() : nullptr;
+  const PixelSpan px = DrawingPixels(*context);
+  if (!face || length == 0 || px.Empty()) return true;
+  const Box ink = RunInk(*context, *face, x, y, reinterpret_cast<const std::uint8_t*>(text), length,
+                         advances)
+                      .Intersect({0, 0, px.width, px.height});
+  if (!ink.Empty())
+    *box = Rect{static_cast<std::int32_t>(ink.left), static_cast<std::int32_t>(ink.top),
+                static_cast<std::int32_t>(ink.right), static_cast<std::int32_t>(ink.bottom)};
+  return true;
 }
 
 // Of the options only clipping to `clip` is honoured; the reader passes none.

@@ -2,7 +2,9 @@
 // drawing that page layout depends on.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <numeric>
+#include <vector>
 
 #include "gdi_helpers.h"
 #include "platform/common/font_cp1252.h"
@@ -331,4 +333,50 @@ TEST(FontResolve, StylesAFamilyLacksAreSynthesised) {
     boldWidth = Extent(s.dc, "Emboldened").cx;
   }
   EXPECT_GT(boldWidth, regularWidth);
+}
+
+// The box TextInkBox gives is the one the drawing then reports, and every
+// pixel the drawing changes lies inside it: italic overhangs, lines across
+// spaces, an opaque cell, a run cut by the target's edges, spaces alone.
+TEST(FontDraw, TheInkBoxHoldsWhatTheRunChangesAndIsWhatItReports) {
+  struct Case {
+    const char* text;
+    bool italic, underline, opaque;
+    int x, y;
+  };
+  const Case cases[] = {
+      {"Wavy fjord", true, false, false, 3, 4},  {"   ", false, false, false, 10, 5},
+      {"   ", false, true, false, 10, 5},        {"Mg ", false, false, true, 20, 2},
+      {"Wide gap", false, true, false, -15, -6}, {"jQ", true, false, false, 110, 20},
+  };
+  for (const Case& c : cases) {
+    Font f("Arial", -18, 400, c.italic, c.underline);
+    Section s(120, 30, 0x00808080);
+    plat::SetBkMode(s.dc, c.opaque ? plat::OPAQUE : plat::TRANSPARENT);
+    Selected sel(s.dc, f.handle);
+    const int n = static_cast<int>(std::strlen(c.text));
+    std::vector<std::int32_t> advances(static_cast<std::size_t>(n), 11);
+    plat::Rect box;
+    ASSERT_TRUE(plat::TextInkBox(s.dc, c.x, c.y, c.text, n, advances.data(), &box));
+    std::vector<plat::Rect> reported;
+    plat::TrackDrawing(s.dc, &reported);
+    ASSERT_TRUE(plat::ExtTextOutA(s.dc, c.x, c.y, 0, nullptr, c.text, n, advances.data()));
+    plat::TrackDrawing(s.dc, nullptr);
+    const bool empty = box.right <= box.left || box.bottom <= box.top;
+    if (empty) {
+      EXPECT_TRUE(reported.empty()) << c.text;
+    } else {
+      ASSERT_EQ(reported.size(), 1u) << c.text;
+      EXPECT_EQ(reported[0], box) << c.text;
+    }
+    int changed = 0;
+    for (int y = 0; y < s.height; ++y)
+      for (int x = 0; x < s.width; ++x) {
+        if (s.At(x, y) == 0x00808080u) continue;
+        ++changed;
+        EXPECT_TRUE(x >= box.left && x < box.right && y >= box.top && y < box.bottom)
+            << c.text << " " << x << "," << y;
+      }
+    EXPECT_EQ(changed > 0, !empty) << c.text;
+  }
 }
