@@ -157,6 +157,56 @@ std::optional<std::vector<uint8_t>> DecompressBlocks(const uint8_t* input, size_
   return out;
 }
 
+// One stream decoded through output windows the caller picks, with the one
+// set of verdicts: damaged, ends early, expands beyond the limit.
+class TDecodeRun {
+ public:
+  enum TStep { End, Full, More };
+  TDecodeRun(const uint8_t* input, size_t length, size_t limit)
+      : Input(input), Length(length), Limit(limit) {}
+
+  // One call into the library with room bytes of output at out: End when
+  // the stream has ended, Full when the window is used up; throws when the
+  // stream is damaged or the input ran out.
+  TStep Step(uint8_t* out, size_t room) {
+    bz_stream& s = Decoder.Stream;
+    s.next_in = const_cast<char*>(reinterpret_cast<const char*>(Input + Consumed));
+    s.avail_in = Piece(Length - Consumed);
+    s.next_out = reinterpret_cast<char*>(out);
+    s.avail_out = Piece(room);
+    const unsigned inBefore = s.avail_in, outBefore = s.avail_out;
+    const int rc = BZ2_bzDecompress(&s);
+    Consumed += inBefore - s.avail_in;
+    Produced += outBefore - s.avail_out;
+    if (rc == BZ_STREAM_END) return End;
+    if (rc != BZ_OK)
+      throw BookError(std::string("bzip2 stream damaged: ") + CodeName(rc) + " (code " +
+                      std::to_string(rc) + ") " + Progress(Consumed, Length, Produced));
+    if (s.avail_out == 0) return Full;
+    if (Consumed == Length || inBefore == s.avail_in)
+      throw BookError("bzip2 stream ends early: " + std::string(CodeName(rc)) + " (code " +
+                      std::to_string(rc) + ") " + Progress(Consumed, Length, Produced));
+    return More;
+  }
+
+  // The output has reached the limit: one more call with no room tells a
+  // stream that ends exactly there from one that would go on.
+  void AtLimit() {
+    if (TriedAtLimit)
+      throw BookError("bzip2 stream expands beyond the limit of " + std::to_string(Limit) +
+                      " bytes " + Progress(Consumed, Length, Produced));
+    TriedAtLimit = true;
+  }
+
+  size_t Produced = 0;
+
+ private:
+  Bz2Decoder Decoder;
+  const uint8_t* Input;
+  size_t Length, Limit, Consumed = 0;
+  bool TriedAtLimit = false;
+};
+
 }  // namespace
 
 std::vector<uint8_t> DecompressBuffer(const uint8_t* input, size_t length, size_t guess,
@@ -176,43 +226,19 @@ std::vector<uint8_t> DecompressBuffer(const uint8_t* input, size_t length, size_
   size_t step = std::max<size_t>(256, (length + 255) / 256 * 256);
   size_t capacity = std::max<size_t>(1, std::min(guess ? guess : step, limit));
   OutputBlock out(capacity);
-
-  Bz2Decoder decoder;
-  bz_stream& s = decoder.Stream;
-  size_t consumed = 0, produced = 0;
-  bool triedAtLimit = false;
+  TDecodeRun run(input, length, limit);
   for (;;) {
-    s.next_in = const_cast<char*>(reinterpret_cast<const char*>(input + consumed));
-    s.avail_in = Piece(length - consumed);
-    s.next_out = reinterpret_cast<char*>(out.Data() + produced);
-    s.avail_out = Piece(capacity - produced);
-    unsigned inBefore = s.avail_in, outBefore = s.avail_out;
-    int rc = BZ2_bzDecompress(&s);
-    consumed += inBefore - s.avail_in;
-    produced += outBefore - s.avail_out;
-    if (rc == BZ_STREAM_END) break;
-    if (rc != BZ_OK)
-      throw BookError(std::string("bzip2 stream damaged: ") + CodeName(rc) + " (code " +
-                      std::to_string(rc) + ") " + Progress(consumed, length, produced));
-    if (produced == capacity) {
-      if (capacity >= limit) {
-        // One call with no room tells a stream that ends exactly at the
-        // limit from one that would go on.
-        if (triedAtLimit)
-          throw BookError("bzip2 stream expands beyond the limit of " + std::to_string(limit) +
-                          " bytes " + Progress(consumed, length, produced));
-        triedAtLimit = true;
-        continue;
-      }
-      capacity = std::min(limit, std::max(capacity + step, capacity * 2));
-      out.Grow(capacity, produced);
+    const TDecodeRun::TStep got = run.Step(out.Data() + run.Produced, capacity - run.Produced);
+    if (got == TDecodeRun::End) break;
+    if (got != TDecodeRun::Full) continue;
+    if (capacity >= limit) {
+      run.AtLimit();
       continue;
     }
-    if (consumed == length || inBefore == s.avail_in)
-      throw BookError("bzip2 stream ends early: " + std::string(CodeName(rc)) + " (code " +
-                      std::to_string(rc) + ") " + Progress(consumed, length, produced));
+    capacity = std::min(limit, std::max(capacity + step, capacity * 2));
+    out.Grow(capacity, run.Produced);
   }
-  return std::vector<uint8_t>(out.Data(), out.Data() + produced);
+  return std::vector<uint8_t>(out.Data(), out.Data() + run.Produced);
 }
 
 size_t DecompressInto(const uint8_t* input, size_t length, uint8_t* dst, size_t room,
@@ -228,41 +254,18 @@ size_t DecompressInto(const uint8_t* input, size_t length, uint8_t* dst, size_t 
   // Output past room goes here, over and over: only its length counts.
   thread_local std::unique_ptr<uint8_t[]> spill;
   constexpr size_t kSpill = 64 * 1024;
-  Bz2Decoder decoder;
-  bz_stream& s = decoder.Stream;
-  size_t consumed = 0, produced = 0;
-  bool triedAtLimit = false;
+  TDecodeRun run(input, length, limit);
   for (;;) {
-    s.next_in = const_cast<char*>(reinterpret_cast<const char*>(input + consumed));
-    s.avail_in = Piece(length - consumed);
+    const size_t produced = run.Produced;
+    TDecodeRun::TStep step;
     if (produced < room) {
-      s.next_out = reinterpret_cast<char*>(dst + produced);
-      s.avail_out = Piece(room - produced);
+      step = run.Step(dst + produced, room - produced);
     } else {
       if (!spill) spill.reset(new uint8_t[kSpill]);
-      s.next_out = reinterpret_cast<char*>(spill.get());
-      s.avail_out = Piece(std::min(kSpill, limit - produced));
+      step = run.Step(spill.get(), std::min(kSpill, limit - produced));
     }
-    const unsigned inBefore = s.avail_in, outBefore = s.avail_out;
-    const int rc = BZ2_bzDecompress(&s);
-    consumed += inBefore - s.avail_in;
-    produced += outBefore - s.avail_out;
-    if (rc == BZ_STREAM_END) return produced;
-    if (rc != BZ_OK)
-      throw BookError(std::string("bzip2 stream damaged: ") + CodeName(rc) + " (code " +
-                      std::to_string(rc) + ") " + Progress(consumed, length, produced));
-    if (s.avail_out == 0) {
-      if (produced >= limit) {
-        if (triedAtLimit)
-          throw BookError("bzip2 stream expands beyond the limit of " + std::to_string(limit) +
-                          " bytes " + Progress(consumed, length, produced));
-        triedAtLimit = true;
-      }
-      continue;
-    }
-    if (consumed == length || inBefore == s.avail_in)
-      throw BookError("bzip2 stream ends early: " + std::string(CodeName(rc)) + " (code " +
-                      std::to_string(rc) + ") " + Progress(consumed, length, produced));
+    if (step == TDecodeRun::End) return run.Produced;
+    if (step == TDecodeRun::Full && run.Produced >= limit) run.AtLimit();
   }
 }
 

@@ -212,6 +212,27 @@ TEST_F(BindRenderTest, ARefusedRenderLeavesNothingBehind) {
   EXPECT_FALSE(std::filesystem::exists(Path("out.png")));
 }
 
+// Gives picture i of spec a record whose bzip2 stream is damaged.
+void DamagePicture(BookSpec& spec, std::size_t i) {
+  std::vector<std::uint8_t> record = EncodeImageRecord(spec.Images[i]);
+  ASSERT_GT(record.size(), 40u);
+  record[record.size() - 12] ^= 0x55;  // inside the picture's bzip2 stream
+  std::promise<std::vector<std::uint8_t>> made;
+  made.set_value(record);
+  spec.Images[i].Encoded = made.get_future().share();
+}
+
+// What the reader's own loader says of a book: "" when it loads.
+std::string LoaderVerdict(const std::vector<std::uint8_t>& bytes) {
+  try {
+    TBook book;
+    LoadBookFrom(book, std::make_unique<TMemFile>(bytes), {});
+  } catch (const BookError& e) {
+    return e.what();
+  }
+  return "";
+}
+
 // The renderer loads the book while it sets itself up, its pictures on
 // every core, the largest first; a damaged picture is still refused before
 // anything is written, with the loader's own message naming the first
@@ -220,23 +241,10 @@ TEST_F(BindRenderTest, ADamagedPictureIsRefusedWithTheLoadersWordsOnAnyNumberOfT
   BookSpec spec = MakeSmallBook(3);
   // A small digit early in the chunk and the word picture, the longest
   // stream, which is decoded first.
-  for (std::size_t i : {std::size_t{2}, std::size_t{10}}) {
-    std::vector<std::uint8_t> record = EncodeImageRecord(spec.Images[i]);
-    ASSERT_GT(record.size(), 40u);
-    record[record.size() - 12] ^= 0x55;  // inside the picture's bzip2 stream
-    std::promise<std::vector<std::uint8_t>> made;
-    made.set_value(record);
-    spec.Images[i].Encoded = made.get_future().share();
-  }
+  for (std::size_t i : {std::size_t{2}, std::size_t{10}}) DamagePicture(spec, i);
   const std::vector<std::uint8_t> bytes = WriteBook(spec);
   WriteBytes(Path("damaged.book"), bytes);
-  std::string expected;
-  try {
-    TBook book;
-    LoadBookFrom(book, std::make_unique<TMemFile>(bytes), {});
-  } catch (const BookError& e) {
-    expected = e.what();
-  }
+  const std::string expected = LoaderVerdict(bytes);
   ASSERT_EQ(expected.rfind("picture 2 (", 0), 0u) << expected;
   for (const char* threads : {"1", "2", "16"}) {
     const TRun run = tooltest::Run({"/usr/bin/env", "QUILLET_THREADS=" + std::string(threads),
@@ -266,24 +274,12 @@ TEST_F(BindRenderTest, APictureOutsideTheViewStillRefusesTheBook) {
     spec.Images.push_back(cover);  // 12: only page 0 shows it
     spec.Pages[7].Lines.push_back(ImageLine(spec, {11}, 6));
     spec.Pages[0].Lines.push_back(ImageLine(spec, {12}, 6));
-    for (std::size_t i : {std::size_t{11}, std::size_t{12}}) {
-      if (i == 12 && !viewDamaged) continue;
-      std::vector<std::uint8_t> record = EncodeImageRecord(spec.Images[i]);
-      record[record.size() - 12] ^= 0x55;  // inside the picture's bzip2 stream
-      std::promise<std::vector<std::uint8_t>> made;
-      made.set_value(record);
-      spec.Images[i].Encoded = made.get_future().share();
-    }
+    DamagePicture(spec, 11);
+    if (viewDamaged) DamagePicture(spec, 12);
     std::vector<std::uint8_t> bytes = WriteBook(spec);
     if (variant == kStylesToo) bytes[bytes.size() - 12] ^= 0x55;  // the styles chunk ends the book
     WriteBytes(Path("late.book"), bytes);
-    std::string expected;
-    try {
-      TBook book;
-      LoadBookFrom(book, std::make_unique<TMemFile>(bytes), {});
-    } catch (const BookError& e) {
-      expected = e.what();
-    }
+    const std::string expected = LoaderVerdict(bytes);
     ASSERT_EQ(expected.rfind("picture 11 (", 0), 0u) << expected;
     for (const char* threads : {"1", "16"}) {
       const TRun run = tooltest::Run({"/usr/bin/env", "QUILLET_THREADS=" + std::string(threads),
