@@ -1,11 +1,9 @@
 #include "tools/render/render.h"
 
 #include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -60,22 +58,14 @@ int ViewStartOf(const TBook& book, int page) {
   return page;
 }
 
-// Maps bytes of fresh heap in and gives them back to the heap (not to the
-// system: the caller's malloc keeps its top). One call has the kernel fill
-// the pages, without a fault for each; a kernel that does not know it gets
-// one write a page.
+// Touches bytes of fresh heap, one write a page, and gives them back to the
+// heap (not to the system: the caller's malloc keeps its top). Not one
+// populating call (MADV_POPULATE_WRITE): measured, it held up the loading
+// threads' own page faults and made the whole run slower.
 void WarmHeap(std::size_t bytes) {
   if (bytes == 0) return;
   std::unique_ptr<volatile char[]> block(new (std::nothrow) volatile char[bytes]);
   if (!block) return;
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto start = reinterpret_cast<std::uintptr_t>(block.get());
-  const std::uintptr_t first = (start + page - 1) / page * page, last = (start + bytes) / page * page;
-#ifdef MADV_POPULATE_WRITE
-  if (last > first &&
-      madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE) == 0)
-    return;
-#endif
   for (std::size_t at = 0; at < bytes; at += 4096) block[at] = 0;
 }
 
