@@ -504,6 +504,17 @@ std::vector<size_t> ViewPictures(TBook& book, int page, const TLoadLimits& limit
   return wanted;
 }
 
+// Where the book comes from (book/book_source.h); with none, the book is
+// emptied and BookError says why.
+TBookOrigin OpenOrigin(TBook& book) {
+  TBookOrigin origin = OpenBookSource();
+  if (!origin.File) {
+    book.Clear();
+    throw BookError("no book: " + origin.Where);
+  }
+  return origin;
+}
+
 }  // namespace
 
 struct TViewFirstLoad::TState {
@@ -534,11 +545,7 @@ void TViewFirstLoad::Finish() {
 }
 
 std::unique_ptr<TViewFirstLoad> LoadBookForView(TBook& book, int page) {
-  TBookOrigin origin = OpenBookSource();
-  if (!origin.File) {
-    book.Clear();
-    throw BookError("no book: " + origin.Where);
-  }
+  TBookOrigin origin = OpenOrigin(book);
   auto load = std::unique_ptr<TViewFirstLoad>(new TViewFirstLoad);
   TViewFirstLoad::TState& state = *load->State;
   state.Where = origin.Where;
@@ -548,9 +555,7 @@ std::unique_ptr<TViewFirstLoad> LoadBookForView(TBook& book, int page) {
     state.ImagesPart = AtOffset("images chunk", TBookHeader::RawSize);
     try {
       state.Jobs.Decode(ViewPictures(book, page, limits));
-      bool failed = false;
-      for (const TPictureJobs::TJob& job : state.Jobs.Jobs) failed = failed || job.Failure;
-      if (failed) {
+      if (state.Jobs.Failed()) {
         // The verdict is the first damaged picture in the book's order.
         state.Jobs.Decode(state.Jobs.Left());
         state.Jobs.ThrowFirstFailure();
@@ -575,11 +580,7 @@ void LoadBookFrom(TBook& book, std::unique_ptr<TFile> source,
 }
 
 void LoadBook(TBook& book, const std::function<void()>& onHeaderRead) {
-  TBookOrigin origin = OpenBookSource();
-  if (!origin.File) {
-    book.Clear();
-    throw BookError("no book: " + origin.Where);
-  }
+  TBookOrigin origin = OpenOrigin(book);
   try {
     LoadBookFrom(book, std::move(origin.File), onHeaderRead);
   } catch (const BookError& e) {

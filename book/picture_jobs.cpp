@@ -34,6 +34,10 @@ std::vector<std::size_t> TPictureJobs::Left() const {
   return left;
 }
 
+bool TPictureJobs::Failed() const {
+  return std::any_of(Jobs.begin(), Jobs.end(), [](const TJob& job) { return job.Failure.has_value(); });
+}
+
 void TPictureJobs::ThrowFirstFailure() const {
   for (std::size_t i = 0; i < Jobs.size(); ++i)
     if (Jobs[i].Failure)

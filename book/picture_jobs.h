@@ -33,6 +33,8 @@ struct TPictureJobs {
   void Decode(std::vector<std::size_t> which);
   // Every picture not decoded yet.
   std::vector<std::size_t> Left() const;
+  // Whether any picture decoded so far failed.
+  bool Failed() const;
   // Throws BookError for the first failed picture in chunk order, named as
   // the loader names it; does nothing when none failed.
   void ThrowFirstFailure() const;

@@ -32,10 +32,6 @@ TPendingImage ReadPendingImage(TMemFile& stream) {
   return pending;
 }
 
-void DecodePendingImage(TPendingImage& pending) {
-  pending.Item->StoredBytes = pending.Item->Image->DecodeStored(pending.Stored, pending.Packed);
-}
-
 void AddImage(TFile& stream) { Images.push_back(std::make_unique<TImageItem>(stream)); }
 
 void FreeImages() { Images.clear(); }

@@ -45,9 +45,6 @@ struct TPendingImage {
 // Reads one image record as TImageItem's constructor does (same checks and
 // messages), leaving the stream right after the record, without decoding.
 TPendingImage ReadPendingImage(TMemFile& stream);
-// Decodes the pixels of a pending image (throws BookError as TImageItem's
-// constructor does for a damaged stream).
-void DecodePendingImage(TPendingImage& pending);
 
 // The book's images in chunk order; owns its items.
 extern std::vector<std::unique_ptr<TImageItem>> Images;

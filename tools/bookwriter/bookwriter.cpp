@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -115,10 +114,12 @@ std::vector<uint8_t> CompressBuffer(const std::vector<uint8_t>& data, int blockS
 
 namespace {
 
+// CompressStream with split pieces of at most pieceLimit input bytes (0: a
+// whole block each).
 std::vector<uint8_t> CompressPieces(const uint8_t* data, size_t length, const StreamOptions& o,
                                     size_t pieceLimit) {
   const int level = o.Level > 0 ? o.Level : DefaultBlockSize;
-  const size_t piece = std::clamp<size_t>(pieceLimit, 1, Bz2OneBlockInput(level));
+  const size_t piece = pieceLimit ? std::min(pieceLimit, Bz2OneBlockInput(level)) : Bz2OneBlockInput(level);
   if (!o.Split || length <= piece) return CompressBuffer(data, length, level);
   std::vector<std::vector<uint8_t>> pieces((length + piece - 1) / piece);
   ParallelFor(pieces.size(), [&](size_t i) {
@@ -131,7 +132,7 @@ std::vector<uint8_t> CompressPieces(const uint8_t* data, size_t length, const St
 }  // namespace
 
 std::vector<uint8_t> CompressStream(const uint8_t* data, size_t length, const StreamOptions& o) {
-  return CompressPieces(data, length, o, SIZE_MAX);
+  return CompressPieces(data, length, o, 0);
 }
 
 // ---- Records -----------------------------------------------------------------
@@ -251,8 +252,9 @@ std::vector<uint8_t> EncodeStyles(const std::vector<StyleSpec>& styles) {
   return out;
 }
 
-std::vector<uint8_t> MakeChunk(const std::vector<uint8_t>& payload, const StreamOptions& o) {
-  std::vector<uint8_t> packed = CompressStream(payload.data(), payload.size(), o);
+std::vector<uint8_t> MakeChunk(const std::vector<uint8_t>& payload, const StreamOptions& o,
+                               size_t piece) {
+  std::vector<uint8_t> packed = CompressPieces(payload.data(), payload.size(), o, piece);
   std::vector<uint8_t> out;
   PutU32(out, static_cast<uint32_t>(packed.size()));
   Append(out, packed);
@@ -274,13 +276,7 @@ std::vector<uint8_t> WriteBook(const BookSpec& book, BookOffsets* offsets,
   BookOffsets where;
   std::vector<uint8_t> out = EncodeHeader(book.Header);
   where.Images = out.size();
-  {
-    const std::vector<uint8_t> images = EncodeImages(book.Images, streams);
-    const size_t piece = streams.ChunkPiece ? streams.ChunkPiece : SIZE_MAX;
-    const std::vector<uint8_t> packed = CompressPieces(images.data(), images.size(), streams, piece);
-    PutU32(out, static_cast<uint32_t>(packed.size()));
-    Append(out, packed);
-  }
+  Append(out, MakeChunk(EncodeImages(book.Images, streams), streams, streams.ChunkPiece));
   where.Anchors = out.size();
   Append(out, MakeChunk(EncodeAnchors(book.Anchors), streams));
 

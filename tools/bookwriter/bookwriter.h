@@ -218,8 +218,10 @@ std::vector<uint8_t> EncodeAnchors(const std::vector<AnchorSpec>& anchors);
 std::vector<uint8_t> EncodePagePayload(const PageSpec& page);
 std::vector<uint8_t> EncodeStyles(const std::vector<StyleSpec>& styles);
 std::vector<uint8_t> EncodeStyleRecord(const StyleSpec& style);
-// u32 n + the bzip2 stream of payload.
-std::vector<uint8_t> MakeChunk(const std::vector<uint8_t>& payload, const StreamOptions& o = {});
+// u32 n + the bzip2 stream of payload; a split stream in blocks of at most
+// piece input bytes when piece is not 0.
+std::vector<uint8_t> MakeChunk(const std::vector<uint8_t>& payload, const StreamOptions& o = {},
+                               size_t piece = 0);
 // reserved byte 0, u32 L, the chunk's L bytes.
 std::vector<uint8_t> MakePageRecord(const std::vector<uint8_t>& chunk);
 
