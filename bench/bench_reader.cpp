@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,20 +79,50 @@ double NanosecondsPer(int repeats, const std::function<void()>& work) {
   return best;
 }
 
+struct TSideBySide {
+  double Work = 1e300, Reference = 1e300;  // nanoseconds per call, fastest round of each
+};
+
+// The work and its reference in alternate rounds of the same number of
+// calls, each round after one call left out of the timing (its caches as
+// warm as they get; the other side's round has just run through them): both
+// sides see the same stretch of a shared machine, not one quiet and the
+// other disturbed, as when one side's rounds all ran before the other's.
+TSideBySide SideBySide(int repeats, const std::function<void()>& work,
+                       const std::function<void()>& reference) {
+  auto round = [repeats](const std::function<void()>& f) {
+    f();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < repeats; ++i) f();
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    return took.count() / repeats;
+  };
+  TSideBySide best;
+  for (int r = 0; r < 30; ++r) {
+    best.Work = std::min(best.Work, round(work));
+    best.Reference = std::min(best.Reference, round(reference));
+  }
+  return best;
+}
+
 // Row-by-row copy of the w x h region at (x, y) between two buffers of
 // `stride` words: the same rectangle as the tick's, so that the rows' place
 // in memory (their alignment) is the same on both sides.
-double RegionCopyNanoseconds(int stride, int rows, int x, int y, int w, int h) {
-  std::vector<std::uint32_t> from(std::size_t(stride) * rows, 0x123456), to(from.size());
-  const std::size_t first = std::size_t(y) * stride + x;
-  return NanosecondsPer(500, [&] {
-    for (int row = 0; row < h; ++row)
-      std::memcpy(to.data() + first + std::size_t(row) * stride,
-                  from.data() + first + std::size_t(row) * stride, std::size_t(w) * 4);
-    benchmark::DoNotOptimize(to.data());
+struct TRegionCopy {
+  std::vector<std::uint32_t> From, To;
+  std::size_t First;
+  int Stride, W, H;
+  TRegionCopy(int stride, int rows, int x, int y, int w, int h)
+      : From(std::size_t(stride) * rows, 0x123456), To(From.size()),
+        First(std::size_t(y) * stride + x), Stride(stride), W(w), H(h) {}
+  void operator()() {
+    for (int row = 0; row < H; ++row)
+      std::memcpy(To.data() + First + std::size_t(row) * Stride,
+                  From.data() + First + std::size_t(row) * Stride, std::size_t(W) * 4);
+    benchmark::DoNotOptimize(To.data());
     benchmark::ClobberMemory();
-  });
-}
+  }
+};
 
 // A text page as large as one page of the spread (340 x 450 pixels at 96
 // dpi), in the sample's face and size, drawn by mutool many times in one
@@ -134,12 +165,14 @@ void BM_SpreadDraw(benchmark::State& state) {
   }
   const std::size_t bytes = std::size_t(r.Composite->Width) * r.Composite->Height * 4;
   std::vector<std::uint8_t> a(bytes, 1), b(bytes);
-  const double copy = NanosecondsPer(100, [&] {
-    std::memcpy(b.data(), a.data(), bytes);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  });
-  const double draw = NanosecondsPer(100, [&] { r.RenderPage(); });
+  const TSideBySide side = SideBySide(
+      100, [&] { r.RenderPage(); },
+      [&] {
+        std::memcpy(b.data(), a.data(), bytes);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+      });
+  const double draw = side.Work, copy = side.Reference;
   // A page turn: the next spread through the book model, its page records
   // read and decompressed, the slider redrawn, the spread drawn and shown.
   int spread = 3;
@@ -176,10 +209,15 @@ void BM_FadeTick(benchmark::State& state) {
   const TClickRegion* region = FindRegion(r.HoverControl);
   const int w = region ? region->Right - region->Left : 0;
   const int h = region ? region->Bottom - region->Top + 1 : 0;
-  const double copy = region ? RegionCopyNanoseconds(r.Composite->Width, r.Composite->Height,
-                                                     region->Left, region->Top, w, h)
-                             : 0;
-  const double took = NanosecondsPer(500, tick);
+  double copy = 0, took = 0;
+  if (region) {
+    TRegionCopy regionCopy(r.Composite->Width, r.Composite->Height, region->Left, region->Top, w, h);
+    const TSideBySide side = SideBySide(500, tick, std::ref(regionCopy));
+    took = side.Work;
+    copy = side.Reference;
+  } else {
+    took = NanosecondsPer(500, tick);
+  }
   state.counters["tick_ns"] = took;
   state.counters["region_copy_ns"] = copy;
   state.counters["region_pixels"] = double(w) * h;

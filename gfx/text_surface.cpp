@@ -72,6 +72,7 @@ void TSurface::SelectStyle(int index) {
   if (!style || style->Kind != skSpace) return;
   ReleaseFont();
   StyleIndex = index;
+  StyleAscent = -1;
   const TStyleFont none;
   const TStyleFont& font = style->Font ? *style->Font : none;
   plat::SetTextColor(DC(), font.Color);
@@ -84,6 +85,7 @@ void TSurface::ReleaseFont() {
   Font = nullptr;
   OldFont = nullptr;
   StyleIndex = -1;
+  StyleAscent = -1;
 }
 
 plat::FontDescription TSurface::MakeFontDescription(const TStyleFont& font) {
@@ -105,8 +107,10 @@ plat::Size TSurface::TextExtent(const std::string& text) {
 }
 
 int TSurface::Ascent() {
+  if (StyleIndex >= 0 && StyleAscent >= 0) return StyleAscent;
   plat::TextMetrics tm{};
   plat::GetTextMetricsA(DC(), &tm);
+  if (StyleIndex >= 0 && tm.ascent >= 0) StyleAscent = tm.ascent;
   return tm.ascent;
 }
 

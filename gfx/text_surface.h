@@ -57,7 +57,10 @@ class TSurface {
   plat::Size TextExtent(const std::string& text);
   int TextWidth(const std::string& text) { return TextExtent(text).cx; }
   int TextHeight(const std::string& text) { return TextExtent(text).cy; }
-  int Ascent();  // the selected font's ascent
+  // The selected font's ascent. Asked of the context once per font that
+  // SelectStyle selects (a page asks for every text item); a font put into
+  // the context another way, with no style selected, is asked every time.
+  int Ascent();
 
   // Before text is drawn through the context (x, y, advances as for
   // plat::ExtTextOutA): when the view has an underlay, the pixels the text
@@ -82,6 +85,7 @@ class TSurface {
     plat::HFONT Font = nullptr;
   };
   std::vector<TMadeFont> MadeFonts;  // every font made for this surface, owned
+  int StyleAscent = -1;              // Ascent of StyleIndex's font; -1 until asked
   plat::HFONT FontFor(const plat::FontDescription& fd);
 };
 

@@ -97,6 +97,12 @@ class TQuillet : public TWin {
   // ChangedRects are the rectangles the last RenderPage changed, for the
   // next paint; UnshownRects those not drawn to the window yet.
   bool SurfaceFresh = true;
+  // Every page is drawn over the frame (and, on a spread past the cover,
+  // the spine), which it used to draw first, opaque: they are part of
+  // Background from the first page on, so that a page change neither draws
+  // nor shows them again. -1 while Background has neither; else whether it
+  // has the spine.
+  std::int8_t BackgroundFrame = -1;
   std::vector<plat::Rect> PageDrawn;
   // While a page is drawn, PageDrawn's pixels not yet drawn over: what the
   // new page draws there goes over Background's pixels, and the rest gets
@@ -132,6 +138,7 @@ class TQuillet : public TWin {
   // ---- painting (reader_paint.cpp) ----
   void Paint() override;
   void RenderPage();
+  bool FrameBackground();  // false: Background is not the page's size, the page draws the frame
   void DrawPageNumbers();
   void Compose();
   void BlendToWindow(const plat::Rect& part);  // Blended's blend of part, into the window

@@ -49,10 +49,29 @@ std::vector<Rect> Coalesce(std::vector<Rect> rects) {
 
 }  // namespace
 
+bool TQuillet::FrameBackground() {
+  const TBookHeader& h = Header();
+  const TXif& view = *Surface->View;
+  if (Background->Width != view.Width || Background->Height != view.Height) return false;
+  const std::int8_t spine = Book->IsTwoPage() && h.ShowSpine != 0 && Book->IsPastFirst();
+  if (BackgroundFrame == spine) return true;
+  if (BackgroundFrame >= 0) BuildBackground();  // the spine comes off
+  // The page's frame as it was drawn first on the page: the spine, then the
+  // frame over it.
+  TXif& b = *Background;
+  const int W = b.Width, H = b.Height;
+  if (spine) b.FrameRect((W - 1) / 2, 0, (W - 1) / 2 + 1, H - 1, h.SpineColor);
+  b.FrameRect(0, 0, W - 1, H - 1, 0);
+  BackgroundFrame = spine;
+  SurfaceFresh = true;
+  return true;
+}
+
 void TQuillet::RenderPage() {
   if (!Surface || !Background || !LinkMap) return;
   const TBookHeader& h = Header();
   TXif& view = *Surface->View;
+  const bool framed = FrameBackground();
   // Surface is Background except where the last page drew. Those
   // rectangles are due for Background's pixels: the new page draws over
   // them as if they had been put back, and what it leaves is put back at
@@ -74,9 +93,11 @@ void TQuillet::RenderPage() {
   view.Touched = &drawn;
   TrackDrawing(Surface->DC(), &drawn);
   const int W = view.Width, H = view.Height;
-  if (Book->IsTwoPage() && h.ShowSpine != 0 && Book->IsPastFirst())
-    view.FrameRect((W - 1) / 2, 0, (W - 1) / 2 + 1, H - 1, h.SpineColor);
-  view.FrameRect(0, 0, W - 1, H - 1, 0);
+  if (!framed) {
+    if (Book->IsTwoPage() && h.ShowSpine != 0 && Book->IsPastFirst())
+      view.FrameRect((W - 1) / 2, 0, (W - 1) / 2 + 1, H - 1, h.SpineColor);
+    view.FrameRect(0, 0, W - 1, H - 1, 0);
+  }
 
   TPage& page = Book->CurrentPage();
   LinkMap->FillRect(0, 0, LinkMap->Width - 1, LinkMap->Height - 1, 0);

@@ -144,6 +144,7 @@ const TXif* BackgroundPicture(std::int32_t number) {
 
 void TQuillet::BuildBackground() {
   SurfaceFresh = true;  // the page surface no longer equals this background outside PageDrawn
+  BackgroundFrame = -1;
   const TBookHeader& h = Header();
   Background = std::make_unique<TXif>(PageAreaWidth, h.BookHeight, false);
   const TXif* picture = BackgroundPicture(h.BackgroundImage);
