@@ -64,11 +64,6 @@ void tview::Release() {
   Width = Height = Stride = 0;
 }
 
-std::uint32_t* tview::PixelAddress(int x, int y) const {
-  return reinterpret_cast<std::uint32_t*>(Bits + std::ptrdiff_t{x} * 4 +
-                                          std::ptrdiff_t{Height - 1 - y} * Stride);
-}
-
 void tview::NoteOverwritten(int left, int top, int right, int bottom) const {
   NoteWritten(left, top, right, bottom);
   if (Underlay) Underlay->Overwritten({left, top, right, bottom});

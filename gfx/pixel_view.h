@@ -12,6 +12,7 @@
 // outside either view; inside the views the result is the plain copy.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -54,7 +55,10 @@ class tview {
   bool HasDevice() const { return DC != nullptr; }
 
   // Address of pixel (x, y) / of the start of row y; no range test.
-  std::uint32_t* PixelAddress(int x, int y) const;
+  std::uint32_t* PixelAddress(int x, int y) const {
+    return reinterpret_cast<std::uint32_t*>(Bits + std::ptrdiff_t{x} * 4 +
+                                            std::ptrdiff_t{Height - 1 - y} * Stride);
+  }
   void Seek(int x, int y);
   void NextRow();  // same column, one picture row further down
 

@@ -32,14 +32,6 @@ std::string OneChar(uint16_t code) { return std::string(1, static_cast<char>(cod
 
 // ---- Measuring -------------------------------------------------------------
 
-uint8_t Kind(const TViewItem& item) { return StyleKindOf(item.Style); }
-
-const TImageItem* ItemImage(const TViewItem& item) {
-    if (item.Code >= Images.size())
-        return nullptr;
-    return Images[item.Code].get();
-}
-
 int32_t ItemWidth(TViewItem& item) {
     if (item.CachedWidth != -1)
         return item.CachedWidth;

@@ -7,8 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "gfx/book_images.h"
+#include "styles/styles.h"
+
 class TFile;
-class TImageItem;
 
 class TViewItem {
 public:
@@ -86,8 +88,13 @@ using TPages = std::vector<std::unique_ptr<TPage>>;
 // without one, text measures 0 and nothing is cached. Style numbers outside
 // the style table measure as kind None; image numbers outside Images as an
 // empty picture (0).
-uint8_t Kind(const TViewItem& item);
-const TImageItem* ItemImage(const TViewItem& item);  // nullptr when out of range
+// Inline: page drawing asks both several times per item.
+inline uint8_t Kind(const TViewItem& item) { return StyleKindOf(item.Style); }
+inline const TImageItem* ItemImage(const TViewItem& item) {  // nullptr when out of range
+    if (item.Code >= Images.size())
+        return nullptr;
+    return Images[item.Code].get();
+}
 // Cached advance. Pictures are not cached; Space code 150 is 0 and not
 // cached; Space code 31 is as wide as a space; a PageRefStyle item is as
 // wide as "0000" in the current font.

@@ -75,41 +75,20 @@ bool SameStyle(const TStyle& t, const TStyle& s) {
 
 // ---- The table ----------------------------------------------------------------
 
-namespace {
+using style_table::Table;
+using TStyleTable = style_table::TTable;
 
-using TStyleTable = std::vector<std::unique_ptr<TStyle>>;
-
-TStyleTable MakePresets() {
+TStyleTable style_table::MakePresets() {
     TStyleTable table;
     for (uint8_t kind : {skNone, skChar, skGif, skNone, skNone})
         table.push_back(std::make_unique<TStyle>(kind));
     return table;
 }
 
-// Built on first use so that other modules' start-up code may already ask.
-TStyleTable& StyleTable() {
-    static TStyleTable table = MakePresets();
-    return table;
-}
-
-}  // namespace
-
-TStyle* GetStyle(int index) {
-    TStyleTable& table = StyleTable();
-    if (index < 0 || static_cast<size_t>(index) >= table.size())
-        return nullptr;
-    return table[static_cast<size_t>(index)].get();
-}
-
-uint8_t StyleKindOf(int index) {
-    const TStyle* style = GetStyle(index);
-    return style ? style->Kind : skNone;
-}
-
-int StyleCount() { return static_cast<int>(StyleTable().size()); }
+int StyleCount() { return static_cast<int>(Table().size()); }
 
 int FindStyle(const TStyle& style) {
-    const TStyleTable& table = StyleTable();
+    const TStyleTable& table = Table();
     for (size_t i = 0; i < table.size(); ++i)
         if (SameStyle(*table[i], style))
             return static_cast<int>(i);
@@ -117,7 +96,7 @@ int FindStyle(const TStyle& style) {
 }
 
 int AddStyle(const TStyle& style) {
-    TStyleTable& table = StyleTable();
+    TStyleTable& table = Table();
     table.push_back(std::make_unique<TStyle>(style));
     return static_cast<int>(table.size()) - 1;
 }
@@ -127,7 +106,7 @@ int FindOrAddStyle(const TStyle& style) {
     return found >= 0 ? found : AddStyle(style);
 }
 
-void ResetStyles() { StyleTable().resize(PresetCount); }
+void ResetStyles() { Table().resize(PresetCount); }
 
 namespace {
 

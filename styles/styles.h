@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TFile;
 
@@ -76,10 +77,29 @@ public:
 // kind other than Space: same. Otherwise SameFont decides.
 bool SameStyle(const TStyle& t, const TStyle& s);
 
+namespace style_table {
+using TTable = std::vector<std::unique_ptr<TStyle>>;
+TTable MakePresets();
+// Built on first use so that other modules' start-up code may already ask;
+// inline, so that page drawing's lookups (several per item) are not calls.
+inline TTable& Table() {
+    static TTable table = MakePresets();
+    return table;
+}
+}  // namespace style_table
+
 // The process-wide table. Style numbers outside the table have no style:
 // GetStyle gives nullptr and StyleKindOf gives skNone.
-TStyle* GetStyle(int index);
-uint8_t StyleKindOf(int index);
+inline TStyle* GetStyle(int index) {
+    style_table::TTable& table = style_table::Table();
+    if (index < 0 || static_cast<size_t>(index) >= table.size())
+        return nullptr;
+    return table[static_cast<size_t>(index)].get();
+}
+inline uint8_t StyleKindOf(int index) {
+    const TStyle* style = GetStyle(index);
+    return style ? style->Kind : skNone;
+}
 int StyleCount();
 int FindStyle(const TStyle& style);     // lowest SameStyle index or -1
 int AddStyle(const TStyle& style);      // appends a copy, returns its index
