@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kStripRows = 32;
+constexpr int kStripRows = 16;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
