@@ -85,18 +85,19 @@ std::vector<unsigned char> EncodePng(const std::uint32_t* pixels, int width, int
   if (!pixels || width <= 0 || height <= 0 || width > (1 << 24) || height > (1 << 24)) return {};
   const std::size_t rowBytes = 1 + static_cast<std::size_t>(width) * 3;
   const std::size_t strips = (static_cast<std::size_t>(height) + kStripRows - 1) / kStripRows;
-  std::vector<unsigned char> filtered(rowBytes * static_cast<std::size_t>(height));
   std::vector<std::vector<unsigned char>> packed(strips);
   std::vector<char> good(strips, 0);
   std::vector<uLong> sums(strips, 0);
   ParallelFor(strips, [&](std::size_t s) {
     const int first = static_cast<int>(s) * kStripRows;
     const int last = std::min(height, first + kStripRows);
-    unsigned char* at = filtered.data() + rowBytes * static_cast<std::size_t>(first);
+    // Each strip's rows filtered into memory of its own: no block of the
+    // whole picture to make (and zero) before the strips can start.
     const std::size_t length = rowBytes * static_cast<std::size_t>(last - first);
-    FilterRows(pixels, width, first, last, at);
-    good[s] = DeflateStrip(at, length, s + 1 == strips, packed[s]);
-    sums[s] = adler32_z(adler32(0, nullptr, 0), at, length);
+    std::vector<unsigned char> rows(length);
+    FilterRows(pixels, width, first, last, rows.data());
+    good[s] = DeflateStrip(rows.data(), length, s + 1 == strips, packed[s]);
+    sums[s] = adler32_z(adler32(0, nullptr, 0), rows.data(), length);
   });
   for (char g : good)
     if (!g) return {};
