@@ -3,8 +3,11 @@
 // copy is installed as quillet; both answer --help and --version.
 #include <cstring>
 #include <iostream>
+#include <system_error>
+#include <thread>
 
 #include "app/reader/reader.h"
+#include "base/parallel.h"
 
 namespace {
 
@@ -50,6 +53,13 @@ int main(int argc, char** argv) {
   if (argc > 1) {
     std::cerr << "quillet: takes no arguments but --help or --version\n";
     return 2;
+  }
+  // The threads that decode the book's pictures are made while the window
+  // is: the load then finds them ready (or makes them, with no thread to
+  // spare for this).
+  try {
+    std::thread(StartWorkers).detach();
+  } catch (const std::system_error&) {
   }
   return RunReader();
 }

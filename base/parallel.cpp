@@ -54,6 +54,8 @@ class TPool {
   // having run nothing, when another thread's batch holds the pool.
   bool TryRun(TBatch& batch, std::size_t helpers) {
     std::unique_lock<std::mutex> owner(Owner, std::try_to_lock);
+    // Threads being made ahead are made for this batch: wait for them.
+    if (!owner && Warming.load()) owner.lock();
     if (!owner) return false;
     Grow(helpers);
     {
@@ -68,6 +70,14 @@ class TPool {
     Current = nullptr;  // a helper not yet joined stays parked
     Finished.wait(hold, [&] { return Running == 0; });
     return true;
+  }
+
+  // Makes the threads a batch with this many helpers needs, before it comes.
+  void Warm(std::size_t helpers) {
+    std::lock_guard<std::mutex> owner(Owner);
+    Warming = true;
+    Grow(helpers);
+    Warming = false;
   }
 
  private:
@@ -97,7 +107,8 @@ class TPool {
     }
   }
 
-  std::mutex Owner;  // held by the caller whose batch is running
+  std::mutex Owner;  // held by the caller whose batch is running, or by Warm
+  std::atomic<bool> Warming{false};
   std::mutex Lock;   // guards what follows
   std::condition_variable Wake, Finished;
   std::vector<std::thread> Threads;
@@ -184,4 +195,9 @@ void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& job)
   if (!Pool().TryRun(batch, threads - 1)) RunOnOwnThreads(batch, threads - 1);
   for (const std::exception_ptr& f : batch.Failures)
     if (f) std::rethrow_exception(f);
+}
+
+void StartWorkers() {
+  const unsigned helpers = WorkerCount() - 1;
+  if (helpers > 0) Pool().Warm(helpers);
 }

@@ -17,6 +17,12 @@ unsigned WorkerCount();
 // index) is rethrown after every job has ended.
 void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& job);
 
+// Makes the threads ParallelFor will use now, on the calling thread, for a
+// program that knows parallel work is coming and has something else to do
+// meanwhile on another thread: the first ParallelFor then finds them ready
+// (one that comes while they are being made waits for them).
+void StartWorkers();
+
 // True inside a job of ParallelFor (where a nested one runs on the caller).
 bool InParallelJob();
 

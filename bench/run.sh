@@ -24,6 +24,24 @@ print("%.4f" % best)
 PY
 }
 ratio() { python3 -c "print('%.2f' % ($1 / max($2, 1e-9)))"; }
+# side_by_side N A... -- B...: the fastest of N runs of each command, the two
+# taken in turn (A, B, A, B, ...) so that both see the machine alike; prints
+# "A_seconds B_seconds".
+side_by_side() {
+  python3 - "$@" <<'PY'
+import subprocess, sys, time
+n, rest = int(sys.argv[1]), sys.argv[2:]
+cut = rest.index("--")
+cmds = [rest[:cut], rest[cut + 1:]]
+best = [float("inf"), float("inf")]
+for _ in range(n):
+    for k, cmd in enumerate(cmds):
+        t = time.perf_counter()
+        subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        best[k] = min(best[k], time.perf_counter() - t)
+print("%.4f %.4f" % (best[0], best[1]))
+PY
+}
 
 # 1, 2: the reader headless, against memcpy, a region copy and mutool.
 "$build/bench/bench_reader" --benchmark_format=json >"$work/reader.json" 2>/dev/null
@@ -91,15 +109,15 @@ out += "".join("%010d 00000 n \n" % o for o in offsets)
 out += "trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
 open(sys.argv[1], "w").write(out)
 PY
-open_q=$(best_of_5 "$build/tools/quillet-render" "$sample" --page 5 -o "$work/p5.png")
-open_m=$(best_of_5 mutool draw -q -r 96 -o "$work/m.png" "$work/page.pdf" 1)
+read -r open_q open_m < <(side_by_side 9 "$build/tools/quillet-render" "$sample" --page 5 -o "$work/p5.png" \
+  -- mutool draw -q -r 96 -o "$work/m.png" "$work/page.pdf" 1)
 row "quillet-render --page 5 (s) / mutool draw" "$open_q" "$open_m" "$(ratio "$open_q" "$open_m")" "target <= 3"
 
 # 6, 7: books of 300 and 3,000 pages.
 python3 "$root/bench/make_source.py" 300 "$work/b300"
 python3 "$root/bench/make_source.py" 3000 "$work/b3000"
-make_q=$(best_of_5 "$build/tools/quillet-make" "$work/b300/book.qlt" -o "$work/b300/book.book")
-make_g=$(best_of_5 sh -c "groff -ms -Tps '$work/b300/book.ms' | ps2pdf - '$work/b300/ref.pdf'")
+read -r make_q make_g < <(side_by_side 5 "$build/tools/quillet-make" "$work/b300/book.qlt" -o "$work/b300/book.book" \
+  -- sh -c "groff -ms -Tps '$work/b300/book.ms' | ps2pdf - '$work/b300/ref.pdf'")
 row "quillet-make 300 pages (s) / groff | ps2pdf" "$make_q" "$make_g" "$(ratio "$make_q" "$make_g")" "target <= 1 (and <= 1 s)"
 "$build/tools/quillet-make" "$work/b300/book.qlt" -o "$work/b300/again.book"
 cmp -s "$work/b300/book.book" "$work/b300/again.book" && same=yes || same=NO

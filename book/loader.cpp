@@ -4,7 +4,9 @@
 #include "book/loader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <future>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -554,22 +556,40 @@ std::unique_ptr<TViewFirstLoad> LoadBookForView(TBook& book, int page) {
     LoadInto(book, std::move(origin.File), {}, limits, &state.Jobs, nullptr);
     state.ImagesPart = AtOffset("images chunk", TBookHeader::RawSize);
     try {
-      state.Jobs.Decode(ViewPictures(book, page, limits));
-      if (state.Jobs.Failed()) {
+      // One batch: the view's pictures first, the others right behind them
+      // on the cores the view's leave free; the load returns once the
+      // view's are done.
+      const std::vector<size_t> view = ViewPictures(book, page, limits);
+      auto ready = std::make_shared<std::promise<void>>();
+      std::future<void> viewDone = ready->get_future();
+      auto tell = [ready, told = std::make_shared<std::atomic<bool>>(false)] {
+        if (!told->exchange(true)) ready->set_value();
+      };
+      state.Rest = std::async(std::launch::async, [&state, view, tell] {
+        try {
+          state.Jobs.DecodeFirst(view, tell);
+        } catch (...) {
+          tell();
+          throw;
+        }
+      });
+      viewDone.wait();
+      const bool whole = std::all_of(view.begin(), view.end(), [&](size_t i) {
+        return i >= state.Jobs.Jobs.size() || (state.Jobs.Jobs[i].Done && !state.Jobs.Jobs[i].Failure);
+      });
+      if (!whole) {
         // The verdict is the first damaged picture in the book's order.
-        state.Jobs.Decode(state.Jobs.Left());
+        state.Rest.get();
         state.Jobs.ThrowFirstFailure();
       }
     } catch (const std::bad_alloc&) {
       throw BookError(state.ImagesPart + ": not enough memory to load it");
     }
   } catch (const BookError& e) {
+    if (state.Rest.valid()) state.Rest.wait();  // its jobs write into the book's pictures
     book.Clear();
     throw BookError(origin.Where + ": " + e.what());
   }
-  state.Rest = std::async(std::launch::async, [&state, left = state.Jobs.Left()] {
-    state.Jobs.Decode(left);
-  });
   return load;
 }
 

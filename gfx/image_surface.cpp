@@ -38,13 +38,14 @@ TXif::TStoredPicture TXif::ReadStoredHeader(TFile& stream) {
   return p;
 }
 
-std::size_t TXif::DecodeStored(const TStoredPicture& p, const std::uint8_t* packed) {
+std::size_t TXif::DecodeStored(const TStoredPicture& p, const std::uint8_t* packed,
+                               const TPixelPlace& place) {
   // The block should be exactly width x height x 4 bytes. A little more is
   // tolerated (and cut off below), but a tiny picture must not be allowed to
   // inflate to the general chunk limit: thousands of those would stall the
   // load for minutes.
   const std::size_t expected = static_cast<std::size_t>(p.Width) * p.Height * 4;
-  if (Width == 0 && Height == 0) return DecodeStoredInPlace(p, packed, expected);
+  if (Width == 0 && Height == 0) return DecodeStoredInPlace(p, packed, expected, place);
   // Decompress before resizing, so that a damaged picture leaves the view
   // as it was.
   std::vector<std::uint8_t> pixels;
@@ -67,9 +68,10 @@ std::size_t TXif::DecodeStored(const TStoredPicture& p, const std::uint8_t* pack
 // the pixels straight into its block; a damaged picture leaves it empty
 // again, as it was.
 std::size_t TXif::DecodeStoredInPlace(const TStoredPicture& p, const std::uint8_t* packed,
-                                      std::size_t expected) {
+                                      std::size_t expected, const TPixelPlace& place) {
   const bool device = HasDevice();
-  SetSize(p.Width, p.Height, device);
+  if (place.At && !device) SetSizeShared(p.Width, p.Height, place.Store, place.At);
+  else SetSize(p.Width, p.Height, device);
   std::size_t produced = 0;
   try {
     produced = DecompressInto(packed, p.PackedLength, Bits, expected, expected + kPictureSlackBytes);

@@ -14,6 +14,14 @@
 #include "base/streams.h"
 #include "gfx/pixel_view.h"
 
+// Where an empty plain view puts the pixels it decodes: a place with room
+// for them inside a block many pictures share (tview::SetSizeShared), or,
+// with none given, a block of its own.
+struct TPixelPlace {
+  std::shared_ptr<std::uint32_t[]> Store;
+  std::uint32_t* At = nullptr;
+};
+
 class TXif : public tview {
  public:
   TXif() = default;
@@ -45,7 +53,8 @@ class TXif : public tview {
     std::int32_t Width = 0, Height = 0;
   };
   static TStoredPicture ReadStoredHeader(TFile& stream);
-  std::size_t DecodeStored(const TStoredPicture& picture, const std::uint8_t* packed);
+  std::size_t DecodeStored(const TStoredPicture& picture, const std::uint8_t* packed,
+                           const TPixelPlace& place = {});
 
   // Decompresses one bzip2 stream and copies the result to Bits from its
   // start. At most the view's Width*Height*4 bytes are written; when the
@@ -72,5 +81,5 @@ class TXif : public tview {
 
  private:
   std::size_t DecodeStoredInPlace(const TStoredPicture& picture, const std::uint8_t* packed,
-                                  std::size_t expected);
+                                  std::size_t expected, const TPixelPlace& place);
 };

@@ -47,6 +47,16 @@ void tview::SetSize(int width, int height, bool withDevice) {
   Stride = width * 4;
 }
 
+void tview::SetSizeShared(int width, int height, std::shared_ptr<std::uint32_t[]> store,
+                          std::uint32_t* at) {
+  Release();
+  Shared = std::move(store);
+  Bits = reinterpret_cast<std::uint8_t*>(at);
+  Width = std::max(width, 0);
+  Height = std::max(height, 0);
+  Stride = Width * 4;
+}
+
 void tview::Release() {
   if (Underlay) Underlay->Forget();
   if (DC) {
@@ -56,6 +66,7 @@ void tview::Release() {
     plat::DeleteDC(DC);
   }
   Block.reset();
+  Shared.reset();
   Bitmap = nullptr;
   DC = nullptr;
   OldBitmap = nullptr;

@@ -51,6 +51,13 @@ class tview {
   // std::bad_alloc when the block is beyond kMaxViewPixels or the memory (or
   // the platform's section) is refused; the view is then empty (0 x 0).
   void SetSize(int width, int height, bool withDevice);
+  // Releases the old block and takes width x height pixels (plain kind) at
+  // `at`, inside a block that `store` owns and that other views may share:
+  // many small pictures made at once take one block instead of one each. The
+  // view keeps the block alive until it is released or resized. The caller
+  // gives a place inside the block with room for the pixels.
+  void SetSizeShared(int width, int height, std::shared_ptr<std::uint32_t[]> store,
+                     std::uint32_t* at);
   void Release();
   bool HasDevice() const { return DC != nullptr; }
 
@@ -115,4 +122,5 @@ class tview {
 
  private:
   std::unique_ptr<std::uint32_t[]> Block;  // storage of a plain-memory view
+  std::shared_ptr<std::uint32_t[]> Shared; // or the block it shares with others
 };

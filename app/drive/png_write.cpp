@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kStripRows = 32;
+constexpr int kStripRows = 16;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -85,24 +85,35 @@ std::vector<unsigned char> EncodePng(const std::uint32_t* pixels, int width, int
   if (!pixels || width <= 0 || height <= 0 || width > (1 << 24) || height > (1 << 24)) return {};
   const std::size_t rowBytes = 1 + static_cast<std::size_t>(width) * 3;
   const std::size_t strips = (static_cast<std::size_t>(height) + kStripRows - 1) / kStripRows;
-  std::vector<unsigned char> filtered(rowBytes * static_cast<std::size_t>(height));
   std::vector<std::vector<unsigned char>> packed(strips);
   std::vector<char> good(strips, 0);
+  std::vector<uLong> sums(strips, 0);
   ParallelFor(strips, [&](std::size_t s) {
     const int first = static_cast<int>(s) * kStripRows;
     const int last = std::min(height, first + kStripRows);
-    unsigned char* at = filtered.data() + rowBytes * static_cast<std::size_t>(first);
-    FilterRows(pixels, width, first, last, at);
-    good[s] = DeflateStrip(at, rowBytes * static_cast<std::size_t>(last - first), s + 1 == strips,
-                           packed[s]);
+    // Each strip's rows filtered into memory of its own: no block of the
+    // whole picture to make (and zero) before the strips can start.
+    const std::size_t length = rowBytes * static_cast<std::size_t>(last - first);
+    std::vector<unsigned char> rows(length);
+    FilterRows(pixels, width, first, last, rows.data());
+    good[s] = DeflateStrip(rows.data(), length, s + 1 == strips, packed[s]);
+    sums[s] = adler32_z(adler32(0, nullptr, 0), rows.data(), length);
   });
   for (char g : good)
     if (!g) return {};
 
   std::vector<unsigned char> idat = {0x78, 0x01};  // zlib: deflate, 32 KiB window, fastest
-  for (const auto& p : packed) idat.insert(idat.end(), p.begin(), p.end());
-  PutU32(idat, static_cast<std::uint32_t>(
-                   adler32_z(adler32(0, nullptr, 0), filtered.data(), filtered.size())));
+  std::size_t packedBytes = 0;
+  for (const auto& p : packed) packedBytes += p.size();
+  idat.reserve(idat.size() + packedBytes + 4);
+  // The stream's checksum is the strips' checksums combined, in order.
+  uLong sum = adler32(0, nullptr, 0);
+  for (std::size_t s = 0; s < strips; ++s) {
+    idat.insert(idat.end(), packed[s].begin(), packed[s].end());
+    const int rows = std::min(height, static_cast<int>(s + 1) * kStripRows) - static_cast<int>(s) * kStripRows;
+    sum = adler32_combine(sum, sums[s], static_cast<z_off_t>(rowBytes * static_cast<std::size_t>(rows)));
+  }
+  PutU32(idat, static_cast<std::uint32_t>(sum));
 
   std::vector<unsigned char> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<unsigned char> header;

@@ -92,4 +92,29 @@ TEST(ParallelFor, RunsInAChildMadeByFork) {
   }
 }
 
+// Threads made ahead, on one thread, while another's batch comes: in a
+// fresh process (a child, which starts without a pool) every job still runs
+// once and neither waits for ever.
+TEST(ParallelFor, ABatchThatComesWhileTheThreadsAreMadeRunsEveryJob) {
+  if (WorkerCount() < 2) GTEST_SKIP() << "one thread: no pool";
+  for (int round = 0; round < 20; ++round) {
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      alarm(10);
+      std::atomic<int> runs{0};
+      std::thread batch([&] {
+        for (int b = 0; b < 3; ++b) ParallelFor(100, [&](std::size_t) { runs.fetch_add(1); });
+      });
+      StartWorkers();
+      batch.join();
+      ParallelFor(100, [&](std::size_t) { runs.fetch_add(1); });
+      _exit(runs.load() == 400 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ", status " << status;
+  }
+}
+
 }  // namespace

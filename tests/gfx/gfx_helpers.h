@@ -55,14 +55,14 @@ inline Words Read(const tview& v) {
   return out;
 }
 
-inline std::vector<std::uint8_t> Pack(const std::vector<std::uint8_t>& raw) {
+inline std::vector<std::uint8_t> Pack(const std::vector<std::uint8_t>& raw, int level = 9) {
   unsigned int size = static_cast<unsigned int>(raw.size() + raw.size() / 100 + 600);
   std::vector<std::uint8_t> out(size);
   std::vector<char> in(raw.begin(), raw.end());
   char none = 0;  // the library refuses a null source even for 0 bytes
   if (BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &size,
                                in.empty() ? &none : in.data(),
-                               static_cast<unsigned int>(in.size()), 9, 0, 0) != BZ_OK)
+                               static_cast<unsigned int>(in.size()), level, 0, 0) != BZ_OK)
     throw std::runtime_error("bzip2 compression failed");
   out.resize(size);
   return out;

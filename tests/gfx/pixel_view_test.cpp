@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "gfx/pixel_loops.h"
@@ -57,6 +58,28 @@ TEST(ViewLayout, SetSizeReplacesTheBlock) {
 
 // A block that cannot be had throws bad_alloc and leaves the view empty,
 // never sized over missing pixels: drawing into it afterwards is harmless.
+// Views that share one block keep it while any of them holds it, and let
+// go of it when released or resized; their pixels stay their own.
+TEST(ViewLayout, ASharedBlockLivesAsLongAsAViewHoldsIt) {
+  std::shared_ptr<std::uint32_t[]> store(new std::uint32_t[6]);
+  const std::weak_ptr<std::uint32_t[]> watch = store;
+  tview a, b;
+  a.SetSizeShared(2, 1, store, store.get());
+  b.SetSizeShared(2, 2, store, store.get() + 2);
+  store.reset();
+  a.Clear(0x111111);
+  b.Clear(0x222222);
+  EXPECT_EQ(a.Width, 2);
+  EXPECT_EQ(b.Stride, 8);
+  EXPECT_EQ(*a.PixelAddress(1, 0), 0x111111u);
+  EXPECT_EQ(*b.PixelAddress(0, 0), 0x222222u);
+  a.Release();
+  EXPECT_FALSE(watch.expired());
+  EXPECT_EQ(*b.PixelAddress(1, 1), 0x222222u);
+  b.SetSize(1, 1, false);
+  EXPECT_TRUE(watch.expired());
+}
+
 TEST(ViewLayout, ARefusedBlockThrowsAndLeavesTheViewEmpty) {
   struct Case {
     const char* what;

@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
   }
   try {
     // One view is drawn while the book's other pictures are still being
-    // decoded and checked; nothing is written before they all are.
+    // decoded and checked; nothing is written before they all are. It is
+    // encoded after that, when every core is free for its strips.
     TBookRenderer renderer(book, page >= 0 ? static_cast<int>(std::min<long>(page, INT32_MAX)) : 0,
                            oneView ? std::size_t{16} << 20 : 0, oneView);
     if (page >= renderer.PageCount())
@@ -109,8 +110,8 @@ int main(int argc, char** argv) {
     bool ok = true;
     if (page >= 0) {
       const TRenderedView view = renderer.Render(static_cast<int>(page));
-      const std::vector<unsigned char> png = EncodePng(view.Pixels.data(), view.Width, view.Height);
       renderer.CheckWholeBook();
+      const std::vector<unsigned char> png = EncodePng(view.Pixels.data(), view.Width, view.Height);
       ok = WriteFile(output.empty() ? "page-" + std::to_string(page) + ".png" : output, png);
     }
     // Views are written as they are drawn, encoded on the other cores; only

@@ -15,6 +15,7 @@
 
 #include "app/reader/reader.h"
 #include "app/settings/settings_keys.h"
+#include "base/parallel.h"
 #include "book/book_source.h"
 #include "book/interface_pictures.h"
 #include "book/loader.h"
@@ -86,7 +87,8 @@ void TBookRenderer::Start(const std::string& bookPath, int firstPage, std::size_
   SetBookOverride(bookPath);
   // The book loads (its pictures on every core) while the start-up that
   // does not need it runs: the interface pictures and the first font (which
-  // starts fontconfig) on one more thread, the settings and the heap here.
+  // starts fontconfig) on one more thread, the pool's threads, the settings
+  // and the heap here.
   // The book is complete, every picture decoded and checked, before the
   // reader sees it. Set up before the threads start: the load reads the
   // environment and the override.
@@ -102,6 +104,7 @@ void TBookRenderer::Start(const std::string& bookPath, int firstPage, std::size_
         failure = *e.what() ? e.what() : "the book cannot be opened";
       }
     });
+    StartWorkers();  // while the load reads the book's header
     std::future<void> setup = std::async(std::launch::async, [] {
       DecodeInterfacePictures();
       DefaultFont();
