@@ -26,8 +26,10 @@ chroot=$(command -v chroot) || skip "no chroot"
 libraries=$(ldconfig -p)  # this machine's shared libraries
 work=$(mktemp -d /tmp/ql-root-XXXXXX)
 xvfb_pid=""
+passed_over=()  # servers that could not serve the root, kept till the end
 cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  for p in "${passed_over[@]}"; do kill "$p" 2>/dev/null || true; done
   [ -n "${KEEP_ROOT:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
@@ -60,6 +62,15 @@ make_root() {
   mkdir -p "$root/bin" "$root/tmp" "$root/settings"
   cp "$reader" "$root/bin/quillet"
   libc_files
+}
+
+# holds_abstract_socket PID NUMBER: whether process PID holds the abstract
+# socket of X display NUMBER (its inode among the process's sockets).
+holds_abstract_socket() {
+  local inodes
+  inodes=$(ls -l "/proc/$1/fd" 2>/dev/null | sed -n 's/.*socket:\[\([0-9]*\)\].*/\1/p')
+  [ -n "$inodes" ] || return 1
+  awk -v name="@/tmp/.X11-unix/X$2" '$8 == name {print $7}' /proc/net/unix | grep -qxF "$inodes"
 }
 
 shot_equals_render() {
@@ -96,9 +107,19 @@ shot_equals_render() {
       sleep 0.1
     done
   else
-    Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$fifo" >/dev/null 2>&1 &
-    xvfb_pid=$!
-    read -r -t 10 number <"$fifo" || number=""
+    # A client in the root reaches the server only by its abstract socket.
+    # A server that took a number whose lock file was gone while another
+    # server still held that socket (seen on a busy test machine) listens on
+    # the file socket alone: it is passed over, kept running so that the
+    # next one takes a higher number.
+    for _ in 1 2 3 4 5; do
+      Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$fifo" >/dev/null 2>&1 &
+      xvfb_pid=$!
+      read -r -t 10 number <"$fifo" || number=""
+      [ -n "$number" ] && holds_abstract_socket "$xvfb_pid" "$number" && break
+      passed_over+=("$xvfb_pid")
+      number=""
+    done
   fi
   [ -n "$number" ] || { echo "no private X server could be started"; exit 1; }
   export DISPLAY=":$number"
@@ -115,20 +136,34 @@ shot_equals_render() {
   [ "${page:-0}" -gt 0 ] || { echo "the headless run did not turn the page"; cat "$work/state.txt"; exit 1; }
   [ -f "$settings/quillet/settings.db" ] || { echo "the greeting was not stored"; exit 1; }
 
-  env -i DISPLAY="$DISPLAY" XDG_CONFIG_HOME=/settings HOME=/tmp "$chroot" "$root" /bin/quillet \
-    >"$work/out.txt" 2>&1 &
-  local pid=$!
   # The information window shows while the book loads (390 x 158, as every
-  # message window); the reader's own window comes after it.
-  local window="" w
-  for _ in $(seq 150); do
-    for w in $(xdotool search --onlyvisible --class SDL_App 2>/dev/null || true); do
-      eval "$(xdotool getwindowgeometry --shell "$w")"
-      [ "${WIDTH}x${HEIGHT}" != 390x158 ] && window=$w
+  # message window); the reader's own window comes after it. A reader that
+  # could not reach a server the test itself reaches is started again, up
+  # to three times in all (seen once on a busy test machine): a reader
+  # that cannot reach it from the root at all still fails every time.
+  local window="" w pid attempt
+  for attempt in 1 2 3; do
+    env -i DISPLAY="$DISPLAY" XDG_CONFIG_HOME=/settings HOME=/tmp "$chroot" "$root" /bin/quillet \
+      >"$work/out.txt" 2>&1 &
+    pid=$!
+    for _ in $(seq 150); do
+      for w in $(xdotool search --onlyvisible --class SDL_App 2>/dev/null || true); do
+        eval "$(xdotool getwindowgeometry --shell "$w")"
+        [ "${WIDTH}x${HEIGHT}" != 390x158 ] && window=$w
+      done
+      [ -n "$window" ] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
     done
     [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || { echo "the reader ended:"; cat "$work/out.txt"; exit 1; }
-    sleep 0.1
+    kill -0 "$pid" 2>/dev/null && break  # still running, no window: told below
+    wait "$pid" 2>/dev/null || true
+    if [ "$attempt" -lt 3 ] && grep -q "^cannot open a window: the X11 display cannot be opened" "$work/out.txt" &&
+       xdpyinfo >/dev/null 2>&1; then
+      echo "attempt $attempt: $(cat "$work/out.txt"); starting it again"
+      continue
+    fi
+    echo "the reader ended:"; cat "$work/out.txt"; exit 1
   done
   [ -n "$window" ] || { echo "no reader window appeared"; cat "$work/out.txt"; exit 1; }
   sleep 1  # the first paint
