@@ -23,7 +23,7 @@ constexpr std::size_t kPlaceStep = 16;
 // page faults. With no such picture, or the block refused, there are no
 // places: each picture then makes its own block, with its own verdict.
 std::vector<TPixelPlace> PlacesFor(const std::vector<TPictureJobs::TJob>& jobs,
-                                         const std::vector<std::size_t>& which) {
+                                   const std::vector<std::size_t>& which) {
   auto wants = [&](const TPictureJobs::TJob& job) {
     const TXif& view = *job.Item->Image;
     return view.Width == 0 && view.Height == 0 && !view.HasDevice();
