@@ -354,30 +354,12 @@ void CopyRows(const std::uint32_t* source, std::ptrdiff_t sourceStep, std::uint3
     CopyPixels(source, target, count);
 }
 
-void CopyPixelsKeyed(const std::uint32_t* source, std::uint32_t* target, int count,
-                     std::uint32_t key) {
-  int i = 0;
-#if defined(QL_HAVE_AVX2_PATH)
-  if (kAvx2) i = KeyedAvx2(source, target, count, key);
-#endif
-#if defined(__SSE2__)
-  const __m128i k = _mm_set1_epi32(static_cast<int>(key));
-  for (; i + 4 <= count; i += 4) {
-    const __m128i s = Load(source + i);
-    const __m128i d = Load(target + i);
-    Store(target + i, Select(_mm_cmpeq_epi32(s, k), d, s));
-  }
-#endif
-  for (; i < count; ++i) target[i] = KeyedWord(source[i], target[i], key);
-}
+namespace {
 
-void CopyPixelsKeyedOver(const std::uint32_t* source, const std::uint32_t* under,
-                         std::uint32_t* target, int count, std::uint32_t key) {
-  if (under == target) {
-    CopyPixelsKeyed(source, target, count, key);
-    return;
-  }
-  int i = 0;
+// Pixels i.. of a keyed copy over under (which may be target itself), four
+// at a time, then one by one.
+void KeyedFrom(int i, const std::uint32_t* source, const std::uint32_t* under,
+               std::uint32_t* target, int count, std::uint32_t key) {
 #if defined(__SSE2__)
   const __m128i k = _mm_set1_epi32(static_cast<int>(key));
   for (; i + 4 <= count; i += 4) {
@@ -387,6 +369,26 @@ void CopyPixelsKeyedOver(const std::uint32_t* source, const std::uint32_t* under
   }
 #endif
   for (; i < count; ++i) target[i] = KeyedWord(source[i], under[i], key);
+}
+
+}  // namespace
+
+void CopyPixelsKeyed(const std::uint32_t* source, std::uint32_t* target, int count,
+                     std::uint32_t key) {
+  int i = 0;
+#if defined(QL_HAVE_AVX2_PATH)
+  if (kAvx2) i = KeyedAvx2(source, target, count, key);
+#endif
+  KeyedFrom(i, source, target, target, count, key);
+}
+
+void CopyPixelsKeyedOver(const std::uint32_t* source, const std::uint32_t* under,
+                         std::uint32_t* target, int count, std::uint32_t key) {
+  if (under == target) {
+    CopyPixelsKeyed(source, target, count, key);
+    return;
+  }
+  KeyedFrom(0, source, under, target, count, key);
 }
 
 // t == 0 would give the source a weight of 256; s * 256 still fits 16 bits

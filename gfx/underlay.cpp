@@ -11,6 +11,12 @@ using plat::Rect;
 
 bool Empty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
+// Whether outer holds every pixel of inner.
+bool Contains(const Rect& outer, const Rect& inner) {
+  return outer.left <= inner.left && outer.top <= inner.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
 Rect Intersection(const Rect& a, const Rect& b) {
   return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
           std::min(a.bottom, b.bottom)};
@@ -82,12 +88,9 @@ void TUnderlay::Mark(const Rect& r) {
 }
 
 bool TUnderlay::Holds(const Rect& r) {
-  auto holds = [&r](const Rect& d) {
-    return d.left <= r.left && d.top <= r.top && r.right <= d.right && r.bottom <= d.bottom;
-  };
-  if (Hint < Rects.size() && holds(Rects[Hint])) return true;
+  if (Hint < Rects.size() && Contains(Rects[Hint], r)) return true;
   for (std::size_t i = 0; i < Rects.size(); ++i) {
-    if (holds(Rects[i])) {
+    if (Contains(Rects[i], r)) {
       Hint = i;
       return true;
     }
@@ -100,7 +103,7 @@ void TUnderlay::Subtract(const Rect& r, bool settleLeft) {
     // r inside the hinted rectangle meets no other (they are disjoint):
     // that one alone is cut, in place.
     const Rect d = Rects[Hint];
-    if (d.left <= r.left && d.top <= r.top && r.right <= d.right && r.bottom <= d.bottom) {
+    if (Contains(d, r)) {
       Pieces.clear();
       Rect left;
       Cut(d, r, Pieces, left);

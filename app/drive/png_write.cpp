@@ -88,12 +88,14 @@ std::vector<unsigned char> EncodePng(const std::uint32_t* pixels, int width, int
   std::vector<std::vector<unsigned char>> packed(strips);
   std::vector<char> good(strips, 0);
   std::vector<uLong> sums(strips, 0);
+  std::vector<std::size_t> lengths(strips, 0);
   ParallelFor(strips, [&](std::size_t s) {
     const int first = static_cast<int>(s) * kStripRows;
     const int last = std::min(height, first + kStripRows);
     // Each strip's rows filtered into memory of its own: no block of the
     // whole picture to make (and zero) before the strips can start.
     const std::size_t length = rowBytes * static_cast<std::size_t>(last - first);
+    lengths[s] = length;
     std::vector<unsigned char> rows(length);
     FilterRows(pixels, width, first, last, rows.data());
     good[s] = DeflateStrip(rows.data(), length, s + 1 == strips, packed[s]);
@@ -110,8 +112,7 @@ std::vector<unsigned char> EncodePng(const std::uint32_t* pixels, int width, int
   uLong sum = adler32(0, nullptr, 0);
   for (std::size_t s = 0; s < strips; ++s) {
     idat.insert(idat.end(), packed[s].begin(), packed[s].end());
-    const int rows = std::min(height, static_cast<int>(s + 1) * kStripRows) - static_cast<int>(s) * kStripRows;
-    sum = adler32_combine(sum, sums[s], static_cast<z_off_t>(rowBytes * static_cast<std::size_t>(rows)));
+    sum = adler32_combine(sum, sums[s], static_cast<z_off_t>(lengths[s]));
   }
   PutU32(idat, static_cast<std::uint32_t>(sum));
 
