@@ -127,12 +127,10 @@ struct TStyleInfo {
   std::uint32_t Color = 0;
 };
 
-// The reader's own limits (book/loader.h), nothing more and nothing less.
-const TLoadLimits kLimits;
-
 class TChecker {
  public:
-  explicit TChecker(const std::vector<std::uint8_t>& bytes) : B(bytes) {}
+  // limits: the loader's, as CheckBook takes them.
+  TChecker(const std::vector<std::uint8_t>& bytes, const TLoadLimits& limits) : B(bytes), Limits(limits) {}
 
   TCheckReport Run() {
     if (Header()) {
@@ -165,7 +163,7 @@ class TChecker {
     std::copy(B.begin(), B.begin() + TBookHeader::RawSize, H.Raw.begin());
     H.Decode();
     try {
-      CheckGeometry(H);
+      CheckGeometry(H, Limits);
     } catch (const BookError& e) {
       Problem("header", std::string(e.what()).substr(std::string("header: ").size()));
     }
@@ -205,7 +203,7 @@ class TChecker {
   bool Images() {
     std::vector<std::uint8_t> data;
     const std::string where = "images chunk at offset " + Num(Pos);
-    if (!Chunk("images chunk", data, B.size(), kLimits.MaxImagesChunk)) return false;
+    if (!Chunk("images chunk", data, B.size(), Limits.MaxImagesChunk)) return false;
     TReader r(data.data(), data.size());
     std::uint32_t count = 0;
     if (!r.U32(count)) {
@@ -246,9 +244,9 @@ class TChecker {
       PackedBytes += packed;
       ++PictureCount;
       PictureWidths.push_back(width);
-      if (width < 0 || height < 0 || width > kLimits.MaxDimension ||
-          height > kLimits.MaxDimension ||
-          std::int64_t{width} * height * 4 > std::int64_t(kLimits.MaxPictureBytes)) {
+      if (width < 0 || height < 0 || width > Limits.MaxDimension ||
+          height > Limits.MaxDimension ||
+          std::int64_t{width} * height * 4 > std::int64_t(Limits.MaxPictureBytes)) {
         pictures.push_back({at, nullptr, 0, width, height,
                             "size " + std::to_string(width) + " x " + std::to_string(height) +
                                 " is not a usable picture size"});
@@ -295,7 +293,7 @@ class TChecker {
   bool Anchors() {
     std::vector<std::uint8_t> data;
     const std::string where = "anchors chunk at offset " + Num(Pos);
-    if (!Chunk("anchors chunk", data, B.size(), kLimits.MaxChunk)) return false;
+    if (!Chunk("anchors chunk", data, B.size(), Limits.MaxChunk)) return false;
     TReader r(data.data(), data.size());
     std::uint32_t count = 0;
     if (!r.U32(count)) {
@@ -380,7 +378,7 @@ class TChecker {
     }
     const size_t save = Pos;
     Pos = offset + 5;
-    const bool ok = Chunk(part, payload, end, kLimits.MaxPageChunk);
+    const bool ok = Chunk(part, payload, end, Limits.MaxPageChunk);
     Pos = save;
     return ok;
   }
@@ -414,7 +412,7 @@ class TChecker {
   bool Styles() {
     std::vector<std::uint8_t> data;
     const std::string where = "styles chunk at offset " + Num(Pos);
-    if (!Chunk("styles chunk", data, B.size(), kLimits.MaxChunk)) return false;
+    if (!Chunk("styles chunk", data, B.size(), Limits.MaxChunk)) return false;
     TReader r(data.data(), data.size());
     std::uint32_t count = 0;
     if (!r.U32(count)) {
@@ -560,11 +558,11 @@ class TChecker {
     if (B.size() > size_t(INT32_MAX)) return problems;
     try {
       LoadBookFrom(book, std::make_unique<TPtrFile>(B.data(), static_cast<std::int32_t>(B.size())),
-                   nullptr, kLimits, &Kept);
+                   nullptr, Limits, &Kept);
       Loaded = true;
       for (std::int32_t p = 0; p < book.PageCount(); ++p) {
         TPage& page = *book.Pages[size_t(p)];
-        const std::string why = ReadPageLines(page, *book.Source, kLimits.MaxPageChunk, &Kept);
+        const std::string why = ReadPageLines(page, *book.Source, Limits.MaxPageChunk, &Kept);
         page.Lines.clear();
         if (!why.empty())
           problems.push_back({"loader", "the reader shows page " + std::to_string(p) + " empty: " + why});
@@ -632,6 +630,7 @@ class TChecker {
   }
 
   const std::vector<std::uint8_t>& B;
+  const TLoadLimits& Limits;
   TCheckReport R;
   TBookHeader H;
   size_t Pos = 0;
@@ -649,7 +648,9 @@ class TChecker {
 
 }  // namespace
 
-TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes) {
+TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes) { return CheckBook(bytes, TLoadLimits()); }
+
+TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes, const TLoadLimits& limits) {
   TBoundTrailer trailer;
   bool bound = false;
   std::string broken;
@@ -667,10 +668,10 @@ TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes) {
     report.Problems.push_back({"bound book", broken});
     return report;
   }
-  if (!bound) return TChecker(bytes).Run();
+  if (!bound) return TChecker(bytes, limits).Run();
   const std::vector<std::uint8_t> book(bytes.begin() + static_cast<std::ptrdiff_t>(trailer.Offset),
                                        bytes.begin() + static_cast<std::ptrdiff_t>(trailer.Offset + trailer.Length));
-  TCheckReport report = TChecker(book).Run();
+  TCheckReport report = TChecker(book, limits).Run();
   report.Summary.insert(report.Summary.begin(), "bound into a reader: " + Num(trailer.Length) +
                                                     " bytes at offset " + Num(trailer.Offset));
   if (trailer.FontsLength > 0) {
