@@ -1,10 +1,22 @@
-// Compiles the fuzzer's bytes as a book source in-process: parse, lay out,
-// write the container in memory. A source the book cannot hold fails with
-// TSourceError (that is the compiler's only way to refuse a source); any
-// other exception, a crash, a sanitizer report, a leak or a hang is a
-// finding. A book the compiler does write must load in the reader's loader
-// and pass quillet-check: the compiler never writes a book the reader
-// refuses.
+// Compiles the fuzzer's bytes as a book source in-process. A source the
+// book cannot hold fails with TSourceError (that is the compiler's only way
+// to refuse a source); any other exception, a crash, a sanitizer report, a
+// leak or a hang is a finding.
+//
+// Two depths, chosen by QUILLET_FUZZ_MARKUP:
+//   explore     parse and lay out only: the compiler's own work, which is
+//               what mutated sources reach into, several times faster than
+//               the round trip. The fuzz step's long run uses it.
+//   (default)   the whole round trip: also the pictures' records, the
+//               container written in memory, and the book through
+//               quillet-check, which runs the reader's loader over it and
+//               every page: the compiler never writes a book the reader
+//               refuses. Writing compresses every picture and then the
+//               images chunk of compressed pictures again, which alone costs
+//               bzip2 several milliseconds a book, so the fuzz step runs this
+//               depth once over every input the exploring run kept, and
+//               over the seeds. A finding of either depth reproduces at the
+//               default.
 //
 // Pictures resolve against a scratch folder made once per process, holding
 // a few small PNG files (a.png, wide.png, tall.png); any other name fails to
@@ -31,6 +43,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/drive/png_write.h"
@@ -50,7 +63,9 @@ namespace {
 // Longer sources only repeat what short ones reach, and each word becomes
 // a drawn picture: keep one run to a few milliseconds.
 constexpr size_t kMaxSource = 4096;
-constexpr std::int32_t kMaxPoints = 8;
+// Small type keeps the word pictures small: their pixels are what the
+// drawing, the compressor and the loader spend their time on.
+constexpr std::int32_t kMaxPoints = 5;
 constexpr std::int32_t kMinPoints = 4;  // the smallest size a source may set
 
 // Removed when the process ends normally; a crashed run leaves it in /tmp.
@@ -101,9 +116,14 @@ TShapeMemo& Shapes() {
   return shapes;
 }
 
-// Compiles text as a book source and checks the book; false when the
-// source is refused (TSourceError, whose message goes to refusal if given).
-bool CompileAndCheck(const std::string& text, std::string* refusal = nullptr) {
+// Set from QUILLET_FUZZ_MARKUP before the first input; the warm-up books
+// always take the round trip.
+bool Explore = false;
+
+// Compiles text as a book source and, unless exploring, writes and checks
+// the book; false when the source is refused (TSourceError, whose message
+// goes to refusal if given).
+bool CompileAndCheck(const std::string& text, bool roundTrip, std::string* refusal = nullptr) {
   const std::string& folder = Scratch().Dir;
   std::vector<std::uint8_t> bytes;
   try {
@@ -114,6 +134,7 @@ bool CompileAndCheck(const std::string& text, std::string* refusal = nullptr) {
     TCompileOptions options;
     options.Shapes = &Shapes();
     BookSpec book = TypesetBook(doc, options);
+    if (!roundTrip) return true;
     Records().Fill(book);
     bytes = WriteBook(book);
   } catch (const TSourceError& e) {
@@ -151,7 +172,7 @@ void WarmUp() {
                                "\n\n" + text + " *" + text + "* **" + text + "** ***" + text +
                                "***\n\n    " + code + "\n";
     std::string refusal;
-    if (!CompileAndCheck(source, &refusal)) {
+    if (!CompileAndCheck(source, true, &refusal)) {
       std::fprintf(stderr, "fuzz_markup: the warm-up book is refused: %s\n", refusal.c_str());
       std::abort();
     }
@@ -166,6 +187,8 @@ void WarmUp() {
 // two targets still run the loader on two.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("QUILLET_THREADS", "1", 1);
+  const char* depth = std::getenv("QUILLET_FUZZ_MARKUP");
+  Explore = depth && std::string_view(depth) == "explore";
   Records();
   Shapes();
   WarmUp();
@@ -174,6 +197,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxSource) return 0;
-  CompileAndCheck(std::string(reinterpret_cast<const char*>(data), size));
+  CompileAndCheck(std::string(reinterpret_cast<const char*>(data), size), !Explore);
   return 0;
 }

@@ -4,7 +4,9 @@
 # time over its seed corpus:
 #   fuzz_loadbook  the reader's loader and page drawing, on fixture books
 #                  and their damaged forms
-#   fuzz_markup    the book compiler on book sources
+#   fuzz_markup    the book compiler on book sources: explored at its own
+#                  depth (parse and lay out), then every input kept and
+#                  every seed through the round trip (written, checked)
 #   fuzz_check     quillet-check on the fixture books and damaged forms
 # Each starts from its minimised corpus kept in fuzz/seeds/NAME (libFuzzer
 # -merge=1 of earlier runs; refresh it the same way) and, for the two book
@@ -66,10 +68,37 @@ run() {
   echo "fuzz_$name: ${runs:-0} executions in ${time}s (${rate:-0} a second), no findings"
 }
 
+# roundtrip NAME SEEDS...: runs each input of corpus/NAME and the seeds
+# once (-runs=0 stops after the corpus), at the target's default depth.
+roundtrip() {
+  local name=$1
+  shift
+  local work="$dir/corpus/$name" log="$dir/fuzz_${name}_roundtrip.log" status=0
+  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp" \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$dir/fuzz/fuzz_$name" "$work" "$@" -runs=0 -timeout=30 -rss_limit_mb=2048 \
+    -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1 || status=$?
+  tail -n 5 "$log"
+  if [ "$status" -ne 0 ]; then
+    tail -n 30 "$log"
+    echo "fuzz_$name round trip: finding (exit $status); inputs in $findings" >&2
+    exit 1
+  fi
+  local runs
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  total=$((total + ${runs:-0}))
+  echo "fuzz_$name: ${runs:-0} kept inputs and seeds through the whole round trip, no findings"
+}
+
 run loadbook "$seconds" 4096 "$root/fuzz/seeds/loadbook" "$dir/corpus/loadbook-seeds"
 # The compiler's inputs reach some 30,000 coverage features; libFuzzer's
 # entropic schedule then spends as long on its feature counts as the target
 # does on an input, so this target is run with the plain schedule.
-run markup "$tool_seconds" 4096 "$root/fuzz/seeds/markup" -entropic=0
+# It explores at the compiler's own depth (parse and lay out); then every
+# input it kept, and every seed, is taken once through the whole round trip
+# (pictures, the container written, quillet-check on it), which costs the
+# compressor several milliseconds a book.
+QUILLET_FUZZ_MARKUP=explore run markup "$tool_seconds" 4096 "$root/fuzz/seeds/markup" -entropic=0
+roundtrip markup "$root/fuzz/seeds/markup" -entropic=0
 run check "$tool_seconds" 4096 "$root/fuzz/seeds/check" "$dir/corpus/check-seeds"
 echo "fuzzing: $total executions, no findings"

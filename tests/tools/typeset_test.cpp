@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -16,6 +17,7 @@
 #include "layout/page_model.h"
 #include "styles/styles.h"
 #include "tests/tools/tools_helpers.h"
+#include "tools/make/fit_cut.h"
 #include "tools/make/hyphenate.h"
 #include "tools/make/linebreak.h"
 #include "tools/make/pagebreak.h"
@@ -138,6 +140,48 @@ TEST(LineBreak, GapRatioIsTheWidestGap) {
   EXPECT_DOUBLE_EQ(GapRatio(5, 4, 12), 1.6);  // 3 px more on each
   EXPECT_DOUBLE_EQ(GapRatio(5, 4, 13), 1.8);  // one gap gets 4
   EXPECT_DOUBLE_EQ(GapRatio(4, 0, 9), 1.0);   // no spaces: nothing stretches
+}
+
+// ---- Cutting what is too wide -----------------------------------------------------
+
+// Measuring after every character: what the cut must give.
+std::vector<std::string> CutByCharacter(const std::string& text, int limit,
+                                        const std::function<int(const std::string&)>& width) {
+  std::vector<std::string> pieces(1);
+  for (char c : text) {
+    if (!pieces.back().empty() && width(pieces.back() + c) > limit) pieces.emplace_back();
+    pieces.back().push_back(c);
+  }
+  return pieces;
+}
+
+TEST(CutToFit, TheSamePiecesAsMeasuringEveryCharacter) {
+  // Widths as a face gives them: most letters 5, 'm' 9, 'i' 2, a zero-width
+  // mark '^', and a kerned pair "AV" 3 narrower than its letters.
+  const auto width = [](const std::string& t) {
+    int w = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+      w += t[i] == 'm' ? 9 : t[i] == 'i' ? 2 : t[i] == '^' ? 0 : t[i] == 'W' ? 40 : 5;
+      if (i > 0 && t[i - 1] == 'A' && t[i] == 'V') w -= 3;
+    }
+    return w;
+  };
+  std::string mixed;
+  for (int i = 0; i < 3000; ++i) mixed += "AVmi^xxW"[(i * 7 + i / 5) % 8];
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"", 20}, {"x", 1}, {"xxxx", 20}, {"xxxxx", 20}, {"WxW", 20}, {"AVAVAVAV", 14},
+      {std::string(4000, 'i'), 61}, {mixed, 37}, {mixed, 300}, {mixed.substr(0, 97), 1}};
+  for (const auto& [text, limit] : cases) {
+    SCOPED_TRACE(text.substr(0, 20) + " at " + std::to_string(limit));
+    int calls = 0;
+    const auto counted = [&](const std::string& t) { return ++calls, width(t); };
+    EXPECT_EQ(CutToFit(text, limit, counted), CutByCharacter(text, limit, width));
+    // Pieces of dozens of characters take a few measurements each, not one
+    // a character.
+    if (text.size() > 1000 && limit > 50) {
+      EXPECT_LT(calls, int(text.size()) / 4);
+    }
+  }
 }
 
 // ---- Page breaking -------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "book/book_model.h"
 #include "book/loader.h"
 #include "styles/styles.h"
+#include "tools/make/fit_cut.h"
 #include "tools/make/pagebreak.h"
 
 namespace typeset_detail {
@@ -109,19 +110,9 @@ const std::vector<THyphenPoint>& TTypesetter::HyphenPoints(const std::string& te
 // A text too wide for the column is cut into pieces that fit.
 std::vector<std::string> TTypesetter::SplitToFit(const TFace& face, const std::string& text) {
   const int limit = G.ColumnWidth() - std::max(S.Indent, 0);
-  if (Painter.Width(face, WithoutSoftHyphens(text)) <= limit) return {text};
-  std::vector<std::string> pieces;
-  std::string piece;
-  for (char c : text) {
-    if (c == kSoftHyphen) continue;
-    if (!piece.empty() && Painter.Width(face, piece + c) > limit) {
-      pieces.push_back(piece);
-      piece.clear();
-    }
-    piece.push_back(c);
-  }
-  if (!piece.empty()) pieces.push_back(piece);
-  return pieces;
+  const std::string plain = WithoutSoftHyphens(text);
+  if (Painter.Width(face, plain) <= limit) return {text};
+  return CutToFit(plain, limit, [&](const std::string& t) { return Painter.Width(face, t); });
 }
 
 // The boxes of a word from break point `from` to break point `to`
@@ -329,12 +320,8 @@ void TTypesetter::CodeBlock(const TBlock& b) {
   const int inner = InnerRoom(b);
   std::vector<TOutLine> lines;
   for (const std::string& text : b.CodeLines) {
-    std::vector<std::string> pieces(1);
-    for (char c : text) {
-      if (!pieces.back().empty() && Painter.Width(face, pieces.back() + c) > inner) pieces.emplace_back();
-      pieces.back().push_back(c);
-    }
-    for (const std::string& piece : pieces) {
+    const auto width = [&](const std::string& t) { return Painter.Width(face, t); };
+    for (const std::string& piece : CutToFit(text, inner, width)) {
       TOutLine line;
       line.Pos = b.Pos;
       line.LeftIndent = b.Indent;
