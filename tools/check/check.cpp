@@ -604,6 +604,7 @@ class TChecker {
   void Summarise() {
     std::vector<std::string>& s = R.Summary;
     if (B.size() < size_t(TBookHeader::RawSize)) return;
+    s.reserve(s.size() + 10 + AnchorList.size() + Table.size());
     using std::to_string;
     s.push_back(Cat({"title: ", Quote(H.Title), ", author ", Quote(H.Author), ", publisher ",
                      Quote(H.Publisher), ", edition ", Quote(H.Edition)}));
