@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <sstream>
+#include <utility>
 
 #include "tools/make/markup.h"
 #include "tools/make/source_text.h"
@@ -323,7 +324,7 @@ class TBodyBuilder {
     // Deeper levels are sections too.
     b.Level = cmark_node_get_heading_level(n) <= 1 ? 1 : 2;
     b.Pos = pos;
-    for (const TSpan& s : spans) {
+    for (TSpan& s : spans) {
       if (s.What == TSpan::Kind::Anchor) {
         b.Anchors.push_back(s.Text);
       } else if (s.What != TSpan::Kind::Text && s.What != TSpan::Kind::Space) {
@@ -331,7 +332,7 @@ class TBodyBuilder {
       } else if (!s.Link.empty()) {
         Fail(pos, "a heading cannot be a link");
       } else {
-        b.Spans.push_back(s);
+        b.Spans.push_back(std::move(s));
       }
     }
     Tidy(b.Spans);
@@ -342,6 +343,7 @@ class TBodyBuilder {
   // No space at either end, never two in a row.
   static void Tidy(std::vector<TSpan>& spans) {
     std::vector<TSpan> out;
+    out.reserve(spans.size());
     for (TSpan& s : spans) {
       const bool space = s.What == TSpan::Kind::Space;
       if (space && (out.empty() || out.back().What == TSpan::Kind::Space || out.back().What == TSpan::Kind::Break ||
@@ -445,7 +447,7 @@ class TBodyBuilder {
       s.Flags = flags;
       s.Link = link;
       s.Pos = pos;
-      out.push_back(s);
+      out.push_back(std::move(s));
       word.clear();
     };
     for (size_t i = 0; i < raw.size();) {

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
 
 #include "gfx/text_surface.h"
 #include "platform/common/font_face.h"
@@ -16,39 +20,72 @@
 // number (face numbers stay far below it).
 constexpr std::uint32_t kCharGlyph = 0x80000000u;
 
+namespace {
+
+// HarfBuzz's font of a face file at a size, opened once for the process and
+// kept to its end: opening maps the file, and the first runs of a font
+// build its shaping plan and lookup tables, which a process setting many
+// books (the tests, the fuzz target) would otherwise pay for every book.
+// Fonts are only read once made, so shapers on several threads may share
+// them.
+class THbFonts {
+ public:
+  ~THbFonts() {
+    for (auto& [key, font] : Fonts)
+      if (font) hb_font_destroy(font);
+  }
+  // Null when the file cannot be opened.
+  hb_font_t* Get(const std::string& file, int index, int em) {
+    const std::lock_guard<std::mutex> hold(Lock);
+    auto [at, added] = Fonts.try_emplace(std::make_tuple(file, index, em), nullptr);
+    if (added) at->second = Open(file, index, em);
+    return at->second;
+  }
+
+ private:
+  static hb_font_t* Open(const std::string& file, int index, int em) {
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(file.c_str());
+    if (!blob) return nullptr;
+    hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(index));
+    hb_font_t* font = hb_font_create(face);
+    hb_ot_font_set_funcs(font);
+    // Positions in 1/64 pixel.
+    hb_font_set_scale(font, em * 64, em * 64);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    return font;
+  }
+  std::mutex Lock;
+  std::map<std::tuple<std::string, int, int>, hb_font_t*> Fonts;
+};
+
+THbFonts& HbFonts() {
+  static THbFonts fonts;
+  return fonts;
+}
+
+}  // namespace
+
 struct TShaper::TFont {
   plat::detail::SizedFace* Sized = nullptr;  // the platform's face: glyph pictures
-  ~TFont() {
-    if (HbFont) hb_font_destroy(HbFont);
-  }
-  // The face opened for shaping, made the first time a run of it is shaped
-  // (a book whose runs all come from the memo never opens it); null when the
-  // file cannot be opened.
+  // The face opened for shaping the first time a run of it is shaped (a
+  // book whose runs all come from the memo never asks); null when the file
+  // cannot be opened.
   hb_font_t* Hb() {
-    if (!Tried && Sized) Open();
+    if (!Tried && Sized) HbFont = HbFonts().Get(Sized->File(), Sized->FaceIndex(), Sized->Em());
     Tried = true;
     return HbFont;
   }
 
  private:
-  void Open() {
-    hb_blob_t* blob = hb_blob_create_from_file_or_fail(Sized->File().c_str());
-    if (!blob) return;
-    hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned>(Sized->FaceIndex()));
-    HbFont = hb_font_create(hbFace);
-    hb_ot_font_set_funcs(HbFont);
-    // Positions in 1/64 pixel.
-    const int scale = Sized->Em() * 64;
-    hb_font_set_scale(HbFont, scale, scale);
-    hb_face_destroy(hbFace);
-    hb_blob_destroy(blob);
-  }
   hb_font_t* HbFont = nullptr;
   bool Tried = false;
 };
 
 TShaper::TShaper() = default;
-TShaper::~TShaper() = default;
+TShaper::~TShaper() {
+  if (Buffer) hb_buffer_destroy(Buffer);
+}
 
 // The file and pixel size the platform layer uses for this face.
 TShaper::TFont* TShaper::FontFor(const TShapeFace& face) {
@@ -85,7 +122,10 @@ const TShapedRun& TShaper::Shaped(const TShapeFace& face, const std::string& tex
   if (hb) {
     std::string utf8;
     for (char c : text) AppendUtf8(Cp1252ToCodePoint(static_cast<unsigned char>(c)), utf8);
-    hb_buffer_t* buffer = hb_buffer_create();
+    // One buffer for the shaper's runs: reset, it keeps its memory.
+    if (!Buffer) Buffer = hb_buffer_create();
+    hb_buffer_t* buffer = Buffer;
+    hb_buffer_reset(buffer);
     hb_buffer_add_utf8(buffer, utf8.data(), static_cast<int>(utf8.size()), 0, static_cast<int>(utf8.size()));
     hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
     hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
@@ -100,13 +140,13 @@ const TShapedRun& TShaper::Shaped(const TShapeFace& face, const std::string& tex
     // The pen moves in 1/64 pixel and each glyph lands on the nearest
     // whole pixel, so kerning of a fraction of a pixel adds up.
     long pen = 0;
+    run.Glyphs.reserve(count);
     for (unsigned i = 0; i < count; ++i) {
       run.Glyphs.push_back({info[i].codepoint, static_cast<int>((pen + 32) >> 6),
                             static_cast<int>(std::lround(pos[i].x_offset / 64.0))});
       pen += pos[i].x_advance;
     }
     run.Width = static_cast<int>((pen + 32) >> 6);
-    hb_buffer_destroy(buffer);
   } else if (font->Sized) {
     // A face the shaper cannot open (not a file): glyph by glyph, as the
     // platform sets text.

@@ -37,6 +37,7 @@ struct TShapedRun {
 };
 
 class TShapeMemo;
+struct hb_buffer_t;
 
 class TShaper {
  public:
@@ -72,4 +73,5 @@ class TShaper {
   // Shaped runs by face and text; [0] without features, [1] with.
   std::map<TShapeFace, std::map<std::string, TShapedRun>> Runs[2];
   TShapeMemo* Memo = nullptr;
+  hb_buffer_t* Buffer = nullptr;  // made by the first run shaped
 };
