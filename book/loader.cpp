@@ -91,8 +91,11 @@ bool ReadU32At(TFile& source, uint32_t& v) {
 // source's position, which must leave at least end - position bytes; the
 // source then stands right after the chunk. A stream over a memory block
 // (the bound book) is decompressed in place, without copying it first.
+// keep (may be null) receives the stream's verdict when it does not
+// decompress (page: it is a page payload's).
 std::vector<uint8_t> ReadCompressed(TFile& source, int64_t end, const std::string& where,
-                                    size_t limit) {
+                                    size_t limit, TLoadedChunks* keep = nullptr,
+                                    bool page = false) {
   const int64_t at = source.Position();
   if (at < 0 || at + 4 > end)
     Fail(where, "the chunk's length runs past the end of the book (" + std::to_string(end) +
@@ -120,6 +123,7 @@ std::vector<uint8_t> ReadCompressed(TFile& source, int64_t end, const std::strin
     return DecompressBuffer(packed.data(), n, guess, limit);
   } catch (const BookError& e) {
     if (std::string(e.what()).rfind(where, 0) == 0) throw;
+    if (keep) keep->KeepFailure(at, end, limit, e.what(), page);
     Fail(where, e.what());
   }
 }
@@ -345,14 +349,22 @@ void LoadParts(TBook& book, const std::function<void()>& onHeaderRead,
   CheckGeometry(book.Header, limits);
   if (onHeaderRead) onHeaderRead();
 
-  // The images chunk goes to keep once its records have been read, unless
-  // later holds its bytes for the pictures still to decode.
+  // The images chunk goes to keep once its records have been read, good or
+  // not, unless later holds its bytes for the pictures still to decode.
   TMemFile scratch;
   const int64_t at = source.Position();
   part = AtOffset("images chunk", at);
-  scratch.Data = ReadCompressed(source, size, part, limits.MaxImagesChunk);
-  ReadImages(scratch, part, limits, later);
-  if (keep && !later) keep->Keep(at, size, limits.MaxImagesChunk, std::move(scratch.Data), false);
+  scratch.Data = ReadCompressed(source, size, part, limits.MaxImagesChunk, later ? nullptr : keep);
+  auto kept = [&] {
+    if (keep && !later) keep->Keep(at, size, limits.MaxImagesChunk, std::move(scratch.Data), false);
+  };
+  try {
+    ReadImages(scratch, part, limits, later);
+  } catch (...) {
+    kept();
+    throw;
+  }
+  kept();
   if (!later || later->Jobs.empty()) {
     LoadRestOfParts(book, limits, part, keep);
     return;
@@ -369,33 +381,37 @@ void LoadParts(TBook& book, const std::function<void()>& onHeaderRead,
 }
 
 // The anchors chunk, the page index and the styles chunk; each chunk goes to
-// keep once its records have been read.
+// keep once its records have been read, good or not.
 void LoadRestOfParts(TBook& book, const TLoadLimits& limits, std::string& part,
                      TLoadedChunks* keep) {
   TFile& source = *book.Source;
   const int64_t size = SizeOf(source);
   TMemFile scratch;
-  int64_t at = 0;
-  auto read = [&](const char* name, size_t limit) {
-    at = source.Position();
+  // Decompresses the chunk at the source's position and reads its records
+  // with walk.
+  auto chunk = [&](const char* name, auto&& walk) {
+    const int64_t at = source.Position();
     part = AtOffset(name, at);
-    scratch.Data = ReadCompressed(source, size, part, limit);
+    scratch.Data = ReadCompressed(source, size, part, limits.MaxChunk, keep);
     scratch.Seek(0);
+    auto kept = [&] {
+      if (keep) keep->Keep(at, size, limits.MaxChunk, std::move(scratch.Data), false);
+    };
+    try {
+      walk();
+    } catch (...) {
+      kept();
+      throw;
+    }
+    kept();
   };
-  auto kept = [&](size_t limit) {
-    if (keep) keep->Keep(at, size, limit, std::move(scratch.Data), false);
-  };
-  read("anchors chunk", limits.MaxChunk);
-  ReadAnchors(scratch.Data, part);
-  kept(limits.MaxChunk);
+  chunk("anchors chunk", [&] { ReadAnchors(scratch.Data, part); });
 
   part = AtOffset("page index", source.Position());
   const uint32_t closing = ReadPageIndex(book, size, limits);
   SkipClosingRecord(source, closing, size);
 
-  read("styles chunk", limits.MaxChunk);
-  ReadStyles(scratch, part, limits);
-  kept(limits.MaxChunk);
+  chunk("styles chunk", [&] { ReadStyles(scratch, part, limits); });
 
   book.Pages.pop_back();  // the closing entry is not a page
 }
@@ -415,7 +431,9 @@ bool PayloadFits(const std::vector<uint8_t>& payload) {
 }
 
 // The payload of the page record at offset; end becomes the record's end.
-std::vector<uint8_t> ReadPagePayload(TFile& source, uint32_t offset, size_t limit, int64_t& end) {
+// keep: as ReadCompressed's.
+std::vector<uint8_t> ReadPagePayload(TFile& source, uint32_t offset, size_t limit, int64_t& end,
+                                     TLoadedChunks* keep = nullptr) {
   const int64_t size = SizeOf(source);
   const std::string where = AtOffset("page record", offset);
   if (int64_t{offset} + 5 > size) Fail(where, "it lies outside the book");
@@ -428,7 +446,7 @@ std::vector<uint8_t> ReadPagePayload(TFile& source, uint32_t offset, size_t limi
     Fail(where, "length " + std::to_string(length) + " does not fit the book");
   // The chunk must end inside the record.
   end = int64_t{offset} + 5 + length;
-  return ReadCompressed(source, end, where, limit);
+  return ReadCompressed(source, end, where, limit, keep, true);
 }
 
 }  // namespace
@@ -613,7 +631,7 @@ std::string ReadPageLines(TPage& page, TFile& source, size_t maxPageChunk, TLoad
   page.Lines.clear();
   try {
     int64_t end = 0;
-    TMemFile content(ReadPagePayload(source, page.Offset, maxPageChunk, end));
+    TMemFile content(ReadPagePayload(source, page.Offset, maxPageChunk, end, keep));
     const bool fits = PayloadFits(content.Data);
     if (fits) page.ReadLines(content);
     if (keep) keep->Keep(int64_t{page.Offset} + 5, end, maxPageChunk, std::move(content.Data), true);
@@ -631,9 +649,27 @@ std::string ReadPageLines(TPage& page, TFile& source, size_t maxPageChunk, TLoad
 bool TLoadedChunks::Take(int64_t at, int64_t end, size_t limit, std::vector<uint8_t>& out) {
   const auto it = Chunks.find(at);
   if (it == Chunks.end() || it->second.End != end || it->second.Limit != limit) return false;
+  if (it->second.Failed) {
+    const BookError verdict(it->second.Failure);
+    Chunks.erase(it);
+    throw verdict;
+  }
   out = std::move(it->second.Bytes);
   Chunks.erase(it);
   return true;
+}
+
+void TLoadedChunks::KeepFailure(int64_t at, int64_t end, size_t limit, const char* what,
+                                bool page) noexcept {
+  if (Chunks.count(at) != 0) return;
+  try {
+    std::string failure(what);
+    if (page && failure.size() > PageBudget - PageBytes) return;
+    if (page) PageBytes += failure.size();
+    Chunks.emplace(at, TChunk{end, limit, {}, std::move(failure), true});
+  } catch (const std::bad_alloc&) {
+    return;  // as Keep's
+  }
 }
 
 void TLoadedChunks::Keep(int64_t at, int64_t end, size_t limit, std::vector<uint8_t>&& bytes,
@@ -642,7 +678,7 @@ void TLoadedChunks::Keep(int64_t at, int64_t end, size_t limit, std::vector<uint
   if (Chunks.count(at) != 0) return;
   if (page && bytes.size() > PageBudget - PageBytes) return;
   try {
-    Chunks.emplace(at, TChunk{end, limit, std::move(bytes)});
+    Chunks.emplace(at, TChunk{end, limit, std::move(bytes), {}, false});
   } catch (const std::bad_alloc&) {
     return;  // kept chunks only save work: the reader's verdict must not depend on them
   }

@@ -69,24 +69,32 @@ struct TLoadLimits {
 // (quillet-check): a chunk's bytes are a function of the book's bytes from
 // there to the end it was read against and of the limit it was read with,
 // so bytes kept for the same offset, end and limit are what decompressing
-// it again would give. Only chunks that decompressed are kept. The images,
-// anchors and styles chunks are always kept (the caller would hold them
-// again anyway); page payloads only up to PageBudget bytes in all.
+// it again would give. A chunk whose stream does not decompress is kept as
+// that verdict: DecompressBuffer's BookError (base/chunks.h), which the same
+// call would throw again. The images, anchors and styles chunks the load
+// reached are always kept, whether their records are good or not (the
+// caller would hold them again anyway); page payloads and their verdicts
+// only up to PageBudget bytes in all.
 struct TLoadedChunks {
   size_t PageBudget = size_t{64} << 20;
 
   // Moves the kept bytes of the chunk at `at` into out and forgets them;
   // false (out untouched) when none were kept for that offset, end and
-  // limit.
+  // limit. A kept verdict is forgotten and thrown: DecompressBuffer's
+  // BookError, with its message.
   bool Take(int64_t at, int64_t end, size_t limit, std::vector<uint8_t>& out);
   // Never throws: a chunk that cannot be kept is not.
   void Keep(int64_t at, int64_t end, size_t limit, std::vector<uint8_t>&& bytes, bool page) noexcept;
+  // The same for a stream that did not decompress: what its BookError said.
+  void KeepFailure(int64_t at, int64_t end, size_t limit, const char* what, bool page) noexcept;
 
  private:
   struct TChunk {
     int64_t End = 0;
     size_t Limit = 0;
     std::vector<uint8_t> Bytes;
+    std::string Failure;
+    bool Failed = false;
   };
   std::map<int64_t, TChunk> Chunks;
   size_t PageBytes = 0;

@@ -9,28 +9,10 @@
 #include "base/streams.h"
 #include "book/book_model.h"
 #include "book/loader.h"
+#include "fuzz/fuzz_limits.h"
 #include "fuzz/loadbook_input.h"
 #include "fuzz/warm_start.h"
 #include "tests/book/draw_book.h"
-
-namespace {
-
-// Small limits keep each run quick; the checks they exercise are the same.
-TLoadLimits FuzzLimits() {
-  TLoadLimits limits;
-  limits.MaxImagesChunk = size_t{256} << 10;
-  limits.MaxChunk = size_t{64} << 10;
-  limits.MaxPageChunk = size_t{64} << 10;
-  limits.MaxPictureBytes = size_t{64} << 10;
-  limits.MaxAllPictureBytes = size_t{256} << 10;
-  limits.MaxPictures = 1024;
-  limits.MaxPages = 64;
-  limits.MaxStyles = 1024;
-  limits.MaxDimension = 1024;
-  return limits;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzinput::WarmStart();
@@ -38,7 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const TLoadLimits limits = FuzzLimits();
+  static const TLoadLimits limits = fuzzinput::FuzzLimits();
   if (size == 0) return 0;
   std::vector<uint8_t> assembled;
   const uint8_t* book_bytes = data + 1;

@@ -2,6 +2,7 @@
 // it was laid out, from each kind of source stream.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -225,6 +226,70 @@ TEST_P(WalkTest, KeptChunksAreTheDecompressedBytes) {
   ASSERT_TRUE(keep.Take(static_cast<int64_t>(record + 5), end, limits.MaxPageChunk, got));
   EXPECT_EQ(got, unpacked(record + 5));
   EXPECT_EQ(Book.Pages[0]->Lines.size(), Spec.Pages[0].Lines.size());
+}
+
+// A refused book keeps what the load read all the same: a chunk whose
+// records are damaged as its bytes, a stream that does not decompress as
+// the BookError decompressing it again throws (given out once); a page
+// record the same way.
+TEST_F(LoaderTest, ARefusedLoadKeepsItsChunksAndTheirVerdicts) {
+  TLoadLimits limits;
+  limits.MaxChunk = size_t{64} << 10;
+  limits.MaxPageChunk = size_t{64} << 10;
+  const std::vector<uint8_t>& bomb = BombChunk(size_t{1} << 20);
+  auto verdict = [](const std::vector<uint8_t>& chunk, size_t limit) -> std::string {
+    const size_t n = chunk.size() - 4;
+    try {
+      DecompressBuffer(chunk.data() + 4, n, std::min(n * 10, limit), limit);
+    } catch (const BookError& e) {
+      return e.what();
+    }
+    return "(decompressed)";
+  };
+  auto thrown = [](TLoadedChunks& keep, size_t at, int64_t end, size_t limit) -> std::string {
+    std::vector<uint8_t> got;
+    try {
+      return keep.Take(static_cast<int64_t>(at), end, limit, got) ? "(bytes)" : "(none)";
+    } catch (const BookError& e) {
+      return e.what();
+    }
+  };
+  TBookParts parts = TBookParts::From(MakeWalkBook());
+  PokeU32At(parts.Anchors, 0, 1u << 30);  // more anchors than the chunk holds
+  const std::vector<uint8_t> anchors = parts.Anchors;
+  parts.Pack();
+  parts.StylesChunk = bomb;
+  BookOffsets at;
+  std::vector<uint8_t> bytes = parts.Write(&at);
+  const int64_t size = static_cast<int64_t>(bytes.size());
+  TBook book;
+  TLoadedChunks keep;
+  EXPECT_THROW(LoadBookFrom(book, MemorySource(bytes), {}, limits, &keep), BookError);
+  std::vector<uint8_t> got;
+  ASSERT_TRUE(keep.Take(static_cast<int64_t>(at.Anchors), size, limits.MaxChunk, got));
+  EXPECT_EQ(got, anchors);
+
+  // The anchors chunk good again: the load goes on to the styles bomb.
+  parts = TBookParts::From(MakeWalkBook());
+  parts.StylesChunk = bomb;
+  parts.Records[1] = MakePageRecord(bomb);
+  bytes = parts.Write(&at);
+  EXPECT_THROW(LoadBookFrom(book, MemorySource(bytes), {}, limits, &keep), BookError);
+  const std::string styles = verdict(bomb, limits.MaxChunk);
+  EXPECT_NE(styles.find("expands beyond the limit"), std::string::npos) << styles;
+  EXPECT_EQ(thrown(keep, at.Styles, static_cast<int64_t>(bytes.size()) - 1, limits.MaxChunk), "(none)");
+  EXPECT_EQ(thrown(keep, at.Styles, static_cast<int64_t>(bytes.size()), limits.MaxChunk), styles);
+  EXPECT_EQ(thrown(keep, at.Styles, static_cast<int64_t>(bytes.size()), limits.MaxChunk), "(none)");
+
+  // A page record that does not decompress, after a good load.
+  parts.StylesChunk = TBookParts::From(MakeWalkBook()).StylesChunk;
+  bytes = parts.Write(&at);
+  TLoadedChunks pages;
+  LoadBookFrom(book, MemorySource(bytes), {}, limits, &pages);
+  EXPECT_NE(ReadPageLines(*book.Pages[1], *book.Source, limits.MaxPageChunk, &pages), "");
+  const int64_t end = static_cast<int64_t>(at.Records[1] + parts.Records[1].size());
+  EXPECT_EQ(thrown(pages, at.Records[1] + 5, end, limits.MaxPageChunk), verdict(bomb, limits.MaxPageChunk));
+  book.Clear();
 }
 
 std::string SourceName(const ::testing::TestParamInfo<SourceKind>& info) {

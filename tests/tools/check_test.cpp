@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "tests/tools/tools_helpers.h"
+#include "book/loader.h"
 #include "tools/bookwriter/bookwriter.h"
 #include "tools/check/check.h"
 
@@ -160,6 +161,21 @@ TEST_F(CheckTest, ViewsOfAFirstPairPageFarBelowZero) {
   };
   EXPECT_EQ(views(-2147483647), views(-1));
   EXPECT_EQ(views(-2147483647 - 1), views(-2));
+}
+
+// Against other limits (the fuzz target's smaller ones) the checks that
+// mirror the loader follow them, and so does the loader's verdict.
+TEST_F(CheckTest, OtherLimitsHoldForTheChecksAndTheLoaderAlike) {
+  const std::vector<std::uint8_t> bytes = WriteBook(BaseBook());
+  ASSERT_TRUE(CheckBook(bytes).Clean());
+  TLoadLimits limits;
+  limits.MaxPageChunk = 64;
+  limits.MaxDimension = 2;
+  const std::string text = FormatReport("small", CheckBook(bytes, limits));
+  for (const char* told : {"problem: header: book width", "is not a usable picture size",
+                           "expands beyond the limit of 64 bytes",
+                           "problem: loader: the reader refuses the book: header: book width"})
+    EXPECT_NE(text.find(told), std::string::npos) << told << "\n" << text;
 }
 
 TEST_F(CheckTest, FindsEveryProblemOfAFolderOfBrokenBooks) {

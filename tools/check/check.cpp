@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <map>
 #include <memory>
-#include <sstream>
+#include <string_view>
 
 #include "base/streams.h"
 #include "book/book_model.h"
@@ -86,18 +87,33 @@ std::string Num(std::uint64_t v) {
   return out;
 }
 
+// The pieces one after the other, made in one block.
+std::string Cat(std::initializer_list<std::string_view> pieces) {
+  size_t n = 0;
+  for (const std::string_view p : pieces) n += p.size();
+  std::string out;
+  out.reserve(n);
+  for (const std::string_view p : pieces) out.append(p);
+  return out;
+}
+
+// s in double quotes; a quote, a backslash and any byte outside printable
+// ASCII as \xHH.
 std::string Quote(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size() + 2);
+  out.push_back('"');
+  for (const unsigned char c : s) {
     if (c >= 32 && c < 127 && c != '"' && c != '\\') {
       out.push_back(static_cast<char>(c));
     } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
+      const char escaped[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+      out.append(escaped, 4);
     }
   }
-  return out + "\"";
+  out.push_back('"');
+  return out;
 }
 
 bool OutsideSchemeAllowed(const std::string& link) {
@@ -127,12 +143,10 @@ struct TStyleInfo {
   std::uint32_t Color = 0;
 };
 
-// The reader's own limits (book/loader.h), nothing more and nothing less.
-const TLoadLimits kLimits;
-
 class TChecker {
  public:
-  explicit TChecker(const std::vector<std::uint8_t>& bytes) : B(bytes) {}
+  // limits: the loader's, as CheckBook takes them.
+  TChecker(const std::vector<std::uint8_t>& bytes, const TLoadLimits& limits) : B(bytes), Limits(limits) {}
 
   TCheckReport Run() {
     if (Header()) {
@@ -165,7 +179,7 @@ class TChecker {
     std::copy(B.begin(), B.begin() + TBookHeader::RawSize, H.Raw.begin());
     H.Decode();
     try {
-      CheckGeometry(H);
+      CheckGeometry(H, Limits);
     } catch (const BookError& e) {
       Problem("header", std::string(e.what()).substr(std::string("header: ").size()));
     }
@@ -175,19 +189,19 @@ class TChecker {
 
   // The compressed chunk at Pos (u32 n, n bytes of bzip2), decompressed.
   bool Chunk(const std::string& part, std::vector<std::uint8_t>& out, size_t end, size_t limit) {
-    const std::string where = part + " at offset " + Num(Pos);
+    const auto where = [&, at = Pos] { return part + " at offset " + Num(at); };
     TReader r(B.data(), end, Pos);
     std::uint32_t n = 0;
     if (!r.U32(n)) {
-      Problem(where, "the chunk's length runs past the end (" + Num(end) + " bytes)");
+      Problem(where(), "the chunk's length runs past the end (" + Num(end) + " bytes)");
       return false;
     }
     if (n == 0) {
-      Problem(where, "the chunk is empty (length 0)");
+      Problem(where(), "the chunk is empty (length 0)");
       return false;
     }
     if (n > r.Left()) {
-      Problem(where, "length " + Num(n) + " runs past the end (" + Num(end) + " bytes)");
+      Problem(where(), "length " + Num(n) + " runs past the end (" + Num(end) + " bytes)");
       return false;
     }
     try {
@@ -195,7 +209,7 @@ class TChecker {
       if (!Kept.Take(static_cast<std::int64_t>(Pos), static_cast<std::int64_t>(end), limit, out))
         out = DecompressBuffer(r.Here(), n, std::min<size_t>(size_t{n} * 10, limit), limit);
     } catch (const BookError& e) {
-      Problem(where, std::string("the compressed data cannot be read: ") + e.what());
+      Problem(where(), std::string("the compressed data cannot be read: ") + e.what());
       return false;
     }
     Pos += 4 + size_t{n};
@@ -204,22 +218,22 @@ class TChecker {
 
   bool Images() {
     std::vector<std::uint8_t> data;
-    const std::string where = "images chunk at offset " + Num(Pos);
-    if (!Chunk("images chunk", data, B.size(), kLimits.MaxImagesChunk)) return false;
+    const auto where = [at = Pos] { return "images chunk at offset " + Num(at); };
+    if (!Chunk("images chunk", data, B.size(), Limits.MaxImagesChunk)) return false;
     TReader r(data.data(), data.size());
     std::uint32_t count = 0;
     if (!r.U32(count)) {
-      Problem(where, "the picture count is missing");
+      Problem(where(), "the picture count is missing");
       return false;
     }
     if (count > r.Left() / 17) {
-      Problem(where, Num(count) + " pictures cannot fit in its " + Num(data.size()) + " bytes");
+      Problem(where(), Num(count) + " pictures cannot fit in its " + Num(data.size()) + " bytes");
       return false;
     }
     // The records are walked in order; their pixel streams are then decoded
     // on the machine's cores, and every problem is reported in record order.
     struct TPictureCheck {
-      std::string At;
+      size_t Start = 0;  // the record's first byte in the chunk
       const std::uint8_t* Pixels = nullptr;
       std::uint32_t Packed = 0;
       std::int32_t Width = 0, Height = 0;
@@ -227,18 +241,18 @@ class TChecker {
     };
     std::vector<TPictureCheck> pictures;
     for (std::uint32_t i = 0; i < count; ++i) {
-      const std::string at = "picture " + std::to_string(i) + " (byte " + Num(r.At()) + " of the images chunk)";
+      const size_t start = r.At();
       std::int32_t ascent = 0, width = 0, height = 0;
       std::uint8_t overhang = 0;
       std::uint32_t packed = 0;
       if (!r.I32(ascent) || !r.U8(overhang) || !r.U32(packed) || !r.I32(width) || !r.I32(height)) {
         CheckPictures(pictures);
-        Problem(at, "the record runs past the end of the chunk");
+        Problem(PictureAt(i, start), "the record runs past the end of the chunk");
         return false;
       }
       if (packed > r.Left()) {
         CheckPictures(pictures);
-        Problem(at, "packed length " + Num(packed) + " runs past the end of the chunk");
+        Problem(PictureAt(i, start), "packed length " + Num(packed) + " runs past the end of the chunk");
         return false;
       }
       const std::uint8_t* pixels = r.Here();
@@ -246,19 +260,19 @@ class TChecker {
       PackedBytes += packed;
       ++PictureCount;
       PictureWidths.push_back(width);
-      if (width < 0 || height < 0 || width > kLimits.MaxDimension ||
-          height > kLimits.MaxDimension ||
-          std::int64_t{width} * height * 4 > std::int64_t(kLimits.MaxPictureBytes)) {
-        pictures.push_back({at, nullptr, 0, width, height,
+      if (width < 0 || height < 0 || width > Limits.MaxDimension ||
+          height > Limits.MaxDimension ||
+          std::int64_t{width} * height * 4 > std::int64_t(Limits.MaxPictureBytes)) {
+        pictures.push_back({start, nullptr, 0, width, height,
                             "size " + std::to_string(width) + " x " + std::to_string(height) +
                                 " is not a usable picture size"});
         continue;
       }
       PixelBytes += size_t(width) * size_t(height) * 4;
-      pictures.push_back({at, pixels, packed, width, height, {}});
+      pictures.push_back({start, pixels, packed, width, height, {}});
     }
     CheckPictures(pictures);
-    if (r.Left() > 0) Problem(where, Num(r.Left()) + " bytes after the last picture");
+    if (r.Left() > 0) Problem(where(), Num(r.Left()) + " bytes after the last picture");
     return true;
   }
 
@@ -272,13 +286,23 @@ class TChecker {
     return item.Width() == width && item.Height() == height && item.StoredBytes == want;
   }
 
+  static std::string PictureAt(size_t i, size_t start) {
+    return "picture " + std::to_string(i) + " (byte " + Num(start) + " of the images chunk)";
+  }
+
+  // Only the pictures the loader did not decode exactly are decoded, on the
+  // machine's cores when there are several.
   template <typename TPictureCheck>
   void CheckPictures(std::vector<TPictureCheck>& pictures) {
-    ParallelFor(pictures.size(), [&](size_t i) {
-      TPictureCheck& p = pictures[i];
-      if (!p.Pixels) return;
+    std::vector<size_t> decode;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+      const TPictureCheck& p = pictures[i];
+      if (p.Pixels && !LoadedExactly(i, p.Width, p.Height, size_t(p.Width) * size_t(p.Height) * 4))
+        decode.push_back(i);
+    }
+    ParallelFor(decode.size(), [&](size_t k) {
+      TPictureCheck& p = pictures[decode[k]];
       const size_t want = size_t(p.Width) * size_t(p.Height) * 4;
-      if (LoadedExactly(i, p.Width, p.Height, want)) return;
       try {
         const std::vector<std::uint8_t> raw = DecompressBuffer(p.Pixels, p.Packed, want, want + 1);
         if (raw.size() != want)
@@ -288,52 +312,52 @@ class TChecker {
         p.Problem = std::string("its pixels cannot be read: ") + e.what();
       }
     });
-    for (const TPictureCheck& p : pictures)
-      if (!p.Problem.empty()) Problem(p.At, p.Problem);
+    for (size_t i = 0; i < pictures.size(); ++i)
+      if (!pictures[i].Problem.empty()) Problem(PictureAt(i, pictures[i].Start), pictures[i].Problem);
   }
 
   bool Anchors() {
     std::vector<std::uint8_t> data;
-    const std::string where = "anchors chunk at offset " + Num(Pos);
-    if (!Chunk("anchors chunk", data, B.size(), kLimits.MaxChunk)) return false;
+    const auto where = [at = Pos] { return "anchors chunk at offset " + Num(at); };
+    if (!Chunk("anchors chunk", data, B.size(), Limits.MaxChunk)) return false;
     TReader r(data.data(), data.size());
     std::uint32_t count = 0;
     if (!r.U32(count)) {
-      Problem(where, "the anchor count is missing");
+      Problem(where(), "the anchor count is missing");
       return false;
     }
     if (count > r.Left() / 8) {
-      Problem(where, Num(count) + " anchors cannot fit in its " + Num(data.size()) + " bytes");
+      Problem(where(), Num(count) + " anchors cannot fit in its " + Num(data.size()) + " bytes");
       return false;
     }
     for (std::uint32_t i = 0; i < count; ++i) {
       std::string name;
       std::int32_t page = 0;
       if (!r.Text(name) || !r.I32(page)) {
-        Problem(where, "anchor " + std::to_string(i) + " (byte " + Num(r.At()) + ") runs past the end of the chunk");
+        Problem(where(), "anchor " + std::to_string(i) + " (byte " + Num(r.At()) + ") runs past the end of the chunk");
         return false;
       }
       AnchorList.push_back({name, page});
     }
-    if (r.Left() > 0) Problem(where, Num(r.Left()) + " bytes after the last anchor");
+    if (r.Left() > 0) Problem(where(), Num(r.Left()) + " bytes after the last anchor");
     return true;
   }
 
   bool PageIndex() {
-    const std::string where = "page index at offset " + Num(Pos);
+    const auto where = [at = Pos] { return "page index at offset " + Num(at); };
     TReader r(B.data(), B.size(), Pos);
     std::uint32_t count = 0;
     if (!r.U32(count)) {
-      Problem(where, "the page count runs past the end of the file");
+      Problem(where(), "the page count runs past the end of the file");
       return false;
     }
     if (count < 2) {
-      Problem(where, count == 0 ? "count 0: not even the closing entry is there"
+      Problem(where(), count == 0 ? "count 0: not even the closing entry is there"
                                 : "the book has no pages (only the closing entry)");
       return false;
     }
     if (std::uint64_t{count} * 4 > r.Left()) {
-      Problem(where, Num(count) + " entries run past the end of the file (" + Num(B.size()) + " bytes)");
+      Problem(where(), Num(count) + " entries run past the end of the file (" + Num(B.size()) + " bytes)");
       return false;
     }
     std::vector<std::uint32_t> offsets(count);
@@ -357,16 +381,16 @@ class TChecker {
   // A page record: reserved byte, u32 L, L bytes holding one chunk.
   bool PageRecord(const std::string& part, std::uint32_t offset, std::vector<std::uint8_t>& payload,
                   size_t& end, bool decompress) {
-    const std::string where = part + " at offset " + Num(offset);
+    const auto where = [&] { return part + " at offset " + Num(offset); };
     TReader r(B.data(), B.size(), offset);
     std::uint8_t reserved = 0;
     std::uint32_t length = 0;
     if (offset < std::uint32_t(TBookHeader::RawSize) || !r.U8(reserved) || !r.U32(length)) {
-      Problem(where, "the offset lies outside the book (" + Num(B.size()) + " bytes)");
+      Problem(where(), "the offset lies outside the book (" + Num(B.size()) + " bytes)");
       return false;
     }
     if (length > r.Left()) {
-      Problem(where, "length " + Num(length) + " runs past the end of the file");
+      Problem(where(), "length " + Num(length) + " runs past the end of the file");
       return false;
     }
     end = offset + size_t{5} + length;
@@ -374,23 +398,23 @@ class TChecker {
     TReader inner(B.data(), end, offset + 5);
     std::uint32_t n = 0;
     if (!inner.U32(n) || n != length - 4) {
-      Problem(where, "the record is " + Num(length) + " bytes but holds a chunk of " +
+      Problem(where(), "the record is " + Num(length) + " bytes but holds a chunk of " +
                          (length >= 4 ? Num(n) + " + 4" : std::string("no")) + " bytes");
       if (length < 4 || n > length - 4) return false;
     }
     const size_t save = Pos;
     Pos = offset + 5;
-    const bool ok = Chunk(part, payload, end, kLimits.MaxPageChunk);
+    const bool ok = Chunk(part, payload, end, Limits.MaxPageChunk);
     Pos = save;
     return ok;
   }
 
   void ParsePayload(std::uint32_t page, const std::vector<std::uint8_t>& payload) {
-    const std::string where = "page " + std::to_string(page);
+    const auto where = [page] { return "page " + std::to_string(page); };
     TReader r(payload.data(), payload.size());
     std::uint32_t lines = 0;
     if (!r.U32(lines) || lines > r.Left() / 29) {
-      Problem(where, "its line count does not fit its " + Num(payload.size()) + "-byte payload");
+      Problem(where(), "its line count does not fit its " + Num(payload.size()) + "-byte payload");
       return;
     }
     TPageInfo& info = Pages[page];
@@ -400,29 +424,29 @@ class TChecker {
       if (!r.I32(line.Width) || !r.I32(line.Height) || !r.I32(line.Ascent) || !r.I32(line.Descent) ||
           !r.I32(line.LeftIndent) || !r.I32(line.RightIndent) || !r.U8(line.Align) || !r.U32(items) ||
           std::uint64_t{items} * 4 > r.Left()) {
-        Problem(where + " line " + std::to_string(l), "the line runs past the end of the page's payload");
+        Problem(where() + " line " + std::to_string(l), "the line runs past the end of the page's payload");
         return;
       }
       line.Items.resize(items);
       for (TItem& item : line.Items) r.U16(item.Code), r.U16(item.Style);
       info.Lines.push_back(std::move(line));
     }
-    if (r.Left() > 0) Problem(where, Num(r.Left()) + " bytes after the last line");
+    if (r.Left() > 0) Problem(where(), Num(r.Left()) + " bytes after the last line");
     info.Read = true;
   }
 
   bool Styles() {
     std::vector<std::uint8_t> data;
-    const std::string where = "styles chunk at offset " + Num(Pos);
-    if (!Chunk("styles chunk", data, B.size(), kLimits.MaxChunk)) return false;
+    const auto where = [at = Pos] { return "styles chunk at offset " + Num(at); };
+    if (!Chunk("styles chunk", data, B.size(), Limits.MaxChunk)) return false;
     TReader r(data.data(), data.size());
     std::uint32_t count = 0;
     if (!r.U32(count)) {
-      Problem(where, "the style count is missing");
+      Problem(where(), "the style count is missing");
       return false;
     }
     if (count > r.Left() / 22) {
-      Problem(where, Num(count) + " styles cannot fit in its " + Num(data.size()) + " bytes");
+      Problem(where(), Num(count) + " styles cannot fit in its " + Num(data.size()) + " bytes");
       return false;
     }
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -436,7 +460,7 @@ class TChecker {
       }
       StyleRecords.push_back(std::move(s));
     }
-    if (r.Left() > 0) Problem(where, Num(r.Left()) + " bytes after the last style");
+    if (r.Left() > 0) Problem(where(), Num(r.Left()) + " bytes after the last style");
     BuildTable();
     return true;
   }
@@ -450,7 +474,7 @@ class TChecker {
     for (int i = 0; i < 5; ++i) Table.push_back(TStyleInfo{"", "", 0, table[size_t(i)]->Kind, 0, 0, 0});
     for (size_t i = 0; i < StyleRecords.size(); ++i) {
       const TStyleInfo& s = StyleRecords[i];
-      const std::string where = "style record " + std::to_string(i);
+      const auto where = [i] { return "style record " + std::to_string(i); };
       TStyle candidate(s.Kind);
       candidate.Font->Name = s.Name;
       candidate.Font->Flags = s.Flags;
@@ -461,9 +485,9 @@ class TChecker {
       std::int32_t sum = 0;
       for (unsigned char c : s.Name) sum += c;
       if (sum != s.NameSum)
-        Problem(where, "its stored name sum " + std::to_string(s.NameSum) + " is not the sum " +
+        Problem(where(), "its stored name sum " + std::to_string(s.NameSum) + " is not the sum " +
                            std::to_string(sum) + " of its font name " + Quote(s.Name));
-      if (s.Kind > skJustify) Problem(where, "kind " + std::to_string(s.Kind) + " is no style kind (0-7)");
+      if (s.Kind > skJustify) Problem(where(), "kind " + std::to_string(s.Kind) + " is no style kind (0-7)");
       int match = -1;
       for (size_t t = 0; t < table.size(); ++t)
         if (SameStyle(*table[t], candidate)) {
@@ -472,10 +496,10 @@ class TChecker {
         }
       if (i < 5) {
         if (match < 0)
-          Problem(where, "the first five records are copies of the presets; this one is not, so it is appended "
+          Problem(where(), "the first five records are copies of the presets; this one is not, so it is appended "
                          "and every later style number is shifted");
       } else if (match >= 0) {
-        Problem(where, "the reader merges it into style " + std::to_string(match) +
+        Problem(where(), "the reader merges it into style " + std::to_string(match) +
                            " (same link and kind, or same name sum, flags, size and colour), "
                            "so every later style number is shifted");
       }
@@ -494,16 +518,16 @@ class TChecker {
       for (size_t l = 0; l < Pages[p].Lines.size(); ++l) {
         const TLineInfo& line = Pages[p].Lines[l];
         Lines++;
-        const std::string at = "page " + std::to_string(p) + " line " + std::to_string(l);
+        const auto at = [p, l] { return "page " + std::to_string(p) + " line " + std::to_string(l); };
         if (line.Height < 0 || line.Ascent < 0 || line.Descent < 0)
-          Problem(at, "negative height, ascent or descent (" + std::to_string(line.Height) + ", " +
+          Problem(at(), "negative height, ascent or descent (" + std::to_string(line.Height) + ", " +
                           std::to_string(line.Ascent) + ", " + std::to_string(line.Descent) + ")");
         for (size_t i = 0; i < line.Items.size(); ++i) {
           const TItem& item = line.Items[i];
           Items++;
-          const std::string it = at + " item " + std::to_string(i);
+          const auto it = [&at, i] { return at() + " item " + std::to_string(i); };
           if (item.Style >= Table.size()) {
-            Problem(it, "style " + std::to_string(item.Style) + " lies outside the style table (" +
+            Problem(it(), "style " + std::to_string(item.Style) + " lies outside the style table (" +
                             std::to_string(Table.size()) + " styles)");
             continue;
           }
@@ -511,11 +535,11 @@ class TChecker {
           LinkUse[style.Link]++;
           if (item.Style == PageRefStyle) {
             if (item.Code >= AnchorList.size())
-              Problem(it, "page reference to anchor " + std::to_string(item.Code) + "; the book has " +
+              Problem(it(), "page reference to anchor " + std::to_string(item.Code) + "; the book has " +
                               std::to_string(AnchorList.size()) + " anchors");
           } else if (style.Kind == skChar || style.Kind == skGif) {
             if (item.Code >= PictureCount)
-              Problem(it, "picture " + std::to_string(item.Code) + " lies outside the picture list (" +
+              Problem(it(), "picture " + std::to_string(item.Code) + " lies outside the picture list (" +
                               std::to_string(PictureCount) + " pictures)");
           }
         }
@@ -560,11 +584,11 @@ class TChecker {
     if (B.size() > size_t(INT32_MAX)) return problems;
     try {
       LoadBookFrom(book, std::make_unique<TPtrFile>(B.data(), static_cast<std::int32_t>(B.size())),
-                   nullptr, kLimits, &Kept);
+                   nullptr, Limits, &Kept);
       Loaded = true;
       for (std::int32_t p = 0; p < book.PageCount(); ++p) {
         TPage& page = *book.Pages[size_t(p)];
-        const std::string why = ReadPageLines(page, *book.Source, kLimits.MaxPageChunk, &Kept);
+        const std::string why = ReadPageLines(page, *book.Source, Limits.MaxPageChunk, &Kept);
         page.Lines.clear();
         if (!why.empty())
           problems.push_back({"loader", "the reader shows page " + std::to_string(p) + " empty: " + why});
@@ -580,58 +604,63 @@ class TChecker {
   void Summarise() {
     std::vector<std::string>& s = R.Summary;
     if (B.size() < size_t(TBookHeader::RawSize)) return;
-    s.push_back("title: " + Quote(H.Title) + ", author " + Quote(H.Author) + ", publisher " +
-                Quote(H.Publisher) + ", edition " + Quote(H.Edition));
+    s.reserve(s.size() + 10 + AnchorList.size() + Table.size());
+    using std::to_string;
+    s.push_back(Cat({"title: ", Quote(H.Title), ", author ", Quote(H.Author), ", publisher ",
+                     Quote(H.Publisher), ", edition ", Quote(H.Edition)}));
     TBook shape;
     shape.Header = H;
     const bool two = shape.IsTwoPage();
-    s.push_back("geometry: " + std::to_string(H.BookWidth) + " x " + std::to_string(H.BookHeight) +
-                ", margins " + std::to_string(H.LeftMargin) + " " + std::to_string(H.TopMargin) + " " +
-                std::to_string(H.RightMargin) + " " + std::to_string(H.BottomMargin) + ", column " +
-                std::to_string(shape.ColumnWidth()) + (two ? ", two-page spreads" : ", single pages") +
-                ", first pair page " + std::to_string(H.FirstPairPage));
-    s.push_back(std::string("display: background ") +
-                (H.BackgroundImage == -1 ? std::string("white") : "picture " + std::to_string(H.BackgroundImage)) +
-                ", digits from picture " + std::to_string(H.FirstDigitImage) + ", transparency " +
-                std::to_string(H.ImageTransparency) + ", spine " + (H.ShowSpine ? "yes" : "no") +
-                ", print " + (H.ShowPrint ? "yes" : "no") + ", About " + (H.HideAbout == 1 ? "hidden" : "yes"));
+    s.push_back(Cat({"geometry: ", to_string(H.BookWidth), " x ", to_string(H.BookHeight), ", margins ",
+                     to_string(H.LeftMargin), " ", to_string(H.TopMargin), " ", to_string(H.RightMargin), " ",
+                     to_string(H.BottomMargin), ", column ", to_string(shape.ColumnWidth()),
+                     two ? ", two-page spreads" : ", single pages", ", first pair page ",
+                     to_string(H.FirstPairPage)}));
+    s.push_back(Cat({"display: background ",
+                     H.BackgroundImage == -1 ? std::string("white") : "picture " + to_string(H.BackgroundImage),
+                     ", digits from picture ", to_string(H.FirstDigitImage), ", transparency ",
+                     to_string(H.ImageTransparency), ", spine ", H.ShowSpine ? "yes" : "no", ", print ",
+                     H.ShowPrint ? "yes" : "no", ", About ", H.HideAbout == 1 ? "hidden" : "yes"}));
     const int pages = static_cast<int>(Pages.size());
-    s.push_back("pages: " + Num(Pages.size()) + " (" + Num(Lines) + " lines, " + Num(Items) + " items)");
+    s.push_back(Cat({"pages: ", Num(Pages.size()), " (", Num(Lines), " lines, ", Num(Items), " items)"}));
     std::string views;
     int count = 0;
     for (int p = 0; p < pages; ++p) {
       const bool pair = two && p >= std::max(H.FirstPairPage, 0);
       // In 64 bits, as the reader pairs them: the header's value is any int32.
       if (pair && (std::int64_t{p} - H.FirstPairPage) % 2 != 0) continue;
-      std::string v = std::to_string(p);
-      if (pair && p + 1 < pages) v += "-" + std::to_string(p + 1);
-      if (count < 40) views += (views.empty() ? "" : " ") + v;
+      if (count < 40) {
+        if (!views.empty()) views.push_back(' ');
+        views += to_string(p);
+        if (pair && p + 1 < pages) views.append("-").append(to_string(p + 1));
+      }
       ++count;
     }
     if (count > 40) views += " ...";
-    s.push_back("views: " + Num(count) + " (" + views + ")");
-    s.push_back("pictures: " + Num(PictureCount) + " (" + Num(PackedBytes) + " bytes packed, " +
-                Num(PixelBytes) + " bytes of pixels)");
+    s.push_back(Cat({"views: ", Num(count), " (", views, ")"}));
+    s.push_back(Cat({"pictures: ", Num(PictureCount), " (", Num(PackedBytes), " bytes packed, ", Num(PixelBytes),
+                     " bytes of pixels)"}));
     s.push_back("anchors: " + Num(AnchorList.size()));
-    for (const auto& [name, page] : AnchorList) s.push_back("  " + Quote(name) + " -> page " + std::to_string(page));
+    for (const auto& [name, page] : AnchorList) s.push_back(Cat({"  ", Quote(name), " -> page ", to_string(page)}));
     std::map<int, int> kinds;
     for (size_t i = PresetCount; i < Table.size(); ++i) kinds[Table[i].Kind]++;
     std::string byKind;
     static const char* names[] = {"None", "Space", "Char", "Bmp", "Gif", "Jpg", "Emf", "Justify"};
     for (const auto& [k, n] : kinds)
-      byKind += ", " + std::to_string(n) + " " + (k <= 7 ? names[k] : "kind " + std::to_string(k));
-    s.push_back("styles: " + Num(StyleRecords.size()) + " records, " + Num(Table.size()) +
-                " in the reader's table (5 presets" + byKind + ")");
+      byKind += Cat({", ", to_string(n), " ", k <= 7 ? names[k] : "kind " + to_string(k)});
+    s.push_back(Cat({"styles: ", Num(StyleRecords.size()), " records, ", Num(Table.size()),
+                     " in the reader's table (5 presets", byKind, ")"}));
     size_t links = 0;
     for (const TStyleInfo& t : Table) links += t.Link.empty() ? 0 : 1;
     s.push_back("links: " + Num(links));
     for (size_t i = 0; i < Table.size(); ++i)
       if (!Table[i].Link.empty())
-        s.push_back("  " + Quote(Table[i].Link) + " (style " + std::to_string(i) + ", " +
-                    Num(LinkUse[Table[i].Link]) + " items)");
+        s.push_back(Cat({"  ", Quote(Table[i].Link), " (style ", to_string(i), ", ", Num(LinkUse[Table[i].Link]),
+                         " items)"}));
   }
 
   const std::vector<std::uint8_t>& B;
+  const TLoadLimits& Limits;
   TCheckReport R;
   TBookHeader H;
   size_t Pos = 0;
@@ -649,7 +678,9 @@ class TChecker {
 
 }  // namespace
 
-TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes) {
+TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes) { return CheckBook(bytes, TLoadLimits()); }
+
+TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes, const TLoadLimits& limits) {
   TBoundTrailer trailer;
   bool bound = false;
   std::string broken;
@@ -667,10 +698,10 @@ TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes) {
     report.Problems.push_back({"bound book", broken});
     return report;
   }
-  if (!bound) return TChecker(bytes).Run();
+  if (!bound) return TChecker(bytes, limits).Run();
   const std::vector<std::uint8_t> book(bytes.begin() + static_cast<std::ptrdiff_t>(trailer.Offset),
                                        bytes.begin() + static_cast<std::ptrdiff_t>(trailer.Offset + trailer.Length));
-  TCheckReport report = TChecker(book).Run();
+  TCheckReport report = TChecker(book, limits).Run();
   report.Summary.insert(report.Summary.begin(), "bound into a reader: " + Num(trailer.Length) +
                                                     " bytes at offset " + Num(trailer.Offset));
   if (trailer.FontsLength > 0) {
@@ -686,11 +717,11 @@ TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::string FormatReport(const std::string& file, const TCheckReport& report) {
-  std::ostringstream out;
-  out << file << "\n";
-  for (const std::string& line : report.Summary) out << "  " << line << "\n";
-  for (const TCheckProblem& p : report.Problems) out << "problem: " << p.Where << ": " << p.What << "\n";
-  if (report.Clean()) out << "clean: no problems found\n";
-  else out << report.Problems.size() << (report.Problems.size() == 1 ? " problem" : " problems") << "\n";
-  return out.str();
+  std::string out = file + "\n";
+  for (const std::string& line : report.Summary) out.append("  ").append(line).append("\n");
+  for (const TCheckProblem& p : report.Problems)
+    out.append("problem: ").append(p.Where).append(": ").append(p.What).append("\n");
+  if (report.Clean()) out += "clean: no problems found\n";
+  else out += std::to_string(report.Problems.size()) + (report.Problems.size() == 1 ? " problem\n" : " problems\n");
+  return out;
 }

@@ -37,9 +37,15 @@ struct TCheckReport {
   bool Clean() const { return Problems.empty(); }
 };
 
+struct TLoadLimits;
+
 // bytes: a book container, or a reader executable with a book bound into it
-// (book/book_source.h), whose book is then checked.
+// (book/book_source.h), whose book is then checked, against the reader's
+// own limits (book/loader.h), nothing more and nothing less.
 TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes);
+// The same against other limits, for the loader and for the checks that
+// mirror it (the fuzz target's smaller ones keep each run quick).
+TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes, const TLoadLimits& limits);
 
 // The report as quillet-check prints it.
 std::string FormatReport(const std::string& file, const TCheckReport& report);
