@@ -9,7 +9,9 @@
 // most anchors besides.
 #include <cmark.h>
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -26,18 +28,20 @@ const std::string kEscapes[][2] = {{"\\\\", "\xEE\x80\x80"}, {"\\{", "\xEE\x80\x
 std::string Protect(const std::string& line) {
   std::string out;
   out.reserve(line.size());
-  for (size_t i = 0; i < line.size(); ++i) {
-    bool done = false;
-    // Every escape starts with a backslash.
-    if (line[i] == '\\')
-      for (const auto& e : kEscapes)
-        if (line.compare(i, 2, e[0]) == 0) {
-          out += e[1];
-          ++i;
-          done = true;
-          break;
-        }
-    if (!done) out.push_back(line[i]);
+  // Every escape starts with a backslash: what lies between is copied whole.
+  for (size_t i = 0; i < line.size();) {
+    const size_t at = std::min(line.find('\\', i), line.size());
+    out.append(line, i, at - i);
+    if (at == line.size()) break;
+    i = at + 1;
+    const auto e = std::find_if(std::begin(kEscapes), std::end(kEscapes),
+                                [&](const auto& e) { return line.compare(at, 2, e[0]) == 0; });
+    if (e == std::end(kEscapes)) {
+      out.push_back('\\');
+    } else {
+      out += (*e)[1];
+      ++i;
+    }
   }
   return out;
 }
@@ -47,18 +51,21 @@ std::string Protect(const std::string& line) {
 std::string Unprotect(const std::string& text, bool code) {
   std::string out;
   out.reserve(text.size());
+  // Every stand-in starts with the same lead byte.
+  const char lead = kEscapes[0][1][0];
   for (size_t i = 0; i < text.size();) {
-    bool done = false;
-    // Every stand-in starts with the same lead byte.
-    if (text[i] == kEscapes[0][1][0])
-      for (const auto& e : kEscapes)
-        if (text.compare(i, 3, e[1]) == 0) {
-          out += code ? e[0] : e[0].substr(1);
-          i += 3;
-          done = true;
-          break;
-        }
-    if (!done) out.push_back(text[i++]);
+    const size_t at = std::min(text.find(lead, i), text.size());
+    out.append(text, i, at - i);
+    if (at == text.size()) break;
+    const auto e = std::find_if(std::begin(kEscapes), std::end(kEscapes),
+                                [&](const auto& e) { return text.compare(at, 3, e[1]) == 0; });
+    if (e == std::end(kEscapes)) {
+      out.push_back(lead);
+      i = at + 1;
+    } else {
+      out += code ? (*e)[0] : (*e)[0].substr(1);
+      i = at + 3;
+    }
   }
   return out;
 }
@@ -475,8 +482,10 @@ class TBodyBuilder {
         Fail(pos, raw.compare(i, 2, "**") == 0 ? "** (bold) is not closed in this paragraph"
                                                : "* (italic) is not closed in this paragraph");
       } else {
-        word.push_back(c);
-        ++i;
+        // The run of plain characters up to the next that means something.
+        const size_t end = std::min(raw.find_first_of(" \t{\\*", i + 1), raw.size());
+        word.append(raw, i, end - i);
+        i = end;
       }
     }
     flush();
