@@ -138,7 +138,7 @@ class TQuillet : public TWin {
   // ---- painting (reader_paint.cpp) ----
   void Paint() override;
   void RenderPage();
-  bool FrameBackground();  // false: Background is not the page's size, the page draws the frame
+  bool FrameBackground(bool spine);  // false: Background is not the page's size, the page draws the frame
   void DrawPageNumbers();
   void Compose();
   void BlendToWindow(const plat::Rect& part);  // Blended's blend of part, into the window

@@ -47,21 +47,22 @@ std::vector<Rect> Coalesce(std::vector<Rect> rects) {
   return out;
 }
 
+// The page's frame as a page draws it first: the spine (when shown), then
+// the frame over it.
+void DrawFrame(TXif& v, bool spine, std::uint32_t spineColor) {
+  const int W = v.Width, H = v.Height;
+  if (spine) v.FrameRect((W - 1) / 2, 0, (W - 1) / 2 + 1, H - 1, spineColor);
+  v.FrameRect(0, 0, W - 1, H - 1, 0);
+}
+
 }  // namespace
 
-bool TQuillet::FrameBackground() {
-  const TBookHeader& h = Header();
+bool TQuillet::FrameBackground(bool spine) {
   const TXif& view = *Surface->View;
   if (Background->Width != view.Width || Background->Height != view.Height) return false;
-  const std::int8_t spine = Book->IsTwoPage() && h.ShowSpine != 0 && Book->IsPastFirst();
-  if (BackgroundFrame == spine) return true;
+  if (BackgroundFrame == std::int8_t{spine}) return true;
   if (BackgroundFrame >= 0) BuildBackground();  // the spine comes off
-  // The page's frame as it was drawn first on the page: the spine, then the
-  // frame over it.
-  TXif& b = *Background;
-  const int W = b.Width, H = b.Height;
-  if (spine) b.FrameRect((W - 1) / 2, 0, (W - 1) / 2 + 1, H - 1, h.SpineColor);
-  b.FrameRect(0, 0, W - 1, H - 1, 0);
+  DrawFrame(*Background, spine, Header().SpineColor);
   BackgroundFrame = spine;
   SurfaceFresh = true;
   return true;
@@ -71,7 +72,8 @@ void TQuillet::RenderPage() {
   if (!Surface || !Background || !LinkMap) return;
   const TBookHeader& h = Header();
   TXif& view = *Surface->View;
-  const bool framed = FrameBackground();
+  const bool spine = Book->IsTwoPage() && h.ShowSpine != 0 && Book->IsPastFirst();
+  const bool framed = FrameBackground(spine);
   // Surface is Background except where the last page drew. Those
   // rectangles are due for Background's pixels: the new page draws over
   // them as if they had been put back, and what it leaves is put back at
@@ -93,11 +95,7 @@ void TQuillet::RenderPage() {
   view.Touched = &drawn;
   TrackDrawing(Surface->DC(), &drawn);
   const int W = view.Width, H = view.Height;
-  if (!framed) {
-    if (Book->IsTwoPage() && h.ShowSpine != 0 && Book->IsPastFirst())
-      view.FrameRect((W - 1) / 2, 0, (W - 1) / 2 + 1, H - 1, h.SpineColor);
-    view.FrameRect(0, 0, W - 1, H - 1, 0);
-  }
+  if (!framed) DrawFrame(view, spine, h.SpineColor);
 
   TPage& page = Book->CurrentPage();
   LinkMap->FillRect(0, 0, LinkMap->Width - 1, LinkMap->Height - 1, 0);
