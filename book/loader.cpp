@@ -87,6 +87,19 @@ bool ReadU32At(TFile& source, uint32_t& v) {
   return true;
 }
 
+// walk, then kept, whether walk throws or not: a chunk goes to the checker's
+// keeping with good records or bad.
+template <typename TWalk, typename TKept>
+void WalkThenKeep(TWalk&& walk, TKept&& kept) {
+  try {
+    walk();
+  } catch (...) {
+    kept();
+    throw;
+  }
+  kept();
+}
+
 // Decompresses the compressed chunk (u32 n, n bytes of bzip2) at the
 // source's position, which must leave at least end - position bytes; the
 // source then stands right after the chunk. A stream over a memory block
@@ -355,16 +368,9 @@ void LoadParts(TBook& book, const std::function<void()>& onHeaderRead,
   const int64_t at = source.Position();
   part = AtOffset("images chunk", at);
   scratch.Data = ReadCompressed(source, size, part, limits.MaxImagesChunk, later ? nullptr : keep);
-  auto kept = [&] {
+  WalkThenKeep([&] { ReadImages(scratch, part, limits, later); }, [&] {
     if (keep && !later) keep->Keep(at, size, limits.MaxImagesChunk, std::move(scratch.Data), false);
-  };
-  try {
-    ReadImages(scratch, part, limits, later);
-  } catch (...) {
-    kept();
-    throw;
-  }
-  kept();
+  });
   if (!later || later->Jobs.empty()) {
     LoadRestOfParts(book, limits, part, keep);
     return;
@@ -394,16 +400,9 @@ void LoadRestOfParts(TBook& book, const TLoadLimits& limits, std::string& part,
     part = AtOffset(name, at);
     scratch.Data = ReadCompressed(source, size, part, limits.MaxChunk, keep);
     scratch.Seek(0);
-    auto kept = [&] {
+    WalkThenKeep(walk, [&] {
       if (keep) keep->Keep(at, size, limits.MaxChunk, std::move(scratch.Data), false);
-    };
-    try {
-      walk();
-    } catch (...) {
-      kept();
-      throw;
-    }
-    kept();
+    });
   };
   chunk("anchors chunk", [&] { ReadAnchors(scratch.Data, part); });
 
