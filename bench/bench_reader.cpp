@@ -66,16 +66,19 @@ TSampleReader& Sample() {
   return sample;
 }
 
+// One round of repeats calls, in nanoseconds per call.
+double RoundNanoseconds(int repeats, const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < repeats; ++i) work();
+  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+  return took.count() / repeats;
+}
+
 // The fastest of 15 rounds, in nanoseconds per call: on a shared machine
 // the fastest round is the one least disturbed.
 double NanosecondsPer(int repeats, const std::function<void()>& work) {
   double best = 1e300;
-  for (int round = 0; round < 15; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < repeats; ++i) work();
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count() / repeats);
-  }
+  for (int round = 0; round < 15; ++round) best = std::min(best, RoundNanoseconds(repeats, work));
   return best;
 }
 
@@ -92,10 +95,7 @@ TSideBySide SideBySide(int repeats, const std::function<void()>& work,
                        const std::function<void()>& reference) {
   auto round = [repeats](const std::function<void()>& f) {
     f();
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < repeats; ++i) f();
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    return took.count() / repeats;
+    return RoundNanoseconds(repeats, f);
   };
   TSideBySide best;
   for (int r = 0; r < 30; ++r) {
