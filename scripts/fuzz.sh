@@ -43,29 +43,39 @@ mkdir -p "$dir/corpus/loadbook-seeds" "$dir/corpus/check-seeds"
 "$dir/fuzz/make_loadbook_corpus" "$dir/corpus/loadbook-seeds"
 "$dir/fuzz/make_loadbook_corpus" --containers "$dir/corpus/check-seeds"
 
-# run NAME SECONDS MAX_LEN SEEDS...: the seeds are run first, then mutated;
-# new inputs go to corpus/NAME, which is kept between runs.
+# target NAME LOG ARGS...: runs fuzz_NAME with libFuzzer's ARGS under the
+# sanitizers' settings, its output in LOG. Stops the script on a finding;
+# else leaves its executions in runs and adds them to total.
 total=0
-run() {
-  local name=$1 time=$2 max_len=$3
-  shift 3
-  local work="$dir/corpus/$name" log="$dir/fuzz_$name.log" status=0
-  mkdir -p "$work"
+runs=0
+target() {
+  local name=$1 log=$2 status=0
+  shift 2
   ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp" \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$dir/fuzz/fuzz_$name" "$work" "$@" \
-    -max_total_time="$time" -seed="$seed" -timeout=30 -rss_limit_mb=2048 -max_len="$max_len" \
+    "$dir/fuzz/fuzz_$name" "$@" -timeout=30 -rss_limit_mb=2048 \
     -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1 || status=$?
   tail -n 30 "$log"
   if [ "$status" -ne 0 ]; then
-    echo "fuzz_$name: finding (exit $status); inputs in $findings" >&2
+    echo "fuzz_$name: finding (exit $status, log $log); inputs in $findings" >&2
     exit 1
   fi
-  local runs rate
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  runs=${runs:-0}
+  total=$((total + runs))
+}
+
+# run NAME SECONDS MAX_LEN SEEDS...: the seeds are run first, then mutated;
+# new inputs go to corpus/NAME, which is kept between runs.
+run() {
+  local name=$1 time=$2 max_len=$3
+  shift 3
+  local work="$dir/corpus/$name" log="$dir/fuzz_$name.log"
+  mkdir -p "$work"
+  target "$name" "$log" "$work" "$@" -max_total_time="$time" -seed="$seed" -max_len="$max_len"
+  local rate
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
-  total=$((total + ${runs:-0}))
-  echo "fuzz_$name: ${runs:-0} executions in ${time}s (${rate:-0} a second), no findings"
+  echo "fuzz_$name: $runs executions in ${time}s (${rate:-0} a second), no findings"
 }
 
 # roundtrip NAME SEEDS...: runs each input of corpus/NAME and the seeds
@@ -73,21 +83,8 @@ run() {
 roundtrip() {
   local name=$1
   shift
-  local work="$dir/corpus/$name" log="$dir/fuzz_${name}_roundtrip.log" status=0
-  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp" \
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$dir/fuzz/fuzz_$name" "$work" "$@" -runs=0 -timeout=30 -rss_limit_mb=2048 \
-    -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1 || status=$?
-  tail -n 5 "$log"
-  if [ "$status" -ne 0 ]; then
-    tail -n 30 "$log"
-    echo "fuzz_$name round trip: finding (exit $status); inputs in $findings" >&2
-    exit 1
-  fi
-  local runs
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-  total=$((total + ${runs:-0}))
-  echo "fuzz_$name: ${runs:-0} kept inputs and seeds through the whole round trip, no findings"
+  target "$name" "$dir/fuzz_${name}_roundtrip.log" "$dir/corpus/$name" "$@" -runs=0
+  echo "fuzz_$name: $runs kept inputs and seeds through the whole round trip, no findings"
 }
 
 run loadbook "$seconds" 4096 "$root/fuzz/seeds/loadbook" "$dir/corpus/loadbook-seeds"
