@@ -13,9 +13,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # The SDL backend's tests need an X server; start a private one.
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
   # The server picks a free display number and tells it (-displayfd), so a
-  # server left by something else never stands in for ours.
+  # server left by something else never stands in for ours. -noreset: a
+  # server resets when its last client leaves (a probe such as xdpyinfo, or
+  # a test's reader), and a program connecting during the reset can be refused
+  # ("the X11 display cannot be opened"), which a test then took for a fault.
   display_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
   xvfb_pid=$!
   trap 'kill $xvfb_pid 2>/dev/null || true; rm -f "$display_file"' EXIT
   for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done

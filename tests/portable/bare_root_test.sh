@@ -94,13 +94,15 @@ shot_equals_render() {
     while read -r dep; do copy_lib "$dep"; done < <(ldd "$so" | awk '/=> \// {print $3}')
   done
 
-  # A private X server: on display QUILLET_ROOT_TEST_DISPLAY when that is
+  # A private X server (-noreset, as scripts/test.sh starts its own: the
+  # probe below would otherwise leave it resetting as the reader connects):
+  # on display QUILLET_ROOT_TEST_DISPLAY when that is
   # set, else on the first number the server itself finds free (-displayfd:
   # it takes a number only where it can listen).
   local number="" fifo="$work/displayfd"
   mkfifo "$fifo"
   if [ -n "${QUILLET_ROOT_TEST_DISPLAY:-}" ]; then
-    Xvfb ":$QUILLET_ROOT_TEST_DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$QUILLET_ROOT_TEST_DISPLAY" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 50); do
       DISPLAY=":$QUILLET_ROOT_TEST_DISPLAY" xdpyinfo >/dev/null 2>&1 && { number=$QUILLET_ROOT_TEST_DISPLAY; break; }
@@ -113,7 +115,7 @@ shot_equals_render() {
     # the file socket alone: it is passed over, kept running so that the
     # next one takes a higher number.
     for _ in 1 2 3 4 5; do
-      Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$fifo" >/dev/null 2>&1 &
+      Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset 5>"$fifo" >/dev/null 2>&1 &
       xvfb_pid=$!
       read -r -t 10 number <"$fifo" || number=""
       [ -n "$number" ] && holds_abstract_socket "$xvfb_pid" "$number" && break
