@@ -46,12 +46,16 @@ mkdir -p "$dir/corpus/loadbook-seeds" "$dir/corpus/check-seeds"
 # target NAME LOG ARGS...: runs fuzz_NAME with libFuzzer's ARGS under the
 # sanitizers' settings, its output in LOG. Stops the script on a finding;
 # else leaves its executions in runs and adds them to total.
+# Allocation and free stacks are kept 8 frames deep, not 30: recording them
+# was a tenth of the compiler target's time, and 8 still names the caller
+# (and fontconfig for the leak suppression). The stack of a faulting access
+# is whole either way; run a finding again for deeper allocation stacks.
 total=0
 runs=0
 target() {
   local name=$1 log=$2 status=0
   shift 2
-  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp" \
+  ASAN_OPTIONS=detect_leaks=1:malloc_context_size=8 LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp" \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$dir/fuzz/fuzz_$name" "$@" -timeout=30 -rss_limit_mb=2048 \
     -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1 || status=$?
@@ -88,7 +92,7 @@ roundtrip() {
 }
 
 run loadbook "$seconds" 4096 "$root/fuzz/seeds/loadbook" "$dir/corpus/loadbook-seeds"
-# The compiler's inputs reach some 30,000 coverage features; libFuzzer's
+# The compiler's inputs reach some 10,000 coverage features; libFuzzer's
 # entropic schedule then spends as long on its feature counts as the target
 # does on an input, so this target is run with the plain schedule.
 # It explores at the compiler's own depth (parse and lay out); then every
