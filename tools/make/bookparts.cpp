@@ -73,12 +73,6 @@ std::uint16_t TPictureList::Add(ImageSpec picture, const std::string& key) {
   return number;
 }
 
-std::uint16_t TPictureList::AddLazy(const std::string& key, const std::function<ImageSpec()>& make) {
-  const auto found = ByKey.find(key);
-  if (found != ByKey.end()) return found->second;
-  return Add(make(), key);
-}
-
 std::uint16_t TPictureList::Reserve() {
   if (Pictures.size() >= 65536)
     throw std::length_error("the book needs more than 65,536 pictures, which page items cannot address");

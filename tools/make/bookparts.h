@@ -64,7 +64,13 @@ class TPictureList {
   // beyond 65,536 pictures (an item's code holds no more).
   std::uint16_t Add(ImageSpec picture, const std::string& key = std::string());
   // As Add with a key, making the picture only when the key is new.
-  std::uint16_t AddLazy(const std::string& key, const std::function<ImageSpec()>& make);
+  // (A template: the callers' lambdas are not wrapped, which would
+  // allocate for every box placed.)
+  template <class Make>
+  std::uint16_t AddLazy(const std::string& key, Make&& make) {
+    if (const auto found = ByKey.find(key); found != ByKey.end()) return found->second;
+    return Add(make(), key);
+  }
   // Reserves an image number now, filled later with Set.
   std::uint16_t Reserve();
   void Set(std::uint16_t number, ImageSpec picture);

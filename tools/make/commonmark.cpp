@@ -287,7 +287,8 @@ class TBodyBuilder {
         other = true;
       }
     }
-    std::vector<TSpan> spans;
+    std::vector<TSpan>& spans = SpanScratch;
+    spans.clear();
     for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c))
       if (!image || (c != image && cmark_node_first_child(c) != image)) Inlines(c, 0, std::string(), spans, 0);
     Tidy(spans);
@@ -312,7 +313,7 @@ class TBodyBuilder {
     b.What = TBlock::Kind::Paragraph;
     b.Align = Align;
     b.Pos = pos;
-    b.Spans = std::move(spans);
+    b.Spans.assign(std::make_move_iterator(spans.begin()), std::make_move_iterator(spans.end()));
     b.Indent = ctx.Indent;
     b.RightIndent = ctx.Right;
     b.Marker = ctx.Marker;
@@ -323,10 +324,12 @@ class TBodyBuilder {
   void Heading(cmark_node* n) {
     const TSourcePos pos = PosOf(n);
     Line = pos.Line;
-    std::vector<TSpan> spans;
+    std::vector<TSpan>& spans = SpanScratch;
+    spans.clear();
     for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) Inlines(c, 0, std::string(), spans, 0);
     Tidy(spans);
     TBlock b;
+    b.Spans.reserve(spans.size());
     b.What = TBlock::Kind::Heading;
     // Deeper levels are sections too.
     b.Level = cmark_node_get_heading_level(n) <= 1 ? 1 : 2;
@@ -347,23 +350,23 @@ class TBodyBuilder {
     Doc.Blocks.push_back(std::move(b));
   }
 
-  // No space at either end, never two in a row.
+  // No space at either end, never two in a row. In place: the spans kept
+  // are moved down over those left out.
   static void Tidy(std::vector<TSpan>& spans) {
-    std::vector<TSpan> out;
-    out.reserve(spans.size());
-    for (TSpan& s : spans) {
-      const bool space = s.What == TSpan::Kind::Space;
-      if (space && (out.empty() || out.back().What == TSpan::Kind::Space || out.back().What == TSpan::Kind::Break ||
-                    out.back().What == TSpan::Kind::Fill))
+    size_t kept = 0;  // spans[0, kept) are tidy
+    const auto last = [&] { return spans[kept - 1].What; };
+    for (size_t i = 0; i < spans.size(); ++i) {
+      const TSpan::Kind what = spans[i].What;
+      if (what == TSpan::Kind::Space &&
+          (kept == 0 || last() == TSpan::Kind::Space || last() == TSpan::Kind::Break || last() == TSpan::Kind::Fill))
         continue;
-      if ((s.What == TSpan::Kind::Break || s.What == TSpan::Kind::Fill) && !out.empty() &&
-          out.back().What == TSpan::Kind::Space)
-        out.pop_back();
-      out.push_back(std::move(s));
+      if ((what == TSpan::Kind::Break || what == TSpan::Kind::Fill) && kept > 0 && last() == TSpan::Kind::Space)
+        --kept;
+      if (kept != i) spans[kept] = std::move(spans[i]);
+      ++kept;
     }
-    while (!out.empty() && (out.back().What == TSpan::Kind::Space || out.back().What == TSpan::Kind::Break))
-      out.pop_back();
-    spans = std::move(out);
+    while (kept > 0 && (last() == TSpan::Kind::Space || last() == TSpan::Kind::Break)) --kept;
+    spans.erase(spans.begin() + static_cast<std::ptrdiff_t>(kept), spans.end());
   }
 
   // ---- Inlines ------------------------------------------------------------------
@@ -523,6 +526,9 @@ class TBodyBuilder {
   std::vector<std::string> Lines;  // since the last block command
   std::vector<int> Numbers;
   int Line = 0;  // the source line of the inline being read
+  // A paragraph's or heading's spans while they are read: its memory kept
+  // from block to block, the block given a copy of its own size.
+  std::vector<TSpan> SpanScratch;
 };
 
 }  // namespace

@@ -21,9 +21,16 @@ bool IsLetter1252(unsigned char c) {
 
 std::string WithoutSoftHyphens(const std::string& text) {
   std::string out;
-  for (char c : text)
-    if (c != kSoftHyphen) out.push_back(c);
+  AppendWithoutSoftHyphens(out, text);
   return out;
+}
+
+void AppendWithoutSoftHyphens(std::string& out, std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t soft = std::min(text.find(kSoftHyphen, at), text.size());
+    out.append(text, at, soft - at);
+    at = soft + 1;
+  }
 }
 
 std::string THyphenator::DictionaryFor(const std::string& language) {

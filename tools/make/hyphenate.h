@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct _HyphenDict;
@@ -62,3 +63,6 @@ class THyphenator {
 bool IsLetter1252(unsigned char c);
 // The text as drawn: soft hyphens taken out.
 std::string WithoutSoftHyphens(const std::string& text);
+// The same, appended to out (whose memory a caller measuring many pieces
+// keeps).
+void AppendWithoutSoftHyphens(std::string& out, std::string_view text);

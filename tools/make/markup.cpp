@@ -195,7 +195,7 @@ TDocument ParseSource(const std::string& text, const std::string& file, const st
     if (number == 1 && StartsWith(line, "\xEF\xBB\xBF")) line.erase(0, 3);
     const TSourcePos pos{file, number};
     if (!inHeader) {
-      body.push_back(line);
+      body.push_back(std::move(line));
       numbers.push_back(number);
       continue;
     }

@@ -5,29 +5,23 @@
 
 #include "styles/styles.h"
 
-TTextPainter::TTextPainter() { EnsureScratch(256, 64); }
+// The scratch surface is only a context to select fonts into for their
+// metrics and the reader's widths; nothing is drawn into it (Draw draws
+// into the caller's pixels), so one pixel is room enough.
+TTextPainter::TTextPainter() : Scratch(std::make_unique<TSurface>(1, 1)) {
+  plat::SetBkMode(Scratch->DC(), plat::TRANSPARENT);
+}
 
 TTextPainter::~TTextPainter() {
   if (Scratch && Original) plat::SelectObject(Scratch->DC(), Original);
   for (auto& [face, font] : Fonts) plat::DeleteObject(font);
 }
 
-void TTextPainter::EnsureScratch(int width, int height) {
-  if (Scratch && Scratch->Width() >= width && Scratch->Height() >= height) return;
-  const int w = std::max(width, Scratch ? Scratch->Width() : 0);
-  const int h = std::max(height, Scratch ? Scratch->Height() : 0);
-  if (Scratch && Original) plat::SelectObject(Scratch->DC(), Original);
-  Original = nullptr;
-  Current = nullptr;
-  Scratch = std::make_unique<TSurface>(w, h);
-  plat::SetBkMode(Scratch->DC(), plat::TRANSPARENT);
-}
-
 void TTextPainter::Select(const TFace& face) {
   auto found = Fonts.find(face);
   if (found == Fonts.end()) {
     TStyleFont font;
-    font.SetName(face.Name);
+    font.SetName(std::string(face.Name));
     font.Size = face.Size;
     font.Flags = face.Flags;
     const plat::FontDescription fd = TSurface::MakeFontDescription(font);
@@ -50,7 +44,14 @@ TFaceMetrics TTextPainter::Metrics(const TFace& face) {
   return m;
 }
 
-static TShapeFace ShapeFaceOf(const TFace& f) { return TShapeFace{f.Name, f.Size, f.Flags}; }
+// Filled in place: a face's name is longer than a string keeps without
+// allocating, and this runs for every width not measured before.
+const TShapeFace& TTextPainter::ShapeFaceOf(const TFace& f) {
+  ShapeScratch.Name.assign(f.Name);
+  ShapeScratch.Size = f.Size;
+  ShapeScratch.Flags = f.Flags;
+  return ShapeScratch;
+}
 
 // The face's name, a 0 byte, its size and flags as raw bytes, then the
 // text: distinct faces and texts give distinct keys (names hold no 0 byte).
@@ -82,12 +83,20 @@ int TTextPainter::ReaderWidth(const TFace& face, const std::string& text) {
 std::vector<std::uint32_t> TTextPainter::Draw(const std::vector<TTextPiece>& pieces, int top,
                                               std::vector<std::uint32_t> under, int width,
                                               int height) {
-  if (width <= 0 || height <= 0 || under.size() != size_t(width) * size_t(height)) return under;
-  for (const TTextPiece& piece : pieces) {
-    if (piece.Text.empty()) continue;
-    const int baseline = top + Metrics(piece.Face).Ascent;
-    Shapes.Draw(ShapeFaceOf(piece.Face), piece.Text, piece.Colour, piece.X, baseline, under.data(),
-                width, height);
-  }
+  for (const TTextPiece& piece : pieces) DrawPiece(piece.Face, piece.Text, piece.Colour, piece.X, top, under, width, height);
   return under;
+}
+
+std::vector<std::uint32_t> TTextPainter::Draw(const TFace& face, const std::string& text, std::uint32_t colour,
+                                              int x, int top, std::vector<std::uint32_t> under, int width,
+                                              int height) {
+  DrawPiece(face, text, colour, x, top, under, width, height);
+  return under;
+}
+
+void TTextPainter::DrawPiece(const TFace& face, const std::string& text, std::uint32_t colour, int x, int top,
+                             std::vector<std::uint32_t>& pixels, int width, int height) {
+  if (text.empty() || width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height)) return;
+  const int baseline = top + Metrics(face).Ascent;
+  Shapes.Draw(ShapeFaceOf(face), text, colour, x, baseline, pixels.data(), width, height);
 }

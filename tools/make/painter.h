@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -18,8 +19,11 @@
 #include "platform/api.h"
 #include "tools/make/shaper.h"
 
+// A face of the book's text. The name is a view: of a font name the
+// document's settings hold, which outlive the typesetting, so that the
+// faces copied into every word, box and cache cost no allocation.
 struct TFace {
-  std::string Name;
+  std::string_view Name;
   std::int32_t Size = 12;  // points
   std::uint8_t Flags = 0;  // sfBold, sfItalic, sfUnderline (styles/styles.h)
   bool operator<(const TFace& o) const {
@@ -61,10 +65,15 @@ class TTextPainter {
   // cell top at row `top`.
   std::vector<std::uint32_t> Draw(const std::vector<TTextPiece>& pieces, int top,
                                    std::vector<std::uint32_t> under, int width, int height);
+  // The same for one piece, given by its parts (no piece is copied).
+  std::vector<std::uint32_t> Draw(const TFace& face, const std::string& text, std::uint32_t colour, int x,
+                                  int top, std::vector<std::uint32_t> under, int width, int height);
 
  private:
   void Select(const TFace& face);
-  void EnsureScratch(int width, int height);
+  const TShapeFace& ShapeFaceOf(const TFace& face);
+  void DrawPiece(const TFace& face, const std::string& text, std::uint32_t colour, int x, int top,
+                 std::vector<std::uint32_t>& pixels, int width, int height);
 
   std::unique_ptr<TSurface> Scratch;
   std::map<TFace, plat::HFONT> Fonts;
@@ -76,5 +85,6 @@ class TTextPainter {
   // ordered by face name.
   std::unordered_map<std::string, int> Widths;
   std::string KeyScratch;
+  TShapeFace ShapeScratch;
   TShaper Shapes;
 };

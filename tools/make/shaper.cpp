@@ -120,7 +120,8 @@ const TShapedRun& TShaper::Shaped(const TShapeFace& face, const std::string& tex
   TFont* font = FontFor(face);
   hb_font_t* hb = text.empty() ? nullptr : font->Hb();
   if (hb) {
-    std::string utf8;
+    std::string& utf8 = Utf8;
+    utf8.clear();
     for (char c : text) AppendUtf8(Cp1252ToCodePoint(static_cast<unsigned char>(c)), utf8);
     // One buffer for the shaper's runs: reset, it keeps its memory.
     if (!Buffer) Buffer = hb_buffer_create();

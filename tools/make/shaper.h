@@ -74,4 +74,5 @@ class TShaper {
   std::map<TShapeFace, std::map<std::string, TShapedRun>> Runs[2];
   TShapeMemo* Memo = nullptr;
   hb_buffer_t* Buffer = nullptr;  // made by the first run shaped
+  std::string Utf8;               // the run's text handed to the buffer
 };

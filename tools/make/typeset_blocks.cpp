@@ -25,15 +25,19 @@ ImageSpec TTypesetter::TextPicture(const TFace& face, const TFaceMetrics& m, con
   const int w = std::max(1, Painter.Width(face, text));
   const int h = std::max(1, m.Height());
   std::vector<std::uint32_t> under(size_t(w) * size_t(h), S.TransparentColor);
-  return Opaque(Painter.Draw({{face, text, colour, 0}}, 0, std::move(under), w, h), w, h, m.Ascent);
+  return Opaque(Painter.Draw(face, text, colour, 0, 0, std::move(under), w, h), w, h, m.Ascent);
 }
 
 // The box of a piece of running text: a keyed text picture, stored once.
 TBox TTypesetter::WordBox(const TFace& face, const std::string& text, std::uint32_t colour, const std::string& link) {
   const TFaceMetrics m = Painter.Metrics(face);
   TBox box;
-  box.Key = "w|" + face.Name + "|" + std::to_string(face.Size) + "|" + std::to_string(face.Flags) +
-            "|" + Hex(colour) + "|" + text;
+  // "w|name|size|flags|colour|text", made in one piece.
+  std::string& key = box.Key;
+  key.reserve(face.Name.size() + text.size() + 32);
+  key.append("w|").append(face.Name).append("|").append(std::to_string(face.Size));
+  key.append("|").append(std::to_string(face.Flags)).append("|").append(Hex(colour));
+  key.append("|").append(text);
   if (Encoder) {
     // Drawn now and compressed beside the typesetting; placing copies it.
     auto found = WordPictures.find(box.Key);
@@ -89,7 +93,7 @@ ImageSpec TTypesetter::NumberPicture(const std::string& digits, int width, bool 
   const int w = std::max(1, width), h = std::max(1, BodyMetrics.Height());
   const int x = right ? w - Painter.Width(Body, digits) : 0;
   std::vector<std::uint32_t> under(size_t(w) * size_t(h), S.TransparentColor);
-  return Opaque(Painter.Draw({{Body, digits, S.TextColor, x}}, 0, std::move(under), w, h), w, h,
+  return Opaque(Painter.Draw(Body, digits, S.TextColor, x, 0, std::move(under), w, h), w, h,
                 BodyMetrics.Ascent);
 }
 

@@ -115,10 +115,24 @@ std::vector<std::string> TTypesetter::SplitToFit(const TFace& face, const std::s
   return CutToFit(plain, limit, [&](const std::string& t) { return Painter.Width(face, t); });
 }
 
-// The boxes of a word from break point `from` to break point `to`
+// What part p of a word shows between break points `from` and `to` (-1:
+// the word's start, its end): soft hyphens out, a hyphen added at a break
+// that needs one. Made in PieceScratch, valid until the next call.
+const std::string& TTypesetter::PieceText(const TWord& w, size_t p, int from, int to) {
+  const TPart& part = w.Parts[p];
+  const bool first = from >= 0 && p == w.Points[size_t(from)].Part;
+  const bool last = to >= 0 && p == w.Points[size_t(to)].Part;
+  const size_t a = first ? w.Points[size_t(from)].At.Offset : 0;
+  const size_t e = last ? w.Points[size_t(to)].At.Offset : part.Text.size();
+  PieceScratch.clear();
+  AppendWithoutSoftHyphens(PieceScratch, std::string_view(part.Text).substr(a, e - a));
+  if (last && w.Points[size_t(to)].At.AddHyphen) PieceScratch.push_back('-');
+  return PieceScratch;
+}
+
+// Appends the boxes of a word from break point `from` to break point `to`
 // (-1: the word's start, its end), a hyphen drawn at a break that needs one.
-std::vector<TBox> TTypesetter::PieceBoxes(const TWord& w, int from, int to, bool rightRefs) {
-  std::vector<TBox> out;
+void TTypesetter::PieceBoxes(const TWord& w, int from, int to, bool rightRefs, std::vector<TBox>& out) {
   const size_t fromPart = from >= 0 ? w.Points[size_t(from)].Part : 0;
   const size_t toPart = to >= 0 ? w.Points[size_t(to)].Part : w.Parts.size() - 1;
   for (size_t p = fromPart; p <= toPart; ++p) {
@@ -127,13 +141,9 @@ std::vector<TBox> TTypesetter::PieceBoxes(const TWord& w, int from, int to, bool
       out.push_back(RefBox(part.RefAnchor, rightRefs));
       continue;
     }
-    const size_t a = p == fromPart && from >= 0 ? w.Points[size_t(from)].At.Offset : 0;
-    const size_t e = p == toPart && to >= 0 ? w.Points[size_t(to)].At.Offset : part.Text.size();
-    std::string text = WithoutSoftHyphens(part.Text.substr(a, e - a));
-    if (p == toPart && to >= 0 && w.Points[size_t(to)].At.AddHyphen) text.push_back('-');
+    const std::string& text = PieceText(w, p, from, to);
     if (!text.empty()) out.push_back(WordBox(part.Face, text, part.Colour, part.Link));
   }
-  return out;
 }
 
 // The width PieceBoxes' boxes would have, without making them (no keys or
@@ -151,10 +161,7 @@ int TTypesetter::PieceWidth(const TWord& w, int from, int to) {
       width += RefGuess[static_cast<size_t>(part.RefAnchor)];
       continue;
     }
-    const size_t a = p == fromPart && from >= 0 ? w.Points[size_t(from)].At.Offset : 0;
-    const size_t e = p == toPart && to >= 0 ? w.Points[size_t(to)].At.Offset : part.Text.size();
-    std::string text = WithoutSoftHyphens(part.Text.substr(a, e - a));
-    if (p == toPart && to >= 0 && w.Points[size_t(to)].At.AddHyphen) text.push_back('-');
+    const std::string& text = PieceText(w, p, from, to);
     if (text.empty()) continue;
     if (!part.Link.empty()) Styles.LinkStyle(part.Link, skGif);
     width += std::max(1, Painter.Width(part.Face, text));
@@ -193,7 +200,7 @@ TBox TTypesetter::MarkerBox(const std::string& marker) {
   box.Paint = [this, marker, h, m](int, int, int) {
     const int x = w - 7 - Painter.Width(Body, marker);
     std::vector<std::uint32_t> under(size_t(w) * size_t(h), S.TransparentColor);
-    return Opaque(Painter.Draw({{Body, marker, S.TextColor, x}}, 0, std::move(under), w, h), w, h, m.Ascent);
+    return Opaque(Painter.Draw(Body, marker, S.TextColor, x, 0, std::move(under), w, h), w, h, m.Ascent);
   };
   return box;
 }
@@ -261,8 +268,7 @@ void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
           const std::string& link = words[i - 1].LastLink() == w.FirstLink() ? w.FirstLink() : std::string();
           line.Boxes.push_back(SpaceBox(true, link));
         }
-        const std::vector<TBox> boxes = PieceBoxes(w, i == word ? from : -1, i == end.Word ? end.Point : -1, false);
-        line.Boxes.insert(line.Boxes.end(), boxes.begin(), boxes.end());
+        PieceBoxes(w, i == word ? from : -1, i == end.Word ? end.Point : -1, false, line.Boxes);
         if (i < end.Word || end.Point < 0 || i == word)
           line.Anchors.insert(line.Anchors.end(), w.Anchors.begin(), w.Anchors.end());
       }
@@ -388,8 +394,7 @@ void TTypesetter::Entry(const TBlock& b, const std::vector<TWord>& words) {
     } else if (i > 0) {
       line.Boxes.push_back(SpaceBox(true, link));
     }
-    const std::vector<TBox> boxes = PieceBoxes(w, -1, -1, true);
-    line.Boxes.insert(line.Boxes.end(), boxes.begin(), boxes.end());
+    PieceBoxes(w, -1, -1, true, line.Boxes);
     line.Anchors.insert(line.Anchors.end(), w.Anchors.begin(), w.Anchors.end());
   }
   const int room = G.ColumnWidth() - line.Width();

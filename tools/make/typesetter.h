@@ -147,7 +147,8 @@ class TTypesetter {
   std::vector<TWord> MakeWords(const TBlock& b, bool hyphenate);
   const std::vector<THyphenPoint>& HyphenPoints(const std::string& text);
   std::vector<std::string> SplitToFit(const TFace& face, const std::string& text);
-  std::vector<TBox> PieceBoxes(const TWord& w, int from, int to, bool rightRefs);
+  const std::string& PieceText(const TWord& w, size_t part, int from, int to);
+  void PieceBoxes(const TWord& w, int from, int to, bool rightRefs, std::vector<TBox>& out);
   int PieceWidth(const TWord& w, int from, int to);
   TBreakWord BreakWordOf(const TWord& w);
   int InnerRoom(const TBlock& b) const;
@@ -180,6 +181,7 @@ class TTypesetter {
   std::vector<int> NarrowSizes;  // sizes whose space is 1, 2, ... pixels narrower
   const THyphenator* Hyph = nullptr;  // shared for the process
   std::unordered_map<std::string, std::vector<THyphenPoint>> HyphenCache;
+  std::string PieceScratch;  // PieceText's
   // Kept across the passes (typeset_paragraphs.cpp): a block's words, and
   // the breaks of each run of them (by its first word) with the widths of
   // the page references they were found with.
