@@ -70,8 +70,13 @@ std::vector<size_t> THyphenator::PatternPoints(const std::string& text, size_t f
   std::vector<size_t> out;
   if (!Dict || to - from < 2) return out;
   const bool utf8 = Dict->utf8 != 0;
-  std::string word;
-  std::vector<size_t> lastByte;  // per letter: its last byte in `word`
+  // Scratch kept for the thread: this runs for every word of a book, and a
+  // hyphenator is shared by the threads setting books.
+  thread_local std::string word;
+  thread_local std::vector<size_t> lastByte;  // per letter: its last byte in `word`
+  thread_local std::vector<char> hyphens;
+  word.clear();
+  lastByte.clear();
   for (size_t i = from; i < to; ++i) {
     char32_t cp = Cp1252ToCodePoint(static_cast<unsigned char>(text[i]));
     if (cp < 0x80) cp = static_cast<char32_t>(std::tolower(static_cast<int>(cp)));
@@ -80,7 +85,7 @@ std::vector<size_t> THyphenator::PatternPoints(const std::string& text, size_t f
     else word.push_back(static_cast<char>(cp <= 0xFF ? cp : '?'));
     lastByte.push_back(word.size() - 1);
   }
-  std::vector<char> hyphens(word.size() + 5, '0');
+  hyphens.assign(word.size() + 5, '0');
   char** rep = nullptr;
   int* pos = nullptr;
   int* cut = nullptr;

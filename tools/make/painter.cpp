@@ -53,19 +53,24 @@ const TShapeFace& TTextPainter::ShapeFaceOf(const TFace& f) {
   return ShapeScratch;
 }
 
-// The face's name, a 0 byte, its size and flags as raw bytes, then the
-// text: distinct faces and texts give distinct keys (names hold no 0 byte).
-static void WidthKey(std::string& key, const TFace& face, const std::string& text) {
-  key.assign(face.Name);
-  key.push_back('\0');
-  key.append(reinterpret_cast<const char*>(&face.Size), sizeof face.Size);
-  key.push_back(static_cast<char>(face.Flags));
-  key.append(text);
+// The face's number among those measured (a book sets type in a handful
+// of faces), the face asked last tried first.
+std::uint32_t TTextPainter::FaceNumber(const TFace& face) {
+  if (LastFace < MeasuredFaces.size() && MeasuredFaces[LastFace] == face) return LastFace;
+  const auto found = std::find(MeasuredFaces.begin(), MeasuredFaces.end(), face);
+  LastFace = static_cast<std::uint32_t>(found - MeasuredFaces.begin());
+  if (found == MeasuredFaces.end()) MeasuredFaces.push_back(face);
+  return LastFace;
 }
 
 int TTextPainter::Width(const TFace& face, const std::string& text) {
   if (text.empty()) return 0;
-  WidthKey(KeyScratch, face, text);
+  // The face's number as four raw bytes, then the text: distinct faces and
+  // texts give distinct keys, and the key of a short word fits in the
+  // string itself (no allocation for the map's copy).
+  const std::uint32_t number = FaceNumber(face);
+  KeyScratch.assign(reinterpret_cast<const char*>(&number), sizeof number);
+  KeyScratch.append(text);
   if (auto found = Widths.find(KeyScratch); found != Widths.end()) return found->second;
   const int w = Shapes.Width(ShapeFaceOf(face), text);
   Widths.emplace(KeyScratch, w);

@@ -29,6 +29,7 @@ struct TFace {
   bool operator<(const TFace& o) const {
     return std::tie(Name, Size, Flags) < std::tie(o.Name, o.Size, o.Flags);
   }
+  bool operator==(const TFace& o) const { return Size == o.Size && Flags == o.Flags && Name == o.Name; }
 };
 
 struct TFaceMetrics {
@@ -85,6 +86,9 @@ class TTextPainter {
   // ordered by face name.
   std::unordered_map<std::string, int> Widths;
   std::string KeyScratch;
+  std::uint32_t FaceNumber(const TFace& face);
+  std::vector<TFace> MeasuredFaces;  // numbered for the width keys
+  std::uint32_t LastFace = 0;
   TShapeFace ShapeScratch;
   TShaper Shapes;
 };

@@ -215,6 +215,7 @@ void TTypesetter::PrepareHyphenation() {
 
 void TTypesetter::StartStream() {
   Stream.clear();
+  WordRecipes.clear();  // only boxes of the stream just dropped used them
   Pages.clear();
   Pending.clear();
   LastWasEntry = false;

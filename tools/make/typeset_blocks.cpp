@@ -52,7 +52,14 @@ TBox TTypesetter::WordBox(const TFace& face, const std::string& text, std::uint3
     std::shared_ptr<const ImageSpec> picture = found->second;
     box.Paint = [picture](int, int, int) { return *picture; };
   } else {
-    box.Paint = [this, face, m, text, colour](int, int, int) { return TextPicture(face, m, text, colour); };
+    // What to draw is kept beside the boxes, so that the painter is a
+    // number the box holds without allocating.
+    const size_t recipe = WordRecipes.size();
+    WordRecipes.push_back({face, m, text, colour});
+    box.Paint = [this, recipe](int, int, int) {
+      const TWordRecipe& r = WordRecipes[recipe];
+      return TextPicture(r.Face, r.Metrics, r.Text, r.Colour);
+    };
   }
   box.Style = link.empty() ? static_cast<std::uint16_t>(GlyphStyle) : Styles.LinkStyle(link, skGif);
   box.Width = std::max(1, Painter.Width(face, text));

@@ -98,8 +98,10 @@ BookSpec TTypesetter::Finish() {
   BookSpec book;
   book.Header = Header;
   for (size_t i = 0; i < AnchorNames.size(); ++i) book.Anchors.push_back({AnchorNames[i], AnchorPage[i]});
+  book.Pages.reserve(Pages.size());
   for (const std::vector<size_t>& lines : Pages) {
     PageSpec page;
+    page.Lines.reserve(lines.size());
     for (size_t index : lines) {
       const TOutLine& l = Stream[index];
       if (l.Pad > 0) {
@@ -125,6 +127,7 @@ BookSpec TTypesetter::Finish() {
         spec.Descent = l.Descent;
         spec.Height = l.Ascent + l.Descent;
       }
+      spec.Items.reserve(l.Boxes.size());
       for (const TBox& b : l.Boxes) spec.Items.push_back({b.Code, b.Style});
       page.Lines.push_back(std::move(spec));
     }

@@ -32,7 +32,9 @@ const std::vector<TWord>& TTypesetter::Words(const TBlock& b, bool hyphenate) {
 
 // Words of a paragraph; `hyphenate` finds their break points.
 std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
-  std::vector<TWord> words(1);
+  std::vector<TWord> words;
+  words.reserve(b.Spans.size() + 1);  // a word takes a span at least
+  words.emplace_back();
   std::vector<std::string> anchors;
   bool fill = false;
   auto endWord = [&] {
@@ -69,14 +71,14 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
         // Links show in the link colour only: an underline drawn into the
         // word pictures would break at every space between them.
         const std::uint32_t colour = s.Link.empty() ? S.TextColor : S.LinkColor;
-        const std::vector<std::string> pieces = SplitToFit(face, s.Text);
-        for (const std::string& piece : pieces) {
+        std::vector<std::string> pieces = SplitToFit(face, s.Text);
+        for (std::string& piece : pieces) {
           if (pieces.size() > 1 && !words.back().Parts.empty()) endWord();
           TWord& w = words.back();
-          w.Parts.push_back({face, piece, colour, s.Link, -1});
+          w.Parts.push_back({face, std::move(piece), colour, s.Link, -1});
           // Link text is never hyphenated, nor a piece cut to fit.
           if (hyphenate && s.Link.empty() && !s.Code && pieces.size() == 1 && Hyph)
-            for (const THyphenPoint& at : HyphenPoints(piece)) w.Points.push_back({w.Parts.size() - 1, at});
+            for (const THyphenPoint& at : HyphenPoints(w.Parts.back().Text)) w.Points.push_back({w.Parts.size() - 1, at});
         }
         break;
       }
@@ -110,9 +112,10 @@ const std::vector<THyphenPoint>& TTypesetter::HyphenPoints(const std::string& te
 // A text too wide for the column is cut into pieces that fit.
 std::vector<std::string> TTypesetter::SplitToFit(const TFace& face, const std::string& text) {
   const int limit = G.ColumnWidth() - std::max(S.Indent, 0);
-  const std::string plain = WithoutSoftHyphens(text);
-  if (Painter.Width(face, plain) <= limit) return {text};
-  return CutToFit(plain, limit, [&](const std::string& t) { return Painter.Width(face, t); });
+  PieceScratch.clear();
+  AppendWithoutSoftHyphens(PieceScratch, text);
+  if (Painter.Width(face, PieceScratch) <= limit) return {text};
+  return CutToFit(PieceScratch, limit, [&](const std::string& t) { return Painter.Width(face, t); });
 }
 
 // What part p of a word shows between break points `from` and `to` (-1:
@@ -172,6 +175,8 @@ int TTypesetter::PieceWidth(const TWord& w, int from, int to) {
 TBreakWord TTypesetter::BreakWordOf(const TWord& w) {
   TBreakWord bw;
   bw.Width = PieceWidth(w, -1, -1);
+  bw.PrefixWidth.reserve(w.Points.size());
+  bw.SuffixWidth.reserve(w.Points.size());
   for (size_t q = 0; q < w.Points.size(); ++q) {
     bw.PrefixWidth.push_back(PieceWidth(w, -1, static_cast<int>(q)));
     bw.SuffixWidth.push_back(PieceWidth(w, static_cast<int>(q), -1));
@@ -233,6 +238,7 @@ void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
     for (const auto& [anchor, width] : memo.Refs) same = same && RefGuess[anchor] == width;
     if (!same) {
       std::vector<TBreakWord> breakWords;
+      breakWords.reserve(stop - start + 1);
       memo.Refs.clear();
       for (size_t i = start; i <= stop; ++i) {
         breakWords.push_back(BreakWordOf(words[i]));

@@ -202,6 +202,15 @@ class TTypesetter {
   // ending it runs what is still queued, so the futures handed out are kept.
   std::unique_ptr<TPictureEncoder> Encoder;
   std::unordered_map<std::string, std::shared_ptr<ImageSpec>> WordPictures;
+  // Without Options.Streams: the word pictures of this pass's boxes, drawn
+  // when placed (WordBox).
+  struct TWordRecipe {
+    TFace Face;
+    TFaceMetrics Metrics;
+    std::string Text;
+    std::uint32_t Colour = 0;
+  };
+  std::vector<TWordRecipe> WordRecipes;
   TStyleList Styles;
   std::unique_ptr<TRgbaPicture> Tile;
   std::unique_ptr<TPageBackground> Background;
