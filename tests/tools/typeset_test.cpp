@@ -505,19 +505,21 @@ TEST(ShapeMemo, BooksAreTheSameWithAndWithoutIt) {
   }
 }
 
-// A run is kept only when it fits the room, and a slot holds the latest run.
+// A run is kept only when it fits the room, and a slot holds the latest run;
+// keeping hands out the kept copy (the shaper returns it), or null.
 TEST(ShapeMemo, KeepsWhatFitsAndTheLatest) {
   TShaper shaper;
   const TShapeFace face{"Liberation Serif", 12, 0};
   const TShapedRun office = shaper.Shape(face, "office"), avast = shaper.Shape(face, "AVAST");
   TShapeMemo memo(1, 16);  // the face name just fits
-  memo.Keep(face, "office", true, office);
+  const TShapedRun* kept = memo.Keep(face, "office", true, office);
   ASSERT_NE(memo.Find(face, "office", true), nullptr);
+  EXPECT_EQ(kept, memo.Find(face, "office", true));
   EXPECT_EQ(memo.Find(face, "office", true)->Width, office.Width);
   EXPECT_EQ(memo.Find(face, "office", false), nullptr);
   EXPECT_EQ(memo.Find(TShapeFace{"Liberation Serif", 13, 0}, "office", true), nullptr);
   EXPECT_EQ(memo.Find(TShapeFace{"Liberation Serif", 12, 1}, "office", true), nullptr);
-  memo.Keep(face, "officers' offices", true, shaper.Shape(face, "officers' offices"));  // too long
+  EXPECT_EQ(memo.Keep(face, "officers' offices", true, shaper.Shape(face, "officers' offices")), nullptr);  // too long
   EXPECT_NE(memo.Find(face, "office", true), nullptr);
   memo.Keep(face, "AVAST", true, avast);
   EXPECT_EQ(memo.Find(face, "office", true), nullptr);

@@ -11,7 +11,11 @@ namespace {
 size_t Fitting(const std::string& rest, int limit, size_t guess,
                const std::function<int(const std::string&)>& width) {
   const size_t n = rest.size();
-  const auto fits = [&](size_t k) { return width(rest.substr(0, k)) <= limit; };
+  std::string prefix;  // the prefix measured, its memory kept from probe to probe
+  const auto fits = [&](size_t k) {
+    prefix.assign(rest, 0, k);
+    return width(prefix) <= limit;
+  };
   size_t lo = 1, hi = n + 1;  // lo is taken; hi is too wide (n + 1: not known yet)
   for (size_t k = std::max<size_t>(guess, 2);; k *= 2) {
     k = std::min(k, n);

@@ -110,8 +110,10 @@ std::vector<size_t> THyphenator::PatternPoints(const std::string& text, size_t f
 }
 
 std::vector<THyphenPoint> THyphenator::Points(const std::string& text) const {
-  // Letters before each byte offset, to apply the minimums.
-  std::vector<int> lettersBefore(text.size() + 1, 0);
+  // Letters before each byte offset, to apply the minimums (the thread's
+  // scratch, as in PatternPoints).
+  thread_local std::vector<int> lettersBefore;
+  lettersBefore.assign(text.size() + 1, 0);
   for (size_t i = 0; i < text.size(); ++i)
     lettersBefore[i + 1] = lettersBefore[i] + (IsLetter1252(static_cast<unsigned char>(text[i])) ? 1 : 0);
   const int letters = lettersBefore[text.size()];

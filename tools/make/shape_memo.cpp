@@ -26,8 +26,9 @@ const TShapedRun* TShapeMemo::Find(const TShapeFace& face, const std::string& te
   return &s.Run;
 }
 
-void TShapeMemo::Keep(const TShapeFace& face, const std::string& text, bool features, const TShapedRun& run) {
-  if (text.size() > Room || face.Name.size() > Room || run.Glyphs.size() > Room) return;
+const TShapedRun* TShapeMemo::Keep(const TShapeFace& face, const std::string& text, bool features,
+                                   const TShapedRun& run) {
+  if (text.size() > Room || face.Name.size() > Room || run.Glyphs.size() > Room) return nullptr;
   TSlot& s = Slots[IndexOf(face, text, features)];
   // Assigned into the room reserved above: no allocation.
   s.Used = true;
@@ -38,4 +39,5 @@ void TShapeMemo::Keep(const TShapeFace& face, const std::string& text, bool feat
   s.Text.assign(text);
   s.Run.Glyphs.assign(run.Glyphs.begin(), run.Glyphs.end());
   s.Run.Width = run.Width;
+  return &s.Run;
 }

@@ -159,7 +159,10 @@ const TShapedRun& TShaper::Shaped(const TShapeFace& face, const std::string& tex
     }
     run.Width = pen;
   }
-  if (Memo) Memo->Keep(face, text, features, run);
+  // A run the memo keeps is not kept here as well: asked again, it is
+  // found there (or, its slot taken meanwhile, shaped again alike).
+  if (Memo)
+    if (const TShapedRun* kept = Memo->Keep(face, text, features, run)) return *kept;
   return runs.emplace(text, std::move(run)).first->second;
 }
 

@@ -71,13 +71,14 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
         // Links show in the link colour only: an underline drawn into the
         // word pictures would break at every space between them.
         const std::uint32_t colour = s.Link.empty() ? S.TextColor : S.LinkColor;
-        std::vector<std::string> pieces = SplitToFit(face, s.Text);
-        for (std::string& piece : pieces) {
-          if (pieces.size() > 1 && !words.back().Parts.empty()) endWord();
+        std::vector<std::string> cut = SplitToFit(face, s.Text);
+        const size_t pieces = cut.empty() ? 1 : cut.size();
+        for (size_t k = 0; k < pieces; ++k) {
+          if (pieces > 1 && !words.back().Parts.empty()) endWord();
           TWord& w = words.back();
-          w.Parts.push_back({face, std::move(piece), colour, s.Link, -1});
+          w.Parts.push_back({face, cut.empty() ? s.Text : std::move(cut[k]), colour, s.Link, -1});
           // Link text is never hyphenated, nor a piece cut to fit.
-          if (hyphenate && s.Link.empty() && !s.Code && pieces.size() == 1 && Hyph)
+          if (hyphenate && s.Link.empty() && !s.Code && pieces == 1 && Hyph)
             for (const THyphenPoint& at : HyphenPoints(w.Parts.back().Text)) w.Points.push_back({w.Parts.size() - 1, at});
         }
         break;
@@ -109,12 +110,13 @@ const std::vector<THyphenPoint>& TTypesetter::HyphenPoints(const std::string& te
   return found->second;
 }
 
-// A text too wide for the column is cut into pieces that fit.
+// A text too wide for the column is cut into pieces that fit (its soft
+// hyphens taken out); none when it fits whole.
 std::vector<std::string> TTypesetter::SplitToFit(const TFace& face, const std::string& text) {
   const int limit = G.ColumnWidth() - std::max(S.Indent, 0);
   PieceScratch.clear();
   AppendWithoutSoftHyphens(PieceScratch, text);
-  if (Painter.Width(face, PieceScratch) <= limit) return {text};
+  if (Painter.Width(face, PieceScratch) <= limit) return {};
   return CutToFit(PieceScratch, limit, [&](const std::string& t) { return Painter.Width(face, t); });
 }
 
