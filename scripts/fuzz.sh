@@ -76,7 +76,9 @@ run() {
   shift 3
   local work="$dir/corpus/$name" log="$dir/fuzz_$name.log"
   mkdir -p "$work"
-  target "$name" "$log" "$work" "$@" -max_total_time="$time" -seed="$seed" -max_len="$max_len"
+  # -reload=0: nothing else writes the corpus, and rescanning its folder
+  # every second took a twentieth of a run once it held a thousand inputs.
+  target "$name" "$log" "$work" "$@" -max_total_time="$time" -seed="$seed" -max_len="$max_len" -reload=0
   local rate
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
   echo "fuzz_$name: $runs executions in ${time}s (${rate:-0} a second), no findings"

@@ -106,16 +106,17 @@ TShapedRun TShaper::Shape(const TShapeFace& face, const std::string& text, bool 
 }
 
 const TShapedRun& TShaper::Shaped(const TShapeFace& face, const std::string& text, bool features) {
+  // A run from the memo is not copied: the reference is only used until the
+  // next run is asked for, and the memo's slot keeps it that long. Asked
+  // first: the runs it keeps are not kept below.
+  if (Memo)
+    if (const TShapedRun* kept = Memo->Find(face, text, features)) return *kept;
   // Looked up by face, then by text: no key is copied to find a run.
   auto& faces = Runs[features ? 1 : 0];
   auto byFace = faces.find(face);
   if (byFace == faces.end()) byFace = faces.emplace(face, std::map<std::string, TShapedRun>()).first;
   std::map<std::string, TShapedRun>& runs = byFace->second;
   if (auto found = runs.find(text); found != runs.end()) return found->second;
-  // A run from the memo is not copied: the reference is only used until the
-  // next run is asked for, and the memo's slot keeps it that long.
-  if (Memo)
-    if (const TShapedRun* kept = Memo->Find(face, text, features)) return *kept;
   TShapedRun run;
   TFont* font = FontFor(face);
   hb_font_t* hb = text.empty() ? nullptr : font->Hb();
