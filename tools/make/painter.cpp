@@ -88,7 +88,8 @@ int TTextPainter::ReaderWidth(const TFace& face, const std::string& text) {
 std::vector<std::uint32_t> TTextPainter::Draw(const std::vector<TTextPiece>& pieces, int top,
                                               std::vector<std::uint32_t> under, int width,
                                               int height) {
-  for (const TTextPiece& piece : pieces) DrawPiece(piece.Face, piece.Text, piece.Colour, piece.X, top, under, width, height);
+  for (const TTextPiece& piece : pieces)
+    DrawPiece(piece.Face, piece.Text, piece.Colour, piece.X, top, under, width, height);
   return under;
 }
 

@@ -79,7 +79,8 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
           w.Parts.push_back({face, cut.empty() ? s.Text : std::move(cut[k]), colour, s.Link, -1});
           // Link text is never hyphenated, nor a piece cut to fit.
           if (hyphenate && s.Link.empty() && !s.Code && pieces == 1 && Hyph)
-            for (const THyphenPoint& at : HyphenPoints(w.Parts.back().Text)) w.Points.push_back({w.Parts.size() - 1, at});
+            for (const THyphenPoint& at : HyphenPoints(w.Parts.back().Text))
+              w.Points.push_back({w.Parts.size() - 1, at});
         }
         break;
       }
@@ -122,7 +123,8 @@ std::vector<std::string> TTypesetter::SplitToFit(const TFace& face, const std::s
 
 // What part p of a word shows between break points `from` and `to` (-1:
 // the word's start, its end): soft hyphens out, a hyphen added at a break
-// that needs one. Made in PieceScratch, valid until the next call.
+// that needs one. Made in PieceScratch (SplitToFit's too), valid until
+// either is called again.
 const std::string& TTypesetter::PieceText(const TWord& w, size_t p, int from, int to) {
   const TPart& part = w.Parts[p];
   const bool first = from >= 0 && p == w.Points[size_t(from)].Part;
