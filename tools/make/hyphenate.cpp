@@ -19,12 +19,6 @@ bool IsLetter1252(unsigned char c) {
   }
 }
 
-std::string WithoutSoftHyphens(const std::string& text) {
-  std::string out;
-  AppendWithoutSoftHyphens(out, text);
-  return out;
-}
-
 void AppendWithoutSoftHyphens(std::string& out, std::string_view text) {
   for (size_t at = 0; at < text.size();) {
     const size_t soft = std::min(text.find(kSoftHyphen, at), text.size());

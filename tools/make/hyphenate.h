@@ -61,8 +61,6 @@ class THyphenator {
 
 // True for the code page 1252 bytes that are letters.
 bool IsLetter1252(unsigned char c);
-// The text as drawn: soft hyphens taken out.
-std::string WithoutSoftHyphens(const std::string& text);
-// The same, appended to out (whose memory a caller measuring many pieces
-// keeps).
+// Appends the text as drawn, soft hyphens taken out, to out (whose memory a
+// caller measuring many pieces keeps).
 void AppendWithoutSoftHyphens(std::string& out, std::string_view text);

@@ -73,6 +73,7 @@ class TTextPainter {
  private:
   void Select(const TFace& face);
   const TShapeFace& ShapeFaceOf(const TFace& face);
+  std::uint32_t FaceNumber(const TFace& face);
   void DrawPiece(const TFace& face, const std::string& text, std::uint32_t colour, int x, int top,
                  std::vector<std::uint32_t>& pixels, int width, int height);
 
@@ -81,12 +82,11 @@ class TTextPainter {
   plat::HGDIOBJ Original = nullptr;  // the scratch context's font before ours
   const TFace* Current = nullptr;
   std::map<TFace, TFaceMetrics> MetricsCache;
-  // Widths by face and text, packed into one string (WidthKey): looked up
-  // for every piece of every word on every pass, so hashed rather than
+  // Widths by face number and text, packed into one string (Width): looked
+  // up for every piece of every word on every pass, so hashed rather than
   // ordered by face name.
   std::unordered_map<std::string, int> Widths;
   std::string KeyScratch;
-  std::uint32_t FaceNumber(const TFace& face);
   std::vector<TFace> MeasuredFaces;  // numbered for the width keys
   std::uint32_t LastFace = 0;
   TShapeFace ShapeScratch;

@@ -181,7 +181,7 @@ class TTypesetter {
   std::vector<int> NarrowSizes;  // sizes whose space is 1, 2, ... pixels narrower
   const THyphenator* Hyph = nullptr;  // shared for the process
   std::unordered_map<std::string, std::vector<THyphenPoint>> HyphenCache;
-  std::string PieceScratch;  // PieceText's
+  std::string PieceScratch;  // PieceText's and SplitToFit's
   // Kept across the passes (typeset_paragraphs.cpp): a block's words, and
   // the breaks of each run of them (by its first word) with the widths of
   // the page references they were found with.
