@@ -20,6 +20,9 @@ bool TQuillet::Dispatch(TMessage& m) {
       // Activation moving either way ends a drag, and the capture with it.
       EndDrags();
       return true;
+    case WM_ENDSESSION:
+      if (m.WParam) SessionEnding();
+      return true;
     case WM_CAPTURECHANGED:
       // The capture has gone (released, or taken by another window): the
       // drag ends without releasing someone else's capture.

@@ -33,7 +33,10 @@ void TQuillet::AfterCreate() {
     if (Unusable.empty()) Unusable = "the book has no pages";
     return;
   }
-  Book->OnPageChange = [this] { PageChanged(); };
+  Book->OnPageChange = [this] {
+    PageChanged();
+    PageStoreDue();
+  };
   Book->OnPastEnd = [this] { ShowTheEnd(); };
   PageAreaWidth = Header().BookWidth;
   try {
@@ -56,9 +59,8 @@ void TQuillet::AfterCreate() {
 }
 
 void TQuillet::BeforeDestroy() {
-  // A book that could not be used leaves the settings store untouched.
-  if (BookUsable() && Surface)
-    WriteSetting(BooksKey(*Book), "LastViewedPage", IntToText(Book->CurrentIndex()));
+  KillTimer(Handle, StorePageTimerId);
+  StorePage();
   if (Surface && CurrentSurface() == Surface.get()) SetCurrentSurface(nullptr);
 }
 
@@ -76,6 +78,7 @@ void TQuillet::OpenBook() {
       // index past the end leaves page 0, a negative one gives page 0.
       const std::string stored = ReadSetting(BooksKey(*Book), "LastViewedPage");
       if (!stored.empty()) Book->SetPage(TextToInt(stored));
+      if (!stored.empty() && IntToText(Book->CurrentIndex()) == stored) StoredPage = Book->CurrentIndex();
     }
   }
   SetCaption(Book->Header.Title + " - quillet");

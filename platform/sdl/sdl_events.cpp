@@ -138,6 +138,7 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
 }
 
 void OnEvent(const SDL_Event& e) {
+  if (IsEndingEvent(e)) EndSessionNow();
   switch (e.type) {
     case SDL_MOUSEMOTION: OnMotion(e.motion); break;
     case SDL_MOUSEBUTTONDOWN:

@@ -57,6 +57,21 @@ void PointerCheckDue(std::uint32_t windowId);
 inline constexpr std::uint32_t FocusRequestMs = 1000;
 void FocusRequested(std::uint32_t windowId);
 void FocusRequestGone(std::uint32_t windowId);
+// The libX11 SDL has loaded, or null (another video driver, no X).
+void* LoadedXlib();
+// Installs the X error handlers (sdl_x11_errors.cpp): a failed request is
+// said once on standard error and the program carries on; a broken
+// connection ends the session (EndSessionNow). Called once SDL's X11 video
+// part has started, after SDL has set its own.
+void WatchXErrors();
+// The session ends under the program (a signal, the display gone): every
+// window hears of it (WM_ENDSESSION), then the process ends with status 0
+// (sdl_endings.cpp).
+[[noreturn]] void EndSessionNow();
+// SIGTERM and SIGHUP end the session at the next event pump: the signal
+// becomes an event of this type (sdl_endings.cpp).
+void WatchEndingSignals();
+bool IsEndingEvent(const SDL_Event& e);
 // The X resource text of the display (for Xft.dpi), through a connection
 // of our own; empty without X (sdl_x11.cpp).
 std::string XResources();

@@ -168,6 +168,8 @@ bool VideoReady() {
         !std::getenv("XDG_RUNTIME_DIR"))
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    WatchXErrors();
+    WatchEndingSignals();
     SDL_StopTextInput();  // keys are read as keys; no input method
     CurrentScale = DesktopScale();
     return true;

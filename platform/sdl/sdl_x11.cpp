@@ -58,11 +58,21 @@ void Find(void* lib, const char* name, F& slot) {
   slot = reinterpret_cast<F>(dlsym(lib, name));
 }
 
+}  // namespace
+
+void* LoadedXlib() {
+  // Already loaded by SDL (linked or opened); never a second copy. The
+  // handle stays open for the process, as SDL's own does.
+  static void* const lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  return lib;
+}
+
+namespace {
+
 const XlibCalls& Xlib() {
   static const XlibCalls calls = [] {
     XlibCalls c;
-    // Already loaded by SDL (linked or opened); never a second copy.
-    void* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    void* lib = LoadedXlib();
     if (!lib) return c;
     Find(lib, "XInternAtom", c.internAtom);
     Find(lib, "XChangeProperty", c.changeProperty);
@@ -73,7 +83,7 @@ const XlibCalls& Xlib() {
     Find(lib, "XResourceManagerString", c.resourceManagerString);
     c.ok = c.internAtom && c.changeProperty && c.flush && c.queryPointer;
     c.resourcesOk = c.openDisplay && c.closeDisplay && c.resourceManagerString;
-    return c;  // the handle stays open for the process, as SDL's own does
+    return c;
   }();
   return calls;
 }

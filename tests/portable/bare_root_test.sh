@@ -172,7 +172,8 @@ shot_equals_render() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" -depth 8 "rgb:$work/shot.rgb"
   # The X server goes away under the running reader: it ends within a few
-  # seconds with status 1 (libX11's verdict), neither hanging nor crashing.
+  # seconds with status 0 (the session's end: the page is stored), saying
+  # so, neither hanging nor crashing.
   kill "$xvfb_pid"
   wait "$xvfb_pid" 2>/dev/null || true
   xvfb_pid=""
@@ -188,7 +189,8 @@ shot_equals_render() {
   fi
   wait "$pid" || status=$?
   echo "after the X server went away the reader ended with status $status"
-  [ "$status" -eq 1 ] || { cat "$work/out.txt"; exit 1; }
+  [ "$status" -eq 0 ] || { cat "$work/out.txt"; exit 1; }
+  grep -q "connection to the X server is lost" "$work/out.txt" || { cat "$work/out.txt"; exit 1; }
 
   "$render" "$reader" --page "$page" -o "$work/view.png" >/dev/null
   convert "$work/view.png" -depth 8 "rgb:$work/view.rgb"
