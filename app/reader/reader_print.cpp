@@ -16,6 +16,7 @@ namespace {
 
 inline constexpr const char* PrintDocumentName = "Quillet page";
 inline constexpr const char* PrintedText = "Printing completed";
+inline constexpr const char* PrintedCaption = "Quillet";
 
 // Screen pixels are 1/96 inch; a printer of fewer dots than that still gets
 // one dot per pixel rather than an empty picture.
@@ -81,7 +82,10 @@ void TQuillet::PrintPages() {
   DeleteDC(pd.DC);
   pd.DC = nullptr;
   // The message is shown whatever happened; what went wrong, if anything,
-  // follows on a line of its own.
-  RunMessage(what.empty() ? std::string(PrintedText) : std::string(PrintedText) + "\r\n" + what,
-             "", {"Ok"});
+  // follows on lines of its own, broken to the window's width (the reason
+  // names libraries and files, longer than a line). It carries the
+  // program's name as its title, as every message does: an empty one left
+  // the desktop's task list with a nameless entry.
+  RunMessage(what.empty() ? std::string(PrintedText) : std::string(PrintedText) + "\r\n" + FitMessageLines(what),
+             PrintedCaption, {"Ok"});
 }

@@ -31,8 +31,12 @@ struct NativeWindow {
 
 namespace plat::sdl {
 
-// Starts SDL's video part once; false when there is no display.
+// Starts SDL's video part once; false when there is no display
+// (sdl_video.cpp; WindowSystemAvailable then says why).
 bool VideoReady();
+// What the rest of the backend sets up once the video part has started:
+// the scale (sdl_windows.cpp).
+void VideoStarted();
 HWND WindowOfId(std::uint32_t id);
 // Puts a rectangle of the window's backing store on screen.
 void Present(WindowRec& w, const Rect& r);

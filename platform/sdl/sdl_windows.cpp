@@ -13,10 +13,6 @@
 // window exists makes it anew.
 #include <SDL.h>
 
-#include <dlfcn.h>
-
-#include <cstdlib>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -151,63 +147,12 @@ int DesktopScale() {
 
 int Scale() { return CurrentScale; }
 
-bool VideoReady() {
-  static const bool ready = [] {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the program as usual
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    // The window's own pixels go to the server as they are (shared memory
-    // where it offers it), each changed rectangle alone; an accelerated
-    // framebuffer would upload and draw the whole window through GL (in
-    // software on a server without a GPU) for every rectangle.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // Without WAYLAND_DISPLAY and a runtime folder there is no Wayland
-    // display to find, and the Wayland library would say so on standard
-    // error besides our own line: look for X11 alone then.
-    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("WAYLAND_DISPLAY") &&
-        !std::getenv("XDG_RUNTIME_DIR"))
-      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    WatchXErrors();
-    WatchEndingSignals();
-    SDL_StopTextInput();  // keys are read as keys; no input method
-    CurrentScale = DesktopScale();
-    return true;
-  }();
-  return ready;
+void VideoStarted() {
+  SDL_StopTextInput();  // keys are read as keys; no input method
+  CurrentScale = DesktopScale();
 }
 
 }  // namespace plat::sdl
-
-namespace plat {
-
-bool WindowSystemAvailable(std::string& reason) {
-  if (sdl::VideoReady()) return true;
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const bool x11Named = display && *display, waylandNamed = wayland && *wayland;
-  if (!x11Named && !waylandNamed) {
-    reason = "no X11 or Wayland display (DISPLAY and WAYLAND_DISPLAY are unset)";
-    return false;
-  }
-  if (x11Named && !waylandNamed) {
-    // SDL says only "not available" here; tell a missing library from a
-    // display that does not answer.
-    if (void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL)) {
-      dlclose(x11);
-      reason = "the X11 display cannot be opened";
-    } else {
-      reason = "the X11 client library libX11.so.6 is not installed";
-    }
-  } else {
-    reason = *SDL_GetError() ? SDL_GetError() : "the display cannot be reached";
-  }
-  if (x11Named) reason += std::string(" (DISPLAY is ") + display + ")";
-  if (waylandNamed) reason += std::string(" (WAYLAND_DISPLAY is ") + wayland + ")";
-  return false;
-}
-
-}  // namespace plat
 
 namespace plat::sdl {
 
