@@ -159,6 +159,7 @@ class TQuillet : public TWin {
   void DrawSlider();
   void DrawThumb(int page, std::uint32_t value);
   void SliderToPage(int x, int y);
+  void SliderFollow(plat::Point raw);  // a slider drag's move, the point maybe outside the window
   int SliderBottom();
   plat::Point ClampPoint(int x, int y);
 

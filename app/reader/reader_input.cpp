@@ -67,6 +67,7 @@ const TViewItem* TQuillet::LinkAt(int x, int y) const {
 
 void TQuillet::MouseMove(int x, int y) {
   if (!Surface) return;
+  const Point raw{x, y};
   const Point p = ClampPoint(x, y);
   x = p.x;
   y = p.y;
@@ -74,7 +75,7 @@ void TQuillet::MouseMove(int x, int y) {
   Point pointer;
   GetCursorPos(&pointer);
   if (Dragging) MoveTo(pointer.x - DragX, pointer.y - DragY);
-  if (SliderDragging) SliderToPage(x, y);
+  if (SliderDragging) SliderFollow(raw);
   const int c = HitMap.ControlAt(x, y);
   if (c >= ctNone && c <= ctSlider) RevealLevel = RevealLevels[c];
   if (c == ctNone) FadeStep = FadeIdle;
