@@ -26,7 +26,7 @@ class ReaderEnding : public ReaderOnX {
   void SetUp() override {
     const char* d = std::getenv("DISPLAY");
     display_ = d ? d : "";
-    ASSERT_TRUE(server_->Start(false)) << server_->Error;
+    ASSERT_TRUE(server_->Start()) << server_->Error;
     setenv("DISPLAY", server_->Display.c_str(), 1);  // the reader's, xdotool's and the grabs'
     ReaderOnX::SetUp();
   }
