@@ -245,6 +245,13 @@ bool InvalidateRect(HWND w, const Rect* r, bool erase);
 // not, reason says why in words, for a line on standard error.
 bool WindowSystemAvailable(std::string& reason);
 int GetSystemMetrics(int index);  // SM_CXSCREEN, SM_CYSCREEN: primary screen
+// The largest window the program is about to show, in its own pixels. A
+// backend that shows every pixel larger (a high-resolution desktop's scale)
+// lowers that scale, once and saying so on standard error, where such a
+// window would not fit the primary display's work area; the screen's size
+// and every place are then as at the lower scale. Call it before reading the
+// screen's size and before any window is shown.
+void PlanLargestWindow(int width, int height);
 // The primary display in screen pixels: its origin need not be (0, 0) when
 // several displays make up the desktop.
 bool GetPrimaryDisplayRect(Rect* r);

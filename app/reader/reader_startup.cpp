@@ -112,6 +112,7 @@ void TQuillet::CreateSurfaces() {
 // Centred on the primary display, which on a desktop of several displays
 // need not start at (0, 0).
 void TQuillet::FitAndCentre() {
+  PlanLargestWindow(Header().BookWidth, Header().BookHeight);  // the spread, the widest it gets
   const int screenWidth = GetDeviceCaps(DC, HORZRES);
   const int screenHeight = GetDeviceCaps(DC, VERTRES);
   Rect display{0, 0, screenWidth, screenHeight};

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -125,8 +126,9 @@ void SyncShown(WindowRec& w) {
 
 }  // namespace
 
+int CurrentScale = 1;  // PlanLargestWindow may lower it
+
 namespace {
-int CurrentScale = 1;
 
 // What the desktop asks for, read once when the video part starts.
 int DesktopScale() {
@@ -141,6 +143,8 @@ int DesktopScale() {
     float dpi = 0;
     if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) == 0) hints.displayDpi = dpi;
   }
+  const std::string problem = QuilletScaleProblem(hints.quilletScale);
+  if (!problem.empty()) std::fprintf(stderr, "quillet: %s\n", problem.c_str());
   return ChooseScale(hints);
 }
 }  // namespace
@@ -321,3 +325,21 @@ Point ScreenOrigin() {
 }
 
 }  // namespace plat::backend
+
+namespace plat {
+
+void PlanLargestWindow(int width, int height) {
+  SDL_Rect area;
+  if (!sdl::VideoReady() || width <= 0 || height <= 0 || sdl::CurrentScale == 1 ||
+      SDL_GetDisplayUsableBounds(0, &area) != 0)
+    return;
+  const int fits = sdl::ScaleThatFits(sdl::CurrentScale, width, height, area.w, area.h);
+  if (fits >= sdl::CurrentScale) return;
+  std::fprintf(stderr,
+               "quillet: at scale %d the %d x %d window would not fit the screen's work area of %d x %d; "
+               "scale %d is used\n",
+               sdl::CurrentScale, width * sdl::CurrentScale, height * sdl::CurrentScale, area.w, area.h, fits);
+  sdl::CurrentScale = fits;
+}
+
+}  // namespace plat
