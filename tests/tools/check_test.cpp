@@ -55,12 +55,14 @@ std::vector<TBroken> BrokenBooks() {
        "style 7 (link \"#nowhere\")", "no anchor is named \"nowhere\""},
       {"outside-link-scheme", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture("javascript:alert(1)")); }); },
        "style 7 (link \"javascript:alert(1)\")", "http, https or mailto"},
+      {"outside-link-of-a-megabyte", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture("https://a.example/" + std::string(1 << 20, 'x'))); }); },
+       "style 7", "at most 4096 bytes long"},
       {"outside-link-with-a-space", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture("https://a.example/x y")); }); },
-       "style 7", "line feed, carriage return, space or NUL"},
+       "style 7", "a space or a control character"},
       {"outside-link-with-a-line-feed", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture("https://a.example/\nx")); }); },
-       "style 7", "line feed, carriage return, space or NUL"},
+       "style 7", "a space or a control character"},
       {"outside-link-with-a-nul", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture(std::string("mailto:a@b\0c", 12))); }); },
-       "style 7", "line feed, carriage return, space or NUL"},
+       "style 7", "a space or a control character"},
       {"styles-merge", [] { return Written([](BookSpec& b) {
          b.Styles.push_back(StyleSpec::TextStyle("ab", 12));
          b.Styles.push_back(StyleSpec::TextStyle("ba", 12));

@@ -6,7 +6,9 @@
 #include <map>
 #include <memory>
 #include <string_view>
+#include <unordered_set>
 
+#include "base/outside_links.h"
 #include "base/streams.h"
 #include "book/book_model.h"
 #include "base/book_error.h"
@@ -98,11 +100,15 @@ std::string Cat(std::initializer_list<std::string_view> pieces) {
 }
 
 // s in double quotes; a quote, a backslash and any byte outside printable
-// ASCII as \xHH.
-std::string Quote(const std::string& s) {
+// ASCII as \xHH. A text longer than QuotedBytes is cut there and "..."
+// follows the closing quote: a report names a megabyte link, it does not
+// repeat it.
+constexpr std::size_t QuotedBytes = 200;
+std::string Quote(const std::string& whole) {
   static const char kHex[] = "0123456789ABCDEF";
+  const std::string_view s = std::string_view(whole).substr(0, QuotedBytes);
   std::string out;
-  out.reserve(s.size() + 2);
+  out.reserve(s.size() + 5);
   out.push_back('"');
   for (const unsigned char c : s) {
     if (c >= 32 && c < 127 && c != '"' && c != '\\') {
@@ -113,15 +119,8 @@ std::string Quote(const std::string& s) {
     }
   }
   out.push_back('"');
+  if (whole.size() > QuotedBytes) out += "...";
   return out;
-}
-
-bool OutsideSchemeAllowed(const std::string& link) {
-  std::string lower;
-  for (char c : link) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  for (const std::string scheme : {"http://", "https://", "mailto:"})
-    if (lower.rfind(scheme, 0) == 0 && lower.size() > scheme.size()) return true;
-  return false;
 }
 
 struct TItem {
@@ -548,19 +547,24 @@ class TChecker {
       if (page < 0 || page >= pageCount)
         Problem("anchor " + Quote(name), "points to page " + std::to_string(page) + ", outside the book's pages 0.." +
                                              std::to_string(pageCount - 1));
+    // Looked up by name: a book may hold as many anchors as link styles.
+    std::unordered_set<std::string_view> anchorNames;
+    anchorNames.reserve(AnchorList.size());
+    for (const auto& a : AnchorList) anchorNames.insert(a.first);
     for (size_t s = 0; s < Table.size(); ++s) {
       const std::string& link = Table[s].Link;
       if (link.empty()) continue;
       const std::string at = "style " + std::to_string(s) + " (link " + Quote(link) + ")";
       if (link[0] == '#') {
-        const std::string name = link.substr(1);
-        const bool found = std::any_of(AnchorList.begin(), AnchorList.end(),
-                                       [&](const auto& a) { return a.first == name; });
-        if (!found) Problem(at, "no anchor is named " + Quote(name));
-      } else if (!OutsideSchemeAllowed(link)) {
-        Problem(at, "an outside link must be an http, https or mailto address");
-      } else if (link.find_first_of(std::string("\n\r \0", 4)) != std::string::npos) {
-        Problem(at, "an outside link must not hold a line feed, carriage return, space or NUL byte");
+        const std::string_view name = std::string_view(link).substr(1);
+        if (!anchorNames.count(name)) Problem(at, "no anchor is named " + Quote(std::string(name)));
+      } else if (const OutsideLinkVerdict v = JudgeOutsideLink(link); v != OutsideLinkVerdict::Allowed) {
+        Problem(at, v == OutsideLinkVerdict::OtherScheme
+                        ? "an outside link must be an http, https or mailto address"
+                    : v == OutsideLinkVerdict::TooLong
+                        ? "an outside link must be at most " + std::to_string(MaxOutsideLinkLength) + " bytes long"
+                        : "an outside link must not hold a space or a control character (line feed, "
+                          "carriage return, NUL byte, ...)");
       }
     }
     auto picture = [&](const char* field, std::int64_t n) {
