@@ -711,11 +711,16 @@ TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes, const TLoadLimits
   if (trailer.FontsLength > 0) {
     // The fonts the reader carries along (book/carried_fonts.h).
     std::string line = "carried fonts: " + Num(trailer.FontsLength) + " bytes";
+    std::uint64_t repeated = 0;
     for (const TCarriedFaceView& f :
-         ReadCarriedFonts(bytes.data() + trailer.FontsOffset, trailer.FontsLength))
+         ReadCarriedFonts(bytes.data() + trailer.FontsOffset, trailer.FontsLength, &repeated))
       line += std::string(", \"") + f.Face.Family + "\"" + (f.Face.Bold ? " bold" : "") +
               (f.Face.Italic ? " italic" : "") + (!f.Face.Bold && !f.Face.Italic ? " regular" : "");
     report.Summary.insert(report.Summary.begin() + 1, line);
+    if (repeated > 0)
+      report.Problems.push_back({"carried fonts", Num(repeated) + (repeated == 1 ? " face repeats" : " faces repeat") +
+                                                      " a face listed before (the same family, bold and italic); "
+                                                      "the reader uses the first"});
   }
   return report;
 }
