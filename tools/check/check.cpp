@@ -147,6 +147,9 @@ class TChecker {
   // limits: the loader's, as CheckBook takes them.
   TChecker(const std::vector<std::uint8_t>& bytes, const TLoadLimits& limits) : B(bytes), Limits(limits) {}
 
+  // Memory running out is a verdict like the loader's, never an abort: the
+  // part being walked is named, the walk stops there, and what was found
+  // so far stays.
   TCheckReport Run() {
     if (Header()) {
       // The reader's loader goes first, and its book is kept while the
@@ -154,18 +157,36 @@ class TChecker {
       // already, and the picture checks read them instead of decoding each
       // stream again. Its problems still come last.
       TBook book;
-      std::vector<TCheckProblem> loader = Loader(book);
-      const bool framed = Images() && Anchors() && PageIndex() && Styles();
-      if (framed) CrossCheck();
+      std::vector<TCheckProblem> loader;
+      Guarded("the reader's loader", [&] { loader = Loader(book); });
+      Guarded("the book's parts", [&] {
+        const bool framed = Images() && Anchors() && PageIndex() && Styles();
+        if (framed) CrossCheck();
+      });
       R.Problems.insert(R.Problems.end(), loader.begin(), loader.end());
       book.Clear();
     }
-    Summarise();
+    if (!Guarded("the summary", [&] { Summarise(); })) R.Summary.clear();
     return std::move(R);
   }
 
  private:
   void Problem(const std::string& where, const std::string& what) { R.Problems.push_back({where, what}); }
+
+  // Runs step; false when memory ran out in it, which is then a problem of
+  // `what` (the part being walked when it is known).
+  template <typename TStep>
+  bool Guarded(const char* what, const TStep& step) {
+    try {
+      step();
+      return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    R.Problems.reserve(R.Problems.size() + 1);  // may throw again: CheckBook's caller answers that
+    Problem(what, NotEnoughMemoryTo("check it"));
+    return false;
+  }
 
   // ---- Framing ------------------------------------------------------------------
 
@@ -268,6 +289,19 @@ class TChecker {
         continue;
       }
       PixelBytes += size_t(width) * size_t(height) * 4;
+      // The loader's limit on all pictures together: past it nothing more
+      // is decoded (the walk goes on), so no book has this check decode
+      // more than the reader would hold.
+      if (PixelBytes > Limits.MaxAllPictureBytes) {
+        if (!OverAllPictures)
+          pictures.push_back({start, nullptr, 0, width, height,
+                              "the pictures so far need more than " + std::to_string(Limits.MaxAllPictureBytes) +
+                                  " bytes"});
+        else
+          pictures.push_back({start, nullptr, 0, width, height, {}});
+        OverAllPictures = true;
+        continue;
+      }
       pictures.push_back({start, pixels, packed, width, height, {}});
     }
     CheckPictures(pictures);
@@ -309,6 +343,8 @@ class TChecker {
                       " x " + std::to_string(p.Height) + " needs " + Num(want);
       } catch (const BookError& e) {
         p.Problem = std::string("its pixels cannot be read: ") + e.what();
+      } catch (const std::bad_alloc&) {
+        p.Problem = NotEnoughMemoryTo("check its pixels");
       }
     });
     for (size_t i = 0; i < pictures.size(); ++i)
@@ -673,6 +709,7 @@ class TChecker {
   std::uint32_t PictureCount = 0;
   std::vector<std::int32_t> PictureWidths;
   std::uint64_t PackedBytes = 0, PixelBytes = 0, Lines = 0, Items = 0;
+  bool OverAllPictures = false;  // PixelBytes passed the loader's limit
   std::vector<std::pair<std::string, std::int32_t>> AnchorList;
   std::vector<TPageInfo> Pages;
   std::vector<TStyleInfo> StyleRecords;
