@@ -210,6 +210,20 @@ TEST_F(BindRenderTest, RepeatedCarriedFacesRenderAsTheFirstAndAreCounted) {
   EXPECT_EQ(RunTool("quillet-check", {"reader"}).Status, 0);
 }
 
+// Under a tight address-space limit a good book still renders: the threads
+// are what the limit holds, not one per core. (Not in the sanitizer build,
+// whose shadow memory no such limit holds.)
+TEST_F(BindRenderTest, AGoodBookRendersUnderAnAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "address-space limits do not hold the sanitizers' shadow memory";
+#endif
+  const TRun run = tooltest::Run({"/bin/sh", "-c", "ulimit -v 200000 && exec \"$0\" small.book --page 3 -o low.png",
+                                  Tool("quillet-render")},
+                                 Dir);
+  EXPECT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(ReadPngFile(Path("low.png")).Width, 680);
+}
+
 TEST_F(BindRenderTest, BindRefusesWhatTheReaderCouldNotUse) {
   std::vector<std::uint8_t> broken = Book;
   broken.resize(2000);

@@ -186,7 +186,7 @@ TEST_F(CheckTest, UnderAnAddressSpaceLimitTheVerdictIsAProblemNotAnAbort) {
   WriteBytes(Path("pages.book"), ManyPages());
   for (const char* book : {"pictures.book", "pages.book"}) {
     SCOPED_TRACE(book);
-    const TRun run = tooltest::Run({"/bin/sh", "-c", "ulimit -v 400000 && exec \"$0\" \"$1\"",
+    const TRun run = tooltest::Run({"/bin/sh", "-c", "ulimit -v 250000 && exec \"$0\" \"$1\"",
                                     Tool("quillet-check"), Path(book)},
                                    Dir);
     EXPECT_TRUE(run.Status == 0 || run.Status == 1) << run.Status << "\n" << run.Output.substr(0, 2000);
