@@ -76,6 +76,12 @@ void WatchXErrors();
 // becomes an event of this type (sdl_endings.cpp).
 void WatchEndingSignals();
 bool IsEndingEvent(const SDL_Event& e);
+// The primary monitor in native pixels as the X server reports monitors
+// (sdl_x11_monitors.cpp); false without X or when it reports none.
+bool XPrimaryMonitor(SDL_Rect* out);
+// The primary display in native pixels: that monitor when X reports one,
+// else SDL's display 0 (sdl_windows.cpp).
+bool PrimaryBounds(SDL_Rect* out);
 // The X resource text of the display (for Xft.dpi), through a connection
 // of our own; empty without X (sdl_x11.cpp).
 std::string XResources();

@@ -151,7 +151,28 @@ int DesktopScale() {
 
 int Scale() { return CurrentScale; }
 
+namespace {
+// The X server's primary monitor, asked once as the video part starts.
+struct {
+  bool known = false;
+  SDL_Rect bounds{};
+} Monitor;
+}  // namespace
+
+// SDL's display 0 is the primary display; on a desktop of several it need
+// not start at (0, 0). A monitor the X server reports is used instead.
+bool PrimaryBounds(SDL_Rect* out) {
+  if (!VideoReady()) return false;
+  if (Monitor.known) {
+    *out = Monitor.bounds;
+    return true;
+  }
+  return SDL_GetDisplayBounds(0, out) == 0;
+}
+
 void VideoStarted() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::string(driver) == "x11") Monitor.known = XPrimaryMonitor(&Monitor.bounds);
   SDL_StopTextInput();  // keys are read as keys; no input method
   CurrentScale = DesktopScale();
 }
@@ -310,17 +331,15 @@ std::uint32_t Now() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// SDL's display 0 is the primary display; on a desktop of several it need
-// not start at (0, 0).
 Size Screen() {
   SDL_Rect r;
-  if (VideoReady() && SDL_GetDisplayBounds(0, &r) == 0) return {r.w / Scale(), r.h / Scale()};
+  if (PrimaryBounds(&r)) return {r.w / Scale(), r.h / Scale()};
   return {1024, 768};
 }
 
 Point ScreenOrigin() {
   SDL_Rect r;
-  if (VideoReady() && SDL_GetDisplayBounds(0, &r) == 0) return {r.x / Scale(), r.y / Scale()};
+  if (PrimaryBounds(&r)) return {r.x / Scale(), r.y / Scale()};
   return {0, 0};
 }
 
@@ -329,10 +348,12 @@ Point ScreenOrigin() {
 namespace plat {
 
 void PlanLargestWindow(int width, int height) {
-  SDL_Rect area;
+  SDL_Rect area, monitor;
   if (!sdl::VideoReady() || width <= 0 || height <= 0 || sdl::CurrentScale == 1 ||
-      SDL_GetDisplayUsableBounds(0, &area) != 0)
+      SDL_GetDisplayUsableBounds(0, &area) != 0 || !sdl::PrimaryBounds(&monitor))
     return;
+  // The work area (the screen less the desktop's panels) on the primary monitor.
+  SDL_IntersectRect(&area, &monitor, &area);
   const int fits = sdl::ScaleThatFits(sdl::CurrentScale, width, height, area.w, area.h);
   if (fits >= sdl::CurrentScale) return;
   std::fprintf(stderr,

@@ -304,6 +304,38 @@ TEST_F(ReaderScaledOnASmallScreen, TheScaleIsLoweredToFitTheScreen) {
   }
 }
 
+// A screen of 3200 x 1200 split into two monitors by the desktop, the right
+// one primary: the reader centres on that one, not across the seam. Without
+// a primary monitor the first one counts.
+class ReaderOnTwoMonitors : public ReaderScaled {
+ protected:
+  std::string ScreenSize() const override { return "3200x1200x24"; }
+};
+
+TEST_F(ReaderOnTwoMonitors, TheWindowIsCentredOnThePrimaryMonitor) {
+  Shell("xprop -root -remove RESOURCE_MANAGER 2>/dev/null");
+  struct Case {
+    const char* left;
+    const char* right;
+    const char* position;  // the cover (340 x 450) centred as the spread (680 x 450)
+  } cases[] = {
+      {"left", "*right", "Position: 2060,375"},
+      {"left", "right", "Position: 460,375"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.right);
+    Shell("xrandr --delmonitor left >/dev/null 2>&1; xrandr --delmonitor right >/dev/null 2>&1");
+    ASSERT_EQ(Shell(std::string("xrandr --setmonitor ") + c.left + " 1600/423x1200/317+0+0 none && xrandr --setmonitor '" +
+                    c.right + "' 1600/423x1200/317+1600+0 none && echo ok"),
+              "ok\n")
+        << "xrandr (x11-xserver-utils) cannot set monitors";
+    ASSERT_TRUE(StartReader({}));
+    const std::string geometry = Geometry();
+    EXPECT_NE(geometry.find(c.position), std::string::npos) << geometry;
+    Stop(reader_);
+  }
+}
+
 // A QUILLET_SCALE out of range is named, and the desktop's scale holds.
 TEST_F(ReaderScaled, OursOutOfRangeIsNamed) {
   Shell("xprop -root -remove RESOURCE_MANAGER 2>/dev/null");
