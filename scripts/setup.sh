@@ -23,8 +23,8 @@ PACKAGES=(
   # the window managers the scenarios run under (xfwm4 reads its settings over
   # a session bus of its own)
   icewm fluxbox xfwm4 dbus-daemon
-  # xrandr, which splits a test's screen into monitors
-  x11-xserver-utils
+  # xrandr, which splits a test's screen into monitors; a Wayland compositor
+  x11-xserver-utils weston
   clang libclang-rt-14-dev
   appstream desktop-file-utils man-db groff-base librsvg2-bin
 )

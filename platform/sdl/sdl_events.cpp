@@ -124,7 +124,16 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       if (FocusNewsCounts(e)) detail::InputFocus(w, true);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      if (FocusNewsCounts(e)) detail::InputFocus(w, false);
+      if (!FocusNewsCounts(e)) break;
+      // The keyboard went to no window at all (a window manager that went
+      // away leaves the focus to the pointer's root): our window keeps it
+      // and asks for it again, or keys would go nowhere until a click.
+      // Given to another window, it is lost as usual.
+      if (w->native && FocusIsNowhere(w->native->window)) {
+        backend::WindowRaised(*w);
+      } else {
+        detail::InputFocus(w, false);
+      }
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
       if (w->native) w->native->minimized = true;

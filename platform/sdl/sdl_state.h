@@ -47,6 +47,9 @@ void PresentAll(WindowRec& w);
 void SetIconSizes(WindowRec& w);
 // Writes the window's title properties on X (sdl_x11.cpp).
 void SetNativeTitle(SDL_Window* window, const std::string& utf8);
+// Whether X has given the keyboard to no window (None, or the pointer's
+// root); false elsewhere (sdl_x11.cpp).
+bool FocusIsNowhere(SDL_Window* window);
 // Where the pointer is on the screen now, asked of X; false elsewhere.
 bool QueryPointer(SDL_Window* window, Point* screen);
 // The program moved a window while a button is held: the pointer's next
@@ -76,6 +79,11 @@ void WatchXErrors();
 // becomes an event of this type (sdl_endings.cpp).
 void WatchEndingSignals();
 bool IsEndingEvent(const SDL_Event& e);
+// Whether the Wayland compositor SDL would reach offers an input seat
+// (sdl_wayland_seat.cpp): Unknown when no compositor answers or the library
+// is missing (SDL then says so itself).
+enum class SeatAnswer { Unknown, Present, Missing };
+SeatAnswer WaylandSeat();
 // The primary monitor in native pixels as the X server reports monitors
 // (sdl_x11_monitors.cpp); false without X or when it reports none.
 bool XPrimaryMonitor(SDL_Rect* out);

@@ -84,6 +84,27 @@ std::string WaylandReason(const std::string& display) {
   return "the Wayland display cannot be reached (WAYLAND_DISPLAY is " + display + ")";
 }
 
+// A Wayland compositor without an input seat was found and no X display
+// is named: the reason there is no window.
+bool NoSeat = false;
+
+// SDL tries Wayland first where a Wayland display is named; a compositor
+// without a seat would crash its driver (sdl_wayland_seat.cpp): X11 is
+// used instead, or nothing.
+bool AvoidSeatlessWayland() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!Named("WAYLAND_DISPLAY") || (driver && *driver && std::strcmp(driver, "wayland") != 0)) return true;
+  if (WaylandSeat() != SeatAnswer::Missing) return true;
+  if (!Named("DISPLAY") || (driver && *driver)) {
+    NoSeat = true;
+    return false;
+  }
+  std::fprintf(stderr, "quillet: the Wayland display %s offers no input seat; X11 is used (DISPLAY is %s)\n",
+               std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"));
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  return true;
+}
+
 // SDL's own words when the start failed, kept before anything else speaks.
 std::string& SdlError() {
   static std::string error;
@@ -113,6 +134,7 @@ bool VideoReady() {
     // error besides our own line: look for X11 alone then.
     if (!std::getenv("SDL_VIDEODRIVER") && !Named("WAYLAND_DISPLAY") && !Named("XDG_RUNTIME_DIR"))
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (!AvoidSeatlessWayland()) return false;
     bool started = StartVideo();
     if (!started && Named("DISPLAY") && !MissingLibrary(X11Libraries)) {
       // A display that answers us (now, or after a moment) is worth one
@@ -144,6 +166,11 @@ bool WindowSystemAvailable(std::string& reason) {
   const bool x11Named = display && *display, waylandNamed = wayland && *wayland;
   if (!x11Named && !waylandNamed) {
     reason = "no X11 or Wayland display (DISPLAY and WAYLAND_DISPLAY are unset)";
+    return false;
+  }
+  if (sdl::NoSeat) {
+    reason = std::string("the Wayland display offers no input seat (no keyboard or pointer; WAYLAND_DISPLAY is ") +
+             wayland + ")";
     return false;
   }
   if (waylandNamed) reason = sdl::WaylandReason(wayland);

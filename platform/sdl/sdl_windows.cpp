@@ -97,6 +97,15 @@ void MakeNative(WindowRec& w) {
   SDL_GetWindowSurface(win);
   SetNativeTitle(win, NativeTitle(w));
   SetIcon(w);
+  // A tool window (a message, the print dialog) belongs to the program's
+  // main window: transient for it, the desktop keeps it above that window,
+  // groups it with it and gives it no entry of its own.
+  if (w.native->tool)
+    for (const auto& [id, other] : Ids())
+      if (other != &w && other->native && !other->native->tool) {
+        SDL_SetWindowModalFor(win, other->native->window);
+        break;
+      }
 }
 
 // Brings the native window in line with the record's visibility.

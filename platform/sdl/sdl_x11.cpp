@@ -49,6 +49,7 @@ struct XlibCalls {
   Display* (*openDisplay)(const char*) = nullptr;
   int (*closeDisplay)(Display*) = nullptr;
   char* (*resourceManagerString)(Display*) = nullptr;
+  int (*getInputFocus)(Display*, Window*, int*) = nullptr;
   bool ok = false;
   bool resourcesOk = false;  // the three above
 };
@@ -81,6 +82,7 @@ const XlibCalls& Xlib() {
     Find(lib, "XOpenDisplay", c.openDisplay);
     Find(lib, "XCloseDisplay", c.closeDisplay);
     Find(lib, "XResourceManagerString", c.resourceManagerString);
+    Find(lib, "XGetInputFocus", c.getInputFocus);
     c.ok = c.internAtom && c.changeProperty && c.flush && c.queryPointer;
     c.resourcesOk = c.openDisplay && c.closeDisplay && c.resourceManagerString;
     return c;
@@ -148,6 +150,18 @@ bool QueryPointer(SDL_Window* window, Point* screen) {
     return false;
   *screen = {rootX, rootY};
   return true;
+}
+
+bool FocusIsNowhere(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  const XlibCalls& x = Xlib();
+  if (!x.getInputFocus) return false;
+  Window focus = 0;
+  int revert = 0;
+  x.getInputFocus(info.info.x11.display, &focus, &revert);
+  return focus == None || focus == PointerRoot;
 }
 
 std::string XResources() {

@@ -187,6 +187,10 @@ class TXServer {
     return Fail(windowManager + " did not take the screen");
   }
 
+  // The window manager ends (as when a desktop session's manager is
+  // restarted or dies); the server stays.
+  void StopWindowManager() { wm_.Stop(); }
+
  private:
   bool Fail(const std::string& why) {
     Error = why;

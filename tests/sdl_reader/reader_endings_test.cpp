@@ -88,6 +88,30 @@ TEST_F(ReaderEnding, APageShownForAMomentIsStoredBeforeAnyEnding) {
   EXPECT_EQ(StoredPage(), "3");
 }
 
+// The window manager goes while the reader has the keyboard: the reader
+// takes it back, and keys turn the page again without a click.
+TEST_F(ReaderEnding, KeysReachTheReaderAfterTheWindowManagerWent) {
+  server_ = std::make_unique<scenario::TXServer>();
+  ASSERT_TRUE(server_->Start("openbox")) << server_->Error;
+  setenv("DISPLAY", server_->Display.c_str(), 1);
+  ASSERT_TRUE(Start());
+  ASSERT_FALSE(WindowOfReader().empty()) << "no reader window";
+  server_->StopWindowManager();
+  ASSERT_TRUE(WaitFor([&] {
+    return Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") == std::string::npos ||
+           Shell("xdotool search --class openbox 2>/dev/null").empty();
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Shell("xdotool mousemove 5 5 key Return");  // the pointer off the window: keys go where the focus is
+  EXPECT_TRUE(WaitFor([&] {
+    const auto spread = sdltest::GrabScreen(172, 159, 680, 450);
+    return !spread.empty() && spread[30 * 680 + 130] == 0x00AA2200;
+  })) << "the key did not reach the reader";
+  Shell("xdotool key F4");
+  EXPECT_EQ(EndedWith(8000), 0);
+  EXPECT_EQ(StoredPage(), "1");
+}
+
 // One request to the reader's control channel; its answer line.
 std::string Control(const std::string& path, const std::string& request) {
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -125,6 +125,28 @@ TEST_F(ReaderOnX, TheTitleReachesTheDesktopForEveryCodePageCharacter) {
   }
 }
 
+// A message window is transient for the reader (the desktop keeps it above
+// the reader and gives it no entry of its own) and carries its caption.
+TEST_F(ReaderOnX, MessageWindowsAreTransientForTheReaderWithTheirCaption) {
+  ASSERT_TRUE(Start());
+  const std::string reader = WindowOfReader();
+  ASSERT_FALSE(reader.empty()) << "no reader window";
+  Shell("xdotool mousemove 222 184 click 1");  // the About button at (50, 25)
+  std::string about;
+  ASSERT_TRUE(WaitFor([&] {
+    about = Shell("xdotool search --onlyvisible --name '^Quillet - About$' 2>/dev/null | head -1");
+    return !about.empty();
+  })) << "no About box";
+  about = about.substr(0, about.find('\n'));
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "0x%lx", std::stoul(reader));
+  EXPECT_EQ(Shell("xprop -id " + about + " WM_TRANSIENT_FOR"),
+            std::string("WM_TRANSIENT_FOR(WINDOW): window id # ") + hex + "\n");
+  Shell("xdotool key Return");
+  Shell("xdotool key F4");
+  EXPECT_EQ(EndedWith(8000), 0);
+}
+
 // Voluntary context switches of the process's main thread: how often it
 // has woken up.
 long Wakeups(pid_t pid) {
