@@ -1,4 +1,4 @@
-#include "platform/common/font_face.h"
+#include "platform/fonts.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -10,10 +10,11 @@
 #include <map>
 #include <tuple>
 
-#include "platform/common/font_cp1252.h"
 #include "platform/common/font_match.h"
 
-namespace plat::detail {
+namespace plat {
+
+using namespace detail;
 
 namespace {
 
@@ -221,4 +222,4 @@ SizedFace* FaceFor(const FontDescription& fd) {
 
 void ForgetFontRequests() { Cache().requests.clear(); }
 
-}  // namespace plat::detail
+}  // namespace plat
