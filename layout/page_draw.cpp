@@ -26,8 +26,8 @@ const TAnchor* AnchorOf(const TViewItem& item) {
   return &Anchors[item.Code];
 }
 
-void DrawPicture(TSurface& surface, const TViewItem& item, uint8_t kind, const TStyle* style,
-                 int x, int top, int width) {
+void DrawPicture(TSurface& surface, const TViewItem& item, uint8_t kind, const TStyle* style, int x,
+                 int top, int width) {
   const TImageItem* image = ItemImage(item);
   if (!surface.View || !image || !image->Image) return;
   const bool linked = style && !style->Link.empty();
@@ -62,9 +62,7 @@ void TPageDrawer::DrawLine(int x0, TLine& line, int& y, int columnWidth) {
   int64_t x = int64_t{x0} + line.LeftIndent;
   line.CalcWidth(&Surface);
   switch (line.Align) {
-    case laRight:
-      x = int64_t{x0} + w - line.RightIndent - line.Width;
-      break;
+    case laRight: x = int64_t{x0} + w - line.RightIndent - line.Width; break;
     case laCentre:
       x = int64_t{x0} + line.LeftIndent +
           (w - (int64_t{line.Width} + line.LeftIndent + line.RightIndent)) / 2;
@@ -79,8 +77,7 @@ void TPageDrawer::DrawLine(int x0, TLine& line, int& y, int columnWidth) {
   const int baseline = Coord(int64_t{y} + line.Ascent);
   for (auto& item : line.Items) {
     DrawItem(*item, Coord(x), baseline);
-    x = std::clamp(x + ItemWidth(*item, &Surface) - ItemOverhang(*item), -kCoordLimit,
-                   kCoordLimit);
+    x = std::clamp(x + ItemWidth(*item, &Surface) - ItemOverhang(*item), -kCoordLimit, kCoordLimit);
   }
   FlushRun();
   y = Coord(int64_t{baseline} + line.Descent);

@@ -43,8 +43,7 @@ class TPageDrawer {
   // into a column starting at x0 and columnWidth wide. A line is drawn only
   // when it ends above the surface height less bottomMargin; the first line
   // that does not is not drawn, nor any after it.
-  void DrawPageLines(int x0, int y0, TPage& page, int firstLine, int bottomMargin,
-                     int columnWidth);
+  void DrawPageLines(int x0, int y0, TPage& page, int firstLine, int bottomMargin, int columnWidth);
   // Draws one line whose top is at y and moves y to the top of the next line.
   void DrawLine(int x0, TLine& line, int& y, int columnWidth);
   // Draws one item with pen position x on baseline y.
