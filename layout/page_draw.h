@@ -31,7 +31,7 @@ class TPageDrawer {
  public:
   // A run holds at most RunCapacity characters; a longer one is flushed
   // and continued.
-  static constexpr int kRunCapacity = 256;
+  static constexpr int RunCapacity = 256;
 
   explicit TPageDrawer(TSurface& surface) : Surface(surface) {}
   // Flushes the run left open.
@@ -59,8 +59,8 @@ class TPageDrawer {
 
  private:
   struct TTextRun {
-    std::array<char, kRunCapacity> Chars{};
-    std::array<std::int32_t, kRunCapacity> Advances{};
+    std::array<char, RunCapacity> Chars{};
+    std::array<std::int32_t, RunCapacity> Advances{};
     std::uint16_t RunStyle = 0;
     int RunX = -1;
     int RunTop = -1;
