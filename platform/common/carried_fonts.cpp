@@ -43,8 +43,8 @@ void UseCarriedFont(const std::string& family, bool bold, bool italic, const voi
   choice.index = how.index;
   choice.embolden = how.embolden;
   choice.oblique = how.oblique;
-  detail::AddCarriedFont(FamilyOf(family), bold, italic, std::move(choice));
-  ForgetFontRequests();
+  if (detail::AddCarriedFont(FamilyOf(family), bold, italic, std::move(choice)))
+    ForgetFontRequests();
 }
 
 }  // namespace plat

@@ -9,6 +9,7 @@
 #include "app/drive/png_write.h"
 #include "tools/common/toolinfo.h"
 #include "tools/render/png_queue.h"
+#include "base/book_error.h"
 #include "tools/render/render.h"
 
 namespace {
@@ -111,8 +112,10 @@ int Render(const TRenderJob& job) {
     if (job.All || !job.Sheet.empty()) ok = WriteViews(renderer, job) && ok;
     renderer.EndProcess(ok ? ExitClean : ExitFailed);
   } catch (const std::exception& e) {
-    // The reader's reasons name the book already.
-    const std::string what = e.what();
+    // The reader's reasons name the book already. Memory that ran out
+    // outside the loader (which words it itself) is the machine's limit.
+    const bool memory = dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e);
+    const std::string what = memory ? NotEnoughMemoryTo("render it") : e.what();
     if (what.rfind(job.Book + ": ", 0) == 0) std::cerr << kName << ": " << what << "\n";
     else std::cerr << kName << ": " << job.Book << ": " << what << "\n";
     return ExitFailed;
