@@ -11,6 +11,7 @@
 #include "platform/api.h"
 #include "platform/common/backend.h"
 #include "platform/common/windows.h"
+#include "platform/shared_library.h"
 
 namespace plat::backend {
 
@@ -64,8 +65,8 @@ void PointerCheckDue(std::uint32_t windowId);
 inline constexpr std::uint32_t FocusRequestMs = 1000;
 void FocusRequested(std::uint32_t windowId);
 void FocusRequestGone(std::uint32_t windowId);
-// The libX11 SDL has loaded, or null (another video driver, no X).
-void* LoadedXlib();
+// The libX11 SDL has loaded; empty with another video driver or no X.
+const SharedLibrary& LoadedXlib();
 // Installs the X error handlers (sdl_x11_errors.cpp): a failed request is
 // said once on standard error and the program carries on; a broken
 // connection ends the session (EndSessionNow). Called once SDL's X11 video

@@ -11,8 +11,6 @@
 // resetting as its last client leaves) can refuse one connection.
 #include <SDL.h>
 
-#include <dlfcn.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -34,9 +32,9 @@ const char* const WaylandLibraries[] = {"libwayland-client.so.0", "libwayland-eg
 // The first library of the list that cannot be loaded, or null.
 const char* MissingLibrary(const char* const* sonames) {
   for (; *sonames; ++sonames) {
-    void* lib = dlopen(*sonames, RTLD_LAZY | RTLD_LOCAL);
+    SharedLibrary lib = SharedLibrary::Open(*sonames);
     if (!lib) return *sonames;
-    dlclose(lib);
+    lib.Close();
   }
   return nullptr;
 }
@@ -49,14 +47,11 @@ bool Named(const char* variable) {
 // Whether the X display named by DISPLAY takes a connection of libX11's
 // own; when not, why (errno's words where the connection failed).
 bool X11Answers(std::string* why) {
-  void* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-  if (!lib) return false;
-  using Open = void* (*)(const char*);
-  using Close = int (*)(void*);
-  auto open = reinterpret_cast<Open>(dlsym(lib, "XOpenDisplay"));
-  auto close = reinterpret_cast<Close>(dlsym(lib, "XCloseDisplay"));
+  SharedLibrary lib = SharedLibrary::Open("libX11.so.6");
+  void* (*open)(const char*) = nullptr;
+  int (*close)(void*) = nullptr;
   bool answers = false;
-  if (open && close) {
+  if (lib.Bind("XOpenDisplay", open) && lib.Bind("XCloseDisplay", close)) {
     errno = 0;
     if (void* d = open(nullptr)) {
       close(d);
@@ -65,7 +60,7 @@ bool X11Answers(std::string* why) {
       *why = std::strerror(errno);
     }
   }
-  dlclose(lib);
+  lib.Close();
   return answers;
 }
 

@@ -6,8 +6,6 @@
 // libwayland-client loaded at run time (SDL loads the same copy): without a
 // seat the backend uses X11 where there is a display, else says why there
 // is no window.
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <cstring>
 
@@ -34,25 +32,21 @@ constexpr std::uint32_t GetRegistryRequest = 1;  // wl_display.get_registry
 }  // namespace
 
 SeatAnswer WaylandSeat() {
-  void* lib = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_LOCAL);
-  if (!lib) return SeatAnswer::Unknown;
-  using Connect = void* (*)(const char*);
-  using Disconnect = void (*)(void*);
-  using Roundtrip = int (*)(void*);
-  using Constructor = void* (*)(void*, std::uint32_t, const void*, ...);
-  using AddListener = int (*)(void*, void (**)(void), void*);
-  using Destroy = void (*)(void*);
-  auto connect = reinterpret_cast<Connect>(dlsym(lib, "wl_display_connect"));
-  auto disconnect = reinterpret_cast<Disconnect>(dlsym(lib, "wl_display_disconnect"));
-  auto roundtrip = reinterpret_cast<Roundtrip>(dlsym(lib, "wl_display_roundtrip"));
-  auto constructor = reinterpret_cast<Constructor>(dlsym(lib, "wl_proxy_marshal_constructor"));
-  auto addListener = reinterpret_cast<AddListener>(dlsym(lib, "wl_proxy_add_listener"));
-  auto destroy = reinterpret_cast<Destroy>(dlsym(lib, "wl_proxy_destroy"));
-  const void* registryInterface = dlsym(lib, "wl_registry_interface");
+  SharedLibrary lib = SharedLibrary::Open("libwayland-client.so.0");
+  void* (*connect)(const char*) = nullptr;
+  void (*disconnect)(void*) = nullptr;
+  int (*roundtrip)(void*) = nullptr;
+  void* (*constructor)(void*, std::uint32_t, const void*, ...) = nullptr;
+  int (*addListener)(void*, void (**)(void), void*) = nullptr;
+  void (*destroy)(void*) = nullptr;
+  void* registryInterface = nullptr;  // a data symbol: the interface's description
+  const bool bound = lib.Bind("wl_display_connect", connect) && lib.Bind("wl_display_disconnect", disconnect) &&
+                     lib.Bind("wl_display_roundtrip", roundtrip) &&
+                     lib.Bind("wl_proxy_marshal_constructor", constructor) &&
+                     lib.Bind("wl_proxy_add_listener", addListener) && lib.Bind("wl_proxy_destroy", destroy) &&
+                     lib.Bind("wl_registry_interface", registryInterface);
   SeatAnswer answer = SeatAnswer::Unknown;
-  void* display = connect && disconnect && roundtrip && constructor && addListener && destroy && registryInterface
-                      ? connect(nullptr)
-                      : nullptr;
+  void* display = bound ? connect(nullptr) : nullptr;
   if (display) {
     static const RegistryListener listener = {OnGlobal, OnGlobalRemove};
     bool seat = false;
@@ -63,8 +57,7 @@ SeatAnswer WaylandSeat() {
     }
     disconnect(display);
   }
-  dlclose(lib);
-  return answer;
+  return answer;  // the library stays: SDL uses the same copy
 }
 
 }  // namespace plat::sdl

@@ -15,7 +15,6 @@
 #include "platform/sdl/sdl_state.h"
 
 #include <X11/Xlib.h>
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <set>
@@ -62,12 +61,12 @@ int OnXIoError(Display*) {
 }  // namespace
 
 void WatchXErrors() {
-  void* lib = LoadedXlib();
+  const SharedLibrary& lib = LoadedXlib();
   if (!lib) return;
   ErrorCalls& c = Calls();
-  c.setErrorHandler = reinterpret_cast<decltype(c.setErrorHandler)>(dlsym(lib, "XSetErrorHandler"));
-  c.setIoErrorHandler = reinterpret_cast<decltype(c.setIoErrorHandler)>(dlsym(lib, "XSetIOErrorHandler"));
-  c.getErrorText = reinterpret_cast<decltype(c.getErrorText)>(dlsym(lib, "XGetErrorText"));
+  lib.Bind("XSetErrorHandler", c.setErrorHandler);
+  lib.Bind("XSetIOErrorHandler", c.setIoErrorHandler);
+  lib.Bind("XGetErrorText", c.getErrorText);
   // Process-wide in Xlib: SDL's handler (which only puts back video modes
   // the program never changes) gives way; SDL's handlers of the moment put
   // ours back after them.

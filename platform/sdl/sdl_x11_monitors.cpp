@@ -12,32 +12,19 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
-#include <dlfcn.h>
 
 namespace plat::sdl {
 
 namespace {
 
-template <class F>
-bool Find(void* lib, const char* name, F& slot) {
-  slot = lib ? reinterpret_cast<F>(dlsym(lib, name)) : nullptr;
-  return slot != nullptr;
-}
-
-// A library SDL may have loaded already, else loaded now; kept open.
-void* Library(const char* soname) {
-  if (void* lib = dlopen(soname, RTLD_LAZY | RTLD_NOLOAD)) return lib;
-  return dlopen(soname, RTLD_LAZY | RTLD_LOCAL);
-}
-
 bool FromRandr(Display* d, SDL_Rect* out) {
-  void* lib = Library("libXrandr.so.2");
+  const SharedLibrary lib = SharedLibrary::Open("libXrandr.so.2");  // SDL's own copy when it has one
   Bool (*queryExtension)(Display*, int*, int*) = nullptr;
   Status (*queryVersion)(Display*, int*, int*) = nullptr;
   XRRMonitorInfo* (*getMonitors)(Display*, Window, Bool, int*) = nullptr;
   void (*freeMonitors)(XRRMonitorInfo*) = nullptr;
-  if (!Find(lib, "XRRQueryExtension", queryExtension) || !Find(lib, "XRRQueryVersion", queryVersion) ||
-      !Find(lib, "XRRGetMonitors", getMonitors) || !Find(lib, "XRRFreeMonitors", freeMonitors))
+  if (!lib.Bind("XRRQueryExtension", queryExtension) || !lib.Bind("XRRQueryVersion", queryVersion) ||
+      !lib.Bind("XRRGetMonitors", getMonitors) || !lib.Bind("XRRFreeMonitors", freeMonitors))
     return false;
   int event = 0, error = 0, major = 0, minor = 0;
   if (!queryExtension(d, &event, &error) || !queryVersion(d, &major, &minor)) return false;
@@ -55,12 +42,12 @@ bool FromRandr(Display* d, SDL_Rect* out) {
 }
 
 bool FromXinerama(Display* d, SDL_Rect* out) {
-  void* lib = Library("libXinerama.so.1");
+  const SharedLibrary lib = SharedLibrary::Open("libXinerama.so.1");
   Bool (*isActive)(Display*) = nullptr;
   XineramaScreenInfo* (*queryScreens)(Display*, int*) = nullptr;
   int (*xFree)(void*) = nullptr;
-  if (!Find(lib, "XineramaIsActive", isActive) || !Find(lib, "XineramaQueryScreens", queryScreens) ||
-      !Find(LoadedXlib(), "XFree", xFree) || !isActive(d))
+  if (!lib.Bind("XineramaIsActive", isActive) || !lib.Bind("XineramaQueryScreens", queryScreens) ||
+      !LoadedXlib().Bind("XFree", xFree) || !isActive(d))
     return false;
   int n = 0;
   XineramaScreenInfo* screens = queryScreens(d, &n);
@@ -76,7 +63,7 @@ bool FromXinerama(Display* d, SDL_Rect* out) {
 bool XPrimaryMonitor(SDL_Rect* out) {
   Display* (*openDisplay)(const char*) = nullptr;
   int (*closeDisplay)(Display*) = nullptr;
-  if (!Find(LoadedXlib(), "XOpenDisplay", openDisplay) || !Find(LoadedXlib(), "XCloseDisplay", closeDisplay))
+  if (!LoadedXlib().Bind("XOpenDisplay", openDisplay) || !LoadedXlib().Bind("XCloseDisplay", closeDisplay))
     return false;
   Display* d = openDisplay(nullptr);
   if (!d) return false;
