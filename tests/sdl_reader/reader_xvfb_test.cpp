@@ -145,6 +145,7 @@ TEST_F(ReaderOnX, MessageWindowsAreTransientForTheReaderWithTheirCaption) {
   Shell("xdotool key Return");
   Shell("xdotool key F4");
   EXPECT_EQ(EndedWith(8000), 0);
+  Shell("xdotool mousemove 0 0");  // the shared pointer back where the next test expects it
 }
 
 // Voluntary context switches of the process's main thread: how often it
