@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <system_error>
 
 #include "app/drive/png_write.h"
 #include "tools/common/toolinfo.h"
@@ -134,7 +135,10 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     // The reader's reasons name the book already. Memory that ran out
     // outside the loader (which words it itself) is the machine's limit.
-    const bool memory = dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e);
+    // A thread that could not be made (its stack refused) counts as memory.
+    const auto* system = dynamic_cast<const std::system_error*>(&e);
+    const bool memory = dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e) ||
+                        (system && system->code() == std::errc::resource_unavailable_try_again);
     const std::string what = memory ? NotEnoughMemoryTo("render it") : e.what();
     if (what.rfind(book + ": ", 0) == 0) std::cerr << kName << ": " << what << "\n";
     else std::cerr << kName << ": " << book << ": " << what << "\n";
