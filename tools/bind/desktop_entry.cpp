@@ -10,6 +10,7 @@
 
 #include "base/book_error.h"
 #include "base/streams.h"
+#include "book/book_file.h"
 #include "book/book_model.h"
 #include "book/interface_pictures.h"
 #include "book/loader.h"
@@ -88,7 +89,7 @@ void WriteIconPng(const std::string& path, const std::uint32_t* argb, int width,
 
 void WriteText(const std::string& path, const std::string& text) {
   std::string error;
-  if (!WriteFileAtomically(path, std::vector<unsigned char>(text.begin(), text.end()), error))
+  if (!WriteFileAtomically(path, std::vector<std::uint8_t>(text.begin(), text.end()), error))
     throw std::runtime_error(error);
 }
 
@@ -126,15 +127,15 @@ std::string DesktopEntryText(const std::string& title, const std::string& author
   return text;
 }
 
-std::vector<std::string> WriteDesktopEntry(const std::string& bookPath, const std::string& executable) {
-  std::vector<unsigned char> bytes;
+std::vector<std::string> WriteDesktopEntry(const std::string& executable) {
+  std::vector<std::uint8_t> bytes;
   std::string error;
-  if (!ReadWholeFile(bookPath, bytes, error)) throw std::runtime_error(error);
+  if (!ReadBookFile(executable, bytes, error)) throw std::runtime_error(error);
   TBook book;
   try {
     LoadBookFrom(book, std::make_unique<TPtrFile>(bytes.data(), static_cast<int32_t>(bytes.size())), nullptr);
   } catch (const BookError& e) {
-    throw std::runtime_error(bookPath + ": " + e.what());
+    throw std::runtime_error(executable + ": " + e.what());
   }
   const std::string id = DesktopId(book.Header.Title);
   const fs::path data = DataHome();

@@ -20,6 +20,6 @@ std::string DesktopId(const std::string& title);
 std::string DesktopEntryText(const std::string& title, const std::string& author,
                              const std::string& executable, const std::string& iconPath);
 
-// Reads the book at executable (a bound reader) or bookPath, and writes its
-// entry and icon. Returns the files written; throws std::runtime_error.
-std::vector<std::string> WriteDesktopEntry(const std::string& bookPath, const std::string& executable);
+// Reads the book bound into executable and writes its entry and icon.
+// Returns the files written; throws std::runtime_error.
+std::vector<std::string> WriteDesktopEntry(const std::string& executable);

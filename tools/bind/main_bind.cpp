@@ -14,7 +14,8 @@ const char* const kUsage =
     "\n"
     "Writes EXECUTABLE: a copy of the bare reader carrying the book container\n"
     "BOOK, which it shows when started (no book.bin needed, no compiler used).\n"
-    "A book bound into the reader before is replaced. The book is checked with\n"
+    "BOOK may be a reader with a book bound into it (its book is taken), or -\n"
+    "for standard input. A book bound into the reader before is replaced. The book is checked with\n"
     "the reader's own loader first; a book it cannot open is not bound.\n"
     "The font files of the faces the book's styles and the reader's message\n"
     "window name are found through fontconfig and carried along, so that the\n"
@@ -22,7 +23,8 @@ const char* const kUsage =
     "installed here is a warning, and the reader uses the system's fonts for it.\n"
     "Bind last: strip(1) drops the book.\n"
     "\n"
-    "  -o, --output EXECUTABLE  the reader to write (made executable)\n"
+    "  -o, --output EXECUTABLE  the reader to write (made executable; -\n"
+    "                           writes standard output)\n"
     "  --reader PATH            the bare reader to start from (default:\n"
     "                           quillet-reader beside this program, or\n"
     "                           ../app/quillet-reader in the build tree)\n"
@@ -30,6 +32,7 @@ const char* const kUsage =
     "                           desktop entry named by its title that starts\n"
     "                           EXECUTABLE, and its icon, under\n"
     "                           $XDG_DATA_HOME (else ~/.local/share)\n"
+    "  -q, --quiet              not the list of files --desktop wrote\n"
     "  --help                   this text\n"
     "  --version                the version\n"
     "\n"
@@ -38,27 +41,20 @@ const char* const kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args = Arguments(argc, argv);
-  if (AnswerHelpOrVersion(args, kName, kUsage)) return ExitClean;
-  std::string book, output, reader;
-  bool desktop = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--desktop") {
-      desktop = true;
-    } else if (a == "-o" || a == "--output" || a == "--reader") {
-      if (i + 1 >= args.size()) return UsageError(kName, a + " needs a file name", kUsage);
-      (a == "--reader" ? reader : output) = args[++i];
-    } else if (!a.empty() && a[0] == '-') {
-      return UsageError(kName, "unknown option " + a, kUsage);
-    } else if (book.empty()) {
-      book = a;
-    } else {
-      return UsageError(kName, "one BOOK only", kUsage);
-    }
-  }
-  if (book.empty()) return UsageError(kName, "no BOOK given", kUsage);
+  TCommandLine line;
+  const int status = ReadToolCommandLine(argc, argv,
+                                         {{"output", 'o', true}, {"reader", 0, true}, {"desktop", 0, false},
+                                          {"quiet", 'q', false}},
+                                         kName, kUsage, line);
+  if (status >= 0) return status;
+  std::string book;
+  if (const int bad = OneOperand(line, "BOOK", kName, kUsage, book); bad >= 0) return bad;
+  const std::string output = line.Value("output");
+  std::string reader = line.Value("reader");
+  const bool desktop = line.Has("desktop"), quiet = line.Has("quiet");
   if (output.empty()) return UsageError(kName, "no -o EXECUTABLE given", kUsage);
+  if (desktop && output == "-")
+    return UsageError(kName, "--desktop needs the reader in a file, not on standard output", kUsage);
   if (reader.empty()) reader = DefaultReaderPath();
   if (reader.empty()) {
     std::cerr << kName << ": no bare reader found; name one with --reader PATH\n";
@@ -68,7 +64,8 @@ int main(int argc, char** argv) {
   try {
     BindBookFile(book, reader, output, warnings);
     if (desktop)
-      for (const std::string& written : WriteDesktopEntry(book, output)) std::cout << written << "\n";
+      for (const std::string& written : WriteDesktopEntry(output))
+        if (!quiet) std::cout << written << "\n";
   } catch (const std::exception& e) {
     std::cerr << kName << ": " << e.what() << "\n";
     return ExitFailed;
