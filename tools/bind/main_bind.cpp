@@ -1,5 +1,6 @@
 // quillet-bind BOOK -o EXECUTABLE [--reader PATH] [--desktop]: a reader that
-// carries BOOK, and with --desktop its entry in the application menu.
+// carries BOOK, and with --desktop its entry in the application menu;
+// quillet-bind --remove-desktop BOOK takes that entry away.
 #include <iostream>
 
 #include "tools/bind/bind.h"
@@ -10,7 +11,7 @@ namespace {
 
 const char* const kName = "quillet-bind";
 const char* const kUsage =
-    "usage: quillet-bind BOOK -o EXECUTABLE [--reader PATH] [--desktop]\n"
+    "usage: quillet-bind BOOK -o EXECUTABLE [--reader PATH] [--desktop] | --remove-desktop BOOK\n"
     "\n"
     "Writes EXECUTABLE: a copy of the bare reader carrying the book container\n"
     "BOOK, which it shows when started (no book.bin needed, no compiler used).\n"
@@ -30,9 +31,14 @@ const char* const kUsage =
     "                           ../app/quillet-reader in the build tree)\n"
     "  --desktop                also put the book in the application menu: a\n"
     "                           desktop entry named by its title that starts\n"
-    "                           EXECUTABLE, and its icon, under\n"
-    "                           $XDG_DATA_HOME (else ~/.local/share)\n"
-    "  -q, --quiet              not the list of files --desktop wrote\n"
+    "                           EXECUTABLE (its windows matched to the entry\n"
+    "                           by their class), and the book's cover as its\n"
+    "                           icon in the theme's sizes, under\n"
+    "                           $XDG_DATA_HOME (else ~/.local/share); the\n"
+    "                           files written are listed\n"
+    "  --remove-desktop         take the entry and the icons of BOOK (a bound\n"
+    "                           reader or a book file) away again, listing them\n"
+    "  -q, --quiet              no list of the files written or removed\n"
     "  --help                   this text\n"
     "  --version                the version\n"
     "\n"
@@ -44,7 +50,7 @@ int main(int argc, char** argv) {
   TCommandLine line;
   const int status = ReadToolCommandLine(argc, argv,
                                          {{"output", 'o', true}, {"reader", 0, true}, {"desktop", 0, false},
-                                          {"quiet", 'q', false}},
+                                          {"remove-desktop", 0, false}, {"quiet", 'q', false}},
                                          kName, kUsage, line);
   if (status >= 0) return status;
   std::string book;
@@ -52,6 +58,18 @@ int main(int argc, char** argv) {
   const std::string output = line.Value("output");
   std::string reader = line.Value("reader");
   const bool desktop = line.Has("desktop"), quiet = line.Has("quiet");
+  if (line.Has("remove-desktop")) {
+    if (desktop || !output.empty() || !reader.empty())
+      return UsageError(kName, "--remove-desktop takes the BOOK alone", kUsage);
+    try {
+      for (const std::string& removed : RemoveDesktopEntry(book))
+        if (!quiet) std::cout << removed << "\n";
+    } catch (const std::exception& e) {
+      std::cerr << kName << ": " << e.what() << "\n";
+      return ExitFailed;
+    }
+    return ExitClean;
+  }
   if (output.empty()) return UsageError(kName, "no -o EXECUTABLE given", kUsage);
   if (desktop && output == "-")
     return UsageError(kName, "--desktop needs the reader in a file, not on standard output", kUsage);
