@@ -102,6 +102,17 @@ class ReaderOnX : public ::testing::Test {
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
   }
 
+  // The visible window of this title (the book's title and " - quillet"),
+  // once there is one; empty when none came.
+  std::string WindowTitled(const std::string& title) {
+    std::string id;
+    WaitFor([&] {
+      id = Shell("xdotool search --onlyvisible --name '^" + title + " - quillet$' 2>/dev/null | head -1");
+      return !id.empty();
+    });
+    return id.substr(0, id.find('\n'));
+  }
+
   // Starts the bare reader, or the program given, with these arguments.
   bool Start(std::vector<std::string> args = {},
              std::string program = std::string(QUILLET_BINARY_DIR) + "/app/quillet-reader") {
@@ -128,12 +139,8 @@ class ReaderOnX : public ::testing::Test {
 
 TEST_F(ReaderOnX, StartsCentredBorderlessTurnsOnAKeyAndStoresThePageOnF4) {
   ASSERT_TRUE(Start());
-  std::string id;
-  ASSERT_TRUE(WaitFor([&] {
-    id = Shell("xdotool search --onlyvisible --name '^Xvfb Book - quillet$' 2>/dev/null | head -1");
-    return !id.empty();
-  })) << "no reader window";
-  id = id.substr(0, id.find('\n'));
+  const std::string id = WindowTitled("Xvfb Book");
+  ASSERT_FALSE(id.empty()) << "no reader window";
 
   // Centred as a 680 x 450 spread on the 1024 x 768 screen, narrowed to the cover.
   const std::string geometry = Shell("xdotool getwindowgeometry " + id);
@@ -299,12 +306,8 @@ TEST_F(ReaderOnX, ShowsTheBookNamedOnTheCommandLineAndKeepsItsPage) {
   std::ofstream(dir_ + "/other.book", std::ios::binary)
       .write(reinterpret_cast<const char*>(other.data()), static_cast<std::streamsize>(other.size()));
   ASSERT_TRUE(Start({"other.book"}));
-  std::string id;
-  ASSERT_TRUE(WaitFor([&] {
-    id = Shell("xdotool search --onlyvisible --name '^Other Book - quillet$' 2>/dev/null | head -1");
-    return !id.empty();
-  })) << "no reader window for the book named";
-  id = id.substr(0, id.find('\n'));
+  const std::string id = WindowTitled("Other Book");
+  ASSERT_FALSE(id.empty()) << "no reader window for the book named";
   EXPECT_EQ(Shell("xprop -id " + id + " WM_CLASS"),
             "WM_CLASS(STRING) = \"quillet-book-other-book\", \"quillet-book-other-book\"\n");
   Shell("xdotool key Return");

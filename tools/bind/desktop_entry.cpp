@@ -122,8 +122,8 @@ std::string DesktopEntryText(const std::string& title, const std::string& author
 namespace {
 
 // The book a bound reader (or a book file) carries, loaded with the
-// reader's own loader.
-void LoadBookOf(const std::string& path, std::vector<std::uint8_t>& bytes, TBook& book) {
+// reader's own loader; returns its desktop id.
+std::string LoadBookOf(const std::string& path, std::vector<std::uint8_t>& bytes, TBook& book) {
   std::string error;
   if (!ReadBookFile(path, bytes, error)) throw std::runtime_error(error);
   try {
@@ -131,6 +131,7 @@ void LoadBookOf(const std::string& path, std::vector<std::uint8_t>& bytes, TBook
   } catch (const BookError& e) {
     throw std::runtime_error(path + ": " + e.what());
   }
+  return DesktopId(book.Header.Title);
 }
 
 // The cover: the largest picture page 0 shows. Empty when it shows none.
@@ -196,10 +197,8 @@ std::vector<std::string> WriteIcons(TBook& book, const fs::path& data, const std
 std::vector<std::string> WriteDesktopEntry(const std::string& executable) {
   std::vector<std::uint8_t> bytes;
   TBook book;
-  LoadBookOf(executable, bytes, book);
-  const std::string id = DesktopId(book.Header.Title);
-  const fs::path data = DataHome();
-  const fs::path apps = data / "applications";
+  const std::string id = LoadBookOf(executable, bytes, book);
+  const fs::path data = DataHome(), apps = data / "applications";
   std::error_code ec;
   fs::create_directories(apps, ec);
   std::vector<std::string> written = WriteIcons(book, data, id);
@@ -212,8 +211,7 @@ std::vector<std::string> WriteDesktopEntry(const std::string& executable) {
 std::vector<std::string> RemoveDesktopEntry(const std::string& bookPath) {
   std::vector<std::uint8_t> bytes;
   TBook book;
-  LoadBookOf(bookPath, bytes, book);
-  const std::string id = DesktopId(book.Header.Title);
+  const std::string id = LoadBookOf(bookPath, bytes, book);
   const fs::path data = DataHome();
   std::vector<fs::path> candidates = {data / "applications" / (id + ".desktop")};
   for (int side : kIconSizes) candidates.push_back(IconPath(data, side, id));
