@@ -20,12 +20,15 @@ struct TFd {
   TFd& operator=(const TFd&) = delete;
 };
 
-// Reads fd to its end; 0, or the error number.
-int ReadAll(int fd, std::vector<std::uint8_t>& bytes) {
+// Reads fd to its end, at most maxBytes; 0, or the error number.
+int ReadAll(int fd, std::vector<std::uint8_t>& bytes, std::size_t maxBytes) {
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
   bytes.clear();
-  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return EFBIG;
+    bytes.reserve(static_cast<size_t>(st.st_size));
+  }
   std::uint8_t chunk[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -34,6 +37,7 @@ int ReadAll(int fd, std::vector<std::uint8_t>& bytes) {
       if (errno == EINTR) continue;
       return errno;
     }
+    if (bytes.size() + static_cast<size_t>(n) > maxBytes) return EFBIG;
     bytes.insert(bytes.end(), chunk, chunk + n);
   }
 }
@@ -56,13 +60,14 @@ int WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
 
 std::string FileError(const std::string& path, int err) { return path + ": " + std::strerror(err); }
 
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error,
+                   std::size_t maxBytes) {
   TFd file(path == "-" ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.Fd < 0) {
     error = FileError(path, errno);
     return false;
   }
-  if (const int err = ReadAll(file.Fd, bytes)) {
+  if (const int err = ReadAll(file.Fd, bytes, maxBytes)) {
     error = FileError(path, err);
     return false;
   }

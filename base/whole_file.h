@@ -4,6 +4,7 @@
 // "Permission denied").
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,8 +14,10 @@ std::string FileError(const std::string& path, int err);
 
 // Reads the whole file at path ("-": standard input to its end). False with
 // error set ("PATH: reason") when it cannot be read; a folder is refused as
-// such rather than read as empty.
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
+// such rather than read as empty, and a file (or a device, a pipe) that
+// goes on past maxBytes as "File too large" rather than read for ever.
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error,
+                   std::size_t maxBytes = std::size_t{1} << 31);
 
 // Whether the file at path can be opened for reading and is no folder; false
 // with error set ("PATH: reason") otherwise.

@@ -1,6 +1,9 @@
 // quillet-check BOOK: validates a book container and tells what it holds.
 #include <iostream>
+#include <new>
+#include <stdexcept>
 
+#include "base/book_error.h"
 #include "book/book_file.h"
 #include "tools/check/check.h"
 #include "tools/common/toolinfo.h"
@@ -42,10 +45,20 @@ int main(int argc, char** argv) {
     return ExitFailed;
   }
   // The bound book's trailer is checked with the rest (a broken one is a
-  // problem found), so the reader's file is given whole.
-  const TCheckReport report = CheckBook(bytes);
-  if (!line.Has("quiet")) std::cout << FormatReport(book, report);
-  else
-    for (const TCheckProblem& p : report.Problems) std::cout << "problem: " << p.Where << ": " << p.What << "\n";
-  return report.Clean() ? ExitClean : ExitFailed;
+  // problem found), so the reader's file is given whole. The check answers
+  // memory running out as a problem of its own; this is for what is left
+  // (the report itself), so that no book ends in an abort.
+  try {
+    const TCheckReport report = CheckBook(bytes);
+    if (!line.Has("quiet")) std::cout << FormatReport(book, report);
+    else
+      for (const TCheckProblem& p : report.Problems) std::cout << "problem: " << p.Where << ": " << p.What << "\n";
+    return report.Clean() ? ExitClean : ExitFailed;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  bytes = {};
+  std::cout << std::flush;
+  std::cerr << kName << ": " << book << ": " << NotEnoughMemoryTo("check it") << "\n";
+  return ExitFailed;
 }

@@ -106,6 +106,3 @@ std::vector<std::uint8_t> CompileBookFile(const std::string& sourcePath,
 std::vector<std::uint8_t> CompileBookText(const std::string& text, const std::string& file,
                                           const std::string& folder,
                                           const TCompileOptions& options = TCompileOptions());
-
-// True for the outside-link schemes a book may use: http, https, mailto.
-bool AllowedOutsideLink(const std::string& link);
