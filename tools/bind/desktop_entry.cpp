@@ -20,7 +20,7 @@
 #include "styles/styles.h"
 #include "tools/bind/cover_icon.h"
 #include "book/loader.h"
-#include "platform/common/font_cp1252.h"
+#include "platform/fonts.h"
 #include "tools/common/toolinfo.h"
 
 namespace fs = std::filesystem;
@@ -58,7 +58,7 @@ std::string ExecArgument(const std::string& path) {
 }
 
 std::string Utf8(const std::string& cp1252) {
-  return plat::detail::Cp1252ToUtf8(cp1252.data(), cp1252.size());
+  return plat::Cp1252ToUtf8(cp1252.data(), cp1252.size());
 }
 
 fs::path DataHome() {
