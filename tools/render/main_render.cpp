@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
       if (all) std::filesystem::create_directories(folder);
       TPngQueue files([](const std::string& path) { std::cerr << kName << ": cannot write " << path << "\n"; });
       for (int start : renderer.ViewStarts()) {
-        TRenderedView view = renderer.Render(start);
+        TRenderedView view = renderer.Render(start, files.TakeSpare());
         if (!sheet.empty()) views.push_back(view);
         if (all) files.Add((folder / (view.Name() + ".png")).string(), std::move(view));
       }

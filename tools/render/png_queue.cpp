@@ -34,6 +34,14 @@ bool TPngQueue::Finish() {
   return AllWritten;
 }
 
+std::vector<std::uint32_t> TPngQueue::TakeSpare() {
+  std::lock_guard<std::mutex> hold(Lock);
+  if (Spare.empty()) return {};
+  std::vector<std::uint32_t> pixels = std::move(Spare.back());
+  Spare.pop_back();
+  return pixels;
+}
+
 void TPngQueue::Work() {
   // The workers are the parallelism: each encodes its file on its own
   // thread (a file's strips do not depend on the threads that deflate them).
@@ -49,10 +57,11 @@ void TPngQueue::Work() {
     }
     Changed.notify_all();
     const bool ok = WritePng(job.Path, job.View.Pixels.data(), job.View.Width, job.View.Height);
+    std::lock_guard<std::mutex> hold(Lock);
     if (!ok) {
-      std::lock_guard<std::mutex> hold(Lock);
       AllWritten = false;
       Failed(job.Path);
     }
+    if (Spare.size() <= Capacity) Spare.push_back(std::move(job.View.Pixels));
   }
 }
