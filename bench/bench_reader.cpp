@@ -26,7 +26,6 @@
 #include "app/settings/settings_keys.h"
 #include "book/book_source.h"
 #include "book/interface_pictures.h"
-#include "layout/hit_map.h"
 #include "platform/headless/control.h"
 
 namespace {
@@ -133,8 +132,7 @@ TSideBySide SideBySide(int repeats, const std::function<void()>& work,
 // A memcpy of the window's pixels: the reference of a spread's draw and turn.
 struct TWindowCopy {
   std::vector<std::uint8_t> From, To;
-  explicit TWindowCopy(const TXif& window)
-      : From(std::size_t(window.Width) * window.Height * 4, 1), To(From.size()) {}
+  TWindowCopy(int width, int height) : From(std::size_t(width) * height * 4, 1), To(From.size()) {}
   void operator()() {
     std::memcpy(To.data(), From.data(), From.size());
     benchmark::DoNotOptimize(To.data());
@@ -223,7 +221,7 @@ void BM_SpreadDraw(benchmark::State& state) {
     r.RenderPage();
     benchmark::ClobberMemory();
   }
-  TWindowCopy copy(*r.Composite);
+  TWindowCopy copy(r.Surface->Width(), r.Surface->Height());
   const TSideBySide side = SideBySide(100, [&] { r.RenderPage(); }, std::ref(copy));
   Report(state, "draw", side.Work);
   Report(state, "draw_cpu", side.WorkCpu);
@@ -267,7 +265,7 @@ void BM_PageTurn(benchmark::State& state) {
     turn();
     benchmark::ClobberMemory();
   }
-  TWindowCopy copy(*r.Composite);
+  TWindowCopy copy(r.Surface->Width(), r.Surface->Height());
   const int repeats = static_cast<int>(std::min<size_t>(views.size(), 250));
   std::vector<double> latency, all, cpu, ref;
   for (int round = 0; round < 30; ++round) {
@@ -293,7 +291,7 @@ BENCHMARK(BM_PageTurn)->Unit(benchmark::kMicrosecond);
 // fade level and so repaints the corner's region.
 void BM_FadeTick(benchmark::State& state) {
   TQuillet& r = *Sample().Reader;
-  const int x = r.Composite->Width - 20, y = r.Composite->Height - 20;
+  const int x = r.Surface->Width() - 20, y = r.Surface->Height() - 20;
   hl::MovePointer(r.Left() + x, r.Top() + y);
   hl::Deliver();
   auto tick = [&] {
@@ -304,12 +302,12 @@ void BM_FadeTick(benchmark::State& state) {
     tick();
     benchmark::ClobberMemory();
   }
-  const TClickRegion* region = FindRegion(r.HoverControl);
-  const int w = region ? region->Right - region->Left : 0;
-  const int h = region ? region->Bottom - region->Top + 1 : 0;
+  const TClickRegion* region = r.HitMap.FindRegion(r.HoverControl);
+  const int w = region ? region->Bounds.Width() : 0;
+  const int h = region ? region->Bounds.Height() + 1 : 0;
   double copy = 0, took = 0;
   if (region) {
-    TRegionCopy regionCopy(r.Composite->Width, r.Composite->Height, region->Left, region->Top, w, h);
+    TRegionCopy regionCopy(r.Surface->Width(), r.Surface->Height(), region->Bounds.left, region->Bounds.top, w, h);
     const TSideBySide side = SideBySide(500, tick, std::ref(regionCopy));
     took = side.Work.Min;
     copy = side.Reference.Min;
