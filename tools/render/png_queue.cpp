@@ -62,6 +62,8 @@ void TPngQueue::Work() {
       AllWritten = false;
       Failed(job.Path);
     }
-    if (Spare.size() <= Capacity) Spare.push_back(std::move(job.View.Pixels));
+    // One or two spare views keep the drawing supplied; more would only
+    // add to the peak.
+    if (Spare.size() < 2) Spare.push_back(std::move(job.View.Pixels));
   }
 }

@@ -43,7 +43,7 @@ class TPngQueue {
   std::mutex Lock;
   std::condition_variable Changed;
   std::deque<TJob> Jobs;
-  std::vector<std::vector<std::uint32_t>> Spare;  // at most Capacity + 1
+  std::vector<std::vector<std::uint32_t>> Spare;  // at most two
   std::size_t Capacity = 1;
   bool Closing = false;
   bool AllWritten = true;
