@@ -113,6 +113,9 @@ wakeups() { awk '/^voluntary_ctxt_switches/ {s += $2} END {print s}' /proc/"$1"/
 "$build/app/quillet" >/dev/null 2>&1 &
 reader=$!
 sleep 3
+# Start-up: the CPU of the whole process until it waits at its first
+# start's greeting, the book loaded and the cover drawn behind it.
+startup=$(python3 -c "print('%.4f' % ($(cpu_ns $reader) / 1e9))")
 xdotool key Return 2>/dev/null || true  # the first start's greeting
 sleep 1
 a=$(cpu_ns $reader)
@@ -144,6 +147,7 @@ open_row() {  # label, measure options
   row "  the same, $label CPU" "$(pair $qc $qcm)" "$(pair $mc $mcm)" "$(ratios $qc $qcm $mc $mcm)" "target <= 3"
 }
 open_row "all cores,"
+row "the bound reader's start-up, CPU / mutool's" "$startup" "$(pair $mc $mcm)" "$(ratio $startup $mc)" "target <= 3"
 open_row "one core," --cpus 1
 
 # 6, 7: compiling natural text, against groff -ms | ps2pdf of the same text.
