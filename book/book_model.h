@@ -107,6 +107,6 @@ class TBook {
  private:
   TPage& Ready(TPage& page);
   void UnloadAt(int32_t p);
-  TPage Blank;
-  std::vector<int32_t> Ahead;  // pages ReadAhead loaded  // what CurrentPage gives when there is no page to give
+  TPage Blank;                 // what CurrentPage gives when there is no page to give
+  std::vector<int32_t> Ahead;  // pages ReadAhead loaded
 };
