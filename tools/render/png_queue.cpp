@@ -2,6 +2,7 @@
 
 #include "app/drive/png_write.h"
 #include "base/parallel.h"
+#include "base/whole_file.h"
 
 #include <algorithm>
 
@@ -56,11 +57,13 @@ void TPngQueue::Work() {
       Jobs.pop_front();
     }
     Changed.notify_all();
-    const bool ok = WritePng(job.Path, job.View.Pixels.data(), job.View.Width, job.View.Height);
+    std::string error;
+    const bool ok = WriteFileAtomically(job.Path, EncodePng(job.View.Pixels.data(), job.View.Width, job.View.Height),
+                                        error);
     std::lock_guard<std::mutex> hold(Lock);
     if (!ok) {
       AllWritten = false;
-      Failed(job.Path);
+      Failed(error);
     }
     // One or two spare views keep the drawing supplied; more would only
     // add to the peak.
