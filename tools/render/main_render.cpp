@@ -106,7 +106,7 @@ bool WriteViews(TBookRenderer& renderer, const TRenderJob& job) {
   if (job.All) std::filesystem::create_directories(folder);
   TPngQueue files([](const std::string& error) { std::cerr << kName << ": " << error << "\n"; });
   for (int start : renderer.ViewStarts()) {
-    TRenderedView view = renderer.Render(start);
+    TRenderedView view = renderer.Render(start, files.TakeSpare());
     if (!job.Sheet.empty()) views.push_back(view);
     if (job.All) files.Add((folder / (view.Name() + ".png")).string(), std::move(view));
   }
