@@ -26,7 +26,7 @@ PACKAGES=(
   # xrandr, which splits a test's screen into monitors; a Wayland compositor
   x11-xserver-utils weston
   clang libclang-rt-14-dev
-  appstream desktop-file-utils man-db groff-base librsvg2-bin
+  appstream desktop-file-utils man-db groff-base librsvg2-bin lintian
 )
 
 SUDO=""

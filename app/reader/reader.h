@@ -41,7 +41,7 @@ extern const std::int32_t RevealLevels[6];
 
 // FadeStep's value while no fade runs.
 inline constexpr std::int32_t FadeIdle = 0xFFFF;
-// Id and period of the window's one timer.
+// Id and period of the window's tick timer.
 inline constexpr plat::WPARAM ReaderTimerId = 1;
 inline constexpr std::uint32_t ReaderTimerMs = 50;
 // The page is stored once it has stayed StorePageDelayMs unchanged (timer
@@ -49,6 +49,9 @@ inline constexpr std::uint32_t ReaderTimerMs = 50;
 // every step, and a reader that is killed has lost at most that moment.
 inline constexpr plat::WPARAM StorePageTimerId = 2;
 inline constexpr std::uint32_t StorePageDelayMs = 1500;
+// UserEvent's first word for "read the next view's pages ahead", which each
+// page change posts to the window.
+inline constexpr std::uint16_t ReadAheadEvent = 1;
 // How long the information window stays at least, and the space bar's
 // minimum interval between two page turns (milliseconds).
 inline constexpr std::uint32_t InfoMinimumMs = 1500;
@@ -111,6 +114,9 @@ class TQuillet : public TWin {
   void CreateLinkMap();
   void FitWidthToPage();
   void FirstLaunchGreeting();
+  // ReadAheadEvent: the book reads the view after the current one, once the
+  // page change has been drawn and before the next input is handled.
+  void UserEvent(std::uint16_t a, std::uint16_t b) override;
 
   // ---- keeping the page (reader_store.cpp) ----
   void StorePage();      // writes the current page (a usable book only)

@@ -51,6 +51,9 @@ void SetNativeTitle(SDL_Window* window, const std::string& utf8);
 // Whether X has given the keyboard to no window (None, or the pointer's
 // root); false elsewhere (sdl_x11.cpp).
 bool FocusIsNowhere(SDL_Window* window);
+// Writes WM_CLASS (name and class both name) when name is not empty; SDL
+// writes its own, the program's file name, as it makes the window.
+void SetNativeClass(SDL_Window* window, const std::string& name);
 // Where the pointer is on the screen now, asked of X; false elsewhere.
 bool QueryPointer(SDL_Window* window, Point* screen);
 // The program moved a window while a button is held: the pointer's next

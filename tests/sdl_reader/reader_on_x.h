@@ -103,16 +103,31 @@ class ReaderOnX : public ::testing::Test {
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
   }
 
-  // The program's standard error goes to dir_/stderr.txt.
-  bool Start() {
-    std::string program = std::string(QUILLET_BINARY_DIR) + "/app/quillet-reader";
+  // The visible window of this title (the book's title and " - quillet"),
+  // once there is one; empty when none came.
+  std::string WindowTitled(const std::string& title) {
+    std::string id;
+    WaitFor([&] {
+      id = Shell("xdotool search --onlyvisible --name '^" + title + " - quillet$' 2>/dev/null | head -1");
+      return !id.empty();
+    });
+    return id.substr(0, id.find('\n'));
+  }
+
+  // Starts the bare reader, or the program given, with these arguments; its
+  // standard error goes to dir_/stderr.txt.
+  bool Start(std::vector<std::string> args = {},
+             std::string program = std::string(QUILLET_BINARY_DIR) + "/app/quillet-reader") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
     const std::string errors = dir_ + "/stderr.txt";
     posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    char* argv[] = {program.data(), nullptr};
-    const bool ok = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) == 0;
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const bool ok = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     return ok;
   }

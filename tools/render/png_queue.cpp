@@ -2,6 +2,7 @@
 
 #include "app/drive/png_write.h"
 #include "base/parallel.h"
+#include "base/whole_file.h"
 
 #include <algorithm>
 
@@ -34,6 +35,14 @@ bool TPngQueue::Finish() {
   return AllWritten;
 }
 
+std::vector<std::uint32_t> TPngQueue::TakeSpare() {
+  std::lock_guard<std::mutex> hold(Lock);
+  if (Spare.empty()) return {};
+  std::vector<std::uint32_t> pixels = std::move(Spare.back());
+  Spare.pop_back();
+  return pixels;
+}
+
 void TPngQueue::Work() {
   // The workers are the parallelism: each encodes its file on its own
   // thread (a file's strips do not depend on the threads that deflate them).
@@ -48,11 +57,16 @@ void TPngQueue::Work() {
       Jobs.pop_front();
     }
     Changed.notify_all();
-    const bool ok = WritePng(job.Path, job.View.Pixels.data(), job.View.Width, job.View.Height);
+    std::string error;
+    const bool ok = WriteFileAtomically(job.Path, EncodePng(job.View.Pixels.data(), job.View.Width, job.View.Height),
+                                        error);
+    std::lock_guard<std::mutex> hold(Lock);
     if (!ok) {
-      std::lock_guard<std::mutex> hold(Lock);
       AllWritten = false;
-      Failed(job.Path);
+      Failed(error);
     }
+    // One or two spare views keep the drawing supplied; more would only
+    // add to the peak.
+    if (Spare.size() < 2) Spare.push_back(std::move(job.View.Pixels));
   }
 }

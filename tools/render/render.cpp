@@ -18,6 +18,7 @@
 #include "app/reader/reader.h"
 #include "app/settings/settings_keys.h"
 #include "base/parallel.h"
+#include "book/book_file.h"
 #include "book/book_source.h"
 #include "book/interface_pictures.h"
 #include "book/loader.h"
@@ -86,7 +87,15 @@ void TBookRenderer::Start(const std::string& bookPath, int firstPage, std::size_
   hl::Reset();
   // A reader that carries its book stands for that book: the override finds
   // it by the same trailer the reader reads at start-up.
-  SetBookOverride(bookPath);
+  // "-": the book read from standard input, whole.
+  if (bookPath == "-") {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!ReadBookFile(bookPath, bytes, error)) throw std::runtime_error(error);
+    SetBookOverrideBytes(std::move(bytes));
+  } else {
+    SetBookOverride(bookPath);
+  }
   // The book loads (its pictures on every core) while the start-up that
   // does not need it runs: the interface pictures and the first font (which
   // starts fontconfig) on one more thread, the pool's threads, the settings
@@ -185,7 +194,7 @@ std::vector<int> TBookRenderer::ViewStarts() const {
   return starts;
 }
 
-TRenderedView TBookRenderer::Render(int page) {
+TRenderedView TBookRenderer::Render(int page, std::vector<std::uint32_t> reuse) {
   TBook& book = *Reader->Book;
   if (page < 0 || page >= PageCount())
     throw std::out_of_range("page " + std::to_string(page) + " is not in the book (pages 0.." +
@@ -200,7 +209,8 @@ TRenderedView TBookRenderer::Render(int page) {
   out.Pages = book.IsTwoPage() && book.IsPastFirst() && start + 1 < PageCount() ? 2 : 1;
   out.Width = view.rect.right - view.rect.left;
   out.Height = view.rect.bottom - view.rect.top;
-  out.Pixels = hl::WindowPixels(Reader->Handle);
+  out.Pixels = std::move(reuse);
+  hl::CopyWindowPixels(Reader->Handle, out.Pixels);
   out.Pixels.resize(size_t(std::max(out.Width, 0)) * size_t(std::max(out.Height, 0)));
   for (std::uint32_t& p : out.Pixels) p &= 0x00FFFFFFu;
   return out;
