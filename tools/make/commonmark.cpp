@@ -15,8 +15,10 @@
 #include <sstream>
 #include <utility>
 
+#include "tools/make/html_text.h"
 #include "tools/make/markup.h"
 #include "tools/make/source_text.h"
+#include "tools/make/typeset.h"
 
 namespace {
 
@@ -98,10 +100,10 @@ class TBodyBuilder {
         fenceMark = t.substr(0, 3);
       } else if (fence && StartsWith(t, fenceMark)) {
         fence = false;
-      } else if (!fence && StartsWith(t, "//")) {
+      } else if (!fence && !Doc.Markdown && StartsWith(t, "//")) {
         continue;
       } else if (!fence && t.size() > 1 && t[0] == '\\' && std::isalpha(static_cast<unsigned char>(t[1])) &&
-                 !StartsWith(t, "\\fill")) {
+                 !StartsWith(t, "\\fill") && (!Doc.Markdown || IsBlockCommand(t))) {
         Flush();
         BlockCommand(t, pos);
         continue;
@@ -122,6 +124,16 @@ class TBodyBuilder {
     if (Numbers.empty()) return {File, 0};
     const size_t i = line >= 1 ? std::min(static_cast<size_t>(line - 1), Numbers.size() - 1) : 0;
     return {File, Numbers[i]};
+  }
+
+  // A Markdown line that starts with a backslash and a word is a command
+  // only when it is one of the language's own.
+  static bool IsBlockCommand(const std::string& line) {
+    for (const char* c : {"\\pagebreak", "\\align", "\\space"}) {
+      const size_t n = std::char_traits<char>::length(c);
+      if (line.compare(0, n, c) == 0 && (line.size() == n || line[n] == ' ' || line[n] == '\t')) return true;
+    }
+    return false;
   }
 
   void BlockCommand(const std::string& line, const TSourcePos& pos) {
@@ -158,7 +170,7 @@ class TBodyBuilder {
     if (Lines.empty()) return;
     std::string text;
     for (const std::string& l : Lines) text += l + "\n";
-    cmark_node* root = cmark_parse_document(text.data(), text.size(), CMARK_OPT_DEFAULT);
+    cmark_node* root = cmark_parse_document(text.data(), text.size(), CMARK_OPT_DEFAULT | CMARK_OPT_SMART);
     try {
       for (cmark_node* n = cmark_node_first_child(root); n; n = cmark_node_next(n)) Blocks(n, TContext());
     } catch (...) {
@@ -216,7 +228,8 @@ class TBodyBuilder {
         return;
       }
       case CMARK_NODE_HTML_BLOCK:
-        Fail(pos, "HTML is not part of a book source (write \\< for the character)");
+        if (!Doc.Markdown) Fail(pos, "HTML is not part of a book source (write \\< for the character)");
+        return HtmlBlock(n, ctx);
       default:
         return;
     }
@@ -262,6 +275,13 @@ class TBodyBuilder {
     return image;
   }
 
+  // Markdown: a picture on the web, which the book cannot carry.
+  bool Remote(const char* url) const {
+    return Doc.Markdown && url && AllowedOutsideLink(url) && Lower(std::string(url)).rfind("mailto:", 0) != 0;
+  }
+
+  static bool Followable(const std::string& link) { return link[0] == '#' || AllowedOutsideLink(link); }
+
   static bool HasImage(cmark_node* n) {
     if (cmark_node_get_type(n) == CMARK_NODE_IMAGE) return true;
     for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c))
@@ -275,14 +295,14 @@ class TBodyBuilder {
     // A picture: one image, and anchors or spaces besides.
     cmark_node* image = nullptr;
     std::string link;
-    bool other = false;
+    bool other = false, mixed = false;
     for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) {
       std::string l;
       if (cmark_node* im = PictureOf(c, l); im && !image) {
         image = im;
         link = l;
       } else if (HasImage(c)) {
-        Fail(pos, "a picture ![](file.png) stands on a line of its own");
+        mixed = true;
       } else {
         other = true;
       }
@@ -292,6 +312,17 @@ class TBodyBuilder {
     for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c))
       if (!image || (c != image && cmark_node_first_child(c) != image)) Inlines(c, 0, std::string(), spans, 0);
     Tidy(spans);
+    for (const TSpan& s : spans)
+      mixed = mixed || (image && other && s.What != TSpan::Kind::Anchor && s.What != TSpan::Kind::Space &&
+                        s.What != TSpan::Kind::Break);
+    if (image && mixed && !Doc.Markdown) Fail(pos, "a picture ![](file.png) stands on a line of its own");
+    if (image && (mixed || Remote(cmark_node_get_url(image)))) {
+      // Markdown: the pictures are set in the sentence as their descriptions.
+      image = nullptr;
+      spans.clear();
+      for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) Inlines(c, 0, std::string(), spans, 0);
+      Tidy(spans);
+    }
     if (image) {
       TBlock b;
       b.What = TBlock::Kind::Picture;
@@ -299,12 +330,14 @@ class TBodyBuilder {
       b.Pos = pos;
       for (const TSpan& s : spans)
         if (s.What == TSpan::Kind::Anchor) b.Anchors.push_back(s.Text);
-        else if (s.What != TSpan::Kind::Space && s.What != TSpan::Kind::Break && other)
-          Fail(pos, "a picture ![](file.png) stands on a line of its own");
       const char* url = cmark_node_get_url(image);
       b.Picture = ParseFile(url ? Unprotect(url, false) : "", pos, "picture", Doc.Folder);
       b.Link = ToCp1252(Unprotect(link, false), pos);
       if (b.Link.find(' ') != std::string::npos) Fail(pos, "the link's target \"" + b.Link + "\" holds a space");
+      if (Doc.Markdown && !b.Link.empty() && !Followable(b.Link)) {
+        AddWarning(Doc, pos, "the link \"" + b.Link + "\" is not one a book can follow (#anchor, http, https, mailto); the picture is set without it");
+        b.Link.clear();
+      }
       Doc.Blocks.push_back(std::move(b));
       return;
     }
@@ -335,18 +368,34 @@ class TBodyBuilder {
     b.Level = cmark_node_get_heading_level(n) <= 1 ? 1 : 2;
     b.Pos = pos;
     for (TSpan& s : spans) {
+      if (s.What == TSpan::Kind::Break && Doc.Markdown) s.What = TSpan::Kind::Space;
       if (s.What == TSpan::Kind::Anchor) {
         b.Anchors.push_back(s.Text);
       } else if (s.What != TSpan::Kind::Text && s.What != TSpan::Kind::Space) {
         Fail(pos, "a heading holds text only (its anchor goes at its end: {#name})");
-      } else if (!s.Link.empty()) {
+      } else if (!s.Link.empty() && !Doc.Markdown) {
         Fail(pos, "a heading cannot be a link");
       } else {
+        if (!s.Link.empty()) AddWarning(Doc, pos, "a heading is not a link: its text is set, the link \"" + s.Link + "\" left out");
+        s.Link.clear();
         b.Spans.push_back(std::move(s));
       }
     }
     Tidy(b.Spans);
-    if (b.Spans.empty()) Fail(pos, "the heading has no text");
+    if (b.Spans.empty() && !Doc.Markdown) Fail(pos, "the heading has no text");
+    if (b.Spans.empty()) {
+      // An empty heading shows nothing; anchors set on it stay at its place.
+      for (const std::string& a : b.Anchors) {
+        TSpan s;
+        s.What = TSpan::Kind::Anchor;
+        s.Text = a;
+        s.Pos = pos;
+        b.Spans.push_back(std::move(s));
+      }
+      if (b.Spans.empty()) return;
+      b.What = TBlock::Kind::Paragraph;
+      b.Anchors.clear();
+    }
     Doc.Blocks.push_back(std::move(b));
   }
 
@@ -414,7 +463,8 @@ class TBodyBuilder {
         return;
       }
       case CMARK_NODE_HTML_INLINE:
-        Fail(pos, "HTML is not part of a book source (write \\< for the character)");
+        if (!Doc.Markdown) Fail(pos, "HTML is not part of a book source (write \\< for the character)");
+        return InlineHtml(cmark_node_get_literal(n) ? cmark_node_get_literal(n) : "", pos, out);
       case CMARK_NODE_EMPH:
       case CMARK_NODE_STRONG: {
         const std::uint8_t f = flags | (cmark_node_get_type(n) == CMARK_NODE_EMPH ? kItalic : kBold);
@@ -422,21 +472,95 @@ class TBodyBuilder {
         return;
       }
       case CMARK_NODE_LINK: {
-        if (!link.empty()) Fail(pos, "a link cannot hold another link");
-        const std::string target = ToCp1252(Unprotect(cmark_node_get_url(n) ? cmark_node_get_url(n) : "", false), pos);
-        if (target.empty()) Fail(pos, "the link has no target");
+        if (!link.empty() && !Doc.Markdown) Fail(pos, "a link cannot hold another link");
+        std::string target = ToCp1252(Unprotect(cmark_node_get_url(n) ? cmark_node_get_url(n) : "", false), pos);
+        if (target.empty() && !Doc.Markdown) Fail(pos, "the link has no target");
+        if (Doc.Markdown && !link.empty()) {
+          target = link;  // a link in a picture's description inside a link
+        } else if (Doc.Markdown && (target.empty() || !Followable(target))) {
+          AddWarning(Doc, pos, "the link \"" + target + "\" is not one a book can follow (#anchor, http, https, mailto); its text is set without it");
+          target.clear();
+        }
         const size_t before = out.size();
         for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) Inlines(c, flags, target, out, depth + 1);
         bool text = false;
         for (size_t i = before; i < out.size(); ++i) text = text || out[i].What == TSpan::Kind::Text;
-        if (!text) Fail(pos, "the link has no text");
+        if (!text && !Doc.Markdown) Fail(pos, "the link has no text");
+        if (!text && !target.empty()) AddWarning(Doc, pos, "the link \"" + target + "\" has no text and is left out");
         return;
       }
-      case CMARK_NODE_IMAGE:
-        Fail(pos, "a picture ![](file.png) stands on a line of its own");
+      case CMARK_NODE_IMAGE: {
+        if (!Doc.Markdown) Fail(pos, "a picture ![](file.png) stands on a line of its own");
+        const char* url = cmark_node_get_url(n);
+        AddWarning(Doc, pos, std::string("the picture ") + (url ? url : "") +
+                                 (Remote(url) ? " is on the web, not in the book" : " shares its paragraph with text") +
+                                 ": its description is set in its place");
+        for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) Inlines(c, flags, link, out, depth + 1);
+        return;
+      }
       default:
         return;
     }
+  }
+
+  void InlineHtml(const std::string& html, const TSourcePos& pos, std::vector<TSpan>& out) {
+    std::string name;
+    switch (ClassifyHtml(html, name)) {
+      case THtmlPiece::Comment: return;
+      case THtmlPiece::LineBreak: {
+        TSpan s;
+        s.What = TSpan::Kind::Break;
+        s.Pos = pos;
+        out.push_back(s);
+        return;
+      }
+      case THtmlPiece::Tag:
+        // A closing tag was named with its opening one.
+        if (!name.empty() && name[0] != '/') AddWarning(Doc, pos, "the HTML tag <" + name + "> is left out (its text is kept)");
+        return;
+    }
+  }
+
+  // Markdown: an HTML block's text as a paragraph of plain words.
+  void HtmlBlock(cmark_node* n, const TContext& ctx) {
+    const TSourcePos pos = PosOf(n);
+    std::vector<std::string> dropped;
+    const std::string text = HtmlBlockText(cmark_node_get_literal(n) ? cmark_node_get_literal(n) : "", dropped);
+    if (!dropped.empty()) {
+      std::string names;
+      for (const std::string& d : dropped) names += (names.empty() ? "<" : ", <") + d + ">";
+      AddWarning(Doc, pos, "the HTML " + names + " is left out (its text is kept)");
+    }
+    TBlock b;
+    b.What = TBlock::Kind::Paragraph;
+    b.Align = Align;
+    b.Pos = pos;
+    b.Indent = ctx.Indent;
+    b.RightIndent = ctx.Right;
+    b.Marker = ctx.Marker;
+    b.Tight = ctx.Tight;
+    Line = pos.Line;
+    std::string word;
+    const auto flush = [&] {
+      if (word.empty()) return;
+      TSpan s;
+      s.Text = ToCp1252(Unprotect(word, false), {File, Line});
+      s.Pos = {File, Line};
+      b.Spans.push_back(std::move(s));
+      word.clear();
+    };
+    for (char c : text) {
+      if (c == ' ' || c == '\t' || c == '\n') {
+        flush();
+        if (c == '\n') ++Line;
+        AddSpace(b.Spans);
+      } else {
+        word += c;
+      }
+    }
+    flush();
+    Tidy(b.Spans);
+    if (!b.Spans.empty()) Doc.Blocks.push_back(std::move(b));
   }
 
   void AddSpace(std::vector<TSpan>& out) {
@@ -466,13 +590,18 @@ class TBodyBuilder {
         flush();
         AddSpace(out);
         ++i;
-      } else if (c == '{') {
+      } else if (c == '{' && (!Doc.Markdown || Addition(raw, i))) {
         flush();
         i = Brace(raw, i, out);
       } else if (c == '\\' && i + 1 < raw.size() && std::isalpha(static_cast<unsigned char>(raw[i + 1]))) {
         size_t k = i + 1;
         while (k < raw.size() && std::isalpha(static_cast<unsigned char>(raw[k]))) ++k;
         const std::string name = raw.substr(i + 1, k - i - 1);
+        if (name != "fill" && Doc.Markdown) {
+          word.append(raw, i, k - i);
+          i = k;
+          continue;
+        }
         if (name != "fill") Fail(pos, "unknown command \\" + name + " inside a paragraph");
         flush();
         TSpan s;
@@ -480,7 +609,7 @@ class TBodyBuilder {
         s.Pos = pos;
         out.push_back(s);
         i = k;
-      } else if (c == '*' && i + 1 < raw.size() && raw[i + 1] != ' ') {
+      } else if (c == '*' && i + 1 < raw.size() && raw[i + 1] != ' ' && !Doc.Markdown) {
         // A star cmark found no partner for: in a book, a mistake.
         Fail(pos, raw.compare(i, 2, "**") == 0 ? "** (bold) is not closed in this paragraph"
                                                : "* (italic) is not closed in this paragraph");
@@ -492,6 +621,17 @@ class TBodyBuilder {
       }
     }
     flush();
+  }
+
+  // Whether raw[at] starts a whole {#name} or {page:name}.
+  static bool Addition(const std::string& raw, size_t at) {
+    size_t i = at + 1;
+    if (i < raw.size() && raw[i] == '#') ++i;
+    else if (raw.compare(i, 5, "page:") == 0) i += 5;
+    else return false;
+    const size_t start = i;
+    while (i < raw.size() && IsNameChar(raw[i])) ++i;
+    return i > start && i < raw.size() && raw[i] == '}';
   }
 
   // {#name} or {page:name} at raw[at]; returns the index after it.

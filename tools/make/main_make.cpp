@@ -13,7 +13,8 @@ const char* const kUsage =
     "usage: quillet-make SOURCE -o BOOK\n"
     "\n"
     "Compiles the book source SOURCE (a header of key: value lines, a line ---,\n"
-    "then the text; see README.md, \"Publisher tools\") into the book container\n"
+    "then the text; see README.md, \"Publisher tools\"; or a Markdown file as it\n"
+    "is, with or without front matter) into the book container\n"
     "BOOK, laid out as the reader shows it. Pictures named in the source are\n"
     "found relative to the source's folder. The same source always gives the\n"
     "same bytes.\n"
@@ -51,12 +52,15 @@ int main(int argc, char** argv) {
   TCompileOptions options;
   TLayoutSummary summary;
   options.Summary = &summary;
+  std::vector<std::string> warnings;
+  options.Warnings = &warnings;
   options.Progress = [&](long done, long total, const std::string& note) {
     progress.Show(done, total, note);
   };
   try {
     const std::vector<std::uint8_t> book = CompileBookFile(source, options);
     progress.Finish();
+    for (const std::string& w : warnings) std::cerr << w << "\n";
     std::string error;
     if (!WriteFileAtomically(output, std::vector<unsigned char>(book.begin(), book.end()), error)) {
       std::cerr << kName << ": " << error << "\n";

@@ -1,5 +1,6 @@
 #include "tools/make/markup.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,8 @@
 #include <sstream>
 
 #include "tools/common/cp1252.h"
+#include "tools/make/front_matter.h"
+#include "tools/make/heading_anchors.h"
 #include "tools/make/source_text.h"
 
 TSourceError::TSourceError(const TSourcePos& pos, const std::string& message)
@@ -100,10 +103,16 @@ using TSetter = std::function<void(TBookSettings&, const std::string&, const TSo
 
 const std::map<std::string, TSetter>& HeaderKeys() {
   static const std::map<std::string, TSetter> keys = {
-      {"title", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.Title = ParseText(v, p, "title"); }},
+      {"title", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+         s.Title = ParseText(v, p, "title");
+         s.TitlePos = p;
+       }},
       {"author", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.Author = ParseText(v, p, "author"); }},
       {"publisher", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.Publisher = ParseText(v, p, "publisher"); }},
-      {"edition", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.Edition = ParseText(v, p, "edition"); }},
+      {"edition", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+         s.Edition = ParseText(v, p, "edition");
+         s.EditionPos = p;
+       }},
       {"width", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
          s.Width = ParseInt(v, p, "width", 1, 16384);
          s.GeometryPos = p;
@@ -180,42 +189,114 @@ const std::map<std::string, TSetter>& HeaderKeys() {
 
 }  // namespace
 
-TDocument ParseSource(const std::string& text, const std::string& file, const std::string& folder) {
-  TDocument doc;
-  doc.Folder = folder.empty() ? "." : folder;
-  std::istringstream in(text);
-  std::string line;
-  int number = 0;
-  bool inHeader = true;
-  std::vector<std::string> body;
-  std::vector<int> numbers;
-  while (std::getline(in, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (number == 1 && StartsWith(line, "\xEF\xBB\xBF")) line.erase(0, 3);
-    const TSourcePos pos{file, number};
-    if (!inHeader) {
-      body.push_back(std::move(line));
-      numbers.push_back(number);
-      continue;
-    }
+bool SetHeaderKey(TBookSettings& settings, const std::string& key, const std::string& value,
+                  const TSourcePos& pos, const std::string& folder) {
+  const auto found = HeaderKeys().find(key);
+  if (found == HeaderKeys().end()) return false;
+  found->second(settings, value, pos, folder);
+  return true;
+}
+
+bool IsHeaderKey(const std::string& key) { return HeaderKeys().count(key) != 0; }
+
+void AddWarning(TDocument& doc, const TSourcePos& pos, const std::string& message) {
+  std::string line = pos.File + ":" + std::to_string(pos.Line) + ": warning: " + message;
+  if (std::find(doc.Warnings.begin(), doc.Warnings.end(), line) == doc.Warnings.end())
+    doc.Warnings.push_back(std::move(line));
+}
+
+namespace {
+
+// "key:" at the start of a line, as a header line starts.
+bool KeyShaped(const std::string& t) {
+  size_t i = 0;
+  if (t.empty() || !std::isalpha(static_cast<unsigned char>(t[0]))) return false;
+  while (i < t.size() && (std::isalnum(static_cast<unsigned char>(t[i])) || t[i] == '-' || t[i] == '_')) ++i;
+  while (i < t.size() && t[i] == ' ') ++i;
+  return i < t.size() && t[i] == ':';
+}
+
+// Whether the source starts with a book header: its first line is a key the
+// header knows, or every line before the first "---" is a "key: value" line
+// (a header with a misspelt key, which must be an error, not body text).
+bool HasBookHeader(const std::vector<std::string>& lines) {
+  bool any = false;
+  for (const std::string& line : lines) {
     const std::string t = Trim(line);
-    if (t == "---") {
-      inHeader = false;
-      continue;
-    }
+    if (t == "---") return true;
+    if (t.empty() || StartsWith(t, "//")) continue;
+    if (!KeyShaped(t)) return false;
+    if (!any && HeaderKeys().count(Lower(Trim(t.substr(0, t.find(':')))))) return true;
+    any = true;
+  }
+  return false;
+}
+
+// Reads the book header; returns the index of the body's first line.
+size_t ReadBookHeader(TDocument& doc, const std::vector<std::string>& lines, const std::string& file) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const TSourcePos pos{file, static_cast<int>(i + 1)};
+    const std::string t = Trim(lines[i]);
+    if (t == "---") return i + 1;
     if (t.empty() || StartsWith(t, "//")) continue;
     const size_t colon = t.find(':');
     if (colon == std::string::npos)
       throw TSourceError(pos, "the header holds \"key: value\" lines and ends with a line \"---\"");
     const std::string key = Lower(Trim(t.substr(0, colon)));
-    const auto found = HeaderKeys().find(key);
-    if (found == HeaderKeys().end()) throw TSourceError(pos, "unknown header key \"" + key + "\"");
-    found->second(doc.Settings, t.substr(colon + 1), pos, doc.Folder);
+    if (!SetHeaderKey(doc.Settings, key, t.substr(colon + 1), pos, doc.Folder))
+      throw TSourceError(pos, "unknown header key \"" + key + "\"");
   }
-  if (inHeader)
-    throw TSourceError({file, number}, "the header is not ended by a line \"---\"");
-  ParseBody(doc, body, numbers, file);
+  throw TSourceError({file, static_cast<int>(lines.size())}, "the header is not ended by a line \"---\"");
+}
+
+bool MarkdownName(const std::string& file) {
+  const std::string ext = Lower(std::filesystem::path(file).extension().string());
+  return ext == ".md" || ext == ".markdown";
+}
+
+// A book without a title of its own takes its first heading's words, else
+// the file's name.
+void DefaultTitle(TDocument& doc, const std::string& file) {
+  if (doc.Settings.TitlePos.Line != 0) return;
+  std::string title;
+  for (const TBlock& b : doc.Blocks) {
+    if (b.What != TBlock::Kind::Heading) continue;
+    for (const TSpan& s : b.Spans) title += s.What == TSpan::Kind::Space ? std::string(" ") : s.Text;
+    break;
+  }
+  if (title.empty()) title = ToCp1252(std::filesystem::path(file).stem().string(), {file, 0});
+  if (!title.empty()) doc.Settings.Title = title.substr(0, 255);
+}
+
+}  // namespace
+
+TDocument ParseSource(const std::string& text, const std::string& file, const std::string& folder) {
+  TDocument doc;
+  doc.Folder = folder.empty() ? "." : folder;
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (lines.empty() && StartsWith(line, "\xEF\xBB\xBF")) line.erase(0, 3);
+    lines.push_back(std::move(line));
+  }
+  size_t start = 0;
+  if (HasFrontMatter(lines)) {
+    start = ReadFrontMatter(doc, lines, file);
+    doc.Markdown = true;
+  } else if (HasBookHeader(lines)) {
+    start = ReadBookHeader(doc, lines, file);
+    doc.Markdown = MarkdownName(file);
+  } else {
+    doc.Markdown = true;
+  }
+  std::vector<int> numbers;
+  numbers.reserve(lines.size() - start);
+  for (size_t i = start; i < lines.size(); ++i) numbers.push_back(static_cast<int>(i + 1));
+  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(start));
+  ParseBody(doc, lines, numbers, file);
+  AddHeadingAnchors(doc);
+  if (doc.Markdown) DefaultTitle(doc, file);
   return doc;
 }
 

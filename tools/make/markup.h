@@ -4,6 +4,12 @@
 // \pagebreak, \align and \space on lines of their own. README.md
 // ("Publisher tools") describes the language with a complete example.
 //
+// A Markdown file as authors write it is a source too: no header at all, or
+// front matter between "---" lines (tools/make/front_matter.h). Such a file,
+// and any file named *.md or *.markdown, is read by CommonMark's own rules
+// where the book language is stricter: an unmatched * is a star, a link the
+// book cannot follow and raw HTML become text with a warning.
+//
 // Text is UTF-8 in the file and code page 1252 once parsed.
 #pragma once
 
@@ -67,6 +73,7 @@ inline constexpr int kNestIndent = 22;
 // Header values; each remembers the line it was set on (0: default).
 struct TBookSettings {
   std::string Title = "Untitled", Author, Publisher, Edition = "1";
+  TSourcePos TitlePos, EditionPos;  // where title and edition were set (0: the default)
   std::int32_t Width = 680, Height = 450;
   std::array<std::int32_t, 4> Margins{25, 25, 365, 35};  // left, top, right, bottom
   std::int32_t FirstPairPage = 1;
@@ -105,7 +112,14 @@ struct TDocument {
   TBookSettings Settings;
   std::vector<TBlock> Blocks;
   std::string Folder;  // pictures are found relative to it
+  bool Markdown = false;  // CommonMark's rules where the book language is stricter
+  // "FILE:LINE: warning: message" for what the book sets otherwise than
+  // written (a link it cannot follow, an HTML tag), in source order.
+  std::vector<std::string> Warnings;
 };
+
+// Adds a warning at pos (the same message at the same place once).
+void AddWarning(TDocument& doc, const TSourcePos& pos, const std::string& message);
 
 // Parses the body lines (after the header's "---"); numbers[i] is the
 // source line of lines[i]. Throws TSourceError.

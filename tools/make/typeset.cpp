@@ -320,6 +320,7 @@ BookSpec TypesetBook(const TDocument& doc, const TCompileOptions& options) {
 std::vector<std::uint8_t> CompileBookFile(const std::string& sourcePath,
                                           const TCompileOptions& options) {
   const TDocument doc = ParseSourceFile(sourcePath);
+  if (options.Warnings) *options.Warnings = doc.Warnings;
   TCompileOptions early = options;
   early.Streams = &CompilerStreams;
   const BookSpec book = TypesetBook(doc, early);

@@ -1,0 +1,184 @@
+// Markdown files as authors write them: no header, front matter, CommonMark's
+// own rules for stars, links and HTML, heading anchors, smart punctuation.
+// Each case is read as the compiler reads it and set as a book; what the
+// book holds is written out as text and compared.
+#include <gtest/gtest.h>
+
+#include "tests/tools/tools_helpers.h"
+#include "tools/make/heading_anchors.h"
+#include "tools/make/markup.h"
+#include "tools/make/typeset.h"
+
+namespace {
+
+using namespace tooltest;
+
+// The blocks as lines: "# " for a heading (with " {#a}" per anchor), "! "
+// for a picture, else a paragraph; words joined by spaces, a line break as
+// " | ", a linked word as word@link.
+std::string Outline(const TDocument& doc) {
+  std::string out;
+  for (const TBlock& b : doc.Blocks) {
+    if (b.What == TBlock::Kind::Heading) out += "# ";
+    if (b.What == TBlock::Kind::Picture) out += "! ";
+    for (const TSpan& s : b.Spans) {
+      switch (s.What) {
+        case TSpan::Kind::Space: out += ' '; break;
+        case TSpan::Kind::Break: out += " | "; break;
+        case TSpan::Kind::Anchor: out += "{#" + s.Text + "}"; break;
+        default: out += s.Text + (s.Link.empty() ? "" : "@" + s.Link);
+      }
+    }
+    for (const std::string& a : b.Anchors) out += " {#" + a + "}";
+    out += "\n";
+  }
+  return out;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+struct TMarkdownCase {
+  const char* Name;
+  const char* File;
+  std::string Source;
+  std::string Outline;   // what the book holds (code page 1252)
+  std::string Warnings;  // every warning, one a line
+  std::string Title = "";
+};
+
+class MarkdownTest : public ScratchTest, public ::testing::WithParamInterface<TMarkdownCase> {};
+
+TEST_P(MarkdownTest, IsSetAsCommonMarkSaysAndWarnsWhereTheBookDiffers) {
+  const TMarkdownCase& c = GetParam();
+  const TDocument doc = ParseSource(c.Source, c.File, Dir);
+  EXPECT_EQ(Outline(doc), c.Outline);
+  EXPECT_EQ(Joined(doc.Warnings), c.Warnings);
+  if (!c.Title.empty()) {
+    EXPECT_EQ(doc.Settings.Title, c.Title);
+  }
+  // The book holds it: every link leads somewhere, nothing is refused.
+  EXPECT_NO_THROW(TypesetBook(doc));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, MarkdownTest,
+    ::testing::Values(
+        TMarkdownCase{"NoHeader", "trip.md", "# My Trip\n\nWe go.\n", "# My Trip\nWe go.\n", "", "My Trip"},
+        TMarkdownCase{"NoHeaderNoHeadingTakesTheFileName", "notes.md", "Just a line.\n", "Just a line.\n", "",
+                      "notes"},
+        TMarkdownCase{"NoHeaderInABookLanguageFile", "plain.qlt", "Words: and more.\n\nText.\n",
+                      "Words: and more.\nText.\n", "", "plain"},
+        TMarkdownCase{"FrontMatter", "front.md",
+                      "---\ntitle: \"My Little Book\"\nauthor:\n  - Me\n  - You\nlang: en-US\ndate: 2024-05-01\n"
+                      "tags: [a, b]\n---\n# Hello\n\nText.\n",
+                      "# Hello\nText.\n",
+                      "front.md:8: warning: front matter: the key \"tags\" means nothing to the book and is left out\n",
+                      "My Little Book"},
+        TMarkdownCase{"FrontMatterWithBookKeys", "keys.md", "---\ntitle: 'It''s mine'\nfont-size: 13\n...\nText.\n",
+                      "Text.\n", "", "It's mine"},
+        TMarkdownCase{"SmartPunctuation", "smart.md", "\"Yes\" -- it's 'so'... done --- now\n",
+                      "\x93Yes\x94 \x96 it\x92s \x91so\x92\x85 done \x97 now\n", ""},
+        TMarkdownCase{"UnmatchedStarsAreStars", "stars.md", "2 * 3 = 6 and *open and _under\n",
+                      "2 * 3 = 6 and *open and _under\n", ""},
+        TMarkdownCase{"BracesAndBackslashesAreText", "text.md", "{not an anchor} in C:\\Users\\me\n\n\\chapter One\n",
+                      "{not an anchor} in C:\\Users\\me\n\\chapter One\n", ""},
+        TMarkdownCase{"HeadingAnchorsBySlug", "slug.md",
+                      "# Things to Pack!\n\nSee [the list](#things-to-pack) and [again](#things-to-pack-1).\n\n"
+                      "# Things to Pack\n\n## Not linked\n",
+                      "# Things to Pack! {#things-to-pack}\nSee the@#things-to-pack list@#things-to-pack and "
+                      "again@#things-to-pack-1.\n# Things to Pack {#things-to-pack-1}\n# Not linked\n",
+                      ""},
+        TMarkdownCase{"WrittenAnchorWinsOverSlug", "own.md", "# Intro {#intro}\n\n[Up](#intro)\n",
+                      "# Intro {#intro}\nUp@#intro\n", ""},
+        TMarkdownCase{"LinksTheBookCannotFollow", "links.md",
+                      "[A](other.md), [B](/url), [C](ftp://x/y), [D](), [E](#gone) and [F](https://example.org).\n",
+                      "A, B, C, D, E and F@https://example.org.\n",
+                      "links.md:1: warning: the link \"other.md\" is not one a book can follow (#anchor, http, https, "
+                      "mailto); its text is set without it\n"
+                      "links.md:1: warning: the link \"/url\" is not one a book can follow (#anchor, http, https, "
+                      "mailto); its text is set without it\n"
+                      "links.md:1: warning: the link \"ftp://x/y\" is not one a book can follow (#anchor, http, https, "
+                      "mailto); its text is set without it\n"
+                      "links.md:1: warning: the link \"\" is not one a book can follow (#anchor, http, https, "
+                      "mailto); its text is set without it\n"
+                      "links.md:1: warning: the link \"#gone\" leads to no anchor of the book; its text is set "
+                      "without it\n"},
+        TMarkdownCase{"InlineHtml", "html.md", "One <!-- hidden --> <span class=\"x\">two</span><br>three <br/> four\n",
+                      "One two | three | four\n",
+                      "html.md:1: warning: the HTML tag <span> is left out (its text is kept)\n"},
+        TMarkdownCase{"HtmlBlocks", "block.md",
+                      "<!-- a comment -->\n\n<div align=\"center\">\n<b>Bold</b> &amp; <i>more</i>\n</div>\n\n"
+                      "<script>var x = 1;</script>\n\nAfter.\n",
+                      "Bold & more\nAfter.\n",
+                      "block.md:3: warning: the HTML <div>, <b>, <i> is left out (its text is kept)\n"
+                      "block.md:7: warning: the HTML <script> is left out (its text is kept)\n"},
+        TMarkdownCase{"EmptyHeadingAndHeadingThatIsALink", "heads.md", "#\n\n## [Home](https://example.org)\n\nText.\n",
+                      "# Home\nText.\n",
+                      "heads.md:3: warning: a heading is not a link: its text is set, the link "
+                      "\"https://example.org\" left out\n"},
+        TMarkdownCase{"PictureInASentence", "pic.md", "See ![the map](map.png) here.\n", "See the map here.\n",
+                      "pic.md:1: warning: the picture map.png shares its paragraph with text: its description is "
+                      "set in its place\n"},
+        TMarkdownCase{"BookLanguageFileNamedMd", "book.md", "title: Mine\n---\nA *star and [x](a.md).\n",
+                      "A *star and x.\n",
+                      "book.md:3: warning: the link \"a.md\" is not one a book can follow (#anchor, http, https, "
+                      "mailto); its text is set without it\n",
+                      "Mine"}),
+    [](const ::testing::TestParamInfo<TMarkdownCase>& info) { return std::string(info.param.Name); });
+
+// What stays an error says where, and the book language's own files keep
+// their stricter rules.
+struct TRefusedCase {
+  const char* Name;
+  const char* File;
+  std::string Source;
+  int Line;
+  const char* Message;
+};
+
+class MarkdownRefusalTest : public ScratchTest, public ::testing::WithParamInterface<TRefusedCase> {};
+
+TEST_P(MarkdownRefusalTest, SaysFileAndLine) {
+  const TRefusedCase& c = GetParam();
+  try {
+    ParseSource(c.Source, c.File, Dir);
+    ADD_FAILURE() << "no error";
+  } catch (const TSourceError& e) {
+    EXPECT_EQ(e.Pos.Line, c.Line) << e.what();
+    EXPECT_NE(e.Message.find(c.Message), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, MarkdownRefusalTest,
+    ::testing::Values(
+        TRefusedCase{"FrontMatterLineOfNoKey", "a.md", "---\ntitle: X\nthis is not yaml\n---\nText.\n", 3,
+                     "is not a \"key: value\" line"},
+        TRefusedCase{"FrontMatterNotClosed", "a.md", "---\ntitle: X\n\nText.\n", 1, "not closed"},
+        TRefusedCase{"FrontMatterQuoteNotClosed", "a.md", "---\ntitle: \"X\n---\n", 2, "not closed"},
+        TRefusedCase{"FrontMatterBadValue", "a.md", "---\nfont-size: big\n---\n", 2, "not a whole number"},
+        TRefusedCase{"BookLanguageStar", "a.qlt", "title: X\n---\nA *star.\n", 3, "not closed"},
+        TRefusedCase{"BookLanguageHtml", "a.qlt", "title: X\n---\nA <b>b</b>.\n", 3, "HTML"},
+        TRefusedCase{"BookLanguageMisspeltKey", "a.qlt", "titel: X\n---\nText.\n", 1, "unknown header key"}),
+    [](const ::testing::TestParamInfo<TRefusedCase>& info) { return std::string(info.param.Name); });
+
+TEST(HeadingSlug, FollowsGitHubsRule) {
+  EXPECT_EQ(HeadingSlug("Things to Pack!"), "things-to-pack");
+  EXPECT_EQ(HeadingSlug("C++ & you: a_b-c"), "c--you-a_b-c");
+  EXPECT_EQ(HeadingSlug("\xC9t\xE9 \x93quoted\x94"), "\xE9t\xE9-quoted");
+}
+
+// The compiler writes the book and prints the warnings with their places.
+TEST_F(ScratchTest, CompilerPrintsMarkdownWarningsAndWrites) {
+  WriteText(Path("plain.md"), "# Plain\n\nA [link](elsewhere.md).\n");
+  const TRun run = RunTool("quillet-make", {"plain.md", "-o", "plain.book"});
+  EXPECT_EQ(run.Status, 0) << run.Output;
+  EXPECT_NE(run.Output.find("plain.md:3: warning: the link \"elsewhere.md\""), std::string::npos) << run.Output;
+  EXPECT_TRUE(std::filesystem::exists(Path("plain.book")));
+}
+
+}  // namespace
