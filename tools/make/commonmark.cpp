@@ -7,11 +7,21 @@
 //   \{ \} \\ \*           the characters themselves, never additions
 // A picture is a paragraph holding one image (or one linked image) and at
 // most anchors besides.
-#include <cmark.h>
+//
+// GitHub's extensions are read too (the cmark-gfm library): tables,
+// ~~strikethrough~~, bare web and mail addresses as links, task lists, and
+// footnotes, which are numbered through the book, called by a linked [n]
+// and set at the end of their chapter (before the next "# " heading or
+// block command), each note led by a linked [n] back to its call.
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+#include <cmark-gfm/node.h>  // a footnote reference's definition
 
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <map>
+#include <string_view>
 #include <sstream>
 #include <utility>
 
@@ -83,6 +93,7 @@ struct TContext {
   int Indent = 0, Right = 0, Depth = 0;
   std::string Marker;  // the next block's list marker
   bool Tight = false;
+  std::vector<std::string> Lists;  // TBlock::ListMarkers
 };
 
 class TBodyBuilder {
@@ -170,22 +181,98 @@ class TBodyBuilder {
     if (Lines.empty()) return;
     std::string text;
     for (const std::string& l : Lines) text += l + "\n";
-    cmark_node* root = cmark_parse_document(text.data(), text.size(), CMARK_OPT_DEFAULT | CMARK_OPT_SMART);
+    cmark_node* root = ParseCommonMark(text);
     try {
-      for (cmark_node* n = cmark_node_first_child(root); n; n = cmark_node_next(n)) Blocks(n, TContext());
+      for (cmark_node* n = cmark_node_first_child(root); n; n = cmark_node_next(n)) {
+        if (cmark_node_get_type(n) == CMARK_NODE_FOOTNOTE_DEFINITION) continue;
+        if (cmark_node_get_type(n) == CMARK_NODE_HEADING && cmark_node_get_heading_level(n) == 1) Notes();
+        Blocks(n, TContext());
+      }
+      Notes();
     } catch (...) {
       cmark_node_free(root);
       throw;
     }
     cmark_node_free(root);
+    // The nodes are gone: their numbers and calls with them.
+    NoteNumbers.clear();
+    NoteCalls.clear();
     Lines.clear();
     Numbers.clear();
+  }
+
+  static cmark_node* ParseCommonMark(const std::string& text) {
+    cmark_gfm_core_extensions_ensure_registered();
+    cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT | CMARK_OPT_SMART | CMARK_OPT_FOOTNOTES);
+    for (const char* name : {"table", "strikethrough", "autolink", "tasklist"})
+      if (cmark_syntax_extension* e = cmark_find_syntax_extension(name)) cmark_parser_attach_syntax_extension(parser, e);
+    cmark_parser_feed(parser, text.data(), text.size());
+    cmark_node* root = cmark_parser_finish(parser);
+    cmark_parser_free(parser);
+    return root;
+  }
+
+  // ---- Footnotes ----------------------------------------------------------------
+
+  // A call: "[n]" linked to the note, with an anchor for the way back.
+  void NoteCall(cmark_node* ref, std::uint8_t flags, std::vector<TSpan>& out) {
+    const TSourcePos pos{File, Line};
+    cmark_node* def = ref->parent_footnote_def;
+    TSpan s;
+    s.Pos = pos;
+    if (!def) {
+      s.Text = ToCp1252("[^" + std::string(cmark_node_get_literal(ref) ? cmark_node_get_literal(ref) : "") + "]", pos);
+      s.Flags = flags;
+      out.push_back(std::move(s));
+      return;
+    }
+    auto [it, fresh] = NoteNumbers.emplace(def, NextNote);
+    if (fresh) ++NextNote;
+    const std::string n = std::to_string(it->second);
+    if (fresh) Called.push_back(def);
+    const int calls = ++NoteCalls[def];
+    s.What = TSpan::Kind::Anchor;
+    s.Text = "fnref-" + n + (calls > 1 ? "-" + std::to_string(calls) : "");
+    out.push_back(s);
+    s.What = TSpan::Kind::Text;
+    s.Text = "[" + n + "]";
+    s.Link = "#fn-" + n;
+    out.push_back(std::move(s));
+  }
+
+  // The notes called since the last were set, each led by "[n]" back to
+  // its first call.
+  void Notes() {
+    for (size_t k = 0; k < Called.size(); ++k) {  // a note may call another
+      cmark_node* def = Called[k];
+      const std::string n = std::to_string(NoteNumbers[def]);
+      const size_t first = Doc.Blocks.size();
+      for (cmark_node* c = cmark_node_first_child(def); c; c = cmark_node_next(c)) Blocks(c, TContext());
+      if (first == Doc.Blocks.size() || Doc.Blocks[first].What != TBlock::Kind::Paragraph) {
+        TBlock b;
+        b.Pos = PosOf(def);
+        b.Align = Align;
+        Doc.Blocks.insert(Doc.Blocks.begin() + static_cast<std::ptrdiff_t>(first), std::move(b));
+      }
+      TBlock& b = Doc.Blocks[first];
+      std::vector<TSpan> lead(3);
+      lead[0].What = TSpan::Kind::Anchor;
+      lead[0].Text = "fn-" + n;
+      lead[1].Text = "[" + n + "]";
+      lead[1].Link = "#fnref-" + n;
+      lead[2].What = TSpan::Kind::Space;
+      for (TSpan& s : lead) s.Pos = b.Pos;
+      b.Spans.insert(b.Spans.begin(), std::make_move_iterator(lead.begin()), std::make_move_iterator(lead.end()));
+      Tidy(b.Spans);
+    }
+    Called.clear();
   }
 
   // ---- Blocks -------------------------------------------------------------------
 
   void Blocks(cmark_node* n, TContext ctx) {
     const TSourcePos pos = PosOf(n);
+    if (std::string_view(cmark_node_get_type_string(n)) == "table") return Table(n, ctx);
     switch (cmark_node_get_type(n)) {
       case CMARK_NODE_PARAGRAPH: return Paragraph(n, ctx);
       case CMARK_NODE_HEADING: return Heading(n);
@@ -205,6 +292,7 @@ class TBodyBuilder {
         b.What = TBlock::Kind::Code;
         b.Pos = pos;
         b.Indent = ctx.Indent;
+        b.ListMarkers = ctx.Lists;
         b.RightIndent = ctx.Right;
         b.Tight = ctx.Tight;
         std::string line;
@@ -221,9 +309,11 @@ class TBodyBuilder {
       }
       case CMARK_NODE_THEMATIC_BREAK: {
         TBlock b;
-        b.What = TBlock::Kind::Space;
+        b.What = TBlock::Kind::Rule;
         b.Pos = pos;
-        b.Pixels = std::max(1, Doc.Settings.ParagraphSpace);
+        b.Indent = ctx.Indent;
+        b.ListMarkers = ctx.Lists;
+        b.RightIndent = ctx.Right;
         Doc.Blocks.push_back(b);
         return;
       }
@@ -233,6 +323,38 @@ class TBodyBuilder {
       default:
         return;
     }
+  }
+
+  // A table of GitHub's kind: its rows' cells read as headings are, the
+  // header row bold.
+  void Table(cmark_node* n, const TContext& ctx) {
+    TBlock b;
+    b.What = TBlock::Kind::Table;
+    b.Pos = PosOf(n);
+    b.Indent = ctx.Indent;
+    b.ListMarkers = ctx.Lists;
+    b.RightIndent = ctx.Right;
+    const int columns = std::max(1, static_cast<int>(cmark_gfm_extensions_get_table_columns(n)));
+    const std::uint8_t* align = cmark_gfm_extensions_get_table_alignments(n);
+    for (int c = 0; c < columns; ++c) {
+      const char a = align ? static_cast<char>(align[c]) : 0;
+      b.Columns.push_back(a == 'r' ? TAlign::Right : a == 'c' ? TAlign::Centre : TAlign::Left);
+    }
+    for (cmark_node* row = cmark_node_first_child(n); row; row = cmark_node_next(row)) {
+      const bool header = std::string_view(cmark_node_get_type_string(row)) == "table_header";
+      if (header) b.HeaderRows = static_cast<int>(b.Cells.size()) + 1;
+      b.Cells.emplace_back();
+      for (cmark_node* cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell)) {
+        Line = PosOf(cell).Line;
+        std::vector<TSpan> spans;
+        for (cmark_node* c = cmark_node_first_child(cell); c; c = cmark_node_next(c))
+          Inlines(c, header ? kBold : 0, std::string(), spans, 0);
+        Tidy(spans);
+        b.Cells.back().push_back(std::move(spans));
+      }
+      b.Cells.back().resize(static_cast<size_t>(columns));
+    }
+    Doc.Blocks.push_back(std::move(b));
   }
 
   void Nest(TContext& ctx, const TSourcePos& pos) const {
@@ -248,11 +370,14 @@ class TBodyBuilder {
     int number = cmark_node_get_list_start(n);
     const bool paren = cmark_node_get_list_delim(n) == CMARK_PAREN_DELIM;
     const bool tight = cmark_node_get_list_tight(n) != 0;
+    ctx.Lists.push_back(ListMarkers(n, ctx.Depth));
     bool first = true;
     for (cmark_node* item = cmark_node_first_child(n); item; item = cmark_node_next(item), ++number) {
       TContext inner = ctx;
       inner.Marker = ordered ? std::to_string(number) + (paren ? ")" : ".")
                              : std::string(1, ctx.Depth % 2 == 1 ? '\x95' : '\x96');
+      if (std::string_view(cmark_node_get_type_string(item)) == "tasklist")
+        inner.Marker = cmark_gfm_extensions_get_tasklist_item_checked(item) ? "[x]" : "[ ]";
       // The first item follows what came before as the context says (a
       // list nested in a tight list is tight from its first item on).
       inner.Tight = first ? ctx.Tight : tight;
@@ -263,6 +388,22 @@ class TBodyBuilder {
       }
       first = false;
     }
+  }
+
+  // The markers a list's items may show, one a line: its highest number
+  // (digits are as wide as each other), or its bullet and task boxes.
+  static std::string ListMarkers(cmark_node* n, int depth) {
+    int count = 0;
+    bool tasks = false;
+    for (cmark_node* item = cmark_node_first_child(n); item; item = cmark_node_next(item)) {
+      ++count;
+      tasks = tasks || std::string_view(cmark_node_get_type_string(item)) == "tasklist";
+    }
+    if (cmark_node_get_list_type(n) == CMARK_ORDERED_LIST) {
+      const long last = static_cast<long>(cmark_node_get_list_start(n)) + std::max(0, count - 1);
+      return std::to_string(last) + (cmark_node_get_list_delim(n) == CMARK_PAREN_DELIM ? ")" : ".");
+    }
+    return std::string(1, depth % 2 == 1 ? '\x95' : '\x96') + (tasks ? "\n[ ]\n[x]" : "");
   }
 
   // The direct image of a picture paragraph (inside its link, if any).
@@ -348,6 +489,7 @@ class TBodyBuilder {
     b.Pos = pos;
     b.Spans.assign(std::make_move_iterator(spans.begin()), std::make_move_iterator(spans.end()));
     b.Indent = ctx.Indent;
+    b.ListMarkers = ctx.Lists;
     b.RightIndent = ctx.Right;
     b.Marker = ctx.Marker;
     b.Tight = ctx.Tight;
@@ -423,7 +565,13 @@ class TBodyBuilder {
   void Inlines(cmark_node* n, std::uint8_t flags, const std::string& link, std::vector<TSpan>& out, int depth) {
     const TSourcePos pos{File, Line};
     if (depth > kMaxInlineDepth) Fail(pos, "emphasis and links nest too deep");
+    if (std::string_view(cmark_node_get_type_string(n)) == "strikethrough") {
+      for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) Inlines(c, flags | kStrike, link, out, depth + 1);
+      return;
+    }
     switch (cmark_node_get_type(n)) {
+      case CMARK_NODE_FOOTNOTE_REFERENCE:
+        return NoteCall(n, flags, out);
       case CMARK_NODE_TEXT:
         return Text(cmark_node_get_literal(n) ? cmark_node_get_literal(n) : "", flags, link, out);
       case CMARK_NODE_SOFTBREAK:
@@ -536,6 +684,7 @@ class TBodyBuilder {
     b.Align = Align;
     b.Pos = pos;
     b.Indent = ctx.Indent;
+    b.ListMarkers = ctx.Lists;
     b.RightIndent = ctx.Right;
     b.Marker = ctx.Marker;
     b.Tight = ctx.Tight;
@@ -669,6 +818,12 @@ class TBodyBuilder {
   // A paragraph's or heading's spans while they are read: its memory kept
   // from block to block, the block given a copy of its own size.
   std::vector<TSpan> SpanScratch;
+  // Footnotes: numbers through the book, calls of each, and those called
+  // in this chapter and not yet set (nodes of the tree being read).
+  std::map<cmark_node*, int> NoteNumbers;
+  std::map<cmark_node*, int> NoteCalls;
+  std::vector<cmark_node*> Called;
+  int NextNote = 1;
 };
 
 }  // namespace

@@ -44,11 +44,11 @@ void AddHeadingAnchors(TDocument& doc) {
   for (const TBlock& b : doc.Blocks) {
     defined.insert(b.Anchors.begin(), b.Anchors.end());
     if (!b.Link.empty() && b.Link[0] == '#') wanted.insert(b.Link.substr(1));
-    for (const TSpan& s : b.Spans) {
+    ForEachSpan(b, [&](const TSpan& s) {
       if (s.What == TSpan::Kind::Anchor) defined.insert(s.Text);
       if (s.What == TSpan::Kind::PageRef) wanted.insert(s.Text);
       if (!s.Link.empty() && s.Link[0] == '#') wanted.insert(s.Link.substr(1));
-    }
+    });
   }
   std::map<std::string, int> seen;  // slugs given so far, and how often
   for (TBlock& b : doc.Blocks) {
@@ -66,10 +66,10 @@ void AddHeadingAnchors(TDocument& doc) {
       AddWarning(doc, b.Pos, "the link \"" + b.Link + "\" leads to no anchor of the book; the picture is set without it");
       b.Link.clear();
     }
-    for (TSpan& s : b.Spans)
-      if (!followable(s.Link)) {
-        AddWarning(doc, s.Pos, "the link \"" + s.Link + "\" leads to no anchor of the book; its text is set without it");
-        s.Link.clear();
-      }
+    ForEachSpan(b, [&](TSpan& s) {
+      if (followable(s.Link)) return;
+      AddWarning(doc, s.Pos, "the link \"" + s.Link + "\" leads to no anchor of the book; its text is set without it");
+      s.Link.clear();
+    });
   }
 }

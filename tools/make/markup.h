@@ -37,6 +37,7 @@ enum class TAlign : std::uint8_t { Left = 0, Right = 1, Centre = 2, Justify = 3 
 // Inline emphasis flags (the same bits as a style font's Flags).
 inline constexpr std::uint8_t kBold = 1;
 inline constexpr std::uint8_t kItalic = 2;
+inline constexpr std::uint8_t kStrike = 8;  // ~~struck through~~
 
 struct TSpan {
   enum class Kind { Text, Space, Anchor, PageRef, Fill, Break };
@@ -49,7 +50,7 @@ struct TSpan {
 };
 
 struct TBlock {
-  enum class Kind { Paragraph, Heading, Picture, PageBreak, Space, Code };
+  enum class Kind { Paragraph, Heading, Picture, PageBreak, Space, Code, Table, Rule };
   Kind What = Kind::Paragraph;
   TAlign Align = TAlign::Justify;  // paragraphs and pictures: the alignment in force
   int Level = 1;                   // headings: 1 ("# "), 2 ("## ")
@@ -62,10 +63,28 @@ struct TBlock {
   // the left and right, and the list item's marker hung into the left room.
   int Indent = 0, RightIndent = 0;
   std::string Marker;
+  // Each list the block is in, outermost first: the markers its items may
+  // show, one a line; the list takes the room its widest needs.
+  std::vector<std::string> ListMarkers;
   bool Tight = false;              // no paragraph space before (items of a tight list)
   std::vector<std::string> CodeLines;  // Code: the lines, spaces kept
+  // Table: rows of cells, each cell its spans; the first HeaderRows rows
+  // are the header; each column's alignment (Justify: none given, left).
+  std::vector<std::vector<std::vector<TSpan>>> Cells;
+  std::vector<TAlign> Columns;
+  int HeaderRows = 0;
   TSourcePos Pos;
 };
+
+// Calls f on every span of a block (TBlock or const TBlock), a table's
+// cells' included.
+template <class Block, class F>
+void ForEachSpan(Block& b, F&& f) {
+  for (auto& s : b.Spans) f(s);
+  for (auto& row : b.Cells)
+    for (auto& cell : row)
+      for (auto& s : cell) f(s);
+}
 
 // Room each level of lists and block quotes takes, in pixels.
 inline constexpr int kNestIndent = 22;

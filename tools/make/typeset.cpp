@@ -290,8 +290,9 @@ void TTypesetter::CollectAnchors() {
   };
   for (const TBlock& b : Doc.Blocks) {
     for (const std::string& a : b.Anchors) define(a, b.Pos);
-    for (const TSpan& s : b.Spans)
+    ForEachSpan(b, [&](const TSpan& s) {
       if (s.What == TSpan::Kind::Anchor) define(s.Text, s.Pos);
+    });
   }
   if (AnchorNames.size() > 65536) Fail(Doc.Blocks.back().Pos, "more than 65,536 anchors");
 }

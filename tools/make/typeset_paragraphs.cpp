@@ -189,29 +189,11 @@ TBreakWord TTypesetter::BreakWordOf(const TWord& w) {
 }
 
 // The room a nested block leaves; too little is an error.
-int TTypesetter::InnerRoom(const TBlock& b) const {
-  const int inner = G.ColumnWidth() - b.Indent - b.RightIndent;
+int TTypesetter::InnerRoom(const TBlock& b) {
+  const int inner = G.ColumnWidth() - IndentOf(b) - b.RightIndent;
   if (inner < G.ColumnWidth() / 3)
     Fail(b.Pos, "lists and quotes nest too deep for the column (" + std::to_string(inner) + " pixels left)");
   return inner;
-}
-
-// A list item's marker, hung into the room left of the item's text.
-TBox TTypesetter::MarkerBox(const std::string& marker) {
-  const TFaceMetrics m = BodyMetrics;
-  const int w = kNestIndent, h = std::max(1, m.Height());
-  TBox box;
-  box.Style = GlyphStyle;
-  box.Width = w;
-  box.Ascent = m.Ascent;
-  box.Below = h - m.Ascent;
-  box.Key = "m|" + marker;
-  box.Paint = [this, marker, h, m](int, int, int) {
-    const int x = w - 7 - Painter.Width(Body, marker);
-    std::vector<std::uint32_t> under(size_t(w) * size_t(h), S.TransparentColor);
-    return Opaque(Painter.Draw(Body, marker, S.TextColor, x, 0, std::move(under), w, h), w, h, m.Ascent);
-  };
-  return box;
 }
 
 void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
@@ -266,11 +248,11 @@ void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
       end.Word += start;
       TOutLine line;
       line.Pos = b.Pos;
-      line.LeftIndent = b.Indent + (lines.empty() ? firstIndent : 0);
+      line.LeftIndent = IndentOf(b) + (lines.empty() ? firstIndent : 0);
       line.RightIndent = b.RightIndent;
       if (lines.empty() && !b.Marker.empty()) {
-        line.LeftIndent -= kNestIndent;
-        line.Boxes.push_back(MarkerBox(b.Marker));
+        line.Boxes.push_back(MarkerBox(b.Marker, HangOf(b)));
+        line.LeftIndent -= line.Boxes.back().Width;
       }
       for (size_t i = word; i <= end.Word; ++i) {
         const TWord& w = words[i];
@@ -340,7 +322,7 @@ void TTypesetter::CodeBlock(const TBlock& b) {
     for (const std::string& piece : CutToFit(text, inner, width)) {
       TOutLine line;
       line.Pos = b.Pos;
-      line.LeftIndent = b.Indent;
+      line.LeftIndent = IndentOf(b);
       line.RightIndent = b.RightIndent;
       line.Align = laLeft;
       if (piece.find_first_not_of(' ') != std::string::npos) line.Boxes.push_back(WordBox(face, piece, S.TextColor, ""));

@@ -151,14 +151,20 @@ class TTypesetter {
   void PieceBoxes(const TWord& w, int from, int to, bool rightRefs, std::vector<TBox>& out);
   int PieceWidth(const TWord& w, int from, int to);
   TBreakWord BreakWordOf(const TWord& w);
-  int InnerRoom(const TBlock& b) const;
-  TBox MarkerBox(const std::string& marker);
+  int InnerRoom(const TBlock& b);
+  // typeset_lists.cpp: the room of list markers
+  int MarkerRoom(const std::string& markers);
+  int IndentOf(const TBlock& b);
+  int HangOf(const TBlock& b);
+  TBox MarkerBox(const std::string& marker, int room);
   void Paragraph(const TBlock& b, bool beforeBreak);
   void CodeBlock(const TBlock& b);
   void Narrow(TOutLine& line, int pixels);
   void Entry(const TBlock& b, const std::vector<TWord>& words);
   void Heading(const TBlock& b);
   void Picture(const TBlock& b, bool beforeBreak);
+  void Table(const TBlock& b);  // typeset_table.cpp
+  void Rule(const TBlock& b);   // typeset_rule.cpp: a thematic break
 
   // typeset_pages.cpp: pages, placing, summary, the book
   void Paginate();
