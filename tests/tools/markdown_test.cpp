@@ -4,6 +4,7 @@
 // book holds is written out as text and compared.
 #include <gtest/gtest.h>
 
+#include "styles/styles.h"
 #include "tests/tools/tools_helpers.h"
 #include "tools/make/heading_anchors.h"
 #include "tools/make/markup.h"
@@ -13,22 +14,44 @@ namespace {
 
 using namespace tooltest;
 
+// Spans as text: words joined by spaces, a line break as " | ", a linked
+// word as word@link, struck words as ~word~, bold as *word*.
+std::string SpansText(const std::vector<TSpan>& spans) {
+  std::string out;
+  for (const TSpan& s : spans) {
+    switch (s.What) {
+      case TSpan::Kind::Space: out += ' '; break;
+      case TSpan::Kind::Break: out += " | "; break;
+      case TSpan::Kind::Anchor: out += "{#" + s.Text + "}"; break;
+      default: {
+        const std::string mark = (s.Flags & kStrike) ? "~" : (s.Flags & kBold) ? "*" : "";
+        out += mark + s.Text + mark + (s.Link.empty() ? "" : "@" + s.Link);
+      }
+    }
+  }
+  return out;
+}
+
 // The blocks as lines: "# " for a heading (with " {#a}" per anchor), "! "
-// for a picture, else a paragraph; words joined by spaces, a line break as
-// " | ", a linked word as word@link.
+// for a picture, "---" a thematic break, a table's rows as "|a|b|" with
+// "=" for its column alignments (l, r, c), a list item's marker before its
+// text as "(marker) ", else a paragraph.
 std::string Outline(const TDocument& doc) {
   std::string out;
   for (const TBlock& b : doc.Blocks) {
     if (b.What == TBlock::Kind::Heading) out += "# ";
     if (b.What == TBlock::Kind::Picture) out += "! ";
-    for (const TSpan& s : b.Spans) {
-      switch (s.What) {
-        case TSpan::Kind::Space: out += ' '; break;
-        case TSpan::Kind::Break: out += " | "; break;
-        case TSpan::Kind::Anchor: out += "{#" + s.Text + "}"; break;
-        default: out += s.Text + (s.Link.empty() ? "" : "@" + s.Link);
+    if (b.What == TBlock::Kind::Rule) out += "---";
+    if (!b.Marker.empty()) out += "(" + b.Marker + ") ";
+    if (b.What == TBlock::Kind::Table) {
+      out += "=";
+      for (TAlign a : b.Columns) out += a == TAlign::Right ? 'r' : a == TAlign::Centre ? 'c' : 'l';
+      for (const auto& row : b.Cells) {
+        out += "\n|";
+        for (const auto& cell : row) out += SpansText(cell) + "|";
       }
     }
+    out += SpansText(b.Spans);
     for (const std::string& a : b.Anchors) out += " {#" + a + "}";
     out += "\n";
   }
@@ -123,6 +146,20 @@ INSTANTIATE_TEST_SUITE_P(
         TMarkdownCase{"PictureInASentence", "pic.md", "See ![the map](map.png) here.\n", "See the map here.\n",
                       "pic.md:1: warning: the picture map.png shares its paragraph with text: its description is "
                       "set in its place\n"},
+        TMarkdownCase{"Table", "table.md", "| Item | Count |  |\n|:--|--:|:-:|\n| Tent | 1 | ~~big~~ |\n| Pegs |\n",
+                      "=lrc\n|*Item*|*Count*||\n|Tent|1|~big~|\n|Pegs|||\n", ""},
+        TMarkdownCase{"StrikethroughAndAutolinks", "gfm.md", "~~old~~ new at www.example.org or me@example.org\n",
+                      "~old~ new at www.example.org@http://www.example.org or me@example.org@mailto:me@example.org\n", ""},
+        TMarkdownCase{"TaskList", "tasks.md", "- [ ] pack\n- [x] buy\n- plain\n",
+                      "([ ]) pack\n([x]) buy\n(\x95) plain\n", ""},
+        TMarkdownCase{"FootnotesAtTheChapterEnd", "notes.md",
+                      "# One\n\nA call.[^a] Again.[^a] Other.[^b]\n\n[^a]: First note.\n[^b]: Second.\n\n"
+                      "# Two\n\nLater.[^c]\n\n[^c]: Third.\n",
+                      "# One\nA call.{#fnref-1}[1]@#fn-1 Again.{#fnref-1-2}[1]@#fn-1 Other.{#fnref-2}[2]@#fn-2\n"
+                      "{#fn-1}[1]@#fnref-1 First note.\n{#fn-2}[2]@#fnref-2 Second.\n"
+                      "# Two\nLater.{#fnref-3}[3]@#fn-3\n{#fn-3}[3]@#fnref-3 Third.\n",
+                      ""},
+        TMarkdownCase{"ThematicBreak", "rule.md", "Before.\n\n***\n\nAfter.\n", "Before.\n---\nAfter.\n", ""},
         TMarkdownCase{"BookLanguageFileNamedMd", "book.md", "title: Mine\n---\nA *star and [x](a.md).\n",
                       "A *star and x.\n",
                       "book.md:3: warning: the link \"a.md\" is not one a book can follow (#anchor, http, https, "
@@ -170,6 +207,64 @@ TEST(HeadingSlug, FollowsGitHubsRule) {
   EXPECT_EQ(HeadingSlug("Things to Pack!"), "things-to-pack");
   EXPECT_EQ(HeadingSlug("C++ & you: a_b-c"), "c--you-a_b-c");
   EXPECT_EQ(HeadingSlug("\xC9t\xE9 \x93quoted\x94"), "\xE9t\xE9-quoted");
+}
+
+// What the book draws, read from its pictures.
+class MarkdownPictureTest : public ScratchTest {
+ protected:
+  void Set(const std::string& source) { Book = TypesetBook(ParseSource(source, "pictures.md", Dir)); }
+  const ImageSpec& Image(const ItemSpec& item) const { return Book.Images.at(item.Code); }
+  static bool Ink(std::uint32_t px) { return px != 0xFFFFFF; }
+  // The longest run of ink along a row of the picture.
+  static int LongestRow(const ImageSpec& im) {
+    int best = 0;
+    for (int y = 0; y < im.Height; ++y)
+      for (int x = 0, run = 0; x < im.Width; ++x) {
+        run = Ink(im.Pixels[size_t(y) * size_t(im.Width) + size_t(x)]) ? run + 1 : 0;
+        best = std::max(best, run);
+      }
+    return best;
+  }
+  BookSpec Book;
+};
+
+// Every number of a long list shows whole: its picture starts with a
+// column of paper (nothing cut off at the left) and the line stays in
+// the column.
+TEST_F(MarkdownPictureTest, ListNumbersOneToOneHundredTwentyAllShow) {
+  std::string source = "# List\n\n";
+  for (int i = 1; i <= 120; ++i) source += std::to_string(i) + ". item\n";
+  source += "\n- [x] done\n";
+  Set(source);
+  int markers = 0;
+  for (const PageSpec& page : Book.Pages)
+    for (const LineSpec& line : page.Lines) {
+      if (line.Items.size() < 2 || line.Items[0].Style != GlyphStyle) continue;
+      const ImageSpec& marker = Image(line.Items[0]);
+      bool leftPaper = true, ink = false;
+      for (int y = 0; y < marker.Height; ++y) leftPaper = leftPaper && !Ink(marker.Pixels[size_t(y) * size_t(marker.Width)]);
+      for (std::uint32_t px : marker.Pixels) ink = ink || Ink(px);
+      EXPECT_TRUE(leftPaper && ink) << "marker " << markers + 1;
+      EXPECT_GE(line.LeftIndent, 0);
+      ++markers;
+    }
+  EXPECT_EQ(markers, 121);
+}
+
+// A thematic break draws our ornament; a table's header is set apart by a
+// hairline as wide as the table.
+TEST_F(MarkdownPictureTest, ThematicBreakAndTableRuleShow) {
+  Set("Before.\n\n***\n\n| a | b |\n|---|---|\n| one | two |\n");
+  int ornaments = 0, hairlines = 0;
+  for (const PageSpec& page : Book.Pages)
+    for (const LineSpec& line : page.Lines) {
+      if (line.Items.size() != 1) continue;
+      const ImageSpec& im = Image(line.Items[0]);
+      if (im.Height > 1 && LongestRow(im) >= 30) ++ornaments;
+      if (im.Height == 1 && LongestRow(im) == im.Width && im.Width > 20) ++hairlines;
+    }
+  EXPECT_EQ(ornaments, 1);
+  EXPECT_EQ(hairlines, 1);
 }
 
 // The compiler writes the book and prints the warnings with their places.

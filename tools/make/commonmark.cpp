@@ -506,8 +506,7 @@ class TBodyBuilder {
     TBlock b;
     b.Spans.reserve(spans.size());
     b.What = TBlock::Kind::Heading;
-    // Deeper levels are sections too.
-    b.Level = cmark_node_get_heading_level(n) <= 1 ? 1 : 2;
+    b.Level = std::clamp(cmark_node_get_heading_level(n), 1, 6);
     b.Pos = pos;
     for (TSpan& s : spans) {
       if (s.What == TSpan::Kind::Break && Doc.Markdown) s.What = TSpan::Kind::Space;

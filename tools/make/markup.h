@@ -53,7 +53,7 @@ struct TBlock {
   enum class Kind { Paragraph, Heading, Picture, PageBreak, Space, Code, Table, Rule };
   Kind What = Kind::Paragraph;
   TAlign Align = TAlign::Justify;  // paragraphs and pictures: the alignment in force
-  int Level = 1;                   // headings: 1 ("# "), 2 ("## ")
+  int Level = 1;                   // headings: 1 ("# ") to 6 ("###### ")
   std::vector<TSpan> Spans;        // paragraphs and headings
   std::string Picture;             // pictures: the PNG file, resolved against the source's folder
   std::string Link;                // pictures: where a linked picture leads, else empty

@@ -90,7 +90,7 @@ std::vector<std::uint32_t> TTextPainter::Draw(const std::vector<TTextPiece>& pie
                                               std::vector<std::uint32_t> under, int width,
                                               int height) {
   for (const TTextPiece& piece : pieces)
-    DrawPiece(piece.Face, piece.Text, piece.Colour, piece.X, top, under, width, height);
+    DrawPiece(piece.Face, piece.Text, piece.Colour, piece.X, top + piece.Y, under, width, height);
   return under;
 }
 

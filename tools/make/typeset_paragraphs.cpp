@@ -204,7 +204,8 @@ void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
   for (const TWord& w : words) hasFill = hasFill || w.FillBefore;
   // Lines with \fill in a row form a list (a table of contents): no
   // paragraph space between them.
-  if (!b.Tight && !(hasFill && LastWasEntry)) AddGap(S.ParagraphSpace, b.Pos);
+  // Under a heading the heading's own room below is enough.
+  if (!b.Tight && !(hasFill && LastWasEntry) && !LastWasHeading) AddGap(S.ParagraphSpace, b.Pos);
   LastWasEntry = hasFill;
   if (hasFill) return Entry(b, words);
 
@@ -398,9 +399,19 @@ void TTypesetter::Entry(const TBlock& b, const std::vector<TWord>& words) {
   AddLine(std::move(line));
 }
 
+// Headings: level 1 in the heading size, level 2 two thirds of it in
+// bold, level 3 the body size in bold italic, deeper levels in italic.
+TFace TTypesetter::HeadingFace(int level) const {
+  switch (level) {
+    case 1: return TFace{S.HeadingFont, S.HeadingSize, 0};
+    case 2: return TFace{S.HeadingFont, std::max(4, S.HeadingSize * 2 / 3), sfBold};
+    case 3: return TFace{S.HeadingFont, S.FontSize, static_cast<std::uint8_t>(sfBold | sfItalic)};
+    default: return TFace{S.HeadingFont, S.FontSize, sfItalic};
+  }
+}
+
 void TTypesetter::Heading(const TBlock& b) {
-  TFace face{S.HeadingFont, b.Level == 1 ? S.HeadingSize : std::max(4, S.HeadingSize * 2 / 3),
-             static_cast<std::uint8_t>(b.Level == 1 ? 0 : sfBold)};
+  const TFace face = HeadingFace(b.Level);
   const TFaceMetrics m = Painter.Metrics(face);
   const int space = Painter.Width(face, " ");
   const int column = G.ColumnWidth();
@@ -419,6 +430,7 @@ void TTypesetter::Heading(const TBlock& b) {
     }
     TFace f = face;
     f.Flags |= s.Flags;
+    if (s.Code) f = TFace{S.CodeFont, std::max(4, face.Size - 1), face.Flags};
     const int w = Painter.Width(f, s.Text);
     if (!lines.back().empty() && gap && x + space + w > column) {
       lines.emplace_back();
@@ -427,7 +439,7 @@ void TTypesetter::Heading(const TBlock& b) {
       x += space;
     }
     if (w > column) Fail(s.Pos, "the heading's word \"" + s.Text + "\" is wider than the column");
-    lines.back().push_back({f, s.Text, S.HeadingColor, x});
+    lines.back().push_back({f, s.Text, S.HeadingColor, x, m.Ascent - Painter.Metrics(f).Ascent});
     x += w;
     gap = false;
   }

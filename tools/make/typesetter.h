@@ -162,6 +162,7 @@ class TTypesetter {
   void Narrow(TOutLine& line, int pixels);
   void Entry(const TBlock& b, const std::vector<TWord>& words);
   void Heading(const TBlock& b);
+  TFace HeadingFace(int level) const;
   void Picture(const TBlock& b, bool beforeBreak);
   void Table(const TBlock& b);  // typeset_table.cpp
   void Rule(const TBlock& b);   // typeset_rule.cpp: a thematic break
