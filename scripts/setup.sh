@@ -8,8 +8,9 @@ PACKAGES=(
   libbz2-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation
   libsqlite3-dev libpng-dev zlib1g-dev libbrotli-dev
-  # the book compiler: shaping, hyphenation (and its US English patterns), CommonMark
-  libharfbuzz-dev libhyphen-dev hyphen-en-us libcmark-gfm-dev libcmark-gfm-extensions-dev
+  # the book compiler: shaping, hyphenation (US English patterns, and German for
+  # the tests of long words), CommonMark with GitHub's extensions
+  libharfbuzz-dev libhyphen-dev hyphen-en-us hyphen-de libcmark-gfm-dev libcmark-gfm-extensions-dev
   # the static SDL2 of the portable reader (scripts/sdl-static.sh): the
   # source client and the headers of the window systems it loads at run time
   dpkg-dev libx11-dev libxext-dev libxcursor-dev libxi-dev libxrandr-dev libxss-dev

@@ -267,6 +267,31 @@ TEST_F(MarkdownPictureTest, ThematicBreakAndTableRuleShow) {
   EXPECT_EQ(hairlines, 1);
 }
 
+// A word wider than the column is hyphenated by its language's patterns and
+// starts beside the words before it; every line stays in the column.
+TEST_F(MarkdownPictureTest, LongWordsAreHyphenatedBesideTheWordsBeforeThem) {
+  const struct {
+    const char* Language;
+    std::string Text;
+  } cases[] = {
+      {"en-US", "The word pneumonoultramicroscopicsilicovolcanoconiosis names a lung disease and is long, and more "
+                "words follow it."},
+      {"de-DE", "Das Wort Donaudampfschifffahrtsgesellschaftskapit\xC3\xA4nsm\xC3\xBCtzenabzeichenhalter ist lang, "
+                "und danach folgen noch mehr W\xC3\xB6rter."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Language);
+    Set(std::string("---\nlanguage: ") + c.Language + "\n---\n" + c.Text + "\n");
+    ASSERT_FALSE(Book.Pages.empty());
+    const std::vector<LineSpec>& lines = Book.Pages[0].Lines;
+    ASSERT_GE(lines.size(), 3u);
+    // Three words and two spaces at least: the long word's first part
+    // shares the line with the words before it.
+    EXPECT_GE(lines[0].Items.size(), 5u);
+    for (const LineSpec& l : lines) EXPECT_LE(l.Width, 290);
+  }
+}
+
 // The compiler writes the book and prints the warnings with their places.
 TEST_F(ScratchTest, CompilerPrintsMarkdownWarningsAndWrites) {
   WriteText(Path("plain.md"), "# Plain\n\nA [link](elsewhere.md).\n");

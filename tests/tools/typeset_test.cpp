@@ -213,6 +213,23 @@ TEST(PageBreak, BacksUpToAnAllowedBreakAndSnapsToTheGrid) {
   EXPECT_EQ(pages.Pages[2], (std::vector<size_t>{7}));
 }
 
+// A page that turns ends a line early rather than in a hyphen; a page
+// facing another keeps the hyphen, and so does a page that may not end
+// earlier.
+TEST(PageBreak, NoHyphenWhereThePageTurns) {
+  auto body = [](bool hyphen, bool keep = false) { return TFlowLine{20, true, false, false, false, keep, hyphen}; };
+  // Four lines fit; the fourth ends in a hyphen.
+  const std::vector<TFlowLine> lines = {body(false), body(false), body(false), body(true), body(false), body(false)};
+  const std::vector<bool> turns = {true}, faces = {false, true};
+  EXPECT_EQ(BreakPages(lines, 0, 100, 20, &turns).Pages[0].size(), 3u);
+  EXPECT_EQ(BreakPages(lines, 0, 100, 20, &faces).Pages[0].size(), 4u);
+  EXPECT_EQ(BreakPages(lines, 0, 100, 20).Pages[0].size(), 4u);
+  // The third line keeps with the hyphenated one: the page stays full.
+  std::vector<TFlowLine> kept = lines;
+  kept[2].KeepWithNext = true;
+  EXPECT_EQ(BreakPages(kept, 0, 100, 20, &turns).Pages[0].size(), 4u);
+}
+
 // ---- Shaping ----------------------------------------------------------------------
 
 TEST(Shaping, KernedPairsAreNarrowerThanUnshaped) {

@@ -72,15 +72,21 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
         // word pictures would break at every space between them.
         const std::uint32_t colour = s.Link.empty() ? S.TextColor : S.LinkColor;
         std::vector<std::string> cut = SplitToFit(face, s.Text);
+        const bool breakable = hyphenate && s.Link.empty() && !s.Code && Hyph;
+        // A word too wide is broken where its patterns or, failing them,
+        // any letter let it fit (tools/make/typeset_long_words.cpp); only
+        // what that cannot set is cut into pieces.
+        const std::vector<THyphenPoint>* points = nullptr;
+        if (breakable) points = cut.empty() ? &HyphenPoints(s.Text) : LongWordPoints(face, s.Text);
+        if (points) cut.clear();
         const size_t pieces = cut.empty() ? 1 : cut.size();
         for (size_t k = 0; k < pieces; ++k) {
           if (pieces > 1 && !words.back().Parts.empty()) endWord();
           TWord& w = words.back();
           w.Parts.push_back({face, cut.empty() ? s.Text : std::move(cut[k]), colour, s.Link, -1});
           // Link text is never hyphenated, nor a piece cut to fit.
-          if (hyphenate && s.Link.empty() && !s.Code && pieces == 1 && Hyph)
-            for (const THyphenPoint& at : HyphenPoints(w.Parts.back().Text))
-              w.Points.push_back({w.Parts.size() - 1, at});
+          if (points)
+            for (const THyphenPoint& at : *points) w.Points.push_back({w.Parts.size() - 1, at});
         }
         break;
       }
@@ -112,13 +118,18 @@ const std::vector<THyphenPoint>& TTypesetter::HyphenPoints(const std::string& te
 }
 
 // A text too wide for the column is cut into pieces that fit (its soft
-// hyphens taken out); none when it fits whole.
+// hyphens taken out), each but the last ending in a hyphen; none when it
+// fits whole.
 std::vector<std::string> TTypesetter::SplitToFit(const TFace& face, const std::string& text) {
   const int limit = G.ColumnWidth() - std::max(S.Indent, 0);
   PieceScratch.clear();
   AppendWithoutSoftHyphens(PieceScratch, text);
   if (Painter.Width(face, PieceScratch) <= limit) return {};
-  return CutToFit(PieceScratch, limit, [&](const std::string& t) { return Painter.Width(face, t); });
+  const int hyphen = Painter.Width(face, "-");
+  std::vector<std::string> pieces =
+      CutToFit(PieceScratch, std::max(1, limit - hyphen), [&](const std::string& t) { return Painter.Width(face, t); });
+  for (size_t i = 0; i + 1 < pieces.size(); ++i) pieces[i].push_back('-');
+  return pieces;
 }
 
 // What part p of a word shows between break points `from` and `to` (-1:
@@ -320,13 +331,15 @@ void TTypesetter::CodeBlock(const TBlock& b) {
   std::vector<TOutLine> lines;
   for (const std::string& text : b.CodeLines) {
     const auto width = [&](const std::string& t) { return Painter.Width(face, t); };
-    for (const std::string& piece : CutToFit(text, inner, width)) {
+    // The text keeps a space's room from either edge of its tint.
+    const int room = std::max(1, inner - 2 * std::min(inner / 4, SpaceWidth));
+    for (const std::string& piece : CutToFit(text, room, width)) {
       TOutLine line;
       line.Pos = b.Pos;
       line.LeftIndent = IndentOf(b);
       line.RightIndent = b.RightIndent;
       line.Align = laLeft;
-      if (piece.find_first_not_of(' ') != std::string::npos) line.Boxes.push_back(WordBox(face, piece, S.TextColor, ""));
+      line.Boxes.push_back(CodeLineBox(face, piece.find_first_not_of(' ') == std::string::npos ? std::string() : piece, inner));
       lines.push_back(std::move(line));
     }
   }

@@ -147,6 +147,10 @@ class TTypesetter {
   std::vector<TWord> MakeWords(const TBlock& b, bool hyphenate);
   const std::vector<THyphenPoint>& HyphenPoints(const std::string& text);
   std::vector<std::string> SplitToFit(const TFace& face, const std::string& text);
+  // typeset_long_words.cpp: where a word wider than the column may break
+  bool FitsInTwoLines(const TFace& face, const std::string& text, const std::vector<THyphenPoint>& points);
+  const std::vector<THyphenPoint>* LongWordPoints(const TFace& face, const std::string& text);
+  std::vector<THyphenPoint> LetterPoints;  // LongWordPoints' when the patterns do not do
   const std::string& PieceText(const TWord& w, size_t part, int from, int to);
   void PieceBoxes(const TWord& w, int from, int to, bool rightRefs, std::vector<TBox>& out);
   int PieceWidth(const TWord& w, int from, int to);
@@ -159,6 +163,7 @@ class TTypesetter {
   TBox MarkerBox(const std::string& marker, int room);
   void Paragraph(const TBlock& b, bool beforeBreak);
   void CodeBlock(const TBlock& b);
+  TBox CodeLineBox(const TFace& face, const std::string& text, int width);  // typeset_code.cpp
   void Narrow(TOutLine& line, int pixels);
   void Entry(const TBlock& b, const std::vector<TWord>& words);
   void Heading(const TBlock& b);
