@@ -33,6 +33,15 @@ int TTypesetter::HangOf(const TBlock& b) {
   return b.ListMarkers.empty() ? kNestIndent : MarkerRoom(b.ListMarkers.back());
 }
 
+TOutLine TTypesetter::BlockLine(const TBlock& b, std::uint8_t align) {
+  TOutLine line;
+  line.Pos = b.Pos;
+  line.Align = align;
+  line.LeftIndent = IndentOf(b);
+  line.RightIndent = b.RightIndent;
+  return line;
+}
+
 // A list item's marker, hung into the room left of the item's text, its
 // right edge kMarkerGap before the text.
 TBox TTypesetter::MarkerBox(const std::string& marker, int room) {

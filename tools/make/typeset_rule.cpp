@@ -33,11 +33,7 @@ std::vector<std::uint32_t> Ornament(int w, int h, std::uint32_t ink, std::uint32
 void TTypesetter::Rule(const TBlock& b) {
   AddGap(S.ParagraphSpace, b.Pos);
   const int w = 2 * (kArm + kClear + kRadius) + 1, h = 2 * kRadius + 1;
-  TOutLine line;
-  line.Pos = b.Pos;
-  line.Align = laCentre;
-  line.LeftIndent = IndentOf(b);
-  line.RightIndent = b.RightIndent;
+  TOutLine line = BlockLine(b, laCentre);
   TBox box;
   box.Style = GlyphStyle;
   box.Width = w;

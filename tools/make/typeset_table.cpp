@@ -82,14 +82,6 @@ void TTypesetter::Table(const TBlock& b) {
   int tableWidth = gap * static_cast<int>(columns - 1);
   for (int w : width) tableWidth += w;
 
-  const auto startLine = [&] {
-    TOutLine line;
-    line.Pos = b.Pos;
-    line.Align = laLeft;
-    line.LeftIndent = IndentOf(b);
-    line.RightIndent = b.RightIndent;
-    return line;
-  };
   for (size_t r = 0; r < cells.size(); ++r) {
     std::vector<std::vector<size_t>> starts(columns);
     size_t rowLines = 1;
@@ -98,7 +90,7 @@ void TTypesetter::Table(const TBlock& b) {
       rowLines = std::max(rowLines, starts[c].size());
     }
     for (size_t k = 0; k < rowLines; ++k) {
-      TOutLine line = startLine();
+      TOutLine line = BlockLine(b, laLeft);
       int x = 0, cellX = 0;
       for (size_t c = 0; c < columns; ++c) {
         const TCell& cell = cells[r][c];
@@ -126,7 +118,7 @@ void TTypesetter::Table(const TBlock& b) {
       AddLine(std::move(line));
     }
     if (static_cast<int>(r) + 1 == b.HeaderRows) {
-      TOutLine rule = startLine();
+      TOutLine rule = BlockLine(b, laLeft);
       TBox box;
       box.Style = GlyphStyle;
       box.Width = tableWidth;

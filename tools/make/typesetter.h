@@ -160,6 +160,7 @@ class TTypesetter {
   int MarkerRoom(const std::string& markers);
   int IndentOf(const TBlock& b);
   int HangOf(const TBlock& b);
+  TOutLine BlockLine(const TBlock& b, std::uint8_t align);  // a line in the block's room
   TBox MarkerBox(const std::string& marker, int room);
   void Paragraph(const TBlock& b, bool beforeBreak);
   void CodeBlock(const TBlock& b);
