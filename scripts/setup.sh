@@ -7,6 +7,8 @@ PACKAGES=(
   build-essential cmake pkg-config git
   libbz2-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation
+  # the faces the tests draw with besides Liberation (tests/fonts/pinned.conf.in)
+  fonts-dejavu-core
   libsqlite3-dev libpng-dev zlib1g-dev libbrotli-dev
   # the book compiler: shaping, hyphenation (US English patterns, and German for
   # the tests of long words), CommonMark with GitHub's extensions
