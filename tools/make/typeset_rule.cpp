@@ -14,6 +14,7 @@ namespace {
 constexpr int kArm = 36;     // each hairline's length
 constexpr int kRadius = 3;   // the diamond's half width and height
 constexpr int kClear = 4;    // room between the hairlines and the diamond
+constexpr int kWidth = 2 * (kArm + kClear + kRadius) + 1, kHeight = 2 * kRadius + 1;
 
 std::vector<std::uint32_t> Ornament(int w, int h, std::uint32_t ink, std::uint32_t paper) {
   std::vector<std::uint32_t> px(size_t(w) * size_t(h), paper);
@@ -32,18 +33,17 @@ std::vector<std::uint32_t> Ornament(int w, int h, std::uint32_t ink, std::uint32
 
 void TTypesetter::Rule(const TBlock& b) {
   AddGap(S.ParagraphSpace, b.Pos);
-  const int w = 2 * (kArm + kClear + kRadius) + 1, h = 2 * kRadius + 1;
   TOutLine line = BlockLine(b, laCentre);
   TBox box;
   box.Style = GlyphStyle;
-  box.Width = w;
+  box.Width = kWidth;
   // The diamond's centre halfway up the grid line.
   const int middle = GridAscent - (GridAscent + GridDescent) / 2;
   box.Ascent = middle + kRadius + 1;
-  box.Below = h - box.Ascent;
+  box.Below = kHeight - box.Ascent;
   box.Key = "o|rule";
-  box.Paint = [this, w, h, ascent = box.Ascent](int, int, int) {
-    return Opaque(Ornament(w, h, S.TextColor, S.TransparentColor), w, h, ascent);
+  box.Paint = [this, ascent = box.Ascent](int, int, int) {
+    return Opaque(Ornament(kWidth, kHeight, S.TextColor, S.TransparentColor), kWidth, kHeight, ascent);
   };
   line.Boxes.push_back(std::move(box));
   OnGrid(line);
