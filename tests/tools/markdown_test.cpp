@@ -23,6 +23,9 @@ std::string SpansText(const std::vector<TSpan>& spans) {
       case TSpan::Kind::Space: out += ' '; break;
       case TSpan::Kind::Break: out += " | "; break;
       case TSpan::Kind::Anchor: out += "{#" + s.Text + "}"; break;
+      case TSpan::Kind::Picture:
+        out += "[" + std::filesystem::path(s.Text).filename().string() + "]" + (s.Link.empty() ? "" : "@" + s.Link);
+        break;
       default: {
         const std::string mark = (s.Flags & kStrike) ? "~" : (s.Flags & kBold) ? "*" : "";
         out += mark + s.Text + mark + (s.Link.empty() ? "" : "@" + s.Link);
@@ -77,6 +80,7 @@ class MarkdownTest : public ScratchTest, public ::testing::WithParamInterface<TM
 
 TEST_P(MarkdownTest, IsSetAsCommonMarkSaysAndWarnsWhereTheBookDiffers) {
   const TMarkdownCase& c = GetParam();
+  SmallPictures(Dir);
   const TDocument doc = ParseSource(c.Source, c.File, Dir);
   EXPECT_EQ(Outline(doc), c.Outline);
   EXPECT_EQ(Joined(doc.Warnings), c.Warnings);
@@ -143,9 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "# Home\nText.\n",
                       "heads.md:3: warning: a heading is not a link: its text is set, the link "
                       "\"https://example.org\" left out\n"},
-        TMarkdownCase{"PictureInASentence", "pic.md", "See ![the map](map.png) here.\n", "See the map here.\n",
-                      "pic.md:1: warning: the picture map.png shares its paragraph with text: its description is "
-                      "set in its place\n"},
+        TMarkdownCase{"PicturesInASentence", "pic.md",
+                      "See ![the map](picture.png) here, [linked ![x](picture.png)](https://example.org), "
+                      "and ![a badge](https://example.org/badge.png).\n",
+                      "See [picture.png] here, linked@https://example.org [picture.png]@https://example.org, and a badge.\n",
+                      "pic.md:1: warning: the picture https://example.org/badge.png is on the web, not in the "
+                      "book: its description is set in its place\n"},
         TMarkdownCase{"Table", "table.md", "| Item | Count |  |\n|:--|--:|:-:|\n| Tent | 1 | ~~big~~ |\n| Pegs |\n",
                       "=lrc\n|*Item*|*Count*||\n|Tent|1|~big~|\n|Pegs|||\n", ""},
         TMarkdownCase{"StrikethroughAndAutolinks", "gfm.md", "~~old~~ new at www.example.org or me@example.org\n",
@@ -290,6 +297,26 @@ TEST_F(MarkdownPictureTest, LongWordsAreHyphenatedBesideTheWordsBeforeThem) {
     EXPECT_GE(lines[0].Items.size(), 5u);
     for (const LineSpec& l : lines) EXPECT_LE(l.Width, 290);
   }
+}
+
+// A picture inside a sentence stands on the line, scaled to the text's
+// height: the line is a body line (on the grid) and holds the picture.
+TEST_F(MarkdownPictureTest, PictureInASentenceIsScaledToTheLine) {
+  SmallPictures(Dir);  // picture.png: 60 x 40
+  Set("A disc ![disc](picture.png) in the line.\n");
+  ASSERT_FALSE(Book.Pages.empty());
+  const LineSpec& line = Book.Pages[0].Lines.at(0);
+  bool found = false;
+  for (const ItemSpec& item : line.Items) {
+    if (item.Style != PictureStyle) continue;
+    const ImageSpec& im = Image(item);
+    EXPECT_LT(im.Height, 40);
+    EXPECT_LE(im.Height, line.Ascent);
+    EXPECT_NEAR(im.Width * 40.0 / 60, im.Height, 1.0);  // the shape kept
+    found = true;
+  }
+  EXPECT_TRUE(found);
+  EXPECT_GE(line.Items.size(), 5u);  // words and spaces beside it
 }
 
 // The compiler writes the book and prints the warnings with their places.

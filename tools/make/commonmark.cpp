@@ -458,7 +458,7 @@ class TBodyBuilder {
                         s.What != TSpan::Kind::Break);
     if (image && mixed && !Doc.Markdown) Fail(pos, "a picture ![](file.png) stands on a line of its own");
     if (image && (mixed || Remote(cmark_node_get_url(image)))) {
-      // Markdown: the pictures are set in the sentence as their descriptions.
+      // Markdown: the pictures are set in the sentence (a picture on the web as its description).
       image = nullptr;
       spans.clear();
       for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) Inlines(c, 0, std::string(), spans, 0);
@@ -510,6 +510,10 @@ class TBodyBuilder {
     b.Pos = pos;
     for (TSpan& s : spans) {
       if (s.What == TSpan::Kind::Break && Doc.Markdown) s.What = TSpan::Kind::Space;
+      if (s.What == TSpan::Kind::Picture && Doc.Markdown) {
+        AddWarning(Doc, pos, "a heading holds text only: the picture " + s.Text + " in it is left out");
+        continue;
+      }
       if (s.What == TSpan::Kind::Anchor) {
         b.Anchors.push_back(s.Text);
       } else if (s.What != TSpan::Kind::Text && s.What != TSpan::Kind::Space) {
@@ -639,9 +643,17 @@ class TBodyBuilder {
       case CMARK_NODE_IMAGE: {
         if (!Doc.Markdown) Fail(pos, "a picture ![](file.png) stands on a line of its own");
         const char* url = cmark_node_get_url(n);
-        AddWarning(Doc, pos, std::string("the picture ") + (url ? url : "") +
-                                 (Remote(url) ? " is on the web, not in the book" : " shares its paragraph with text") +
-                                 ": its description is set in its place");
+        if (!Remote(url)) {
+          // A picture inside a sentence, set in the line.
+          TSpan s;
+          s.What = TSpan::Kind::Picture;
+          s.Text = ParseFile(url ? Unprotect(url, false) : "", pos, "picture", Doc.Folder);
+          s.Link = link;
+          s.Pos = pos;
+          out.push_back(std::move(s));
+          return;
+        }
+        AddWarning(Doc, pos, std::string("the picture ") + url + " is on the web, not in the book: its description is set in its place");
         for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) Inlines(c, flags, link, out, depth + 1);
         return;
       }

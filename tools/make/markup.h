@@ -40,9 +40,11 @@ inline constexpr std::uint8_t kItalic = 2;
 inline constexpr std::uint8_t kStrike = 8;  // ~~struck through~~
 
 struct TSpan {
-  enum class Kind { Text, Space, Anchor, PageRef, Fill, Break };
+  enum class Kind { Text, Space, Anchor, PageRef, Fill, Break, Picture };
   Kind What = Kind::Text;
-  std::string Text;     // Text: the characters (no spaces); Anchor/PageRef: the anchor name
+  // Text: the characters (no spaces); Anchor/PageRef: the anchor name;
+  // Picture (a picture inside a sentence): its PNG file, resolved
+  std::string Text;
   std::uint8_t Flags = 0;
   bool Code = false;    // Text: inline code, set in the code face
   std::string Link;     // Text inside a link: "#name" or an outside address

@@ -53,6 +53,14 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
         fill = true;
         break;
       case TSpan::Kind::Anchor: anchors.push_back(s.Text); break;
+      case TSpan::Kind::Picture: {
+        if (!s.Link.empty()) CheckLink(s.Link, s.Pos);
+        TPart part;
+        part.Link = s.Link;
+        part.Picture = InlinePicture(s);
+        words.back().Parts.push_back(std::move(part));
+        break;
+      }
       case TSpan::Kind::PageRef: {
         const auto found = AnchorIndex.find(s.Text);
         if (found == AnchorIndex.end())
@@ -83,7 +91,7 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
         for (size_t k = 0; k < pieces; ++k) {
           if (pieces > 1 && !words.back().Parts.empty()) endWord();
           TWord& w = words.back();
-          w.Parts.push_back({face, cut.empty() ? s.Text : std::move(cut[k]), colour, s.Link, -1});
+          w.Parts.push_back({face, cut.empty() ? s.Text : std::move(cut[k]), colour, s.Link, -1, nullptr});
           // Link text is never hyphenated, nor a piece cut to fit.
           if (points)
             for (const THyphenPoint& at : *points) w.Points.push_back({w.Parts.size() - 1, at});
@@ -159,6 +167,10 @@ void TTypesetter::PieceBoxes(const TWord& w, int from, int to, bool rightRefs, s
       out.push_back(RefBox(part.RefAnchor, rightRefs));
       continue;
     }
+    if (part.Picture) {
+      out.push_back(InlinePictureBox(part));
+      continue;
+    }
     const std::string& text = PieceText(w, p, from, to);
     if (!text.empty()) out.push_back(WordBox(part.Face, text, part.Colour, part.Link));
   }
@@ -177,6 +189,11 @@ int TTypesetter::PieceWidth(const TWord& w, int from, int to) {
     if (part.RefAnchor >= 0) {
       Styles.LinkStyle("#" + AnchorNames[static_cast<size_t>(part.RefAnchor)], skGif);
       width += RefGuess[static_cast<size_t>(part.RefAnchor)];
+      continue;
+    }
+    if (part.Picture) {
+      if (!part.Link.empty()) Styles.LinkStyle(part.Link, skChar);
+      width += part.Picture->Width;
       continue;
     }
     const std::string& text = PieceText(w, p, from, to);

@@ -73,6 +73,8 @@ struct TPart {
   std::uint32_t Colour = 0;
   std::string Link;
   int RefAnchor = -1;  // a page reference: the anchor
+  // A picture inside a sentence, scaled to the line (typeset_inline_pictures.cpp).
+  std::shared_ptr<const TRgbaPicture> Picture;
 };
 
 // A place to break a word: in part Part.
@@ -165,6 +167,10 @@ class TTypesetter {
   void Paragraph(const TBlock& b, bool beforeBreak);
   void CodeBlock(const TBlock& b);
   TBox CodeLineBox(const TFace& face, const std::string& text, int width);  // typeset_code.cpp
+  // typeset_inline_pictures.cpp
+  std::shared_ptr<const TRgbaPicture> InlinePicture(const TSpan& s);
+  TBox InlinePictureBox(const TPart& part);
+  std::map<std::string, std::shared_ptr<const TRgbaPicture>> InlinePictures;  // by file, scaled
   void Narrow(TOutLine& line, int pixels);
   void Entry(const TBlock& b, const std::vector<TWord>& words);
   void Heading(const TBlock& b);
