@@ -1,6 +1,5 @@
 #include "tools/make/markup.h"
 
-#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -201,8 +200,7 @@ bool IsHeaderKey(const std::string& key) { return HeaderKeys().count(key) != 0; 
 
 void AddWarning(TDocument& doc, const TSourcePos& pos, const std::string& message) {
   std::string line = pos.File + ":" + std::to_string(pos.Line) + ": warning: " + message;
-  if (std::find(doc.Warnings.begin(), doc.Warnings.end(), line) == doc.Warnings.end())
-    doc.Warnings.push_back(std::move(line));
+  if (doc.WarningsGiven.insert(line).second) doc.Warnings.push_back(std::move(line));
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 struct TSourcePos {
@@ -137,6 +138,7 @@ struct TDocument {
   // "FILE:LINE: warning: message" for what the book sets otherwise than
   // written (a link it cannot follow, an HTML tag), in source order.
   std::vector<std::string> Warnings;
+  std::unordered_set<std::string> WarningsGiven;  // the same set, to give each once
 };
 
 // Adds a warning at pos (the same message at the same place once).
