@@ -25,10 +25,10 @@
 #include <sstream>
 #include <utility>
 
+#include "base/outside_links.h"
 #include "tools/make/html_text.h"
 #include "tools/make/markup.h"
 #include "tools/make/source_text.h"
-#include "tools/make/typeset.h"
 
 namespace {
 
@@ -418,10 +418,13 @@ class TBodyBuilder {
 
   // Markdown: a picture on the web, which the book cannot carry.
   bool Remote(const char* url) const {
-    return Doc.Markdown && url && AllowedOutsideLink(url) && Lower(std::string(url)).rfind("mailto:", 0) != 0;
+    return Doc.Markdown && url && JudgeOutsideLink(url) == OutsideLinkVerdict::Allowed &&
+           Lower(std::string(url)).rfind("mailto:", 0) != 0;
   }
 
-  static bool Followable(const std::string& link) { return link[0] == '#' || AllowedOutsideLink(link); }
+  static bool Followable(const std::string& link) {
+    return link[0] == '#' || JudgeOutsideLink(link) == OutsideLinkVerdict::Allowed;
+  }
 
   static bool HasImage(cmark_node* n) {
     if (cmark_node_get_type(n) == CMARK_NODE_IMAGE) return true;

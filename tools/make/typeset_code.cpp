@@ -32,13 +32,13 @@ TBox TTypesetter::CodeLineBox(const TFace& face, const std::string& text, int wi
   box.Width = w;
   box.Ascent = GridAscent;
   // Measured without the leading the line adds, which the picture fills.
-  box.Below = std::max(0, h - GridAscent - S.Leading);
+  box.Below = std::max(0, h - GridAscent - Settings.Leading);
   box.Key = "c|" + std::to_string(w) + "|" + text;
   box.Paint = [this, face, text, w, h, top = GridAscent - m.Ascent](int, int, int) {
-    const std::uint32_t tint = Tint(S.TransparentColor, S.TextColor);
+    const std::uint32_t tint = Tint(Settings.TransparentColor, Settings.TextColor);
     std::vector<std::uint32_t> under(size_t(w) * size_t(h), tint);
     const int indent = std::min(w / 4, SpaceWidth);  // the text kept off the tint's edge
-    return Opaque(Painter.Draw(face, text, S.TextColor, indent, top, std::move(under), w, h), w, h, GridAscent);
+    return Opaque(Painter.Draw(face, text, Settings.TextColor, indent, top, std::move(under), w, h), w, h, GridAscent);
   };
   return box;
 }

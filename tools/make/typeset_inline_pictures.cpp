@@ -48,7 +48,7 @@ std::shared_ptr<const TRgbaPicture> TTypesetter::InlinePicture(const TSpan& s) {
   auto found = InlinePictures.find(s.Text);
   if (found != InlinePictures.end()) return found->second;
   TRgbaPicture picture = LoadPicture(s.Text, s.Pos);
-  const int maxH = std::max(1, GridAscent), maxW = std::max(1, G.ColumnWidth() - std::max(S.Indent, 0));
+  const int maxH = std::max(1, GridAscent), maxW = std::max(1, Geometry.ColumnWidth() - std::max(Settings.Indent, 0));
   if (picture.Height > maxH || picture.Width > maxW) {
     // One scale for both sides, the tighter of the two.
     const double scale = std::min(double(maxH) / picture.Height, double(maxW) / picture.Width);

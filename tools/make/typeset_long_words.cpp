@@ -16,7 +16,7 @@ constexpr size_t kLongestBroken = 128;  // longer runs are not words: cut
 }  // namespace
 
 bool TTypesetter::FitsInTwoLines(const TFace& face, const std::string& text, const std::vector<THyphenPoint>& points) {
-  const int limit = G.ColumnWidth() - std::max(S.Indent, 0);
+  const int limit = Geometry.ColumnWidth() - std::max(Settings.Indent, 0);
   std::string piece;
   const auto width = [&](size_t from, size_t to, bool hyphen) {
     piece.clear();

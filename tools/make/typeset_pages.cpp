@@ -22,9 +22,9 @@ void TTypesetter::Paginate() {
   std::vector<bool> turns(Stream.size() + 1);
   for (size_t p = 0; p < turns.size(); ++p) {
     const int page = static_cast<int>(p);
-    turns[p] = !G.InSpread(page) || G.RightHalf(page);
+    turns[p] = !Geometry.InSpread(page) || Geometry.RightHalf(page);
   }
-  TFlowPages pages = BreakPages(flow, G.TopMargin, G.LineLimit(), Grid, &turns);
+  TFlowPages pages = BreakPages(flow, Geometry.TopMargin, Geometry.LineLimit(), Grid, &turns);
   for (size_t i = 0; i < Stream.size(); ++i) Stream[i].Pad = pages.Pad[i];
   Pages = std::move(pages.Pages);
   if (Pages.size() > TLoadLimits().MaxPages) Fail(Doc.Blocks.back().Pos, "the book has too many pages");
@@ -41,11 +41,11 @@ void TTypesetter::NoteAnchorPages() {
 // Positions the boxes of each line as the reader will and draws the
 // pictures that depend on where they land.
 void TTypesetter::Place() {
-  const int column = G.ColumnWidth();
+  const int column = Geometry.ColumnWidth();
   for (size_t p = 0; p < Pages.size(); ++p) {
     const int page = static_cast<int>(p);
-    const int x0 = G.ColumnX(page);
-    int y = G.TopMargin;
+    const int x0 = Geometry.ColumnX(page);
+    int y = Geometry.TopMargin;
     for (size_t index : Pages[p]) {
       TOutLine& l = Stream[index];
       y += l.Pad;
@@ -90,7 +90,7 @@ void TTypesetter::Summarise() {
     if (cover || Pages[p].empty()) continue;
     const size_t after = Pages[p].back() + 1;
     const bool chapterEnd = after >= Stream.size() || Stream[after].Break;
-    const double fill = double(used) / double(G.LineLimit() - G.TopMargin);
+    const double fill = double(used) / double(Geometry.LineLimit() - Geometry.TopMargin);
     if (chapterEnd && fill < Summary.ChapterEndFill) {
       Summary.ChapterEndFill = fill;
       Summary.EmptiestChapterEnd = static_cast<int>(p);

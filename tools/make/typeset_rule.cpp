@@ -32,7 +32,7 @@ std::vector<std::uint32_t> Ornament(int w, int h, std::uint32_t ink, std::uint32
 }  // namespace
 
 void TTypesetter::Rule(const TBlock& b) {
-  AddGap(S.ParagraphSpace, b.Pos);
+  AddGap(Settings.ParagraphSpace, b.Pos);
   TOutLine line = BlockLine(b, laCentre);
   TBox box;
   box.Style = GlyphStyle;
@@ -43,7 +43,7 @@ void TTypesetter::Rule(const TBlock& b) {
   box.Below = kHeight - box.Ascent;
   box.Key = "o|rule";
   box.Paint = [this, ascent = box.Ascent](int, int, int) {
-    return Opaque(Ornament(kWidth, kHeight, S.TextColor, S.TransparentColor), kWidth, kHeight, ascent);
+    return Opaque(Ornament(kWidth, kHeight, Settings.TextColor, Settings.TransparentColor), kWidth, kHeight, ascent);
   };
   line.Boxes.push_back(std::move(box));
   OnGrid(line);

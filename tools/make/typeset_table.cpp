@@ -33,7 +33,7 @@ std::vector<size_t> WrapCell(const std::vector<int>& widths, const std::vector<b
 }  // namespace
 
 void TTypesetter::Table(const TBlock& b) {
-  AddGap(S.ParagraphSpace, b.Pos);
+  AddGap(Settings.ParagraphSpace, b.Pos);
   const int room = InnerRoom(b);
   const size_t columns = b.Columns.size();
   const int gap = 2 * SpaceWidth;
@@ -124,9 +124,9 @@ void TTypesetter::Table(const TBlock& b) {
       box.Width = tableWidth;
       box.Ascent = 1;
       box.Key = "t|" + std::to_string(tableWidth);
-      box.Paint = [this, tableWidth](int, int, int) { return ImageSpec::Solid(tableWidth, 1, S.TextColor, 1); };
+      box.Paint = [this, tableWidth](int, int, int) { return ImageSpec::Solid(tableWidth, 1, Settings.TextColor, 1); };
       rule.Boxes.push_back(std::move(box));
-      Measure(rule, S.Leading);
+      Measure(rule, Settings.Leading);
       rule.KeepWithNext = true;
       AddLine(std::move(rule));
     }

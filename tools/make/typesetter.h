@@ -106,7 +106,7 @@ inline std::string Hex(std::uint32_t v) {
 
 class TTypesetter {
  public:
-  TTypesetter(const TDocument& doc, const TCompileOptions& options) : Doc(doc), S(doc.Settings), Options(options) {
+  TTypesetter(const TDocument& doc, const TCompileOptions& options) : Doc(doc), Settings(doc.Settings), Options(options) {
     if (Options.Streams) Encoder = std::make_unique<TPictureEncoder>(*Options.Streams);
     Painter.Shaper().UseMemo(Options.Shapes);
   }
@@ -165,6 +165,12 @@ class TTypesetter {
   TOutLine BlockLine(const TBlock& b, std::uint8_t align);  // a line in the block's room
   TBox MarkerBox(const std::string& marker, int room);
   void Paragraph(const TBlock& b, bool beforeBreak);
+  const std::vector<TBreakAt>& RunBreaks(const TBlock& b, const std::vector<TWord>& words, size_t start,
+                                         size_t stop, int firstIndent);
+  void RunLines(const TBlock& b, const std::vector<TWord>& words, size_t start, size_t stop,
+                const std::vector<TBreakAt>& ends, int firstIndent, std::vector<TOutLine>& lines);
+  static bool IsOneLink(const std::vector<TWord>& words);
+  void AddParagraphLine(const TBlock& b, TOutLine line, size_t i, size_t n);
   void CodeBlock(const TBlock& b);
   TBox CodeLineBox(const TFace& face, const std::string& text, int width);  // typeset_code.cpp
   // typeset_inline_pictures.cpp
@@ -187,9 +193,9 @@ class TTypesetter {
   BookSpec Finish();
 
   const TDocument& Doc;
-  const TBookSettings& S;
+  const TBookSettings& Settings;  // the document's
   const TCompileOptions& Options;
-  TPageGeometry G;
+  TPageGeometry Geometry;
   BookHeaderSpec Header;
   TTextPainter Painter;
   TFace Body;
