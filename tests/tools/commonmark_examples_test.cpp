@@ -39,7 +39,8 @@ std::vector<TExample> Examples(const std::string& path) {
     } else if (inside && line == ".") {
       inside = false;
     } else if (inside) {
-      for (size_t at; (at = line.find("\xE2\x86\x92")) != std::string::npos;) line.replace(at, 3, "\t");
+      for (size_t at; (at = line.find("\xE2\x86\x92")) != std::string::npos;)
+        line.replace(at, 3, "\t");
       out.back().Markdown += line + "\n";
     }
   }
@@ -57,12 +58,14 @@ const TReason kReasons[] = {
     {"a word wider than the column in a heading", "is wider than the column"},
 };
 
-class CommonMarkExamplesTest : public tooltest::ScratchTest, public ::testing::WithParamInterface<const char*> {};
+class CommonMarkExamplesTest : public tooltest::ScratchTest,
+                               public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(CommonMarkExamplesTest, CompileOrAreRefusedForANamedReason) {
   const std::string path = std::string(QUILLET_COMMONMARK_DIR) + "/" + GetParam();
   const std::vector<TExample> examples = Examples(path);
-  ASSERT_FALSE(examples.empty()) << path << " holds no examples (scripts/commonmark-spec.sh fetches it)";
+  ASSERT_FALSE(examples.empty()) << path
+                                 << " holds no examples (scripts/commonmark-spec.sh fetches it)";
   TShapeMemo shapes(8192, 32);
   TCompileOptions options;
   options.Shapes = &shapes;
@@ -79,13 +82,15 @@ TEST_P(CommonMarkExamplesTest, CompileOrAreRefusedForANamedReason) {
       const TReason* reason = nullptr;
       for (const TReason& r : kReasons)
         if (what.find(r.Message) != std::string::npos) reason = &r;
-      EXPECT_NE(reason, nullptr) << GetParam() << " example " << e.Number << " (line " << e.Line << "): " << what
-                                 << "\n" << e.Markdown;
+      EXPECT_NE(reason, nullptr) << GetParam() << " example " << e.Number << " (line " << e.Line
+                                 << "): " << what << "\n"
+                                 << e.Markdown;
       EXPECT_EQ(what.rfind(file + ":", 0), 0u) << what;  // FILE:LINE
       ++refused[reason ? reason->Name : "(no named reason)"];
     }
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::ostringstream report;
   report << GetParam() << ": " << examples.size() << " examples, " << compiled << " compile";
   for (const auto& [name, count] : refused) report << ", " << count << " refused: " << name;
@@ -94,7 +99,8 @@ TEST_P(CommonMarkExamplesTest, CompileOrAreRefusedForANamedReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CommonMarkExamplesTest,
-                         ::testing::Values("commonmark-spec.txt", "gfm-spec.txt", "gfm-extensions.txt"),
+                         ::testing::Values("commonmark-spec.txt", "gfm-spec.txt",
+                                           "gfm-extensions.txt"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            return name.substr(0, name.find('.')).replace(name.find('-'), 1, "_");

@@ -24,7 +24,8 @@ std::string SpansText(const std::vector<TSpan>& spans) {
       case TSpan::Kind::Break: out += " | "; break;
       case TSpan::Kind::Anchor: out += "{#" + s.Text + "}"; break;
       case TSpan::Kind::Picture:
-        out += "[" + std::filesystem::path(s.Text).filename().string() + "]" + (s.Link.empty() ? "" : "@" + s.Link);
+        out += "[" + std::filesystem::path(s.Text).filename().string() + "]" +
+               (s.Link.empty() ? "" : "@" + s.Link);
         break;
       default: {
         const std::string mark = (s.Flags & kStrike) ? "~" : (s.Flags & kBold) ? "*" : "";
@@ -94,85 +95,114 @@ TEST_P(MarkdownTest, IsSetAsCommonMarkSaysAndWarnsWhereTheBookDiffers) {
 INSTANTIATE_TEST_SUITE_P(
     Sources, MarkdownTest,
     ::testing::Values(
-        TMarkdownCase{"NoHeader", "trip.md", "# My Trip\n\nWe go.\n", "# My Trip\nWe go.\n", "", "My Trip"},
-        TMarkdownCase{"NoHeaderNoHeadingTakesTheFileName", "notes.md", "Just a line.\n", "Just a line.\n", "",
-                      "notes"},
+        TMarkdownCase{"NoHeader", "trip.md", "# My Trip\n\nWe go.\n", "# My Trip\nWe go.\n", "",
+                      "My Trip"},
+        TMarkdownCase{"NoHeaderNoHeadingTakesTheFileName", "notes.md", "Just a line.\n",
+                      "Just a line.\n", "", "notes"},
         TMarkdownCase{"NoHeaderInABookLanguageFile", "plain.qlt", "Words: and more.\n\nText.\n",
                       "Words: and more.\nText.\n", "", "plain"},
         TMarkdownCase{"FrontMatter", "front.md",
-                      "---\ntitle: \"My Little Book\"\nauthor:\n  - Me\n  - You\nlang: en-US\ndate: 2024-05-01\n"
+                      "---\ntitle: \"My Little Book\"\nauthor:\n  - Me\n  - You\nlang: "
+                      "en-US\ndate: 2024-05-01\n"
                       "tags: [a, b]\n---\n# Hello\n\nText.\n",
                       "# Hello\nText.\n",
-                      "front.md:8: warning: front matter: the key \"tags\" means nothing to the book and is left out\n",
+                      "front.md:8: warning: front matter: the key \"tags\" means nothing to the "
+                      "book and is left out\n",
                       "My Little Book"},
-        TMarkdownCase{"FrontMatterWithBookKeys", "keys.md", "---\ntitle: 'It''s mine'\nfont-size: 13\n...\nText.\n",
-                      "Text.\n", "", "It's mine"},
+        TMarkdownCase{"FrontMatterWithBookKeys", "keys.md",
+                      "---\ntitle: 'It''s mine'\nfont-size: 13\n...\nText.\n", "Text.\n", "",
+                      "It's mine"},
         TMarkdownCase{"SmartPunctuation", "smart.md", "\"Yes\" -- it's 'so'... done --- now\n",
                       "\x93Yes\x94 \x96 it\x92s \x91so\x92\x85 done \x97 now\n", ""},
         TMarkdownCase{"UnmatchedStarsAreStars", "stars.md", "2 * 3 = 6 and *open and _under\n",
                       "2 * 3 = 6 and *open and _under\n", ""},
-        TMarkdownCase{"BracesAndBackslashesAreText", "text.md", "{not an anchor} in C:\\Users\\me\n\n\\chapter One\n",
+        TMarkdownCase{"BracesAndBackslashesAreText", "text.md",
+                      "{not an anchor} in C:\\Users\\me\n\n\\chapter One\n",
                       "{not an anchor} in C:\\Users\\me\n\\chapter One\n", ""},
-        TMarkdownCase{"HeadingAnchorsBySlug", "slug.md",
-                      "# Things to Pack!\n\nSee [the list](#things-to-pack) and [again](#things-to-pack-1).\n\n"
-                      "# Things to Pack\n\n## Not linked\n",
-                      "# Things to Pack! {#things-to-pack}\nSee the@#things-to-pack list@#things-to-pack and "
-                      "again@#things-to-pack-1.\n# Things to Pack {#things-to-pack-1}\n# Not linked\n",
-                      ""},
+        TMarkdownCase{
+            "HeadingAnchorsBySlug", "slug.md",
+            "# Things to Pack!\n\nSee [the list](#things-to-pack) and "
+            "[again](#things-to-pack-1).\n\n"
+            "# Things to Pack\n\n## Not linked\n",
+            "# Things to Pack! {#things-to-pack}\nSee the@#things-to-pack list@#things-to-pack and "
+            "again@#things-to-pack-1.\n# Things to Pack {#things-to-pack-1}\n# Not linked\n",
+            ""},
         TMarkdownCase{"WrittenAnchorWinsOverSlug", "own.md", "# Intro {#intro}\n\n[Up](#intro)\n",
                       "# Intro {#intro}\nUp@#intro\n", ""},
         TMarkdownCase{"LinksTheBookCannotFollow", "links.md",
-                      "[A](other.md), [B](/url), [C](ftp://x/y), [D](), [E](#gone) and [F](https://example.org).\n",
+                      "[A](other.md), [B](/url), [C](ftp://x/y), [D](), [E](#gone) and "
+                      "[F](https://example.org).\n",
                       "A, B, C, D, E and F@https://example.org.\n",
-                      "links.md:1: warning: the link \"other.md\" is not one a book can follow (#anchor, http, https, "
+                      "links.md:1: warning: the link \"other.md\" is not one a book can follow "
+                      "(#anchor, http, https, "
                       "mailto); its text is set without it\n"
-                      "links.md:1: warning: the link \"/url\" is not one a book can follow (#anchor, http, https, "
+                      "links.md:1: warning: the link \"/url\" is not one a book can follow "
+                      "(#anchor, http, https, "
                       "mailto); its text is set without it\n"
-                      "links.md:1: warning: the link \"ftp://x/y\" is not one a book can follow (#anchor, http, https, "
+                      "links.md:1: warning: the link \"ftp://x/y\" is not one a book can follow "
+                      "(#anchor, http, https, "
                       "mailto); its text is set without it\n"
-                      "links.md:1: warning: the link \"\" is not one a book can follow (#anchor, http, https, "
+                      "links.md:1: warning: the link \"\" is not one a book can follow (#anchor, "
+                      "http, https, "
                       "mailto); its text is set without it\n"
-                      "links.md:1: warning: the link \"#gone\" leads to no anchor of the book; its text is set "
+                      "links.md:1: warning: the link \"#gone\" leads to no anchor of the book; its "
+                      "text is set "
                       "without it\n"},
-        TMarkdownCase{"InlineHtml", "html.md", "One <!-- hidden --> <span class=\"x\">two</span><br>three <br/> four\n",
+        TMarkdownCase{"InlineHtml", "html.md",
+                      "One <!-- hidden --> <span class=\"x\">two</span><br>three <br/> four\n",
                       "One two | three | four\n",
                       "html.md:1: warning: the HTML tag <span> is left out (its text is kept)\n"},
-        TMarkdownCase{"HtmlBlocks", "block.md",
-                      "<!-- a comment -->\n\n<div align=\"center\">\n<b>Bold</b> &amp; <i>more</i>\n</div>\n\n"
-                      "<script>var x = 1;</script>\n\nAfter.\n",
-                      "Bold & more\nAfter.\n",
-                      "block.md:3: warning: the HTML <div>, <b>, <i> is left out (its text is kept)\n"
-                      "block.md:7: warning: the HTML <script> is left out (its text is kept)\n"},
-        TMarkdownCase{"EmptyHeadingAndHeadingThatIsALink", "heads.md", "#\n\n## [Home](https://example.org)\n\nText.\n",
-                      "# Home\nText.\n",
+        TMarkdownCase{
+            "HtmlBlocks", "block.md",
+            "<!-- a comment -->\n\n<div align=\"center\">\n<b>Bold</b> &amp; "
+            "<i>more</i>\n</div>\n\n"
+            "<script>var x = 1;</script>\n\nAfter.\n",
+            "Bold & more\nAfter.\n",
+            "block.md:3: warning: the HTML <div>, <b>, <i> is left out (its text is kept)\n"
+            "block.md:7: warning: the HTML <script> is left out (its text is kept)\n"},
+        TMarkdownCase{"EmptyHeadingAndHeadingThatIsALink", "heads.md",
+                      "#\n\n## [Home](https://example.org)\n\nText.\n", "# Home\nText.\n",
                       "heads.md:3: warning: a heading is not a link: its text is set, the link "
                       "\"https://example.org\" left out\n"},
-        TMarkdownCase{"PicturesInASentence", "pic.md",
-                      "See ![the map](picture.png) here, [linked ![x](picture.png)](https://example.org), "
-                      "and ![a badge](https://example.org/badge.png).\n",
-                      "See [picture.png] here, linked@https://example.org [picture.png]@https://example.org, and a badge.\n",
-                      "pic.md:1: warning: the picture https://example.org/badge.png is on the web, not in the "
-                      "book: its description is set in its place\n"},
-        TMarkdownCase{"Table", "table.md", "| Item | Count |  |\n|:--|--:|:-:|\n| Tent | 1 | ~~big~~ |\n| Pegs |\n",
+        TMarkdownCase{
+            "PicturesInASentence", "pic.md",
+            "See ![the map](picture.png) here, [linked ![x](picture.png)](https://example.org), "
+            "and ![a badge](https://example.org/badge.png).\n",
+            "See [picture.png] here, linked@https://example.org [picture.png]@https://example.org, "
+            "and a badge.\n",
+            "pic.md:1: warning: the picture \"https://example.org/badge.png\" is on the web, not "
+            "in the "
+            "book: its description is set in its place\n"},
+        TMarkdownCase{"Table", "table.md",
+                      "| Item | Count |  |\n|:--|--:|:-:|\n| Tent | 1 | ~~big~~ |\n| Pegs |\n",
                       "=lrc\n|*Item*|*Count*||\n|Tent|1|~big~|\n|Pegs|||\n", ""},
-        TMarkdownCase{"StrikethroughAndAutolinks", "gfm.md", "~~old~~ new at www.example.org or me@example.org\n",
-                      "~old~ new at www.example.org@http://www.example.org or me@example.org@mailto:me@example.org\n", ""},
+        TMarkdownCase{"StrikethroughAndAutolinks", "gfm.md",
+                      "~~old~~ new at www.example.org or me@example.org\n",
+                      "~old~ new at www.example.org@http://www.example.org or "
+                      "me@example.org@mailto:me@example.org\n",
+                      ""},
         TMarkdownCase{"TaskList", "tasks.md", "- [ ] pack\n- [x] buy\n- plain\n",
                       "([ ]) pack\n([x]) buy\n(\x95) plain\n", ""},
-        TMarkdownCase{"FootnotesAtTheChapterEnd", "notes.md",
-                      "# One\n\nA call.[^a] Again.[^a] Other.[^b]\n\n[^a]: First note.\n[^b]: Second.\n\n"
-                      "# Two\n\nLater.[^c]\n\n[^c]: Third.\n",
-                      "# One\nA call.{#fnref-1}[1]@#fn-1 Again.{#fnref-1-2}[1]@#fn-1 Other.{#fnref-2}[2]@#fn-2\n"
-                      "{#fn-1}[1]@#fnref-1 First note.\n{#fn-2}[2]@#fnref-2 Second.\n"
-                      "# Two\nLater.{#fnref-3}[3]@#fn-3\n{#fn-3}[3]@#fnref-3 Third.\n",
-                      ""},
-        TMarkdownCase{"ThematicBreak", "rule.md", "Before.\n\n***\n\nAfter.\n", "Before.\n---\nAfter.\n", ""},
-        TMarkdownCase{"BookLanguageFileNamedMd", "book.md", "title: Mine\n---\nA *star and [x](a.md).\n",
-                      "A *star and x.\n",
-                      "book.md:3: warning: the link \"a.md\" is not one a book can follow (#anchor, http, https, "
+        TMarkdownCase{
+            "FootnotesAtTheChapterEnd", "notes.md",
+            "# One\n\nA call.[^a] Again.[^a] Other.[^b]\n\n[^a]: First note.\n[^b]: Second.\n\n"
+            "# Two\n\nLater.[^c]\n\n[^c]: Third.\n",
+            "# One\nA call.{#fnref-1}[1]@#fn-1 Again.{#fnref-1-2}[1]@#fn-1 "
+            "Other.{#fnref-2}[2]@#fn-2\n"
+            "{#fn-1}[1]@#fnref-1 First note.\n{#fn-2}[2]@#fnref-2 Second.\n"
+            "# Two\nLater.{#fnref-3}[3]@#fn-3\n{#fn-3}[3]@#fnref-3 Third.\n",
+            ""},
+        TMarkdownCase{"ThematicBreak", "rule.md", "Before.\n\n***\n\nAfter.\n",
+                      "Before.\n---\nAfter.\n", ""},
+        TMarkdownCase{"BookLanguageFileNamedMd", "book.md",
+                      "title: Mine\n---\nA *star and [x](a.md).\n", "A *star and x.\n",
+                      "book.md:3: warning: the link \"a.md\" is not one a book can follow "
+                      "(#anchor, http, https, "
                       "mailto); its text is set without it\n",
                       "Mine"}),
-    [](const ::testing::TestParamInfo<TMarkdownCase>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<TMarkdownCase>& info) {
+      return std::string(info.param.Name);
+    });
 
 // What stays an error says where, and the book language's own files keep
 // their stricter rules.
@@ -184,7 +214,8 @@ struct TRefusedCase {
   const char* Message;
 };
 
-class MarkdownRefusalTest : public ScratchTest, public ::testing::WithParamInterface<TRefusedCase> {};
+class MarkdownRefusalTest : public ScratchTest,
+                            public ::testing::WithParamInterface<TRefusedCase> {};
 
 TEST_P(MarkdownRefusalTest, SaysFileAndLine) {
   const TRefusedCase& c = GetParam();
@@ -200,15 +231,21 @@ TEST_P(MarkdownRefusalTest, SaysFileAndLine) {
 INSTANTIATE_TEST_SUITE_P(
     Sources, MarkdownRefusalTest,
     ::testing::Values(
-        TRefusedCase{"FrontMatterLineOfNoKey", "a.md", "---\ntitle: X\nthis is not yaml\n---\nText.\n", 3,
+        TRefusedCase{"FrontMatterLineOfNoKey", "a.md",
+                     "---\ntitle: X\nthis is not yaml\n---\nText.\n", 3,
                      "is not a \"key: value\" line"},
         TRefusedCase{"FrontMatterNotClosed", "a.md", "---\ntitle: X\n\nText.\n", 1, "not closed"},
-        TRefusedCase{"FrontMatterQuoteNotClosed", "a.md", "---\ntitle: \"X\n---\n", 2, "not closed"},
-        TRefusedCase{"FrontMatterBadValue", "a.md", "---\nfont-size: big\n---\n", 2, "not a whole number"},
+        TRefusedCase{"FrontMatterQuoteNotClosed", "a.md", "---\ntitle: \"X\n---\n", 2,
+                     "not closed"},
+        TRefusedCase{"FrontMatterBadValue", "a.md", "---\nfont-size: big\n---\n", 2,
+                     "not a whole number"},
         TRefusedCase{"BookLanguageStar", "a.qlt", "title: X\n---\nA *star.\n", 3, "not closed"},
         TRefusedCase{"BookLanguageHtml", "a.qlt", "title: X\n---\nA <b>b</b>.\n", 3, "HTML"},
-        TRefusedCase{"BookLanguageMisspeltKey", "a.qlt", "titel: X\n---\nText.\n", 1, "unknown header key"}),
-    [](const ::testing::TestParamInfo<TRefusedCase>& info) { return std::string(info.param.Name); });
+        TRefusedCase{"BookLanguageMisspeltKey", "a.qlt", "titel: X\n---\nText.\n", 1,
+                     "unknown header key"}),
+    [](const ::testing::TestParamInfo<TRefusedCase>& info) {
+      return std::string(info.param.Name);
+    });
 
 TEST(HeadingSlug, FollowsGitHubsRule) {
   EXPECT_EQ(HeadingSlug("Things to Pack!"), "things-to-pack");
@@ -219,7 +256,9 @@ TEST(HeadingSlug, FollowsGitHubsRule) {
 // What the book draws, read from its pictures.
 class MarkdownPictureTest : public ScratchTest {
  protected:
-  void Set(const std::string& source) { Book = TypesetBook(ParseSource(source, "pictures.md", Dir)); }
+  void Set(const std::string& source) {
+    Book = TypesetBook(ParseSource(source, "pictures.md", Dir));
+  }
   const ImageSpec& Image(const ItemSpec& item) const { return Book.Images.at(item.Code); }
   static bool Ink(std::uint32_t px) { return px != 0xFFFFFF; }
   // The longest run of ink along a row of the picture.
@@ -249,7 +288,8 @@ TEST_F(MarkdownPictureTest, ListNumbersOneToOneHundredTwentyAllShow) {
       if (line.Items.size() < 2 || line.Items[0].Style != GlyphStyle) continue;
       const ImageSpec& marker = Image(line.Items[0]);
       bool leftPaper = true, ink = false;
-      for (int y = 0; y < marker.Height; ++y) leftPaper = leftPaper && !Ink(marker.Pixels[size_t(y) * size_t(marker.Width)]);
+      for (int y = 0; y < marker.Height; ++y)
+        leftPaper = leftPaper && !Ink(marker.Pixels[size_t(y) * size_t(marker.Width)]);
       for (std::uint32_t px : marker.Pixels) ink = ink || Ink(px);
       EXPECT_TRUE(leftPaper && ink) << "marker " << markers + 1;
       EXPECT_GE(line.LeftIndent, 0);
@@ -281,10 +321,14 @@ TEST_F(MarkdownPictureTest, LongWordsAreHyphenatedBesideTheWordsBeforeThem) {
     const char* Language;
     std::string Text;
   } cases[] = {
-      {"en-US", "The word pneumonoultramicroscopicsilicovolcanoconiosis names a lung disease and is long, and more "
-                "words follow it."},
-      {"de-DE", "Das Wort Donaudampfschifffahrtsgesellschaftskapit\xC3\xA4nsm\xC3\xBCtzenabzeichenhalter ist lang, "
-                "und danach folgen noch mehr W\xC3\xB6rter."},
+      {"en-US",
+       "The word pneumonoultramicroscopicsilicovolcanoconiosis names a lung disease and is long, "
+       "and more "
+       "words follow it."},
+      {"de-DE",
+       "Das Wort Donaudampfschifffahrtsgesellschaftskapit\xC3\xA4nsm\xC3\xBCtzenabzeichenhalter "
+       "ist lang, "
+       "und danach folgen noch mehr W\xC3\xB6rter."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Language);
@@ -324,7 +368,8 @@ TEST_F(ScratchTest, CompilerPrintsMarkdownWarningsAndWrites) {
   WriteText(Path("plain.md"), "# Plain\n\nA [link](elsewhere.md).\n");
   const TRun run = RunTool("quillet-make", {"plain.md", "-o", "plain.book"});
   EXPECT_EQ(run.Status, 0) << run.Output;
-  EXPECT_NE(run.Output.find("plain.md:3: warning: the link \"elsewhere.md\""), std::string::npos) << run.Output;
+  EXPECT_NE(run.Output.find("plain.md:3: warning: the link \"elsewhere.md\""), std::string::npos)
+      << run.Output;
   EXPECT_TRUE(std::filesystem::exists(Path("plain.book")));
 }
 

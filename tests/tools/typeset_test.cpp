@@ -251,9 +251,12 @@ TEST(PageBreak, BacksUpToAnAllowedBreakAndSnapsToTheGrid) {
 // facing another keeps the hyphen, and so does a page that may not end
 // earlier.
 TEST(PageBreak, NoHyphenWhereThePageTurns) {
-  auto body = [](bool hyphen, bool keep = false) { return TFlowLine{20, true, false, false, false, keep, hyphen}; };
+  auto body = [](bool hyphen, bool keep = false) {
+    return TFlowLine{20, true, false, false, false, keep, hyphen};
+  };
   // Four lines fit; the fourth ends in a hyphen.
-  const std::vector<TFlowLine> lines = {body(false), body(false), body(false), body(true), body(false), body(false)};
+  const std::vector<TFlowLine> lines = {body(false), body(false), body(false),
+                                        body(true),  body(false), body(false)};
   const std::vector<bool> turns = {true}, faces = {false, true};
   EXPECT_EQ(BreakPages(lines, 0, 100, 20, &turns).Pages[0].size(), 3u);
   EXPECT_EQ(BreakPages(lines, 0, 100, 20, &faces).Pages[0].size(), 4u);

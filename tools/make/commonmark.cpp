@@ -113,8 +113,9 @@ class TBodyBuilder {
         fence = false;
       } else if (!fence && !Doc.Markdown && StartsWith(t, "//")) {
         continue;
-      } else if (!fence && t.size() > 1 && t[0] == '\\' && std::isalpha(static_cast<unsigned char>(t[1])) &&
-                 !StartsWith(t, "\\fill") && (!Doc.Markdown || IsBlockCommand(t))) {
+      } else if (!fence && t.size() > 1 && t[0] == '\\' &&
+                 std::isalpha(static_cast<unsigned char>(t[1])) && !StartsWith(t, "\\fill") &&
+                 (!Doc.Markdown || IsBlockCommand(t))) {
         Flush();
         BlockCommand(t, pos);
         continue;
@@ -142,7 +143,8 @@ class TBodyBuilder {
   static bool IsBlockCommand(const std::string& line) {
     for (const char* c : {"\\pagebreak", "\\align", "\\space"}) {
       const size_t n = std::char_traits<char>::length(c);
-      if (line.compare(0, n, c) == 0 && (line.size() == n || line[n] == ' ' || line[n] == '\t')) return true;
+      if (line.compare(0, n, c) == 0 && (line.size() == n || line[n] == ' ' || line[n] == '\t'))
+        return true;
     }
     return false;
   }
@@ -185,7 +187,8 @@ class TBodyBuilder {
     try {
       for (cmark_node* n = cmark_node_first_child(root); n; n = cmark_node_next(n)) {
         if (cmark_node_get_type(n) == CMARK_NODE_FOOTNOTE_DEFINITION) continue;
-        if (cmark_node_get_type(n) == CMARK_NODE_HEADING && cmark_node_get_heading_level(n) == 1) Notes();
+        if (cmark_node_get_type(n) == CMARK_NODE_HEADING && cmark_node_get_heading_level(n) == 1)
+          Notes();
         Blocks(n, TContext());
       }
       Notes();
@@ -203,9 +206,11 @@ class TBodyBuilder {
 
   static cmark_node* ParseCommonMark(const std::string& text) {
     cmark_gfm_core_extensions_ensure_registered();
-    cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT | CMARK_OPT_SMART | CMARK_OPT_FOOTNOTES);
+    cmark_parser* parser =
+        cmark_parser_new(CMARK_OPT_DEFAULT | CMARK_OPT_SMART | CMARK_OPT_FOOTNOTES);
     for (const char* name : {"table", "strikethrough", "autolink", "tasklist"})
-      if (cmark_syntax_extension* e = cmark_find_syntax_extension(name)) cmark_parser_attach_syntax_extension(parser, e);
+      if (cmark_syntax_extension* e = cmark_find_syntax_extension(name))
+        cmark_parser_attach_syntax_extension(parser, e);
     cmark_parser_feed(parser, text.data(), text.size());
     cmark_node* root = cmark_parser_finish(parser);
     cmark_parser_free(parser);
@@ -221,7 +226,9 @@ class TBodyBuilder {
     TSpan s;
     s.Pos = pos;
     if (!def) {
-      s.Text = ToCp1252("[^" + std::string(cmark_node_get_literal(ref) ? cmark_node_get_literal(ref) : "") + "]", pos);
+      s.Text = ToCp1252(
+          "[^" + std::string(cmark_node_get_literal(ref) ? cmark_node_get_literal(ref) : "") + "]",
+          pos);
       s.Flags = flags;
       out.push_back(std::move(s));
       return;
@@ -247,7 +254,8 @@ class TBodyBuilder {
       cmark_node* def = Called[k];
       const std::string n = std::to_string(NoteNumbers[def]);
       const size_t first = Doc.Blocks.size();
-      for (cmark_node* c = cmark_node_first_child(def); c; c = cmark_node_next(c)) Blocks(c, TContext());
+      for (cmark_node* c = cmark_node_first_child(def); c; c = cmark_node_next(c))
+        Blocks(c, TContext());
       if (first == Doc.Blocks.size() || Doc.Blocks[first].What != TBlock::Kind::Paragraph) {
         TBlock b;
         b.Pos = PosOf(def);
@@ -262,7 +270,8 @@ class TBodyBuilder {
       lead[1].Link = "#fnref-" + n;
       lead[2].What = TSpan::Kind::Space;
       for (TSpan& s : lead) s.Pos = b.Pos;
-      b.Spans.insert(b.Spans.begin(), std::make_move_iterator(lead.begin()), std::make_move_iterator(lead.end()));
+      b.Spans.insert(b.Spans.begin(), std::make_move_iterator(lead.begin()),
+                     std::make_move_iterator(lead.end()));
       Tidy(b.Spans);
     }
     Called.clear();
@@ -318,7 +327,8 @@ class TBodyBuilder {
         return;
       }
       case CMARK_NODE_HTML_BLOCK:
-        if (!Doc.Markdown) Fail(pos, "HTML is not part of a book source (write \\< for the character)");
+        if (!Doc.Markdown)
+          Fail(pos, "HTML is not part of a book source (write \\< for the character)");
         return HtmlBlock(n, ctx);
       default:
         return;
@@ -457,14 +467,16 @@ class TBodyBuilder {
       if (!image || (c != image && cmark_node_first_child(c) != image)) Inlines(c, 0, std::string(), spans, 0);
     Tidy(spans);
     for (const TSpan& s : spans)
-      mixed = mixed || (image && other && s.What != TSpan::Kind::Anchor && s.What != TSpan::Kind::Space &&
-                        s.What != TSpan::Kind::Break);
-    if (image && mixed && !Doc.Markdown) Fail(pos, "a picture ![](file.png) stands on a line of its own");
+      mixed = mixed || (image && other && s.What != TSpan::Kind::Anchor &&
+                        s.What != TSpan::Kind::Space && s.What != TSpan::Kind::Break);
+    if (image && mixed && !Doc.Markdown)
+      Fail(pos, "a picture ![](file.png) stands on a line of its own");
     if (image && (mixed || Remote(cmark_node_get_url(image)))) {
       // Markdown: the pictures are set in the sentence (a picture on the web as its description).
       image = nullptr;
       spans.clear();
-      for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) Inlines(c, 0, std::string(), spans, 0);
+      for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c))
+        Inlines(c, 0, std::string(), spans, 0);
       Tidy(spans);
     }
     if (image) {
@@ -479,7 +491,10 @@ class TBodyBuilder {
       b.Link = ToCp1252(Unprotect(link, false), pos);
       if (b.Link.find(' ') != std::string::npos) Fail(pos, "the link's target \"" + b.Link + "\" holds a space");
       if (Doc.Markdown && !b.Link.empty() && !Followable(b.Link)) {
-        AddWarning(Doc, pos, "the link \"" + b.Link + "\" is not one a book can follow (#anchor, http, https, mailto); the picture is set without it");
+        AddWarning(Doc, pos,
+                   "the link " + Quoted(b.Link) +
+                       " is not one a book can follow (#anchor, http, https, mailto); the picture "
+                       "is set without it");
         b.Link.clear();
       }
       Doc.Blocks.push_back(std::move(b));
@@ -514,7 +529,8 @@ class TBodyBuilder {
     for (TSpan& s : spans) {
       if (s.What == TSpan::Kind::Break && Doc.Markdown) s.What = TSpan::Kind::Space;
       if (s.What == TSpan::Kind::Picture && Doc.Markdown) {
-        AddWarning(Doc, pos, "a heading holds text only: the picture " + s.Text + " in it is left out");
+        AddWarning(Doc, pos,
+                   "a heading holds text only: the picture " + s.Text + " in it is left out");
         continue;
       }
       if (s.What == TSpan::Kind::Anchor) {
@@ -524,7 +540,10 @@ class TBodyBuilder {
       } else if (!s.Link.empty() && !Doc.Markdown) {
         Fail(pos, "a heading cannot be a link");
       } else {
-        if (!s.Link.empty()) AddWarning(Doc, pos, "a heading is not a link: its text is set, the link \"" + s.Link + "\" left out");
+        if (!s.Link.empty())
+          AddWarning(
+              Doc, pos,
+              "a heading is not a link: its text is set, the link " + Quoted(s.Link) + " left out");
         s.Link.clear();
         b.Spans.push_back(std::move(s));
       }
@@ -572,12 +591,12 @@ class TBodyBuilder {
     const TSourcePos pos{File, Line};
     if (depth > kMaxInlineDepth) Fail(pos, "emphasis and links nest too deep");
     if (std::string_view(cmark_node_get_type_string(n)) == "strikethrough") {
-      for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) Inlines(c, flags | kStrike, link, out, depth + 1);
+      for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c))
+        Inlines(c, flags | kStrike, link, out, depth + 1);
       return;
     }
     switch (cmark_node_get_type(n)) {
-      case CMARK_NODE_FOOTNOTE_REFERENCE:
-        return NoteCall(n, flags, out);
+      case CMARK_NODE_FOOTNOTE_REFERENCE: return NoteCall(n, flags, out);
       case CMARK_NODE_TEXT:
         return Text(cmark_node_get_literal(n) ? cmark_node_get_literal(n) : "", flags, link, out);
       case CMARK_NODE_SOFTBREAK:
@@ -617,7 +636,8 @@ class TBodyBuilder {
         return;
       }
       case CMARK_NODE_HTML_INLINE:
-        if (!Doc.Markdown) Fail(pos, "HTML is not part of a book source (write \\< for the character)");
+        if (!Doc.Markdown)
+          Fail(pos, "HTML is not part of a book source (write \\< for the character)");
         return InlineHtml(cmark_node_get_literal(n) ? cmark_node_get_literal(n) : "", pos, out);
       case CMARK_NODE_EMPH:
       case CMARK_NODE_STRONG: {
@@ -627,12 +647,16 @@ class TBodyBuilder {
       }
       case CMARK_NODE_LINK: {
         if (!link.empty() && !Doc.Markdown) Fail(pos, "a link cannot hold another link");
-        std::string target = ToCp1252(Unprotect(cmark_node_get_url(n) ? cmark_node_get_url(n) : "", false), pos);
+        std::string target =
+            ToCp1252(Unprotect(cmark_node_get_url(n) ? cmark_node_get_url(n) : "", false), pos);
         if (target.empty() && !Doc.Markdown) Fail(pos, "the link has no target");
         if (Doc.Markdown && !link.empty()) {
           target = link;  // a link in a picture's description inside a link
         } else if (Doc.Markdown && (target.empty() || !Followable(target))) {
-          AddWarning(Doc, pos, "the link \"" + target + "\" is not one a book can follow (#anchor, http, https, mailto); its text is set without it");
+          AddWarning(Doc, pos,
+                     "the link " + Quoted(target) +
+                         " is not one a book can follow (#anchor, http, https, mailto); its text "
+                         "is set without it");
           target.clear();
         }
         const size_t before = out.size();
@@ -640,7 +664,8 @@ class TBodyBuilder {
         bool text = false;
         for (size_t i = before; i < out.size(); ++i) text = text || out[i].What == TSpan::Kind::Text;
         if (!text && !Doc.Markdown) Fail(pos, "the link has no text");
-        if (!text && !target.empty()) AddWarning(Doc, pos, "the link \"" + target + "\" has no text and is left out");
+        if (!text && !target.empty())
+          AddWarning(Doc, pos, "the link " + Quoted(target) + " has no text and is left out");
         return;
       }
       case CMARK_NODE_IMAGE: {
@@ -656,8 +681,11 @@ class TBodyBuilder {
           out.push_back(std::move(s));
           return;
         }
-        AddWarning(Doc, pos, std::string("the picture ") + url + " is on the web, not in the book: its description is set in its place");
-        for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) Inlines(c, flags, link, out, depth + 1);
+        AddWarning(Doc, pos,
+                   "the picture " + Quoted(url) +
+                       " is on the web, not in the book: its description is set in its place");
+        for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c))
+          Inlines(c, flags, link, out, depth + 1);
         return;
       }
       default:
@@ -678,7 +706,8 @@ class TBodyBuilder {
       }
       case THtmlPiece::Tag:
         // A closing tag was named with its opening one.
-        if (!name.empty() && name[0] != '/') AddWarning(Doc, pos, "the HTML tag <" + name + "> is left out (its text is kept)");
+        if (!name.empty() && name[0] != '/')
+          AddWarning(Doc, pos, "the HTML tag <" + name + "> is left out (its text is kept)");
         return;
     }
   }
@@ -687,7 +716,8 @@ class TBodyBuilder {
   void HtmlBlock(cmark_node* n, const TContext& ctx) {
     const TSourcePos pos = PosOf(n);
     std::vector<std::string> dropped;
-    const std::string text = HtmlBlockText(cmark_node_get_literal(n) ? cmark_node_get_literal(n) : "", dropped);
+    const std::string text =
+        HtmlBlockText(cmark_node_get_literal(n) ? cmark_node_get_literal(n) : "", dropped);
     if (!dropped.empty()) {
       std::string names;
       for (const std::string& d : dropped) names += (names.empty() ? "<" : ", <") + d + ">";
@@ -756,7 +786,8 @@ class TBodyBuilder {
       } else if (c == '{' && (!Doc.Markdown || Addition(raw, i))) {
         flush();
         i = Brace(raw, i, out);
-      } else if (c == '\\' && i + 1 < raw.size() && std::isalpha(static_cast<unsigned char>(raw[i + 1]))) {
+      } else if (c == '\\' && i + 1 < raw.size() &&
+                 std::isalpha(static_cast<unsigned char>(raw[i + 1]))) {
         size_t k = i + 1;
         while (k < raw.size() && std::isalpha(static_cast<unsigned char>(raw[k]))) ++k;
         const std::string name = raw.substr(i + 1, k - i - 1);
@@ -789,9 +820,12 @@ class TBodyBuilder {
   // Whether raw[at] starts a whole {#name} or {page:name}.
   static bool Addition(const std::string& raw, size_t at) {
     size_t i = at + 1;
-    if (i < raw.size() && raw[i] == '#') ++i;
-    else if (raw.compare(i, 5, "page:") == 0) i += 5;
-    else return false;
+    if (i < raw.size() && raw[i] == '#')
+      ++i;
+    else if (raw.compare(i, 5, "page:") == 0)
+      i += 5;
+    else
+      return false;
     const size_t start = i;
     while (i < raw.size() && IsNameChar(raw[i])) ++i;
     return i > start && i < raw.size() && raw[i] == '}';

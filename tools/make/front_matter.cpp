@@ -11,13 +11,18 @@ bool Closing(const std::string& line) {
   return t == "---" || t == "...";
 }
 
-bool Indented(const std::string& line) { return !line.empty() && (line[0] == ' ' || line[0] == '\t'); }
+bool Indented(const std::string& line) {
+  return !line.empty() && (line[0] == ' ' || line[0] == '\t');
+}
 
 // The key of a "key: value" line (letters, digits, -, _), or empty.
 std::string KeyOf(const std::string& line, size_t& valueAt) {
   size_t i = 0;
-  while (i < line.size() && (std::isalnum(static_cast<unsigned char>(line[i])) || line[i] == '-' || line[i] == '_')) ++i;
-  if (i == 0 || i >= line.size() || line[i] != ':' || (i + 1 < line.size() && line[i + 1] != ' ' && line[i + 1] != '\t'))
+  while (i < line.size() &&
+         (std::isalnum(static_cast<unsigned char>(line[i])) || line[i] == '-' || line[i] == '_'))
+    ++i;
+  if (i == 0 || i >= line.size() || line[i] != ':' ||
+      (i + 1 < line.size() && line[i + 1] != ' ' && line[i + 1] != '\t'))
     return "";
   valueAt = i + 1;
   return Lower(line.substr(0, i));
@@ -67,7 +72,8 @@ void Apply(TDocument& doc, TEntry e) {
     return;
   }
   if (!IsHeaderKey(e.Key)) {
-    AddWarning(doc, e.Pos, "front matter: the key \"" + e.Key + "\" means nothing to the book and is left out");
+    AddWarning(doc, e.Pos,
+               "front matter: the key \"" + e.Key + "\" means nothing to the book and is left out");
     return;
   }
   if (e.Nested) throw TSourceError(e.Pos, "front matter: " + e.Key + " takes a single value");
@@ -81,10 +87,14 @@ bool HasFrontMatter(const std::vector<std::string>& lines) {
   return lines.size() > 1 && Trim(lines[0]) == "---" && !KeyOf(lines[1], at).empty();
 }
 
-size_t ReadFrontMatter(TDocument& doc, const std::vector<std::string>& lines, const std::string& file) {
+size_t ReadFrontMatter(TDocument& doc, const std::vector<std::string>& lines,
+                       const std::string& file) {
   bool closed = false;
-  for (size_t i = 1; i < lines.size() && !closed; ++i) closed = Closing(lines[i]) && !Indented(lines[i]);
-  if (!closed) throw TSourceError({file, 1}, "front matter: the block that starts here is not closed by a line \"---\"");
+  for (size_t i = 1; i < lines.size() && !closed; ++i)
+    closed = Closing(lines[i]) && !Indented(lines[i]);
+  if (!closed)
+    throw TSourceError({file, 1},
+                       "front matter: the block that starts here is not closed by a line \"---\"");
   TEntry entry;
   bool list = false;   // the entry's value is a list of "- item" lines
   bool block = false;  // the entry's value is a block of indented lines (| or >)

@@ -18,4 +18,5 @@ bool HasFrontMatter(const std::vector<std::string>& lines);
 
 // Reads the front matter into doc.Settings (warnings into doc.Warnings);
 // returns the index of the first body line. Throws TSourceError.
-size_t ReadFrontMatter(TDocument& doc, const std::vector<std::string>& lines, const std::string& file);
+size_t ReadFrontMatter(TDocument& doc, const std::vector<std::string>& lines,
+                       const std::string& file);

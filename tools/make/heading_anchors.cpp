@@ -3,6 +3,8 @@
 #include <map>
 #include <set>
 
+#include "tools/make/source_text.h"
+
 namespace {
 
 // Code page 1252's letters above ASCII and their lower-case forms.
@@ -31,9 +33,10 @@ std::string HeadingSlug(const std::string& text) {
   std::string slug;
   for (char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
-    if (c == ' ') slug += '-';
-    else if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_' ||
-             Cp1252Letter(c))
+    if (c == ' ')
+      slug += '-';
+    else if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+             c == '-' || c == '_' || Cp1252Letter(c))
       slug += static_cast<char>(LowerCp1252(c));
   }
   return slug;
@@ -57,18 +60,25 @@ void AddHeadingAnchors(TDocument& doc) {
     int& n = seen[base];
     const std::string slug = n == 0 ? base : base + "-" + std::to_string(n);
     ++n;
-    if (!slug.empty() && wanted.count(slug) && defined.insert(slug).second) b.Anchors.push_back(slug);
+    if (!slug.empty() && wanted.count(slug) && defined.insert(slug).second)
+      b.Anchors.push_back(slug);
   }
   if (!doc.Markdown) return;
-  const auto followable = [&](const std::string& link) { return link.empty() || link[0] != '#' || defined.count(link.substr(1)); };
+  const auto followable = [&](const std::string& link) {
+    return link.empty() || link[0] != '#' || defined.count(link.substr(1));
+  };
   for (TBlock& b : doc.Blocks) {
     if (!followable(b.Link)) {
-      AddWarning(doc, b.Pos, "the link \"" + b.Link + "\" leads to no anchor of the book; the picture is set without it");
+      AddWarning(doc, b.Pos,
+                 "the link " + Quoted(b.Link) +
+                     " leads to no anchor of the book; the picture is set without it");
       b.Link.clear();
     }
     ForEachSpan(b, [&](TSpan& s) {
       if (followable(s.Link)) return;
-      AddWarning(doc, s.Pos, "the link \"" + s.Link + "\" leads to no anchor of the book; its text is set without it");
+      AddWarning(doc, s.Pos,
+                 "the link " + Quoted(s.Link) +
+                     " leads to no anchor of the book; its text is set without it");
       s.Link.clear();
     });
   }

@@ -15,13 +15,15 @@ std::string LowerAscii(std::string s) {
 std::string TagName(const std::string& html, size_t at) {
   size_t i = at + 1;
   if (i < html.size() && (html[i] == '/' || html[i] == '!' || html[i] == '?')) ++i;
-  while (i < html.size() && (std::isalnum(static_cast<unsigned char>(html[i])) || html[i] == '-')) ++i;
+  while (i < html.size() && (std::isalnum(static_cast<unsigned char>(html[i])) || html[i] == '-'))
+    ++i;
   const std::string name = html.substr(at + 1, i - at - 1);
   return !name.empty() && name[0] == '!' ? name : LowerAscii(name);
 }
 
 const std::pair<const char*, const char*> kEntities[] = {
-    {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&#39;", "'"}, {"&nbsp;", " "}};
+    {"&amp;", "&"},  {"&lt;", "<"},  {"&gt;", ">"},  {"&quot;", "\""},
+    {"&apos;", "'"}, {"&#39;", "'"}, {"&nbsp;", " "}};
 
 }  // namespace
 
@@ -40,8 +42,9 @@ std::string HtmlBlockText(const std::string& html, std::vector<std::string>& dro
       continue;
     }
     if (html[i] == '&') {
-      const auto e = std::find_if(std::begin(kEntities), std::end(kEntities),
-                                  [&](const auto& e) { return html.compare(i, std::char_traits<char>::length(e.first), e.first) == 0; });
+      const auto e = std::find_if(std::begin(kEntities), std::end(kEntities), [&](const auto& e) {
+        return html.compare(i, std::char_traits<char>::length(e.first), e.first) == 0;
+      });
       if (e != std::end(kEntities)) {
         out += e->second;
         i += std::char_traits<char>::length(e->first);
@@ -49,7 +52,8 @@ std::string HtmlBlockText(const std::string& html, std::vector<std::string>& dro
       }
     }
     const bool tag = html[i] == '<' && i + 1 < html.size() &&
-                     (std::isalpha(static_cast<unsigned char>(html[i + 1])) || html[i + 1] == '/' || html[i + 1] == '!' || html[i + 1] == '?');
+                     (std::isalpha(static_cast<unsigned char>(html[i + 1])) || html[i + 1] == '/' ||
+                      html[i + 1] == '!' || html[i + 1] == '?');
     if (!tag) {
       out += html[i++];
       continue;
@@ -62,13 +66,16 @@ std::string HtmlBlockText(const std::string& html, std::vector<std::string>& dro
       continue;
     }
     // A closing tag is named by its opening one.
-    if (!name.empty() && name[0] != '/' && std::find(dropped.begin(), dropped.end(), name) == dropped.end()) dropped.push_back(name);
+    if (!name.empty() && name[0] != '/' &&
+        std::find(dropped.begin(), dropped.end(), name) == dropped.end())
+      dropped.push_back(name);
     if (name == "script" || name == "style") {
       // Their content up to the closing tag goes too.
       if (lower.empty()) lower = LowerAscii(html);
       const size_t end = lower.find("</" + name, i);
       i = end == std::string::npos ? html.size() : end;
-    } else if (name == "p" || name == "/p" || name == "div" || name == "/div" || name == "li" || name == "tr") {
+    } else if (name == "p" || name == "/p" || name == "div" || name == "/div" || name == "li" ||
+               name == "tr") {
       out += ' ';
     }
   }

@@ -129,42 +129,62 @@ using TSetter = std::function<void(TBookSettings&, const std::string&, const TSo
 
 const std::map<std::string, TSetter>& HeaderKeys() {
   static const std::map<std::string, TSetter> keys = {
-      {"title", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+      {"title",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
          s.Title = ParseText(v, p, "title");
          s.TitlePos = p;
        }},
-      {"author", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.Author = ParseText(v, p, "author"); }},
-      {"publisher", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.Publisher = ParseText(v, p, "publisher"); }},
-      {"edition", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+      {"author", [](TBookSettings& s, const std::string& v, const TSourcePos& p,
+                    const std::string&) { s.Author = ParseText(v, p, "author"); }},
+      {"publisher", [](TBookSettings& s, const std::string& v, const TSourcePos& p,
+                       const std::string&) { s.Publisher = ParseText(v, p, "publisher"); }},
+      {"edition",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
          s.Edition = ParseText(v, p, "edition");
          s.EditionPos = p;
        }},
-      {"width", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+      {"width",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
          s.Width = ParseInt(v, p, "width", 1, 16384);
          s.GeometryPos = p;
        }},
-      {"height", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+      {"height",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
          s.Height = ParseInt(v, p, "height", 1, 16384);
          s.GeometryPos = p;
        }},
-      {"margins", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+      {"margins",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
          std::istringstream in(v);
          std::string part;
          std::vector<std::string> parts;
          while (in >> part) parts.push_back(part);
          if (parts.size() != 4)
            throw TSourceError(p, "margins: give four numbers: left, top, right and bottom");
-         for (int i = 0; i < 4; ++i) s.Margins[static_cast<size_t>(i)] = ParseInt(parts[static_cast<size_t>(i)], p, "margins", 0, 16384);
+         for (int i = 0; i < 4; ++i)
+           s.Margins[static_cast<size_t>(i)] =
+               ParseInt(parts[static_cast<size_t>(i)], p, "margins", 0, 16384);
          s.GeometryPos = p;
        }},
-      {"first-pair-page", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.FirstPairPage = ParseInt(v, p, "first-pair-page", 0, 1000000); }},
-      {"background", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string& f) {
+      {"first-pair-page",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+         s.FirstPairPage = ParseInt(v, p, "first-pair-page", 0, 1000000);
+       }},
+      {"background",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string& f) {
          s.Background = ParseFile(v, p, "background", f);
          s.BackgroundPos = p;
        }},
-      {"transparent", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.TransparentColor = ParseColour(v, p, "transparent"); }},
-      {"transparency", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.Transparency = static_cast<std::uint8_t>(ParseInt(v, p, "transparency", 0, 255)); }},
-      {"spine", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+      {"transparent",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+         s.TransparentColor = ParseColour(v, p, "transparent");
+       }},
+      {"transparency",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+         s.Transparency = static_cast<std::uint8_t>(ParseInt(v, p, "transparency", 0, 255));
+       }},
+      {"spine",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
          const std::string t = Lower(Trim(v));
          if (t == "no" || t == "off") {
            s.Spine = false;
@@ -173,42 +193,72 @@ const std::map<std::string, TSetter>& HeaderKeys() {
            s.SpineColor = ParseColour(v, p, "spine");
          }
        }},
-      {"print", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.Print = ParseYesNo(v, p, "print"); }},
-      {"about", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.About = ParseYesNo(v, p, "about"); }},
-      {"cover", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string& f) {
+      {"print", [](TBookSettings& s, const std::string& v, const TSourcePos& p,
+                   const std::string&) { s.Print = ParseYesNo(v, p, "print"); }},
+      {"about", [](TBookSettings& s, const std::string& v, const TSourcePos& p,
+                   const std::string&) { s.About = ParseYesNo(v, p, "about"); }},
+      {"cover",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string& f) {
          s.Cover = ParseFile(v, p, "cover", f);
          s.CoverPos = p;
        }},
-      {"font", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+      {"font",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
          s.Font = ParseText(v, p, "font");
-         if (s.Font.empty() || s.Font.size() > 31) throw TSourceError(p, "font: give a family name of 1 to 31 characters");
+         if (s.Font.empty() || s.Font.size() > 31)
+           throw TSourceError(p, "font: give a family name of 1 to 31 characters");
        }},
-      {"font-size", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.FontSize = ParseInt(v, p, "font-size", 4, 72); }},
-      {"heading-font", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+      {"font-size", [](TBookSettings& s, const std::string& v, const TSourcePos& p,
+                       const std::string&) { s.FontSize = ParseInt(v, p, "font-size", 4, 72); }},
+      {"heading-font",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
          s.HeadingFont = ParseText(v, p, "heading-font");
-         if (s.HeadingFont.empty() || s.HeadingFont.size() > 31) throw TSourceError(p, "heading-font: give a family name of 1 to 31 characters");
+         if (s.HeadingFont.empty() || s.HeadingFont.size() > 31)
+           throw TSourceError(p, "heading-font: give a family name of 1 to 31 characters");
        }},
-      {"code-font", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+      {"code-font",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
          s.CodeFont = ParseText(v, p, "code-font");
-         if (s.CodeFont.empty() || s.CodeFont.size() > 31) throw TSourceError(p, "code-font: give a family name of 1 to 31 characters");
+         if (s.CodeFont.empty() || s.CodeFont.size() > 31)
+           throw TSourceError(p, "code-font: give a family name of 1 to 31 characters");
        }},
-      {"heading-size", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.HeadingSize = ParseInt(v, p, "heading-size", 4, 96); }},
-      {"number-size", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.NumberSize = ParseInt(v, p, "number-size", 4, 72); }},
-      {"text-color", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.TextColor = ParseColour(v, p, "text-color"); }},
-      {"link-color", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.LinkColor = ParseColour(v, p, "link-color"); }},
-      {"heading-color", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.HeadingColor = ParseColour(v, p, "heading-color"); }},
-      {"leading", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.Leading = ParseInt(v, p, "leading", 0, 100); }},
-      {"paragraph-space", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.ParagraphSpace = ParseInt(v, p, "paragraph-space", 0, 200); }},
-      {"indent", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.Indent = ParseInt(v, p, "indent", 0, 200); }},
-      {"language", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+      {"heading-size",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+         s.HeadingSize = ParseInt(v, p, "heading-size", 4, 96);
+       }},
+      {"number-size",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+         s.NumberSize = ParseInt(v, p, "number-size", 4, 72);
+       }},
+      {"text-color", [](TBookSettings& s, const std::string& v, const TSourcePos& p,
+                        const std::string&) { s.TextColor = ParseColour(v, p, "text-color"); }},
+      {"link-color", [](TBookSettings& s, const std::string& v, const TSourcePos& p,
+                        const std::string&) { s.LinkColor = ParseColour(v, p, "link-color"); }},
+      {"heading-color",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+         s.HeadingColor = ParseColour(v, p, "heading-color");
+       }},
+      {"leading", [](TBookSettings& s, const std::string& v, const TSourcePos& p,
+                     const std::string&) { s.Leading = ParseInt(v, p, "leading", 0, 100); }},
+      {"paragraph-space",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+         s.ParagraphSpace = ParseInt(v, p, "paragraph-space", 0, 200);
+       }},
+      {"indent", [](TBookSettings& s, const std::string& v, const TSourcePos& p,
+                    const std::string&) { s.Indent = ParseInt(v, p, "indent", 0, 200); }},
+      {"language",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
          const std::string t = Trim(v);
          bool ok = !t.empty() && t.size() <= 35 && std::isalpha(static_cast<unsigned char>(t[0]));
-         for (char c : t) ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_');
-         if (!ok) throw TSourceError(p, "language: \"" + t + "\" is not a language tag such as en-US");
+         for (char c : t)
+           ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_');
+         if (!ok)
+           throw TSourceError(p, "language: \"" + t + "\" is not a language tag such as en-US");
          s.Language = t;
          s.LanguagePos = p;
        }},
-      {"hyphenate", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.Hyphenate = ParseYesNo(v, p, "hyphenate"); }},
+      {"hyphenate", [](TBookSettings& s, const std::string& v, const TSourcePos& p,
+                       const std::string&) { s.Hyphenate = ParseYesNo(v, p, "hyphenate"); }},
   };
   return keys;
 }
@@ -221,6 +271,11 @@ bool SetHeaderKey(TBookSettings& settings, const std::string& key, const std::st
   if (found == HeaderKeys().end()) return false;
   found->second(settings, value, pos, folder);
   return true;
+}
+
+std::string Quoted(const std::string& text) {
+  constexpr size_t Shown = 200;
+  return "\"" + text.substr(0, Shown) + (text.size() > Shown ? "...\"" : "\"");
 }
 
 bool IsHeaderKey(const std::string& key) { return HeaderKeys().count(key) != 0; }
@@ -236,7 +291,9 @@ namespace {
 bool KeyShaped(const std::string& t) {
   size_t i = 0;
   if (t.empty() || !std::isalpha(static_cast<unsigned char>(t[0]))) return false;
-  while (i < t.size() && (std::isalnum(static_cast<unsigned char>(t[i])) || t[i] == '-' || t[i] == '_')) ++i;
+  while (i < t.size() &&
+         (std::isalnum(static_cast<unsigned char>(t[i])) || t[i] == '-' || t[i] == '_'))
+    ++i;
   while (i < t.size() && t[i] == ' ') ++i;
   return i < t.size() && t[i] == ':';
 }
@@ -258,7 +315,8 @@ bool HasBookHeader(const std::vector<std::string>& lines) {
 }
 
 // Reads the book header; returns the index of the body's first line.
-size_t ReadBookHeader(TDocument& doc, const std::vector<std::string>& lines, const std::string& file) {
+size_t ReadBookHeader(TDocument& doc, const std::vector<std::string>& lines,
+                      const std::string& file) {
   for (size_t i = 0; i < lines.size(); ++i) {
     const TSourcePos pos{file, static_cast<int>(i + 1)};
     const std::string t = Trim(lines[i]);
@@ -271,7 +329,8 @@ size_t ReadBookHeader(TDocument& doc, const std::vector<std::string>& lines, con
     if (!SetHeaderKey(doc.Settings, key, t.substr(colon + 1), pos, doc.Folder))
       throw TSourceError(pos, "unknown header key \"" + key + "\"");
   }
-  throw TSourceError({file, static_cast<int>(lines.size())}, "the header is not ended by a line \"---\"");
+  throw TSourceError({file, static_cast<int>(lines.size())},
+                     "the header is not ended by a line \"---\"");
 }
 
 bool MarkdownName(const std::string& file) {
@@ -286,7 +345,8 @@ void DefaultTitle(TDocument& doc, const std::string& file) {
   std::string title;
   for (const TBlock& b : doc.Blocks) {
     if (b.What != TBlock::Kind::Heading) continue;
-    for (const TSpan& s : b.Spans) title += s.What == TSpan::Kind::Space ? std::string(" ") : s.Text;
+    for (const TSpan& s : b.Spans)
+      title += s.What == TSpan::Kind::Space ? std::string(" ") : s.Text;
     break;
   }
   if (title.empty()) title = ToCp1252(std::filesystem::path(file).stem().string(), {file, 0});
@@ -306,7 +366,8 @@ TDocument ParseSource(const std::string& text, const std::string& file, const st
     // Not text anywhere: in the header it would be stored (or cut a file
     // name short), in the body the Markdown reader would make it U+FFFD.
     if (line.find('\0') != std::string::npos)
-      throw TSourceError({file, static_cast<int>(lines.size() + 1)}, "the line holds a NUL byte, which is not text");
+      throw TSourceError({file, static_cast<int>(lines.size() + 1)},
+                         "the line holds a NUL byte, which is not text");
     lines.push_back(std::move(line));
   }
   size_t start = 0;

@@ -63,10 +63,12 @@ TFlowPages BreakPages(const std::vector<TFlowLine>& lines, int top, int limit, i
       // over: a line earlier when the page may end there (one line only,
       // so the page stays as full as its neighbour but for a line).
       const size_t page = out.Pages.size() - 1;
-      const bool turnsHere = turns ? (page < turns->size() ? (*turns)[page] : turns->back()) : false;
+      const bool turnsHere =
+          turns ? (page < turns->size() ? (*turns)[page] : turns->back()) : false;
       if (turnsHere && b > i) {
         const size_t last = LastLineBefore(lines, end, i);
-        if (last < end && lines[last].Hyphenated && last > i && BreakAllowedBefore(lines, last, i)) end = last;
+        if (last < end && lines[last].Hyphenated && last > i && BreakAllowedBefore(lines, last, i))
+          end = last;
       }
     }
     for (size_t j = i; j < end; ++j) out.Pages.back().push_back(j);

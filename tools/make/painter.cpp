@@ -113,6 +113,7 @@ void TTextPainter::DrawPiece(const TFace& face, const std::string& text, std::ui
     const int top = baseline - Metrics(face).Ascent * 3 / 10 - thick / 2;
     const int right = std::min(width, x + Width(face, text));
     for (int y = std::max(0, top); y < std::min(height, top + thick); ++y)
-      for (int px = std::max(0, x); px < right; ++px) pixels[size_t(y) * size_t(width) + size_t(px)] = colour;
+      for (int px = std::max(0, x); px < right; ++px)
+        pixels[size_t(y) * size_t(width) + size_t(px)] = colour;
   }
 }

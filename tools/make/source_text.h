@@ -19,3 +19,5 @@ std::string ParseFile(const std::string& value, const TSourcePos& pos, const std
 bool SetHeaderKey(TBookSettings& settings, const std::string& key, const std::string& value,
                   const TSourcePos& pos, const std::string& folder);
 bool IsHeaderKey(const std::string& key);
+// A text named in a message: in quotes, cut after 200 bytes ("...").
+std::string Quoted(const std::string& text);

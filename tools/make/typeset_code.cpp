@@ -38,7 +38,8 @@ TBox TTypesetter::CodeLineBox(const TFace& face, const std::string& text, int wi
     const std::uint32_t tint = Tint(Settings.TransparentColor, Settings.TextColor);
     std::vector<std::uint32_t> under(size_t(w) * size_t(h), tint);
     const int indent = std::min(w / 4, SpaceWidth);  // the text kept off the tint's edge
-    return Opaque(Painter.Draw(face, text, Settings.TextColor, indent, top, std::move(under), w, h), w, h, GridAscent);
+    return Opaque(Painter.Draw(face, text, Settings.TextColor, indent, top, std::move(under), w, h),
+                  w, h, GridAscent);
   };
   return box;
 }

@@ -34,9 +34,12 @@ TRgbaPicture Shrink(const TRgbaPicture& in, int w, int h) {
           b += pa * (p & 0xFF);
           ++n;
         }
-      const auto channel = [&](std::uint64_t c) { return a ? static_cast<std::uint32_t>((c + a / 2) / a) : 0u; };
-      out.Pixels[size_t(y) * size_t(w) + size_t(x)] = static_cast<std::uint32_t>((a + n / 2) / n) << 24 |
-                                                      channel(r) << 16 | channel(g) << 8 | channel(b);
+      const auto channel = [&](std::uint64_t c) {
+        return a ? static_cast<std::uint32_t>((c + a / 2) / a) : 0u;
+      };
+      out.Pixels[size_t(y) * size_t(w) + size_t(x)] =
+          static_cast<std::uint32_t>((a + n / 2) / n) << 24 | channel(r) << 16 | channel(g) << 8 |
+          channel(b);
     }
   }
   return out;
@@ -48,11 +51,13 @@ std::shared_ptr<const TRgbaPicture> TTypesetter::InlinePicture(const TSpan& s) {
   auto found = InlinePictures.find(s.Text);
   if (found != InlinePictures.end()) return found->second;
   TRgbaPicture picture = LoadPicture(s.Text, s.Pos);
-  const int maxH = std::max(1, GridAscent), maxW = std::max(1, Geometry.ColumnWidth() - std::max(Settings.Indent, 0));
+  const int maxH = std::max(1, GridAscent),
+            maxW = std::max(1, Geometry.ColumnWidth() - std::max(Settings.Indent, 0));
   if (picture.Height > maxH || picture.Width > maxW) {
     // One scale for both sides, the tighter of the two.
     const double scale = std::min(double(maxH) / picture.Height, double(maxW) / picture.Width);
-    picture = Shrink(picture, std::max(1, int(picture.Width * scale)), std::max(1, int(picture.Height * scale)));
+    picture = Shrink(picture, std::max(1, int(picture.Width * scale)),
+                     std::max(1, int(picture.Height * scale)));
   }
   auto kept = std::make_shared<const TRgbaPicture>(std::move(picture));
   InlinePictures.emplace(s.Text, kept);
@@ -63,7 +68,8 @@ TBox TTypesetter::InlinePictureBox(const TPart& part) {
   const std::shared_ptr<const TRgbaPicture> picture = part.Picture;
   const int w = picture->Width, h = picture->Height;
   TBox box;
-  box.Style = part.Link.empty() ? static_cast<std::uint16_t>(PictureStyle) : Styles.LinkStyle(part.Link, skChar);
+  box.Style = part.Link.empty() ? static_cast<std::uint16_t>(PictureStyle)
+                                : Styles.LinkStyle(part.Link, skChar);
   box.Width = w;
   box.Ascent = h;
   box.Paint = [this, picture, w, h](int page, int x, int top) {

@@ -46,7 +46,8 @@ TOutLine TTypesetter::BlockLine(const TBlock& b, std::uint8_t align) {
 // right edge kMarkerGap before the text.
 TBox TTypesetter::MarkerBox(const std::string& marker, int room) {
   const TFaceMetrics m = BodyMetrics;
-  const int w = std::max(room, Painter.Width(Body, marker) + kMarkerGap), h = std::max(1, m.Height());
+  const int w = std::max(room, Painter.Width(Body, marker) + kMarkerGap),
+            h = std::max(1, m.Height());
   TBox box;
   box.Style = GlyphStyle;
   box.Width = w;
@@ -56,7 +57,8 @@ TBox TTypesetter::MarkerBox(const std::string& marker, int room) {
   box.Paint = [this, marker, w, h, m](int, int, int) {
     const int x = w - kMarkerGap - Painter.Width(Body, marker);
     std::vector<std::uint32_t> under(size_t(w) * size_t(h), Settings.TransparentColor);
-    return Opaque(Painter.Draw(Body, marker, Settings.TextColor, x, 0, std::move(under), w, h), w, h, m.Ascent);
+    return Opaque(Painter.Draw(Body, marker, Settings.TextColor, x, 0, std::move(under), w, h), w,
+                  h, m.Ascent);
   };
   return box;
 }

@@ -15,7 +15,8 @@ constexpr size_t kLongestBroken = 128;  // longer runs are not words: cut
 
 }  // namespace
 
-bool TTypesetter::FitsInTwoLines(const TFace& face, const std::string& text, const std::vector<THyphenPoint>& points) {
+bool TTypesetter::FitsInTwoLines(const TFace& face, const std::string& text,
+                                 const std::vector<THyphenPoint>& points) {
   const int limit = Geometry.ColumnWidth() - std::max(Settings.Indent, 0);
   std::string piece;
   const auto width = [&](size_t from, size_t to, bool hyphen) {
@@ -33,7 +34,8 @@ bool TTypesetter::FitsInTwoLines(const TFace& face, const std::string& text, con
   return best > 0 && width(best, text.size(), false) <= limit;
 }
 
-const std::vector<THyphenPoint>* TTypesetter::LongWordPoints(const TFace& face, const std::string& text) {
+const std::vector<THyphenPoint>* TTypesetter::LongWordPoints(const TFace& face,
+                                                             const std::string& text) {
   if (text.size() > kLongestBroken || text.find(kSoftHyphen) != std::string::npos) return nullptr;
   const std::vector<THyphenPoint>& patterns = HyphenPoints(text);
   if (FitsInTwoLines(face, text, patterns)) return &patterns;

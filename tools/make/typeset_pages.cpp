@@ -16,7 +16,8 @@ void TTypesetter::Paginate() {
   std::vector<TFlowLine> flow;
   flow.reserve(Stream.size());
   for (const TOutLine& l : Stream)
-    flow.push_back({l.Height(), l.Grid, l.Gap > 0, l.Droppable, l.Break, l.KeepWithNext, l.Hyphenated});
+    flow.push_back(
+        {l.Height(), l.Grid, l.Gap > 0, l.Droppable, l.Break, l.KeepWithNext, l.Hyphenated});
   // Which pages turn: the right page of a spread, a page shown alone. The
   // pages' count is not known yet; a stream makes at most a page a line.
   std::vector<bool> turns(Stream.size() + 1);

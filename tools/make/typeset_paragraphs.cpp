@@ -91,7 +91,8 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
         for (size_t k = 0; k < pieces; ++k) {
           if (pieces > 1 && !words.back().Parts.empty()) endWord();
           TWord& w = words.back();
-          w.Parts.push_back({face, cut.empty() ? s.Text : std::move(cut[k]), colour, s.Link, -1, nullptr});
+          w.Parts.push_back(
+              {face, cut.empty() ? s.Text : std::move(cut[k]), colour, s.Link, -1, nullptr});
           // Link text is never hyphenated, nor a piece cut to fit.
           if (points)
             for (const THyphenPoint& at : *points) w.Points.push_back({w.Parts.size() - 1, at});
@@ -135,7 +136,8 @@ std::vector<std::string> TTypesetter::SplitToFit(const TFace& face, const std::s
   if (Painter.Width(face, PieceScratch) <= limit) return {};
   const int hyphen = Painter.Width(face, "-");
   std::vector<std::string> pieces =
-      CutToFit(PieceScratch, std::max(1, limit - hyphen), [&](const std::string& t) { return Painter.Width(face, t); });
+      CutToFit(PieceScratch, std::max(1, limit - hyphen),
+               [&](const std::string& t) { return Painter.Width(face, t); });
   for (size_t i = 0; i + 1 < pieces.size(); ++i) pieces[i].push_back('-');
   return pieces;
 }
@@ -236,7 +238,8 @@ void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
   // Lines with \fill in a row form a list (a table of contents): no
   // paragraph space between them.
   // Under a heading the heading's own room below is enough.
-  if (!b.Tight && !(hasFill && LastWasEntry) && !LastWasHeading) AddGap(Settings.ParagraphSpace, b.Pos);
+  if (!b.Tight && !(hasFill && LastWasEntry) && !LastWasHeading)
+    AddGap(Settings.ParagraphSpace, b.Pos);
   LastWasEntry = hasFill;
   if (hasFill) return Entry(b, words);
 
@@ -379,7 +382,8 @@ void TTypesetter::CodeBlock(const TBlock& b) {
       line.LeftIndent = IndentOf(b);
       line.RightIndent = b.RightIndent;
       line.Align = laLeft;
-      line.Boxes.push_back(CodeLineBox(face, piece.find_first_not_of(' ') == std::string::npos ? std::string() : piece, inner));
+      line.Boxes.push_back(CodeLineBox(
+          face, piece.find_first_not_of(' ') == std::string::npos ? std::string() : piece, inner));
       lines.push_back(std::move(line));
     }
   }
@@ -458,7 +462,9 @@ TFace TTypesetter::HeadingFace(int level) const {
   switch (level) {
     case 1: return TFace{Settings.HeadingFont, Settings.HeadingSize, 0};
     case 2: return TFace{Settings.HeadingFont, std::max(4, Settings.HeadingSize * 2 / 3), sfBold};
-    case 3: return TFace{Settings.HeadingFont, Settings.FontSize, static_cast<std::uint8_t>(sfBold | sfItalic)};
+    case 3:
+      return TFace{Settings.HeadingFont, Settings.FontSize,
+                   static_cast<std::uint8_t>(sfBold | sfItalic)};
     default: return TFace{Settings.HeadingFont, Settings.FontSize, sfItalic};
   }
 }
@@ -492,7 +498,8 @@ void TTypesetter::Heading(const TBlock& b) {
       x += space;
     }
     if (w > column) Fail(s.Pos, "the heading's word \"" + s.Text + "\" is wider than the column");
-    lines.back().push_back({f, s.Text, Settings.HeadingColor, x, m.Ascent - Painter.Metrics(f).Ascent});
+    lines.back().push_back(
+        {f, s.Text, Settings.HeadingColor, x, m.Ascent - Painter.Metrics(f).Ascent});
     x += w;
     gap = false;
   }

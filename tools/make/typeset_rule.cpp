@@ -11,9 +11,9 @@ namespace typeset_detail {
 
 namespace {
 
-constexpr int kArm = 36;     // each hairline's length
-constexpr int kRadius = 3;   // the diamond's half width and height
-constexpr int kClear = 4;    // room between the hairlines and the diamond
+constexpr int kArm = 36;    // each hairline's length
+constexpr int kRadius = 3;  // the diamond's half width and height
+constexpr int kClear = 4;   // room between the hairlines and the diamond
 constexpr int kWidth = 2 * (kArm + kClear + kRadius) + 1, kHeight = 2 * kRadius + 1;
 
 std::vector<std::uint32_t> Ornament(int w, int h, std::uint32_t ink, std::uint32_t paper) {
@@ -25,7 +25,8 @@ std::vector<std::uint32_t> Ornament(int w, int h, std::uint32_t ink, std::uint32
   }
   for (int y = 0; y < h; ++y)
     for (int x = cx - kRadius; x <= cx + kRadius; ++x)
-      if (std::abs(x - cx) + std::abs(y - cy) <= kRadius) px[size_t(y) * size_t(w) + size_t(x)] = ink;
+      if (std::abs(x - cx) + std::abs(y - cy) <= kRadius)
+        px[size_t(y) * size_t(w) + size_t(x)] = ink;
   return px;
 }
 
@@ -43,7 +44,8 @@ void TTypesetter::Rule(const TBlock& b) {
   box.Below = kHeight - box.Ascent;
   box.Key = "o|rule";
   box.Paint = [this, ascent = box.Ascent](int, int, int) {
-    return Opaque(Ornament(kWidth, kHeight, Settings.TextColor, Settings.TransparentColor), kWidth, kHeight, ascent);
+    return Opaque(Ornament(kWidth, kHeight, Settings.TextColor, Settings.TransparentColor), kWidth,
+                  kHeight, ascent);
   };
   line.Boxes.push_back(std::move(box));
   OnGrid(line);

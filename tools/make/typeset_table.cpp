@@ -15,11 +15,13 @@ namespace typeset_detail {
 namespace {
 
 // A cell's lines: the index of each line's first word.
-std::vector<size_t> WrapCell(const std::vector<int>& widths, const std::vector<bool>& breakAfter, int space, int room) {
+std::vector<size_t> WrapCell(const std::vector<int>& widths, const std::vector<bool>& breakAfter,
+                             int space, int room) {
   std::vector<size_t> starts;
   int x = 0;
   for (size_t i = 0; i < widths.size(); ++i) {
-    const bool fresh = starts.empty() || (i > 0 && breakAfter[i - 1]) || x + space + widths[i] > room;
+    const bool fresh =
+        starts.empty() || (i > 0 && breakAfter[i - 1]) || x + space + widths[i] > room;
     if (fresh) {
       starts.push_back(i);
       x = widths[i];
@@ -95,7 +97,8 @@ void TTypesetter::Table(const TBlock& b) {
       for (size_t c = 0; c < columns; ++c) {
         const TCell& cell = cells[r][c];
         if (k < starts[c].size()) {
-          const size_t from = starts[c][k], to = k + 1 < starts[c].size() ? starts[c][k + 1] : cell.Words.size();
+          const size_t from = starts[c][k],
+                       to = k + 1 < starts[c].size() ? starts[c][k + 1] : cell.Words.size();
           int used = 0;
           for (size_t i = from; i < to; ++i) used += (i > from ? SpaceWidth : 0) + cell.Widths[i];
           int lead = cellX - x;
@@ -103,9 +106,14 @@ void TTypesetter::Table(const TBlock& b) {
           if (b.Columns[c] == TAlign::Centre) lead += std::max(0, width[c] - used) / 2;
           if (lead > 0) line.Boxes.push_back(FillerBox(lead, std::string()));
           for (size_t i = from; i < to; ++i) {
-            if (i > from) line.Boxes.push_back(SpaceBox(false, cell.Words[i - 1].LastLink() == cell.Words[i].FirstLink() ? cell.Words[i].FirstLink() : std::string()));
+            if (i > from)
+              line.Boxes.push_back(
+                  SpaceBox(false, cell.Words[i - 1].LastLink() == cell.Words[i].FirstLink()
+                                      ? cell.Words[i].FirstLink()
+                                      : std::string()));
             PieceBoxes(cell.Words[i], -1, -1, false, line.Boxes);
-            line.Anchors.insert(line.Anchors.end(), cell.Words[i].Anchors.begin(), cell.Words[i].Anchors.end());
+            line.Anchors.insert(line.Anchors.end(), cell.Words[i].Anchors.begin(),
+                                cell.Words[i].Anchors.end());
           }
           x = line.Width();
         }
@@ -124,7 +132,9 @@ void TTypesetter::Table(const TBlock& b) {
       box.Width = tableWidth;
       box.Ascent = 1;
       box.Key = "t|" + std::to_string(tableWidth);
-      box.Paint = [this, tableWidth](int, int, int) { return ImageSpec::Solid(tableWidth, 1, Settings.TextColor, 1); };
+      box.Paint = [this, tableWidth](int, int, int) {
+        return ImageSpec::Solid(tableWidth, 1, Settings.TextColor, 1);
+      };
       rule.Boxes.push_back(std::move(box));
       Measure(rule, Settings.Leading);
       rule.KeepWithNext = true;

@@ -150,7 +150,8 @@ class TTypesetter {
   const std::vector<THyphenPoint>& HyphenPoints(const std::string& text);
   std::vector<std::string> SplitToFit(const TFace& face, const std::string& text);
   // typeset_long_words.cpp: where a word wider than the column may break
-  bool FitsInTwoLines(const TFace& face, const std::string& text, const std::vector<THyphenPoint>& points);
+  bool FitsInTwoLines(const TFace& face, const std::string& text,
+                      const std::vector<THyphenPoint>& points);
   const std::vector<THyphenPoint>* LongWordPoints(const TFace& face, const std::string& text);
   std::vector<THyphenPoint> LetterPoints;  // LongWordPoints' when the patterns do not do
   const std::string& PieceText(const TWord& w, size_t part, int from, int to);
