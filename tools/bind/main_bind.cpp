@@ -44,6 +44,18 @@ const char* const kUsage =
     "\n"
     "Exit status: 0 written, 1 failed, 2 bad usage.\n";
 
+// --remove-desktop: the files removed are listed unless quiet.
+int RemoveDesktop(const std::string& book, bool quiet) {
+  try {
+    for (const std::string& removed : RemoveDesktopEntry(book))
+      if (!quiet) std::cout << removed << "\n";
+  } catch (const std::exception& e) {
+    std::cerr << kName << ": " << e.what() << "\n";
+    return ExitFailed;
+  }
+  return ExitClean;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,14 +73,7 @@ int main(int argc, char** argv) {
   if (line.Has("remove-desktop")) {
     if (desktop || !output.empty() || !reader.empty())
       return UsageError(kName, "--remove-desktop takes the BOOK alone", kUsage);
-    try {
-      for (const std::string& removed : RemoveDesktopEntry(book))
-        if (!quiet) std::cout << removed << "\n";
-    } catch (const std::exception& e) {
-      std::cerr << kName << ": " << e.what() << "\n";
-      return ExitFailed;
-    }
-    return ExitClean;
+    return RemoveDesktop(book, quiet);
   }
   if (output.empty()) return UsageError(kName, "no -o EXECUTABLE given", kUsage);
   if (desktop && output == "-")
