@@ -113,9 +113,26 @@ bool FocusNewsCounts(const SDL_WindowEvent& e) {
   return false;
 }
 
+// A window that kept the keyboard when it went nowhere (FOCUS_LOST below).
+// The request may come while the window cannot take it yet (a window
+// manager that went away is still handing it back to the screen, and the
+// server refuses the focus then): it is asked again with the window's next
+// news (it is exposed once it is back) until the focus has come.
+std::uint32_t ReclaimFocusOf = 0;
+
+void ReclaimFocusIfDue(WindowRec& w, const SDL_WindowEvent& e) {
+  if (!ReclaimFocusOf || e.windowID != ReclaimFocusOf) return;
+  if (e.event == SDL_WINDOWEVENT_FOCUS_GAINED || !w.native) {
+    ReclaimFocusOf = 0;
+  } else if (e.event != SDL_WINDOWEVENT_FOCUS_LOST && FocusIsNowhere(w.native->window)) {
+    backend::WindowRaised(w);
+  }
+}
+
 void OnWindowEvent(const SDL_WindowEvent& e) {
   HWND w = WindowOfId(e.windowID);
   if (!w) return;
+  ReclaimFocusIfDue(*w, e);
   switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE: detail::InputCloseRequest(w); break;
     case SDL_WINDOWEVENT_EXPOSED: PresentAll(*w); break;
@@ -130,6 +147,7 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       // and asks for it again, or keys would go nowhere until a click.
       // Given to another window, it is lost as usual.
       if (w->native && FocusIsNowhere(w->native->window)) {
+        ReclaimFocusOf = e.windowID;
         backend::WindowRaised(*w);
       } else {
         detail::InputFocus(w, false);
