@@ -129,7 +129,8 @@ std::atomic<TPool*> ThePool{nullptr};
 TPool* Forgotten[4] = {};
 int ForgottenCount = 0;
 
-void ForgetPoolInChild() {
+// (Windows has no fork: winpthreads' pthread_atfork is a macro that drops it.)
+[[maybe_unused]] void ForgetPoolInChild() {
   TPool* old = ThePool.exchange(nullptr);
   if (old && ForgottenCount < 4) Forgotten[ForgottenCount++] = old;
 }

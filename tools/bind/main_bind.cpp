@@ -10,7 +10,7 @@ namespace {
 
 const char* const kName = "quillet-bind";
 const char* const kUsage =
-    "usage: quillet-bind BOOK -o EXECUTABLE [--reader PATH] [--desktop]\n"
+    "usage: quillet-bind BOOK -o EXECUTABLE [--for linux|windows] [--reader PATH] [--desktop]\n"
     "\n"
     "Writes EXECUTABLE: a copy of the bare reader carrying the book container\n"
     "BOOK, which it shows when started (no book.bin needed, no compiler used).\n"
@@ -23,9 +23,14 @@ const char* const kUsage =
     "Bind last: strip(1) drops the book.\n"
     "\n"
     "  -o, --output EXECUTABLE  the reader to write (made executable)\n"
+    "  --for linux|windows      the system the book is for [linux]: windows\n"
+    "                           binds it into the Windows reader, giving one\n"
+    "                           .exe that needs nothing installed\n"
     "  --reader PATH            the bare reader to start from (default:\n"
     "                           quillet-reader beside this program, or\n"
-    "                           ../app/quillet-reader in the build tree)\n"
+    "                           ../app/quillet-reader in the build tree; for\n"
+    "                           windows quillet-reader.exe beside it, in\n"
+    "                           ../share/quillet or in ../app)\n"
     "  --desktop                also put the book in the application menu: a\n"
     "                           desktop entry named by its title that starts\n"
     "                           EXECUTABLE, and its icon, under\n"
@@ -42,10 +47,17 @@ int main(int argc, char** argv) {
   if (AnswerHelpOrVersion(args, kName, kUsage)) return ExitClean;
   std::string book, output, reader;
   bool desktop = false;
+  TBindTarget target = TBindTarget::Linux;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--desktop") {
       desktop = true;
+    } else if (a == "--for") {
+      if (i + 1 >= args.size()) return UsageError(kName, "--for needs linux or windows", kUsage);
+      const std::string& system = args[++i];
+      if (system != "linux" && system != "windows")
+        return UsageError(kName, "--for takes linux or windows, not " + system, kUsage);
+      target = system == "windows" ? TBindTarget::Windows : TBindTarget::Linux;
     } else if (a == "-o" || a == "--output" || a == "--reader") {
       if (i + 1 >= args.size()) return UsageError(kName, a + " needs a file name", kUsage);
       (a == "--reader" ? reader : output) = args[++i];
@@ -59,14 +71,16 @@ int main(int argc, char** argv) {
   }
   if (book.empty()) return UsageError(kName, "no BOOK given", kUsage);
   if (output.empty()) return UsageError(kName, "no -o EXECUTABLE given", kUsage);
-  if (reader.empty()) reader = DefaultReaderPath();
+  if (desktop && target == TBindTarget::Windows)
+    return UsageError(kName, "--desktop is for a Linux desktop, not --for windows", kUsage);
+  if (reader.empty()) reader = DefaultReaderPath(target);
   if (reader.empty()) {
     std::cerr << kName << ": no bare reader found; name one with --reader PATH\n";
     return ExitFailed;
   }
   std::vector<std::string> warnings;
   try {
-    BindBookFile(book, reader, output, warnings);
+    BindBookFile(book, reader, output, warnings, target);
     if (desktop)
       for (const std::string& written : WriteDesktopEntry(book, output)) std::cout << written << "\n";
   } catch (const std::exception& e) {
