@@ -6,6 +6,7 @@
 
 #include "book/loader.h"
 #include "platform/common/seams.h"
+#include "tests/common/spawn.h"
 #include "tests/reader/reader_fixture.h"
 
 namespace fixture {
@@ -236,12 +237,18 @@ TEST_F(Painting, ABackgroundNumberNamingNoPictureIsWhite) {
 
 TEST_F(Painting, PaintWithNothingToRepaintDoesNothing) {
   Start(MakeBook());
-  Reader->Composite->Clear(0x00ABCDEF);  // would show if Paint drew
+  Reader->Surface->View->Clear(0x00ABCDEF);  // would show if Paint drew
   Reader->Paint();
   EXPECT_NE(Pixel(200, 200), 0x00ABCDEFu);
-  Reader->Recompose = true;  // now it composes from the page surface afresh
+  // A blend worked out afresh, with no control hovered and nothing
+  // changed, draws nothing either.
+  Reader->Recompose = true;
   Reader->Paint();
   EXPECT_EQ(Pixel(200, 200), TilePixel(200 % TileW, 200 % TileH));
+  // An exposure draws all of it from the page surface.
+  plat::InvalidateRect(Reader->Handle, nullptr, false);
+  Reader->Paint();
+  EXPECT_EQ(Pixel(200, 200), 0x00ABCDEFu);
 }
 
 TEST_F(Shutdown, F4EndsAndStoresThePage) {
@@ -376,20 +383,14 @@ TEST_F(Program, AnUnusableBookShowsWhyAndEndsWithStatusOneWritingNothing) {
 // A file size limit too small for the settings store: the final write
 // fails instead of the signal ending the reader.
 TEST_F(Program, AFileSizeLimitFailsTheLastWriteWithoutEndingTheReader) {
-  SetBookOverrideBytes(WriteBook(MakeBook()));
-  const pid_t child = ::fork();
-  if (child == 0) {
+  if (testspawn::ChildRole() == "limited") {  // the reader, in a fresh process
     const rlimit small{4096, 4096};
     ::setrlimit(RLIMIT_FSIZE, &small);
+    SetBookOverrideBytes(WriteBook(MakeBook()));
     std::_Exit(RunReader() == 0 ? 0 : 3);
   }
-  ASSERT_GT(child, 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  if (WIFEXITED(status)) {
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-  }
+  // 128 + n: ended by signal n
+  EXPECT_EQ(testspawn::RunFresh("limited"), 0);
 }
 
 // The page surface's memory refused at start-up: the reader says so and
