@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/common/font_cp1252.h"
+#include "platform/common/native_life.h"
 #include "platform/sdl/sdl_scale.h"
 #include "platform/win32/win32_state.h"
 
@@ -28,7 +29,7 @@ std::map<::HWND, HWND>& Natives() {
   return *natives;
 }
 
-bool IsTool(const WindowRec& w) { return (w.exStyle & WS_EX_TOOLWINDOW) != 0; }
+bool IsTool(const WindowRec& w) { return detail::IsToolWindow(w); }
 
 int CurrentScale = 0;
 
@@ -157,6 +158,12 @@ void SyncShown(WindowRec& w) {
   if (w.Showing()) Present(w, {0, 0, w.Width(), w.Height()});
 }
 
+
+// The native window's life (platform/common/native_life.h).
+struct Life {
+  static void Make(WindowRec& w) { MakeNative(w); }
+  static void Sync(WindowRec& w) { SyncShown(w); }
+};
 }  // namespace
 
 int Scale() {
@@ -252,10 +259,6 @@ void NativeDeleter::operator()(NativeWindow* n) const {
   delete n;
 }
 
-void WindowCreated(WindowRec&) {}  // the native window comes with the first show
-
-void WindowDestroyed(WindowRec& w) { w.native.reset(); }
-
 void WindowPlaced(WindowRec& w) {
   NativeWindow* n = w.native.get();
   if (!n) return;
@@ -264,10 +267,7 @@ void WindowPlaced(WindowRec& w) {
   if (w.Showing()) Present(w, {0, 0, w.Width(), w.Height()});
 }
 
-void WindowShown(WindowRec& w) {
-  if (w.visible && !w.native) MakeNative(w);
-  SyncShown(w);
-}
+void WindowShown(WindowRec& w) { detail::NativeShown<Life>(w); }
 
 void WindowRaised(WindowRec& w) {
   NativeWindow* n = w.native.get();
@@ -276,14 +276,12 @@ void WindowRaised(WindowRec& w) {
   ::SetForegroundWindow(n->hwnd);
 }
 
-void WindowStyled(WindowRec& w) {
-  if (!w.native || w.native->tool == IsTool(w)) return;
-  const bool showing = w.native->shown;
-  w.native.reset();
-  if (!showing) return;  // made again at the next show
-  MakeNative(w);
-  SyncShown(w);
-}
+void WindowStyled(WindowRec& w) { detail::NativeStyled<Life>(w); }
+
+// The native window comes with the first show (WindowShown) and goes with
+// its record's native part.
+void WindowCreated(WindowRec&) {}
+void WindowDestroyed(WindowRec& w) { w.native.reset(); }
 
 void WindowCaptioned(WindowRec& w) {
   if (w.native) ::SetWindowTextW(w.native->hwnd, WideFromCp1252(w.caption).c_str());
