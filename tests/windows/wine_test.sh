@@ -13,6 +13,12 @@
 #                                      quillet-render's pictures pixel for pixel;
 #                                      F4 ends it with the page in the registry,
 #                                      and a restart shows that page
+#   wine_test.sh signed STATE EXE RENDER BOOK
+#                                      a copy with a signature's certificate table
+#                                      appended (a stand-in) still shows its book
+#   wine_test.sh scaled STATE EXE RENDER BOOK
+#                                      with QUILLET_SCALE=2 every pixel is a 2 x 2
+#                                      block: a spread equals the rendering enlarged
 #   wine_test.sh greeting STATE EXE    a first start greets once and notes it in
 #                                      the registry; the next start does not
 #   wine_test.sh session STATE EXE     the end of the session keeps the page
@@ -196,6 +202,35 @@ case "$mode" in
     key "$id" F4
     wait_exit
     echo "views equal the rendering; $stored"
+    ;;
+  signed)
+    use_state "$2"; exe=$3 render=$4 book=$5
+    greeted
+    reg delete 'HKCU\Software\Quillet\Books' /f >/dev/null || true
+    python3 "$(dirname "$0")/sign_stand_in.py" "$exe" "$state/signed.exe"
+    "$render" "$book" --page 0 -o "$state/cover.png" >/dev/null
+    start "$state/signed.exe"
+    id=$(wait_window "* - quillet")
+    shot "$id" "$run_dir/cover.png"
+    same_pixels "$run_dir/cover.png" "$state/cover.png"
+    key "$id" F4
+    wait_exit
+    echo "a signed copy shows its book"
+    ;;
+  scaled)
+    use_state "$2"; exe=$3 render=$4 book=$5
+    greeted
+    reg delete 'HKCU\Software\Quillet\Books' /f >/dev/null || true
+    "$render" "$book" --page 1 -o "$state/spread.png" >/dev/null
+    convert "$state/spread.png" -scale 200% "$state/spread-x2.png"
+    QUILLET_SCALE=2 start "$exe"
+    id=$(wait_window "* - quillet")
+    key "$id" Return
+    shot "$id" "$run_dir/spread.png"
+    same_pixels "$run_dir/spread.png" "$state/spread-x2.png"
+    key "$id" F4
+    wait_exit
+    echo "scaled by whole pixels"
     ;;
   greeting)
     use_state "$2"; exe=$3
