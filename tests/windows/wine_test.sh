@@ -5,9 +5,9 @@
 #   wine_test.sh setup STATE           a private Xvfb, a fresh prefix (wineboot -i)
 #                                      and a persistent wineserver, noted in STATE
 #   wine_test.sh cleanup STATE         ends them and removes STATE
-#   wine_test.sh imports EXE           the import table names only system DLLs
+#   wine_test.sh imports EXE CHECK     the import table names only system DLLs
 #                                      every Windows 10 and 11 has; stripped size
-#                                      under 10 MB
+#                                      under 10 MB; quillet-check reads its book
 #   wine_test.sh views STATE EXE RENDER BOOK
 #                                      the cover and two spreads equal
 #                                      quillet-render's pictures pixel for pixel;
@@ -166,7 +166,7 @@ case "$mode" in
     rm -rf "$state"
     ;;
   imports)
-    exe=$2
+    exe=$2 check=$3
     allowed="ADVAPI32.dll COMCTL32.dll COMDLG32.dll GDI32.dll KERNEL32.dll msvcrt.dll ole32.dll
              SHELL32.dll USER32.dll WINSPOOL.DRV"
     dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
@@ -176,6 +176,9 @@ case "$mode" in
     done
     size=$(stat -c %s "$exe")
     [ "$size" -lt 10000000 ] || fail "$exe is $size bytes, 10 MB or more"
+    "$check" "$exe" >"${TMPDIR:-/tmp}/quillet-check-exe.$$" || fail "quillet-check refuses $exe"
+    grep -q "bound into a reader" "${TMPDIR:-/tmp}/quillet-check-exe.$$" || fail "quillet-check finds no bound book in $exe"
+    rm -f "${TMPDIR:-/tmp}/quillet-check-exe.$$"
     echo "imports: $(echo $dlls); $size bytes"
     ;;
   views)
