@@ -282,10 +282,16 @@ case "$mode" in
     sleep 1  # the loading message goes first
     key "$id" Return  # from the cover to the first spread, page 1 on its left
     sleep 1
+    # The programs running in this prefix (its processes carry WINEPREFIX),
+    # but for the reader and Wine's own services.
     processes() {
-      pgrep -a -f '' | grep -iE '\.exe' |
+      local p
+      for p in /proc/[0-9]*; do
+        { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+        { tr '\0' ' ' <"$p/cmdline"; } 2>/dev/null; echo
+      done | grep -iE '\.exe' |
         grep -viE 'book\.exe|wineserver|winedevice|services|plugplay|explorer|svchost|rpcss|conhost|tabtip|start\.exe' |
-        awk '{ $1 = ""; print }' | sort -u || true
+        sort -u || true
     }
     before=$(processes)
     eval "$(xdotool getwindowgeometry --shell --prefix READER_ "$id")"
