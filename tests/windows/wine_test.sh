@@ -290,7 +290,7 @@ case "$mode" in
         { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
         { tr '\0' ' ' <"$p/cmdline"; } 2>/dev/null; echo
       done | grep -iE '\.exe' |
-        grep -viE 'book\.exe|wineserver|winedevice|services|plugplay|explorer|svchost|rpcss|conhost|tabtip|start\.exe' |
+        grep -viE '^grep |book\.exe|wineserver|winedevice|services|plugplay|explorer|svchost|rpcss|conhost|tabtip|start\.exe' |
         sort -u || true
     }
     before=$(processes)
