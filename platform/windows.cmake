@@ -35,7 +35,7 @@ set_target_properties(PkgConfig::FREETYPE PROPERTIES
 # CUPS, cairo): their *_windows.cpp counterparts stand in.
 set(QL_LINUX_ONLY
   book/book_map_linux.cpp
-  app/settings/settings_store.cpp
+  app/settings/settings_store.cpp app/settings/store_guard.cpp
   app/reader/open_link.cpp
   app/reader/reader_control.cpp
   app/print/pdf_sheet.cpp app/print/print_libraries.cpp app/print/print_queues.cpp

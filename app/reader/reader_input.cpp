@@ -25,8 +25,7 @@ bool TQuillet::Dispatch(TMessage& m) {
       Dragging = false;
       SliderDragging = false;
       return true;
-    default:
-      return TWin::Dispatch(m);
+    default: return TWin::Dispatch(m);
   }
 }
 
@@ -106,12 +105,24 @@ void TQuillet::MouseButton(bool pressed, std::int32_t button, int x, int y) {
     return;
   }
   switch (control) {
-    case ctNone: if (pressed) PressOnPage(raw); break;
-    case ctNextCorner: if (pressed) Book->GoNext(); break;
-    case ctPrevCorner: if (pressed) Book->GoPrevious(); break;
-    case ctLeftButton: if (!pressed) ReleaseLeftButton(group); break;
-    case ctWindowButton: if (!pressed) ReleaseWindowButton(group, endedDrag); break;
-    case ctSlider: if (pressed) PressOnSlider(p); break;
+    case ctNone:
+      if (pressed) PressOnPage(raw);
+      break;
+    case ctNextCorner:
+      if (pressed) Book->GoNext();
+      break;
+    case ctPrevCorner:
+      if (pressed) Book->GoPrevious();
+      break;
+    case ctLeftButton:
+      if (!pressed) ReleaseLeftButton(group);
+      break;
+    case ctWindowButton:
+      if (!pressed) ReleaseWindowButton(group, endedDrag);
+      break;
+    case ctSlider:
+      if (pressed) PressOnSlider(p);
+      break;
     default: break;
   }
 }
@@ -191,9 +202,14 @@ void TQuillet::FollowLink(const TViewItem& item) {
     Book->SetPage(target);
     return;
   }
-  // Anything else leaves the book: the desktop's handler opens it. When
-  // none can be started the reader says so, naming the link so that it can
-  // be opened by hand; one that starts is reaped by the tick.
+  // Anything else leaves the book: the desktop's handler opens it, if it is
+  // a link a book may hold (else a message says why not). When none can be
+  // started the reader says so, naming the link so that it can be opened
+  // by hand; one that starts is reaped by the tick.
+  if (const std::string refusal = LinkRefusal(link); !refusal.empty()) {
+    RunMessage(FitMessageLines(refusal), LinkFailedCaption, {"Ok"});
+    return;
+  }
   if (!OpenExternalLink(link)) {
     ShowLinkFailure(link);
     return;
@@ -202,7 +218,7 @@ void TQuillet::FollowLink(const TViewItem& item) {
 }
 
 void TQuillet::ShowLinkFailure(const std::string& link) {
-  RunMessage(FitMessageLines(LinkFailedText + link), LinkFailedCaption, {"Ok"});
+  RunMessage(FitMessageLines(LinkFailedText + ShownLink(link)), LinkFailedCaption, {"Ok"});
 }
 
 void TQuillet::GoBack() {

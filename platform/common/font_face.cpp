@@ -1,4 +1,4 @@
-#include "platform/common/font_face.h"
+#include "platform/fonts.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <tuple>
 
-#include "platform/common/font_cp1252.h"
 #include "platform/common/font_match.h"
 
-namespace plat::detail {
+namespace plat {
+
+using namespace detail;
 
 namespace {
 
@@ -122,6 +124,10 @@ struct FontCache {
   std::map<SizeKey, std::unique_ptr<SizedFace>> faces;
   using RequestKey = std::tuple<std::string, bool, bool, std::int32_t>;
   std::map<RequestKey, SizedFace*> requests;
+  // Fonts may be made on more than one thread (start-up makes one while the
+  // book's fonts arrive on another): FaceFor and ForgetFontRequests hold it.
+  // A face once opened stays until the process ends.
+  std::mutex lock;
 
   FontCache() {
     if (FT_Init_FreeType(&library) != 0) library = nullptr;
@@ -207,6 +213,7 @@ SizedFace* FaceFor(const FontDescription& fd) {
   const bool bold = fd.weight >= 600;
   const bool italic = fd.italic != 0;
   FontCache& cache = Cache();
+  const std::lock_guard<std::mutex> hold(cache.lock);
   FontCache::RequestKey key{family, bold, italic, fd.height};
   for (char& ch : std::get<0>(key))
     if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
@@ -219,6 +226,10 @@ SizedFace* FaceFor(const FontDescription& fd) {
   return face;
 }
 
-void ForgetFontRequests() { Cache().requests.clear(); }
+void ForgetFontRequests() {
+  FontCache& cache = Cache();
+  const std::lock_guard<std::mutex> hold(cache.lock);
+  cache.requests.clear();
+}
 
-}  // namespace plat::detail
+}  // namespace plat

@@ -19,6 +19,12 @@ void FreeWindowDC(HDC dc) {
   if (context && context->kind == DcRec::Kind::Window) DestroyContext(context);
 }
 
+}  // namespace plat::detail
+
+namespace plat {
+
+using namespace detail;
+
 HDC CreatePrinterDC(std::unique_ptr<PrintTarget> target) {
   if (!target) return nullptr;
   auto dc = std::make_unique<DcRec>(DcRec::Kind::Printer);
@@ -59,16 +65,10 @@ PrintTarget* PrinterTargetOf(HDC dc) {
   return context ? context->printer.get() : nullptr;
 }
 
-}  // namespace plat::detail
-
-namespace plat {
-
-using namespace detail;
-
 // Screen and memory contexts answer with the screen: its size and 96 dots per
-// inch. A printer context answers with its target's resolution; its page size
-// is not known to the layer, so HORZRES/VERTRES give 0 there. Anything else
-// asked gives 0.
+// inch. A printer context answers with its target's resolution and
+// printable area (0 when the target does not know its sheet). Anything
+// else asked gives 0.
 int GetDeviceCaps(HDC dc, int index) {
   DcRec* context = LiveDC(dc);
   if (!context) return 0;
@@ -76,6 +76,8 @@ int GetDeviceCaps(HDC dc, int index) {
     switch (index) {
       case LOGPIXELSX: return context->printer->DotsPerInchX();
       case LOGPIXELSY: return context->printer->DotsPerInchY();
+      case HORZRES: return context->printer->PrintableDotsX();
+      case VERTRES: return context->printer->PrintableDotsY();
       default: return 0;
     }
   }

@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/font_cp1252.h"
 #include "platform/common/native_life.h"
+#include "platform/fonts.h"
 #include "platform/common/windows.h"
 #include "platform/sdl/sdl_scale.h"
 #include "platform/sdl/sdl_state.h"
@@ -64,7 +64,7 @@ bool IsTool(const WindowRec& w) { return detail::IsToolWindow(w); }
 // UTF-8. On X the title properties are then written again by us
 // (sdl_x11_title.cpp), since SDL's own go wrong outside ASCII.
 std::string NativeTitle(const WindowRec& w) {
-  return detail::Cp1252ToUtf8(w.caption.data(), w.caption.size());
+  return Cp1252ToUtf8(w.caption.data(), w.caption.size());
 }
 
 void SetIcon(WindowRec& w) {

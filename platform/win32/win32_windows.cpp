@@ -13,7 +13,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/common/font_cp1252.h"
+#include "platform/fonts.h"
 #include "platform/common/native_life.h"
 #include "platform/sdl/sdl_scale.h"
 #include "platform/win32/win32_state.h"
@@ -221,7 +221,7 @@ void Present(WindowRec& w, const Rect& r, ::HDC given) {
 }
 
 std::wstring WideFromCp1252(const std::string& text) {
-  return WideFromUtf8(detail::Cp1252ToUtf8(text.data(), text.size()));
+  return WideFromUtf8(Cp1252ToUtf8(text.data(), text.size()));
 }
 
 std::wstring WideFromUtf8(const std::string& text) {

@@ -11,7 +11,7 @@
 #include <tuple>
 
 #include "gfx/text_surface.h"
-#include "platform/common/font_face.h"
+#include "platform/fonts.h"
 #include "styles/styles.h"
 #include "tools/common/cp1252.h"
 #include "tools/make/shape_memo.h"
@@ -67,7 +67,7 @@ THbFonts& HbFonts() {
 }  // namespace
 
 struct TShaper::TFont {
-  plat::detail::SizedFace* Sized = nullptr;  // the platform's face: glyph pictures
+  plat::SizedFace* Sized = nullptr;  // the platform's face: glyph pictures
   // The face opened for shaping the first time a run of it is shaped (a
   // book whose runs all come from the memo never asks); null when the file
   // cannot be opened.
@@ -97,7 +97,7 @@ TShaper::TFont* TShaper::FontFor(const TShapeFace& face) {
   style.Size = face.Size;
   style.Flags = face.Flags;
   const plat::FontDescription fd = TSurface::MakeFontDescription(style);
-  font->Sized = plat::detail::FaceFor(fd);
+  font->Sized = plat::FaceFor(fd);
   return Fonts.emplace(face, std::move(font)).first->second.get();
 }
 
@@ -174,7 +174,7 @@ void TShaper::Draw(const TShapeFace& face, const std::string& text, std::uint32_
   const TShapedRun& run = Shaped(face, text, true);
   const unsigned ink[3] = {colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF};
   for (const TShapedGlyph& g : run.Glyphs) {
-    const plat::detail::Glyph& b = (g.Glyph & kCharGlyph)
+    const plat::Glyph& b = (g.Glyph & kCharGlyph)
                                        ? font->Sized->GlyphOf(static_cast<std::uint8_t>(g.Glyph))
                                        : font->Sized->GlyphAt(g.Glyph);
     const int left = x + g.X + g.OffsetX + b.left, top = baseline - b.top;

@@ -104,7 +104,7 @@ inline std::string Hex(std::uint32_t v) {
 
 class TTypesetter {
  public:
-  TTypesetter(const TDocument& doc, const TCompileOptions& options) : Doc(doc), S(doc.Settings), Options(options) {
+  TTypesetter(const TDocument& doc, const TCompileOptions& options) : Doc(doc), Settings(doc.Settings), Options(options) {
     if (Options.Streams) Encoder = std::make_unique<TPictureEncoder>(*Options.Streams);
     Painter.Shaper().UseMemo(Options.Shapes);
   }
@@ -154,6 +154,12 @@ class TTypesetter {
   int InnerRoom(const TBlock& b) const;
   TBox MarkerBox(const std::string& marker);
   void Paragraph(const TBlock& b, bool beforeBreak);
+  const std::vector<TBreakAt>& RunBreaks(const TBlock& b, const std::vector<TWord>& words, size_t start,
+                                         size_t stop, int firstIndent);
+  void RunLines(const TBlock& b, const std::vector<TWord>& words, size_t start, size_t stop,
+                const std::vector<TBreakAt>& ends, int firstIndent, std::vector<TOutLine>& lines);
+  static bool IsOneLink(const std::vector<TWord>& words);
+  void AddParagraphLine(const TBlock& b, TOutLine line, size_t i, size_t n);
   void CodeBlock(const TBlock& b);
   void Narrow(TOutLine& line, int pixels);
   void Entry(const TBlock& b, const std::vector<TWord>& words);
@@ -168,9 +174,9 @@ class TTypesetter {
   BookSpec Finish();
 
   const TDocument& Doc;
-  const TBookSettings& S;
+  const TBookSettings& Settings;  // the document's
   const TCompileOptions& Options;
-  TPageGeometry G;
+  TPageGeometry Geometry;
   BookHeaderSpec Header;
   TTextPainter Painter;
   TFace Body;
