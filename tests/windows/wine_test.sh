@@ -78,6 +78,12 @@ reader_windows() {
   done
 }
 
+# open_book EXE: starts the reader and waits for its window, in $id.
+open_book() {
+  start "$1"
+  id=$(wait_window "* - quillet")
+}
+
 # wait_window PATTERN: the first of them, within 40 s (a prefix's first
 # program takes a while).
 wait_window() {
@@ -141,6 +147,26 @@ wait_exit() {
 
 greeted() { reg add 'HKCU\Software\Quillet\Setup' /v FirstLaunch /d True /f >/dev/null; }
 
+# A start as after the greeting, with no page remembered.
+no_page_stored() {
+  greeted
+  reg delete 'HKCU\Software\Quillet\Books' /f >/dev/null || true
+}
+
+# shows ID PICTURE: the window shows exactly that picture.
+shows() {
+  local got
+  got=$(mktemp "$run_dir/shot-XXXXXX.png")
+  shot "$1" "$got"
+  same_pixels "$got" "$2"
+}
+
+# F4 ends the reader.
+end_with_f4() {
+  key "$1" F4
+  wait_exit
+}
+
 case "$mode" in
   setup)
     state=$2
@@ -183,56 +209,41 @@ case "$mode" in
     ;;
   views)
     use_state "$2"; exe=$3 render=$4 book=$5
-    greeted
-    reg delete 'HKCU\Software\Quillet\Books' /f >/dev/null || true
+    no_page_stored
     want=$(mktemp -d "$state/want-XXXXXX")
-    start "$exe"
-    id=$(wait_window "* - quillet")
+    open_book "$exe"
     for view in 0 1 3; do
       "$render" "$book" --page "$view" -o "$want/$view.png" >/dev/null
       if [ "$view" != 0 ]; then key "$id" Return; fi
-      shot "$id" "$run_dir/got-$view.png"
-      same_pixels "$run_dir/got-$view.png" "$want/$view.png"
+      shows "$id" "$want/$view.png"
     done
-    key "$id" F4
-    wait_exit
+    end_with_f4 "$id"
     stored=$(stored_page)
     [ "${stored##* = }" = 3 ] || fail "LastViewedPage after F4 is \"$stored\", not 3"
-    start "$exe"
-    id=$(wait_window "* - quillet")
-    shot "$id" "$run_dir/again.png"
-    same_pixels "$run_dir/again.png" "$want/3.png"
-    key "$id" F4
-    wait_exit
+    open_book "$exe"
+    shows "$id" "$want/3.png"
+    end_with_f4 "$id"
     echo "views equal the rendering; $stored"
     ;;
   signed)
     use_state "$2"; exe=$3 render=$4 book=$5
-    greeted
-    reg delete 'HKCU\Software\Quillet\Books' /f >/dev/null || true
+    no_page_stored
     python3 "$(dirname "$0")/sign_stand_in.py" "$exe" "$state/signed.exe"
     "$render" "$book" --page 0 -o "$state/cover.png" >/dev/null
-    start "$state/signed.exe"
-    id=$(wait_window "* - quillet")
-    shot "$id" "$run_dir/cover.png"
-    same_pixels "$run_dir/cover.png" "$state/cover.png"
-    key "$id" F4
-    wait_exit
+    open_book "$state/signed.exe"
+    shows "$id" "$state/cover.png"
+    end_with_f4 "$id"
     echo "a signed copy shows its book"
     ;;
   scaled)
     use_state "$2"; exe=$3 render=$4 book=$5
-    greeted
-    reg delete 'HKCU\Software\Quillet\Books' /f >/dev/null || true
+    no_page_stored
     "$render" "$book" --page 1 -o "$state/spread.png" >/dev/null
     convert "$state/spread.png" -scale 200% "$state/spread-x2.png"
-    QUILLET_SCALE=2 start "$exe"
-    id=$(wait_window "* - quillet")
+    QUILLET_SCALE=2 open_book "$exe"
     key "$id" Return
-    shot "$id" "$run_dir/spread.png"
-    same_pixels "$run_dir/spread.png" "$state/spread-x2.png"
-    key "$id" F4
-    wait_exit
+    shows "$id" "$state/spread-x2.png"
+    end_with_f4 "$id"
     echo "scaled by whole pixels"
     ;;
   greeting)
@@ -244,24 +255,19 @@ case "$mode" in
       fail "FirstLaunch is not True while the greeting shows"
     key "$message" Return
     id=$(wait_window "* - quillet")
-    key "$id" F4
-    wait_exit
-    start "$exe"
-    id=$(wait_window "* - quillet")
+    end_with_f4 "$id"
+    open_book "$exe"
     sleep 1
     if [ -n "$(reader_windows "Congratulations*")" ]; then
       fail "the greeting showed a second time"
     fi
-    key "$id" F4
-    wait_exit
+    end_with_f4 "$id"
     echo "greeted once"
     ;;
   session)
     use_state "$2"; exe=$3
-    greeted
-    reg delete 'HKCU\Software\Quillet\Books' /f >/dev/null || true
-    start "$exe"
-    id=$(wait_window "* - quillet")
+    no_page_stored
+    open_book "$exe"
     key "$id" Return
     sleep 0.5
     # Ends the session as logging off does: WM_QUERYENDSESSION, then
@@ -274,11 +280,9 @@ case "$mode" in
     ;;
   links)
     use_state "$2"; exe=$3 book=$4 bind=$5 reader=$6
-    greeted
     "$bind" --for windows "$book" -o "$state/links.exe" --reader "$reader" >/dev/null
-    reg delete 'HKCU\Software\Quillet\Books' /f >/dev/null || true
-    start "$state/links.exe"
-    id=$(wait_window "* - quillet")
+    no_page_stored
+    open_book "$state/links.exe"
     sleep 1  # the loading message goes first
     key "$id" Return  # from the cover to the first spread, page 1 on its left
     sleep 1
@@ -307,8 +311,7 @@ case "$mode" in
     done
     after=$(processes)
     [ "$before" = "$after" ] || fail "a process was started: $(diff <(echo "$before") <(echo "$after"))"
-    key "$id" F4
-    wait_exit
+    end_with_f4 "$id"
     echo "links refused, no process started"
     ;;
   *) fail "unknown mode $mode" ;;
