@@ -1,6 +1,7 @@
 // The operating-system half of the streams: the disk file and the directory
 // search behind FileExists.
 #include "base/disk_file.h"
+#include "base/posix_files.h"
 
 #include <fcntl.h>
 #ifdef _WIN32
@@ -13,14 +14,6 @@
 
 #include <cerrno>
 #include <climits>
-
-#ifdef _WIN32
-// The C runtime's files: bytes as they are (no line-end translation); it
-// has no close-on-exec or non-blocking opens, and no named pipes that a
-// plain open could stall on.
-constexpr int O_CLOEXEC = O_BINARY | O_NOINHERIT;
-constexpr int O_NONBLOCK = 0;
-#endif
 
 namespace {
 

@@ -287,6 +287,10 @@ void WindowCaptioned(WindowRec& w) {
   if (w.native) ::SetWindowTextW(w.native->hwnd, WideFromCp1252(w.caption).c_str());
 }
 
+// The taskbar groups a program's windows by its file: the application
+// class of X has nothing to set here.
+void WindowClassed(WindowRec&) {}
+
 void WindowPixelsChanged(WindowRec& w, const Rect& changed) { Present(w, changed); }
 
 void CursorChanged(HCURSOR c) {
