@@ -6,6 +6,7 @@
 # beside app/quillet. The bare reader is app/quillet-reader.exe, installed
 # with the tools (share/quillet/) so that quillet-bind --for windows finds it.
 include(ExternalProject)
+include(GNUInstallDirs)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(QL_WINDOWS_GENERATED ${CMAKE_BINARY_DIR}/generated/windows)
