@@ -10,8 +10,9 @@ PACKAGES=(
   # the faces the tests draw with besides Liberation (tests/fonts/pinned.conf.in)
   fonts-dejavu-core
   libsqlite3-dev libpng-dev zlib1g-dev libbrotli-dev
-  # the book compiler: shaping, hyphenation (and its US English patterns), CommonMark
-  libharfbuzz-dev libhyphen-dev hyphen-en-us libcmark-dev
+  # the book compiler: shaping, hyphenation (US English patterns, and German for
+  # the tests of long words), CommonMark with GitHub's extensions
+  libharfbuzz-dev libhyphen-dev hyphen-en-us hyphen-de libcmark-gfm-dev libcmark-gfm-extensions-dev
   # the static SDL2 of the portable reader (scripts/sdl-static.sh): the
   # source client and the headers of the window systems it loads at run time
   dpkg-dev libx11-dev libxext-dev libxcursor-dev libxi-dev libxrandr-dev libxss-dev

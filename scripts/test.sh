@@ -82,7 +82,9 @@ check_suites "$root/build-asan" || status=1
 # text programs with every font offered (Fonts.*) proves a property of the
 # tests, not of the code: the normal tree's run is enough.
 on_display='^(Sdl|ReaderOnX|ReaderScaled|Files/Scenario)'
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# The leaks of libraries listed in tests/lsan.supp (made once, not ours)
+# are left out.
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" \
   run_ctest --test-dir "$root/build-asan" -j"$jobs" -E "$on_display|^Fonts\\." || status=1
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_ctest --test-dir "$root/build-asan" -j"$jobs" -R "$on_display" || status=1

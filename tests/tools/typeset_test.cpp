@@ -2,6 +2,7 @@
 // breaks (widows, orphans, headings, the way back), links without holes,
 // shaped words.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -110,7 +111,14 @@ TEST(LineBreak, WholeParagraphBeatsFirstFit) {
 // A paragraph eight times longer takes about eight times as long, not
 // sixty-four: the breaker once counted every line's first candidate from
 // the paragraph's start (400,000 words took minutes). Times are the best
-// of a few rounds; the bound only a quadratic breaker could pass.
+// of a few rounds, in the thread's CPU time (a busy machine that preempts
+// the test does not count); the bound only a quadratic breaker could fail.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 TEST(LineBreak, TimeIsLinearInTheParagraphsLength) {
   auto paragraph = [](size_t n) {
     std::vector<TBreakWord> words;
@@ -128,15 +136,15 @@ TEST(LineBreak, TimeIsLinearInTheParagraphsLength) {
   auto best = [&](const std::vector<TBreakWord>& words, int rounds) {
     double fastest = 1e9;
     for (int r = 0; r < rounds; ++r) {
-      const auto start = std::chrono::steady_clock::now();
+      const double start = ThreadSeconds();
       const std::vector<TBreakAt> ends = BreakParagraph(words, p);
-      fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      fastest = std::min(fastest, ThreadSeconds() - start);
       EXPECT_EQ(ends.back().Word, words.size() - 1);
     }
     return fastest;
   };
   const double small = best(paragraph(50000), 3);
-  const double large = best(paragraph(400000), 1);
+  const double large = best(paragraph(400000), 2);
   EXPECT_LT(large, 32 * small) << "50,000 words " << small << " s, 400,000 words " << large << " s";
 }
 
@@ -245,6 +253,26 @@ TEST(PageBreak, BacksUpToAnAllowedBreakAndSnapsToTheGrid) {
   EXPECT_EQ(pages.Pages[0].size(), 4u);
   EXPECT_EQ(pages.Pages[1], (std::vector<size_t>{4, 5}));
   EXPECT_EQ(pages.Pages[2], (std::vector<size_t>{7}));
+}
+
+// A page that turns ends a line early rather than in a hyphen; a page
+// facing another keeps the hyphen, and so does a page that may not end
+// earlier.
+TEST(PageBreak, NoHyphenWhereThePageTurns) {
+  auto body = [](bool hyphen, bool keep = false) {
+    return TFlowLine{20, true, false, false, false, keep, hyphen};
+  };
+  // Four lines fit; the fourth ends in a hyphen.
+  const std::vector<TFlowLine> lines = {body(false), body(false), body(false),
+                                        body(true),  body(false), body(false)};
+  const std::vector<bool> turns = {true}, faces = {false, true};
+  EXPECT_EQ(BreakPages(lines, 0, 100, 20, &turns).Pages[0].size(), 3u);
+  EXPECT_EQ(BreakPages(lines, 0, 100, 20, &faces).Pages[0].size(), 4u);
+  EXPECT_EQ(BreakPages(lines, 0, 100, 20).Pages[0].size(), 4u);
+  // The third line keeps with the hyphenated one: the page stays full.
+  std::vector<TFlowLine> kept = lines;
+  kept[2].KeepWithNext = true;
+  EXPECT_EQ(BreakPages(kept, 0, 100, 20, &turns).Pages[0].size(), 4u);
 }
 
 // ---- Shaping ----------------------------------------------------------------------

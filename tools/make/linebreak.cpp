@@ -14,6 +14,7 @@ namespace {
 
 constexpr double kNone = std::numeric_limits<double>::infinity();
 constexpr int kFitClasses = 4;  // very loose, loose, decent, tight
+constexpr double kOverfull = 1e9;  // badness of a line wider than its room
 
 // A place a line may end: word w, point p (-1 the word's end).
 struct TCandidate {
@@ -89,6 +90,10 @@ class TBreaker {
     const int room = from < 0 ? P.FirstRoom : P.Room;
     const bool fromHyphen = from >= 0 && C[static_cast<size_t>(from)].Point >= 0;
     size_t c = FirstCandidateOf(firstWhole);
+    // The rest of a word broken at the line's start may end the line alone
+    // (a word wider than the column leaves a rest too long to share one).
+    if (fromHyphen && acc <= room && W[C[static_cast<size_t>(from)].Word].Width > room)
+      Try(from, run, fit, base, c - 1, acc, 0, room, fromHyphen, true);
     for (size_t v = firstWhole; v < W.size(); ++v) {
       const long base0 = acc + (pieces > 0 ? P.Space : 0);
       if (pieces > 0 && base0 > room + (P.Justify ? long(pieces) * P.Shrink : 0)) break;
@@ -105,8 +110,10 @@ class TBreaker {
   // tried from every candidate, so counting made the paragraph quadratic.
   size_t FirstCandidateOf(size_t word) const { return FirstCandidate[std::min(word, W.size())]; }
 
+  // restAlone: the line holds only the rest of a word broken before it,
+  // set flush left as a paragraph's last line is.
   void Try(int from, int run, int fit, double base, size_t to, long width, int spaces, int room,
-           bool fromHyphen) {
+           bool fromHyphen, bool restAlone = false) {
     const long shrinkable = P.Justify ? long(spaces) * P.Shrink : 0;
     // A lone word too wide still gets its line.
     if (width > room + shrinkable && spaces > 0) return;
@@ -122,7 +129,7 @@ class TBreaker {
       badness = 100.0 * r * r * r;
       newFit = r > 0.5 ? 3 : 2;
     } else if (P.Justify) {
-      if (!last) {
+      if (!last && !restAlone) {
         // No cap on badness: with no way to shrink, every way to set a
         // paragraph may be loose, and the least loose must still win.
         if (spaces == 0) {
@@ -139,6 +146,9 @@ class TBreaker {
     } else if (!last) {
       badness = slack * slack;
     }
+    // A lone word wider than its line is the last resort, after any way
+    // of breaking it that fits.
+    if (width > room + shrinkable) badness += kOverfull;
     double d = (P.LinePenalty + badness) * (P.LinePenalty + badness);
     if (hyphen) d += double(P.HyphenPenalty) * P.HyphenPenalty;
     if (hyphen && fromHyphen) d += P.DoubleHyphenDemerits;

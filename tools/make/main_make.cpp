@@ -14,7 +14,8 @@ const char* const kUsage =
     "usage: quillet-make SOURCE -o BOOK\n"
     "\n"
     "Compiles the book source SOURCE (a header of key: value lines, a line ---,\n"
-    "then the text; see quillet-book(5)) into the book container BOOK, laid out\n"
+    "then the text; see quillet-book(5); or a Markdown file as it is, with or\n"
+    "without front matter) into the book container BOOK, laid out\n"
     "as the reader shows it. Pictures named in the source are found relative to\n"
     "the source's folder (the current folder for a source read from standard\n"
     "input). The same source always gives the same bytes. SOURCE - reads\n"
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
   TCompileOptions options;
   TLayoutSummary summary;
   options.Summary = &summary;
+  std::vector<std::string> warnings;
+  options.Warnings = &warnings;
   options.Progress = [&](long done, long total, const std::string& note) {
     progress.Show(done, total, note);
   };
@@ -62,6 +65,7 @@ int main(int argc, char** argv) {
         CompileBookText(std::string(text.begin(), text.end()), fromStdin ? "<stdin>" : source,
                         folder.empty() ? "." : folder, options);
     progress.Finish();
+    for (const std::string& w : warnings) std::cerr << w << "\n";
     if (!WriteFileAtomically(output, book, error)) {
       std::cerr << kName << ": " << error << "\n";
       return ExitFailed;

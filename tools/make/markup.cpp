@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "tools/common/cp1252.h"
+#include "tools/make/front_matter.h"
+#include "tools/make/heading_anchors.h"
 #include "tools/make/source_text.h"
 
 TSourceError::TSourceError(const TSourcePos& pos, const std::string& message)
@@ -127,36 +129,62 @@ using TSetter = std::function<void(TBookSettings&, const std::string&, const TSo
 
 const std::map<std::string, TSetter>& HeaderKeys() {
   static const std::map<std::string, TSetter> keys = {
-      {"title", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.Title = ParseText(v, p, "title"); }},
-      {"author", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.Author = ParseText(v, p, "author"); }},
-      {"publisher", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.Publisher = ParseText(v, p, "publisher"); }},
-      {"edition", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.Edition = ParseText(v, p, "edition"); }},
-      {"width", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+      {"title",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+         s.Title = ParseText(v, p, "title");
+         s.TitlePos = p;
+       }},
+      {"author", [](TBookSettings& s, const std::string& v, const TSourcePos& p,
+                    const std::string&) { s.Author = ParseText(v, p, "author"); }},
+      {"publisher", [](TBookSettings& s, const std::string& v, const TSourcePos& p,
+                       const std::string&) { s.Publisher = ParseText(v, p, "publisher"); }},
+      {"edition",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+         s.Edition = ParseText(v, p, "edition");
+         s.EditionPos = p;
+       }},
+      {"width",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
          s.Width = ParseInt(v, p, "width", 1, 16384);
          s.GeometryPos = p;
        }},
-      {"height", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+      {"height",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
          s.Height = ParseInt(v, p, "height", 1, 16384);
          s.GeometryPos = p;
        }},
-      {"margins", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+      {"margins",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
          std::istringstream in(v);
          std::string part;
          std::vector<std::string> parts;
          while (in >> part) parts.push_back(part);
          if (parts.size() != 4)
            throw TSourceError(p, "margins: give four numbers: left, top, right and bottom");
-         for (int i = 0; i < 4; ++i) s.Margins[static_cast<size_t>(i)] = ParseInt(parts[static_cast<size_t>(i)], p, "margins", 0, 16384);
+         for (int i = 0; i < 4; ++i)
+           s.Margins[static_cast<size_t>(i)] =
+               ParseInt(parts[static_cast<size_t>(i)], p, "margins", 0, 16384);
          s.GeometryPos = p;
        }},
-      {"first-pair-page", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.FirstPairPage = ParseInt(v, p, "first-pair-page", 0, 1000000); }},
-      {"background", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string& f) {
+      {"first-pair-page",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+         s.FirstPairPage = ParseInt(v, p, "first-pair-page", 0, 1000000);
+       }},
+      {"background",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string& f) {
          s.Background = ParseFile(v, p, "background", f);
          s.BackgroundPos = p;
        }},
-      {"transparent", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.TransparentColor = ParseColour(v, p, "transparent"); }},
-      {"transparency", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.Transparency = static_cast<std::uint8_t>(ParseInt(v, p, "transparency", 0, 255)); }},
-      {"spine", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+      {"transparent",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+         s.TransparentColor = ParseColour(v, p, "transparent");
+       }},
+      {"transparency",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+         s.Transparency = static_cast<std::uint8_t>(ParseInt(v, p, "transparency", 0, 255));
+       }},
+      {"spine",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
          const std::string t = Lower(Trim(v));
          if (t == "no" || t == "off") {
            s.Spine = false;
@@ -165,44 +193,164 @@ const std::map<std::string, TSetter>& HeaderKeys() {
            s.SpineColor = ParseColour(v, p, "spine");
          }
        }},
-      {"print", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.Print = ParseYesNo(v, p, "print"); }},
-      {"about", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.About = ParseYesNo(v, p, "about"); }},
-      {"cover", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string& f) {
+      {"print", [](TBookSettings& s, const std::string& v, const TSourcePos& p,
+                   const std::string&) { s.Print = ParseYesNo(v, p, "print"); }},
+      {"about", [](TBookSettings& s, const std::string& v, const TSourcePos& p,
+                   const std::string&) { s.About = ParseYesNo(v, p, "about"); }},
+      {"cover",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string& f) {
          s.Cover = ParseFile(v, p, "cover", f);
          s.CoverPos = p;
        }},
-      {"font", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+      {"font",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
          s.Font = ParseText(v, p, "font");
-         if (s.Font.empty() || s.Font.size() > 31) throw TSourceError(p, "font: give a family name of 1 to 31 characters");
+         if (s.Font.empty() || s.Font.size() > 31)
+           throw TSourceError(p, "font: give a family name of 1 to 31 characters");
        }},
-      {"font-size", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.FontSize = ParseInt(v, p, "font-size", 4, 72); }},
-      {"heading-font", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+      {"font-size", [](TBookSettings& s, const std::string& v, const TSourcePos& p,
+                       const std::string&) { s.FontSize = ParseInt(v, p, "font-size", 4, 72); }},
+      {"heading-font",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
          s.HeadingFont = ParseText(v, p, "heading-font");
-         if (s.HeadingFont.empty() || s.HeadingFont.size() > 31) throw TSourceError(p, "heading-font: give a family name of 1 to 31 characters");
+         if (s.HeadingFont.empty() || s.HeadingFont.size() > 31)
+           throw TSourceError(p, "heading-font: give a family name of 1 to 31 characters");
        }},
-      {"code-font", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+      {"code-font",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
          s.CodeFont = ParseText(v, p, "code-font");
-         if (s.CodeFont.empty() || s.CodeFont.size() > 31) throw TSourceError(p, "code-font: give a family name of 1 to 31 characters");
+         if (s.CodeFont.empty() || s.CodeFont.size() > 31)
+           throw TSourceError(p, "code-font: give a family name of 1 to 31 characters");
        }},
-      {"heading-size", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.HeadingSize = ParseInt(v, p, "heading-size", 4, 96); }},
-      {"number-size", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.NumberSize = ParseInt(v, p, "number-size", 4, 72); }},
-      {"text-color", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.TextColor = ParseColour(v, p, "text-color"); }},
-      {"link-color", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.LinkColor = ParseColour(v, p, "link-color"); }},
-      {"heading-color", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.HeadingColor = ParseColour(v, p, "heading-color"); }},
-      {"leading", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.Leading = ParseInt(v, p, "leading", 0, 100); }},
-      {"paragraph-space", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.ParagraphSpace = ParseInt(v, p, "paragraph-space", 0, 200); }},
-      {"indent", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.Indent = ParseInt(v, p, "indent", 0, 200); }},
-      {"language", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+      {"heading-size",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+         s.HeadingSize = ParseInt(v, p, "heading-size", 4, 96);
+       }},
+      {"number-size",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+         s.NumberSize = ParseInt(v, p, "number-size", 4, 72);
+       }},
+      {"text-color", [](TBookSettings& s, const std::string& v, const TSourcePos& p,
+                        const std::string&) { s.TextColor = ParseColour(v, p, "text-color"); }},
+      {"link-color", [](TBookSettings& s, const std::string& v, const TSourcePos& p,
+                        const std::string&) { s.LinkColor = ParseColour(v, p, "link-color"); }},
+      {"heading-color",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+         s.HeadingColor = ParseColour(v, p, "heading-color");
+       }},
+      {"leading", [](TBookSettings& s, const std::string& v, const TSourcePos& p,
+                     const std::string&) { s.Leading = ParseInt(v, p, "leading", 0, 100); }},
+      {"paragraph-space",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+         s.ParagraphSpace = ParseInt(v, p, "paragraph-space", 0, 200);
+       }},
+      {"indent", [](TBookSettings& s, const std::string& v, const TSourcePos& p,
+                    const std::string&) { s.Indent = ParseInt(v, p, "indent", 0, 200); }},
+      {"language",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
          const std::string t = Trim(v);
          bool ok = !t.empty() && t.size() <= 35 && std::isalpha(static_cast<unsigned char>(t[0]));
-         for (char c : t) ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_');
-         if (!ok) throw TSourceError(p, "language: \"" + t + "\" is not a language tag such as en-US");
+         for (char c : t)
+           ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_');
+         if (!ok)
+           throw TSourceError(p, "language: \"" + t + "\" is not a language tag such as en-US");
          s.Language = t;
          s.LanguagePos = p;
        }},
-      {"hyphenate", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.Hyphenate = ParseYesNo(v, p, "hyphenate"); }},
+      {"hyphenate", [](TBookSettings& s, const std::string& v, const TSourcePos& p,
+                       const std::string&) { s.Hyphenate = ParseYesNo(v, p, "hyphenate"); }},
   };
   return keys;
+}
+
+}  // namespace
+
+bool SetHeaderKey(TBookSettings& settings, const std::string& key, const std::string& value,
+                  const TSourcePos& pos, const std::string& folder) {
+  const auto found = HeaderKeys().find(key);
+  if (found == HeaderKeys().end()) return false;
+  found->second(settings, value, pos, folder);
+  return true;
+}
+
+std::string Quoted(const std::string& text) {
+  constexpr size_t Shown = 200;
+  return "\"" + text.substr(0, Shown) + (text.size() > Shown ? "...\"" : "\"");
+}
+
+bool IsHeaderKey(const std::string& key) { return HeaderKeys().count(key) != 0; }
+
+void AddWarning(TDocument& doc, const TSourcePos& pos, const std::string& message) {
+  std::string line = pos.File + ":" + std::to_string(pos.Line) + ": warning: " + message;
+  if (doc.WarningsGiven.insert(line).second) doc.Warnings.push_back(std::move(line));
+}
+
+namespace {
+
+// "key:" at the start of a line, as a header line starts.
+bool KeyShaped(const std::string& t) {
+  size_t i = 0;
+  if (t.empty() || !std::isalpha(static_cast<unsigned char>(t[0]))) return false;
+  while (i < t.size() &&
+         (std::isalnum(static_cast<unsigned char>(t[i])) || t[i] == '-' || t[i] == '_'))
+    ++i;
+  while (i < t.size() && t[i] == ' ') ++i;
+  return i < t.size() && t[i] == ':';
+}
+
+// Whether the source starts with a book header: its first line is a key the
+// header knows, or every line before the first "---" is a "key: value" line
+// (a header with a misspelt key, which must be an error, not body text).
+bool HasBookHeader(const std::vector<std::string>& lines) {
+  bool any = false;
+  for (const std::string& line : lines) {
+    const std::string t = Trim(line);
+    if (t == "---") return true;
+    if (t.empty() || StartsWith(t, "//")) continue;
+    if (!KeyShaped(t)) return false;
+    if (!any && HeaderKeys().count(Lower(Trim(t.substr(0, t.find(':')))))) return true;
+    any = true;
+  }
+  return false;
+}
+
+// Reads the book header; returns the index of the body's first line.
+size_t ReadBookHeader(TDocument& doc, const std::vector<std::string>& lines,
+                      const std::string& file) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const TSourcePos pos{file, static_cast<int>(i + 1)};
+    const std::string t = Trim(lines[i]);
+    if (t == "---") return i + 1;
+    if (t.empty() || StartsWith(t, "//")) continue;
+    const size_t colon = t.find(':');
+    if (colon == std::string::npos)
+      throw TSourceError(pos, "the header holds \"key: value\" lines and ends with a line \"---\"");
+    const std::string key = Lower(Trim(t.substr(0, colon)));
+    if (!SetHeaderKey(doc.Settings, key, t.substr(colon + 1), pos, doc.Folder))
+      throw TSourceError(pos, "unknown header key \"" + key + "\"");
+  }
+  throw TSourceError({file, static_cast<int>(lines.size())},
+                     "the header is not ended by a line \"---\"");
+}
+
+bool MarkdownName(const std::string& file) {
+  const std::string ext = Lower(std::filesystem::path(file).extension().string());
+  return ext == ".md" || ext == ".markdown";
+}
+
+// A book without a title of its own takes its first heading's words, else
+// the file's name.
+void DefaultTitle(TDocument& doc, const std::string& file) {
+  if (doc.Settings.TitlePos.Line != 0) return;
+  std::string title;
+  for (const TBlock& b : doc.Blocks) {
+    if (b.What != TBlock::Kind::Heading) continue;
+    for (const TSpan& s : b.Spans)
+      title += s.What == TSpan::Kind::Space ? std::string(" ") : s.Text;
+    break;
+  }
+  if (title.empty()) title = ToCp1252(std::filesystem::path(file).stem().string(), {file, 0});
+  if (!title.empty()) doc.Settings.Title = title.substr(0, 255);
 }
 
 }  // namespace
@@ -210,42 +358,35 @@ const std::map<std::string, TSetter>& HeaderKeys() {
 TDocument ParseSource(const std::string& text, const std::string& file, const std::string& folder) {
   TDocument doc;
   doc.Folder = folder.empty() ? "." : folder;
+  std::vector<std::string> lines;
   std::istringstream in(text);
-  std::string line;
-  int number = 0;
-  bool inHeader = true;
-  std::vector<std::string> body;
-  std::vector<int> numbers;
-  while (std::getline(in, line)) {
-    ++number;
+  for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (number == 1 && StartsWith(line, "\xEF\xBB\xBF")) line.erase(0, 3);
-    const TSourcePos pos{file, number};
+    if (lines.empty() && StartsWith(line, "\xEF\xBB\xBF")) line.erase(0, 3);
     // Not text anywhere: in the header it would be stored (or cut a file
     // name short), in the body the Markdown reader would make it U+FFFD.
-    if (line.find('\0') != std::string::npos) throw TSourceError(pos, "the line holds a NUL byte, which is not text");
-    if (!inHeader) {
-      body.push_back(std::move(line));
-      numbers.push_back(number);
-      continue;
-    }
-    const std::string t = Trim(line);
-    if (t == "---") {
-      inHeader = false;
-      continue;
-    }
-    if (t.empty() || StartsWith(t, "//")) continue;
-    const size_t colon = t.find(':');
-    if (colon == std::string::npos)
-      throw TSourceError(pos, "the header holds \"key: value\" lines and ends with a line \"---\"");
-    const std::string key = Lower(Trim(t.substr(0, colon)));
-    const auto found = HeaderKeys().find(key);
-    if (found == HeaderKeys().end()) throw TSourceError(pos, "unknown header key \"" + key + "\"");
-    found->second(doc.Settings, t.substr(colon + 1), pos, doc.Folder);
+    if (line.find('\0') != std::string::npos)
+      throw TSourceError({file, static_cast<int>(lines.size() + 1)},
+                         "the line holds a NUL byte, which is not text");
+    lines.push_back(std::move(line));
   }
-  if (inHeader)
-    throw TSourceError({file, number}, "the header is not ended by a line \"---\"");
-  ParseBody(doc, body, numbers, file);
+  size_t start = 0;
+  if (HasFrontMatter(lines)) {
+    start = ReadFrontMatter(doc, lines, file);
+    doc.Markdown = true;
+  } else if (HasBookHeader(lines)) {
+    start = ReadBookHeader(doc, lines, file);
+    doc.Markdown = MarkdownName(file);
+  } else {
+    doc.Markdown = true;
+  }
+  std::vector<int> numbers;
+  numbers.reserve(lines.size() - start);
+  for (size_t i = start; i < lines.size(); ++i) numbers.push_back(static_cast<int>(i + 1));
+  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(start));
+  ParseBody(doc, lines, numbers, file);
+  AddHeadingAnchors(doc);
+  if (doc.Markdown) DefaultTitle(doc, file);
   return doc;
 }
 

@@ -4,6 +4,12 @@
 // \pagebreak, \align and \space on lines of their own. README.md
 // ("Publisher tools") describes the language with a complete example.
 //
+// A Markdown file as authors write it is a source too: no header at all, or
+// front matter between "---" lines (tools/make/front_matter.h). Such a file,
+// and any file named *.md or *.markdown, is read by CommonMark's own rules
+// where the book language is stricter: an unmatched * is a star, a link the
+// book cannot follow and raw HTML become text with a warning.
+//
 // Text is UTF-8 in the file and code page 1252 once parsed.
 #pragma once
 
@@ -11,6 +17,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 struct TSourcePos {
@@ -31,11 +38,14 @@ enum class TAlign : std::uint8_t { Left = 0, Right = 1, Centre = 2, Justify = 3 
 // Inline emphasis flags (the same bits as a style font's Flags).
 inline constexpr std::uint8_t kBold = 1;
 inline constexpr std::uint8_t kItalic = 2;
+inline constexpr std::uint8_t kStrike = 8;  // ~~struck through~~
 
 struct TSpan {
-  enum class Kind { Text, Space, Anchor, PageRef, Fill, Break };
+  enum class Kind { Text, Space, Anchor, PageRef, Fill, Break, Picture };
   Kind What = Kind::Text;
-  std::string Text;     // Text: the characters (no spaces); Anchor/PageRef: the anchor name
+  // Text: the characters (no spaces); Anchor/PageRef: the anchor name;
+  // Picture (a picture inside a sentence): its PNG file, resolved
+  std::string Text;
   std::uint8_t Flags = 0;
   bool Code = false;    // Text: inline code, set in the code face
   std::string Link;     // Text inside a link: "#name" or an outside address
@@ -43,10 +53,10 @@ struct TSpan {
 };
 
 struct TBlock {
-  enum class Kind { Paragraph, Heading, Picture, PageBreak, Space, Code };
+  enum class Kind { Paragraph, Heading, Picture, PageBreak, Space, Code, Table, Rule };
   Kind What = Kind::Paragraph;
   TAlign Align = TAlign::Justify;  // paragraphs and pictures: the alignment in force
-  int Level = 1;                   // headings: 1 ("# "), 2 ("## ")
+  int Level = 1;                   // headings: 1 ("# ") to 6 ("###### ")
   std::vector<TSpan> Spans;        // paragraphs and headings
   std::string Picture;             // pictures: the PNG file, resolved against the source's folder
   std::string Link;                // pictures: where a linked picture leads, else empty
@@ -56,10 +66,28 @@ struct TBlock {
   // the left and right, and the list item's marker hung into the left room.
   int Indent = 0, RightIndent = 0;
   std::string Marker;
+  // Each list the block is in, outermost first: the markers its items may
+  // show, one a line; the list takes the room its widest needs.
+  std::vector<std::string> ListMarkers;
   bool Tight = false;              // no paragraph space before (items of a tight list)
   std::vector<std::string> CodeLines;  // Code: the lines, spaces kept
+  // Table: rows of cells, each cell its spans; the first HeaderRows rows
+  // are the header; each column's alignment (Justify: none given, left).
+  std::vector<std::vector<std::vector<TSpan>>> Cells;
+  std::vector<TAlign> Columns;
+  int HeaderRows = 0;
   TSourcePos Pos;
 };
+
+// Calls f on every span of a block (TBlock or const TBlock), a table's
+// cells' included.
+template <class Block, class F>
+void ForEachSpan(Block& b, F&& f) {
+  for (auto& s : b.Spans) f(s);
+  for (auto& row : b.Cells)
+    for (auto& cell : row)
+      for (auto& s : cell) f(s);
+}
 
 // Room each level of lists and block quotes takes, in pixels.
 inline constexpr int kNestIndent = 22;
@@ -67,6 +95,7 @@ inline constexpr int kNestIndent = 22;
 // Header values; each remembers the line it was set on (0: default).
 struct TBookSettings {
   std::string Title = "Untitled", Author, Publisher, Edition = "1";
+  TSourcePos TitlePos, EditionPos;  // where title and edition were set (0: the default)
   std::int32_t Width = 680, Height = 450;
   std::array<std::int32_t, 4> Margins{25, 25, 365, 35};  // left, top, right, bottom
   std::int32_t FirstPairPage = 1;
@@ -105,7 +134,15 @@ struct TDocument {
   TBookSettings Settings;
   std::vector<TBlock> Blocks;
   std::string Folder;  // pictures are found relative to it
+  bool Markdown = false;  // CommonMark's rules where the book language is stricter
+  // "FILE:LINE: warning: message" for what the book sets otherwise than
+  // written (a link it cannot follow, an HTML tag), in source order.
+  std::vector<std::string> Warnings;
+  std::unordered_set<std::string> WarningsGiven;  // the same set, to give each once
 };
+
+// Adds a warning at pos (the same message at the same place once).
+void AddWarning(TDocument& doc, const TSourcePos& pos, const std::string& message);
 
 // Parses the body lines (after the header's "---"); numbers[i] is the
 // source line of lines[i]. Throws TSourceError.

@@ -18,9 +18,17 @@ bool BreakAllowedBefore(const std::vector<TFlowLine>& lines, size_t b, size_t pa
   return false;
 }
 
+// The last line before b on the page, gaps apart (b itself when none).
+size_t LastLineBefore(const std::vector<TFlowLine>& lines, size_t b, size_t pageStart) {
+  for (size_t j = b; j-- > pageStart;)
+    if (!lines[j].Gap) return j;
+  return b;
+}
+
 }  // namespace
 
-TFlowPages BreakPages(const std::vector<TFlowLine>& lines, int top, int limit, int grid) {
+TFlowPages BreakPages(const std::vector<TFlowLine>& lines, int top, int limit, int grid,
+                      const std::vector<bool>* turns) {
   TFlowPages out;
   out.Pages.assign(1, {});
   out.Pad.assign(lines.size(), 0);
@@ -51,6 +59,17 @@ TFlowPages BreakPages(const std::vector<TFlowLine>& lines, int top, int limit, i
       while (b > i && !BreakAllowedBefore(lines, b, i)) --b;
       // No allowed break on the whole page: break where it is full.
       end = b > i ? b : k;
+      // Where the page turns, the reader should not carry half a word
+      // over: a line earlier when the page may end there (one line only,
+      // so the page stays as full as its neighbour but for a line).
+      const size_t page = out.Pages.size() - 1;
+      const bool turnsHere =
+          turns ? (page < turns->size() ? (*turns)[page] : turns->back()) : false;
+      if (turnsHere && b > i) {
+        const size_t last = LastLineBefore(lines, end, i);
+        if (last < end && lines[last].Hyphenated && last > i && BreakAllowedBefore(lines, last, i))
+          end = last;
+      }
     }
     for (size_t j = i; j < end; ++j) out.Pages.back().push_back(j);
     i = end;

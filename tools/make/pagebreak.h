@@ -16,6 +16,7 @@ struct TFlowLine {
   bool Droppable = false;   // room left out at the top of a page
   bool Break = false;       // a forced page break
   bool KeepWithNext = false;
+  bool Hyphenated = false;  // it ends in a hyphen
 };
 
 struct TFlowPages {
@@ -24,4 +25,8 @@ struct TFlowPages {
 };
 
 // Lines are drawn while top + height stays below `limit`; `grid` 0 means none.
-TFlowPages BreakPages(const std::vector<TFlowLine>& lines, int top, int limit, int grid);
+// A page that `turns` (the last of what the reader shows at once: the right
+// page of a spread, or every page of a one-page book) does not end in a
+// hyphen where it may end a line earlier; `turns` null: none does.
+TFlowPages BreakPages(const std::vector<TFlowLine>& lines, int top, int limit, int grid,
+                      const std::vector<bool>* turns = nullptr);

@@ -49,7 +49,8 @@ TFaceMetrics TTextPainter::Metrics(const TFace& face) {
 const TShapeFace& TTextPainter::ShapeFaceOf(const TFace& f) {
   ShapeScratch.Name.assign(f.Name);
   ShapeScratch.Size = f.Size;
-  ShapeScratch.Flags = f.Flags;
+  // Strike-out is drawn over the shaped glyphs (DrawPiece), not a face.
+  ShapeScratch.Flags = f.Flags & static_cast<std::uint8_t>(~sfStrikeOut);
   return ShapeScratch;
 }
 
@@ -89,7 +90,7 @@ std::vector<std::uint32_t> TTextPainter::Draw(const std::vector<TTextPiece>& pie
                                               std::vector<std::uint32_t> under, int width,
                                               int height) {
   for (const TTextPiece& piece : pieces)
-    DrawPiece(piece.Face, piece.Text, piece.Colour, piece.X, top, under, width, height);
+    DrawPiece(piece.Face, piece.Text, piece.Colour, piece.X, top + piece.Y, under, width, height);
   return under;
 }
 
@@ -105,4 +106,14 @@ void TTextPainter::DrawPiece(const TFace& face, const std::string& text, std::ui
   if (text.empty() || width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height)) return;
   const int baseline = top + Metrics(face).Ascent;
   Shapes.Draw(ShapeFaceOf(face), text, colour, x, baseline, pixels.data(), width, height);
+  if (face.Flags & sfStrikeOut) {
+    // A band through the middle of the lower-case letters, as thick as the
+    // face's size asks (one pixel at body sizes).
+    const int thick = std::max(1, (face.Size * 96 / 72 + 8) / 16);
+    const int top = baseline - Metrics(face).Ascent * 3 / 10 - thick / 2;
+    const int right = std::min(width, x + Width(face, text));
+    for (int y = std::max(0, top); y < std::min(height, top + thick); ++y)
+      for (int px = std::max(0, x); px < right; ++px)
+        pixels[size_t(y) * size_t(width) + size_t(px)] = colour;
+  }
 }

@@ -45,6 +45,8 @@ struct TTextPiece {
   std::string Text;  // code page 1252
   std::uint32_t Colour = 0;
   int X = 0;
+  int Y =
+      0;  // its cell's top below the picture's text top (a face of another ascent on one baseline)
 };
 
 class TTextPainter {

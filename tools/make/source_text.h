@@ -15,3 +15,9 @@ int ParseInt(const std::string& value, const TSourcePos& pos, const std::string&
 // A file relative to the source's folder that must exist.
 std::string ParseFile(const std::string& value, const TSourcePos& pos, const std::string& key,
                       const std::string& folder);
+// Sets a key the book header knows from its value; false for another key.
+bool SetHeaderKey(TBookSettings& settings, const std::string& key, const std::string& value,
+                  const TSourcePos& pos, const std::string& folder);
+bool IsHeaderKey(const std::string& key);
+// A text named in a message: in quotes, cut after 200 bytes ("...").
+std::string Quoted(const std::string& text);

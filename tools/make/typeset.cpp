@@ -282,8 +282,9 @@ void TTypesetter::CollectAnchors() {
   };
   for (const TBlock& b : Doc.Blocks) {
     for (const std::string& a : b.Anchors) define(a, b.Pos);
-    for (const TSpan& s : b.Spans)
+    ForEachSpan(b, [&](const TSpan& s) {
       if (s.What == TSpan::Kind::Anchor) define(s.Text, s.Pos);
+    });
   }
   if (AnchorNames.size() > 65536) Fail(Doc.Blocks.back().Pos, "more than 65,536 anchors");
 }
@@ -320,6 +321,7 @@ BookSpec TypesetBook(const TDocument& doc, const TCompileOptions& options) {
 namespace {
 
 std::vector<std::uint8_t> CompileDocument(const TDocument& doc, const TCompileOptions& options) {
+  if (options.Warnings) *options.Warnings = doc.Warnings;
   TCompileOptions early = options;
   early.Streams = &CompilerStreams;
   const BookSpec book = TypesetBook(doc, early);

@@ -85,6 +85,8 @@ struct TCompileOptions {
   // Runs shaped for books set before, kept for the next (the book is the
   // same with or without): for a caller setting many books in one process.
   TShapeMemo* Shapes = nullptr;
+  // Filled with the source's warnings ("FILE:LINE: warning: ..."), when given.
+  std::vector<std::string>* Warnings = nullptr;
 };
 
 // The summary as the compiler prints it: a few lines, each ending in \n.

@@ -161,6 +161,8 @@ void TTypesetter::Block(const TBlock& b, bool beforeBreak) {
     case TBlock::Kind::Heading: Heading(b); break;
     case TBlock::Kind::Picture: Picture(b, beforeBreak); break;
     case TBlock::Kind::Code: CodeBlock(b); break;
+    case TBlock::Kind::Table: Table(b); break;
+    case TBlock::Kind::Rule: Rule(b); break;
     case TBlock::Kind::PageBreak: {
       TOutLine brk;
       brk.Break = true;

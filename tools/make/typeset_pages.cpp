@@ -16,8 +16,16 @@ void TTypesetter::Paginate() {
   std::vector<TFlowLine> flow;
   flow.reserve(Stream.size());
   for (const TOutLine& l : Stream)
-    flow.push_back({l.Height(), l.Grid, l.Gap > 0, l.Droppable, l.Break, l.KeepWithNext});
-  TFlowPages pages = BreakPages(flow, Geometry.TopMargin, Geometry.LineLimit(), Grid);
+    flow.push_back(
+        {l.Height(), l.Grid, l.Gap > 0, l.Droppable, l.Break, l.KeepWithNext, l.Hyphenated});
+  // Which pages turn: the right page of a spread, a page shown alone. The
+  // pages' count is not known yet; a stream makes at most a page a line.
+  std::vector<bool> turns(Stream.size() + 1);
+  for (size_t p = 0; p < turns.size(); ++p) {
+    const int page = static_cast<int>(p);
+    turns[p] = !Geometry.InSpread(page) || Geometry.RightHalf(page);
+  }
+  TFlowPages pages = BreakPages(flow, Geometry.TopMargin, Geometry.LineLimit(), Grid, &turns);
   for (size_t i = 0; i < Stream.size(); ++i) Stream[i].Pad = pages.Pad[i];
   Pages = std::move(pages.Pages);
   if (Pages.size() > TLoadLimits().MaxPages) Fail(Doc.Blocks.back().Pos, "the book has too many pages");

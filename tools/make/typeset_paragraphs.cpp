@@ -53,6 +53,14 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
         fill = true;
         break;
       case TSpan::Kind::Anchor: anchors.push_back(s.Text); break;
+      case TSpan::Kind::Picture: {
+        if (!s.Link.empty()) CheckLink(s.Link, s.Pos);
+        TPart part;
+        part.Link = s.Link;
+        part.Picture = InlinePicture(s);
+        words.back().Parts.push_back(std::move(part));
+        break;
+      }
       case TSpan::Kind::PageRef: {
         const auto found = AnchorIndex.find(s.Text);
         if (found == AnchorIndex.end())
@@ -72,15 +80,22 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
         // word pictures would break at every space between them.
         const std::uint32_t colour = s.Link.empty() ? Settings.TextColor : Settings.LinkColor;
         std::vector<std::string> cut = SplitToFit(face, s.Text);
+        const bool breakable = hyphenate && s.Link.empty() && !s.Code && Hyph;
+        // A word too wide is broken where its patterns or, failing them,
+        // any letter let it fit (tools/make/typeset_long_words.cpp); only
+        // what that cannot set is cut into pieces.
+        const std::vector<THyphenPoint>* points = nullptr;
+        if (breakable) points = cut.empty() ? &HyphenPoints(s.Text) : LongWordPoints(face, s.Text);
+        if (points) cut.clear();
         const size_t pieces = cut.empty() ? 1 : cut.size();
         for (size_t k = 0; k < pieces; ++k) {
           if (pieces > 1 && !words.back().Parts.empty()) endWord();
           TWord& w = words.back();
-          w.Parts.push_back({face, cut.empty() ? s.Text : std::move(cut[k]), colour, s.Link, -1});
+          w.Parts.push_back(
+              {face, cut.empty() ? s.Text : std::move(cut[k]), colour, s.Link, -1, nullptr});
           // Link text is never hyphenated, nor a piece cut to fit.
-          if (hyphenate && s.Link.empty() && !s.Code && pieces == 1 && Hyph)
-            for (const THyphenPoint& at : HyphenPoints(w.Parts.back().Text))
-              w.Points.push_back({w.Parts.size() - 1, at});
+          if (points)
+            for (const THyphenPoint& at : *points) w.Points.push_back({w.Parts.size() - 1, at});
         }
         break;
       }
@@ -112,13 +127,19 @@ const std::vector<THyphenPoint>& TTypesetter::HyphenPoints(const std::string& te
 }
 
 // A text too wide for the column is cut into pieces that fit (its soft
-// hyphens taken out); none when it fits whole.
+// hyphens taken out), each but the last ending in a hyphen; none when it
+// fits whole.
 std::vector<std::string> TTypesetter::SplitToFit(const TFace& face, const std::string& text) {
   const int limit = Geometry.ColumnWidth() - std::max(Settings.Indent, 0);
   PieceScratch.clear();
   AppendWithoutSoftHyphens(PieceScratch, text);
   if (Painter.Width(face, PieceScratch) <= limit) return {};
-  return CutToFit(PieceScratch, limit, [&](const std::string& t) { return Painter.Width(face, t); });
+  const int hyphen = Painter.Width(face, "-");
+  std::vector<std::string> pieces =
+      CutToFit(PieceScratch, std::max(1, limit - hyphen),
+               [&](const std::string& t) { return Painter.Width(face, t); });
+  for (size_t i = 0; i + 1 < pieces.size(); ++i) pieces[i].push_back('-');
+  return pieces;
 }
 
 // What part p of a word shows between break points `from` and `to` (-1:
@@ -148,6 +169,10 @@ void TTypesetter::PieceBoxes(const TWord& w, int from, int to, bool rightRefs, s
       out.push_back(RefBox(part.RefAnchor, rightRefs));
       continue;
     }
+    if (part.Picture) {
+      out.push_back(InlinePictureBox(part));
+      continue;
+    }
     const std::string& text = PieceText(w, p, from, to);
     if (!text.empty()) out.push_back(WordBox(part.Face, text, part.Colour, part.Link));
   }
@@ -166,6 +191,11 @@ int TTypesetter::PieceWidth(const TWord& w, int from, int to) {
     if (part.RefAnchor >= 0) {
       Styles.LinkStyle("#" + AnchorNames[static_cast<size_t>(part.RefAnchor)], skGif);
       width += RefGuess[static_cast<size_t>(part.RefAnchor)];
+      continue;
+    }
+    if (part.Picture) {
+      if (!part.Link.empty()) Styles.LinkStyle(part.Link, skChar);
+      width += part.Picture->Width;
       continue;
     }
     const std::string& text = PieceText(w, p, from, to);
@@ -189,29 +219,11 @@ TBreakWord TTypesetter::BreakWordOf(const TWord& w) {
 }
 
 // The room a nested block leaves; too little is an error.
-int TTypesetter::InnerRoom(const TBlock& b) const {
-  const int inner = Geometry.ColumnWidth() - b.Indent - b.RightIndent;
+int TTypesetter::InnerRoom(const TBlock& b) {
+  const int inner = Geometry.ColumnWidth() - IndentOf(b) - b.RightIndent;
   if (inner < Geometry.ColumnWidth() / 3)
     Fail(b.Pos, "lists and quotes nest too deep for the column (" + std::to_string(inner) + " pixels left)");
   return inner;
-}
-
-// A list item's marker, hung into the room left of the item's text.
-TBox TTypesetter::MarkerBox(const std::string& marker) {
-  const TFaceMetrics m = BodyMetrics;
-  const int w = kNestIndent, h = std::max(1, m.Height());
-  TBox box;
-  box.Style = GlyphStyle;
-  box.Width = w;
-  box.Ascent = m.Ascent;
-  box.Below = h - m.Ascent;
-  box.Key = "m|" + marker;
-  box.Paint = [this, marker, h, m](int, int, int) {
-    const int x = w - 7 - Painter.Width(Body, marker);
-    std::vector<std::uint32_t> under(size_t(w) * size_t(h), Settings.TransparentColor);
-    return Opaque(Painter.Draw(Body, marker, Settings.TextColor, x, 0, std::move(under), w, h), w, h, m.Ascent);
-  };
-  return box;
 }
 
 // A paragraph in four steps: its words, broken into lines run by run (a
@@ -225,7 +237,9 @@ void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
   for (const TWord& w : words) hasFill = hasFill || w.FillBefore;
   // Lines with \fill in a row form a list (a table of contents): no
   // paragraph space between them.
-  if (!b.Tight && !(hasFill && LastWasEntry)) AddGap(Settings.ParagraphSpace, b.Pos);
+  // Under a heading the heading's own room below is enough.
+  if (!b.Tight && !(hasFill && LastWasEntry) && !LastWasHeading)
+    AddGap(Settings.ParagraphSpace, b.Pos);
   LastWasEntry = hasFill;
   if (hasFill) return Entry(b, words);
 
@@ -287,11 +301,11 @@ void TTypesetter::RunLines(const TBlock& b, const std::vector<TWord>& words, siz
     end.Word += start;
     TOutLine line;
     line.Pos = b.Pos;
-    line.LeftIndent = b.Indent + (lines.empty() ? firstIndent : 0);
+    line.LeftIndent = IndentOf(b) + (lines.empty() ? firstIndent : 0);
     line.RightIndent = b.RightIndent;
     if (lines.empty() && !b.Marker.empty()) {
-      line.LeftIndent -= kNestIndent;
-      line.Boxes.push_back(MarkerBox(b.Marker));
+      line.Boxes.push_back(MarkerBox(b.Marker, HangOf(b)));
+      line.LeftIndent -= line.Boxes.back().Width;
     }
     for (size_t i = word; i <= end.Word; ++i) {
       const TWord& w = words[i];
@@ -360,13 +374,16 @@ void TTypesetter::CodeBlock(const TBlock& b) {
   std::vector<TOutLine> lines;
   for (const std::string& text : b.CodeLines) {
     const auto width = [&](const std::string& t) { return Painter.Width(face, t); };
-    for (const std::string& piece : CutToFit(text, inner, width)) {
+    // The text keeps a space's room from either edge of its tint.
+    const int room = std::max(1, inner - 2 * std::min(inner / 4, SpaceWidth));
+    for (const std::string& piece : CutToFit(text, room, width)) {
       TOutLine line;
       line.Pos = b.Pos;
-      line.LeftIndent = b.Indent;
+      line.LeftIndent = IndentOf(b);
       line.RightIndent = b.RightIndent;
       line.Align = laLeft;
-      if (piece.find_first_not_of(' ') != std::string::npos) line.Boxes.push_back(WordBox(face, piece, Settings.TextColor, ""));
+      line.Boxes.push_back(CodeLineBox(
+          face, piece.find_first_not_of(' ') == std::string::npos ? std::string() : piece, inner));
       lines.push_back(std::move(line));
     }
   }
@@ -439,9 +456,21 @@ void TTypesetter::Entry(const TBlock& b, const std::vector<TWord>& words) {
   AddLine(std::move(line));
 }
 
+// Headings: level 1 in the heading size, level 2 two thirds of it in
+// bold, level 3 the body size in bold italic, deeper levels in italic.
+TFace TTypesetter::HeadingFace(int level) const {
+  switch (level) {
+    case 1: return TFace{Settings.HeadingFont, Settings.HeadingSize, 0};
+    case 2: return TFace{Settings.HeadingFont, std::max(4, Settings.HeadingSize * 2 / 3), sfBold};
+    case 3:
+      return TFace{Settings.HeadingFont, Settings.FontSize,
+                   static_cast<std::uint8_t>(sfBold | sfItalic)};
+    default: return TFace{Settings.HeadingFont, Settings.FontSize, sfItalic};
+  }
+}
+
 void TTypesetter::Heading(const TBlock& b) {
-  TFace face{Settings.HeadingFont, b.Level == 1 ? Settings.HeadingSize : std::max(4, Settings.HeadingSize * 2 / 3),
-             static_cast<std::uint8_t>(b.Level == 1 ? 0 : sfBold)};
+  const TFace face = HeadingFace(b.Level);
   const TFaceMetrics m = Painter.Metrics(face);
   const int space = Painter.Width(face, " ");
   const int column = Geometry.ColumnWidth();
@@ -460,6 +489,7 @@ void TTypesetter::Heading(const TBlock& b) {
     }
     TFace f = face;
     f.Flags |= s.Flags;
+    if (s.Code) f = TFace{Settings.CodeFont, std::max(4, face.Size - 1), face.Flags};
     const int w = Painter.Width(f, s.Text);
     if (!lines.back().empty() && gap && x + space + w > column) {
       lines.emplace_back();
@@ -468,7 +498,8 @@ void TTypesetter::Heading(const TBlock& b) {
       x += space;
     }
     if (w > column) Fail(s.Pos, "the heading's word \"" + s.Text + "\" is wider than the column");
-    lines.back().push_back({f, s.Text, Settings.HeadingColor, x});
+    lines.back().push_back(
+        {f, s.Text, Settings.HeadingColor, x, m.Ascent - Painter.Metrics(f).Ascent});
     x += w;
     gap = false;
   }

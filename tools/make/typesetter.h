@@ -73,6 +73,8 @@ struct TPart {
   std::uint32_t Colour = 0;
   std::string Link;
   int RefAnchor = -1;  // a page reference: the anchor
+  // A picture inside a sentence, scaled to the line (typeset_inline_pictures.cpp).
+  std::shared_ptr<const TRgbaPicture> Picture;
 };
 
 // A place to break a word: in part Part.
@@ -147,12 +149,22 @@ class TTypesetter {
   std::vector<TWord> MakeWords(const TBlock& b, bool hyphenate);
   const std::vector<THyphenPoint>& HyphenPoints(const std::string& text);
   std::vector<std::string> SplitToFit(const TFace& face, const std::string& text);
+  // typeset_long_words.cpp: where a word wider than the column may break
+  bool FitsInTwoLines(const TFace& face, const std::string& text,
+                      const std::vector<THyphenPoint>& points);
+  const std::vector<THyphenPoint>* LongWordPoints(const TFace& face, const std::string& text);
+  std::vector<THyphenPoint> LetterPoints;  // LongWordPoints' when the patterns do not do
   const std::string& PieceText(const TWord& w, size_t part, int from, int to);
   void PieceBoxes(const TWord& w, int from, int to, bool rightRefs, std::vector<TBox>& out);
   int PieceWidth(const TWord& w, int from, int to);
   TBreakWord BreakWordOf(const TWord& w);
-  int InnerRoom(const TBlock& b) const;
-  TBox MarkerBox(const std::string& marker);
+  int InnerRoom(const TBlock& b);
+  // typeset_lists.cpp: the room of list markers
+  int MarkerRoom(const std::string& markers);
+  int IndentOf(const TBlock& b);
+  int HangOf(const TBlock& b);
+  TOutLine BlockLine(const TBlock& b, std::uint8_t align);  // a line in the block's room
+  TBox MarkerBox(const std::string& marker, int room);
   void Paragraph(const TBlock& b, bool beforeBreak);
   const std::vector<TBreakAt>& RunBreaks(const TBlock& b, const std::vector<TWord>& words, size_t start,
                                          size_t stop, int firstIndent);
@@ -161,10 +173,18 @@ class TTypesetter {
   static bool IsOneLink(const std::vector<TWord>& words);
   void AddParagraphLine(const TBlock& b, TOutLine line, size_t i, size_t n);
   void CodeBlock(const TBlock& b);
+  TBox CodeLineBox(const TFace& face, const std::string& text, int width);  // typeset_code.cpp
+  // typeset_inline_pictures.cpp
+  std::shared_ptr<const TRgbaPicture> InlinePicture(const TSpan& s);
+  TBox InlinePictureBox(const TPart& part);
+  std::map<std::string, std::shared_ptr<const TRgbaPicture>> InlinePictures;  // by file, scaled
   void Narrow(TOutLine& line, int pixels);
   void Entry(const TBlock& b, const std::vector<TWord>& words);
   void Heading(const TBlock& b);
+  TFace HeadingFace(int level) const;
   void Picture(const TBlock& b, bool beforeBreak);
+  void Table(const TBlock& b);  // typeset_table.cpp
+  void Rule(const TBlock& b);   // typeset_rule.cpp: a thematic break
 
   // typeset_pages.cpp: pages, placing, summary, the book
   void Paginate();

@@ -1,0 +1,47 @@
+// A word wider than the column: broken at its hyphenation points when one
+// of them cuts it into two lines that fit, else at any letter (with a
+// hyphen), so that the line breaker can start it beside the words before
+// it and nothing is stranded. The breaker breaks a word once, so a word
+// that needs three lines or more is cut into pieces instead (SplitToFit).
+#include "tools/make/typesetter.h"
+
+#include <algorithm>
+
+namespace typeset_detail {
+
+namespace {
+
+constexpr size_t kLongestBroken = 128;  // longer runs are not words: cut
+
+}  // namespace
+
+bool TTypesetter::FitsInTwoLines(const TFace& face, const std::string& text,
+                                 const std::vector<THyphenPoint>& points) {
+  const int limit = Geometry.ColumnWidth() - std::max(Settings.Indent, 0);
+  std::string piece;
+  const auto width = [&](size_t from, size_t to, bool hyphen) {
+    piece.clear();
+    AppendWithoutSoftHyphens(piece, std::string_view(text).substr(from, to - from));
+    if (hyphen) piece.push_back('-');
+    return Painter.Width(face, piece);
+  };
+  // The farthest point whose first line fits, and whether the rest does.
+  size_t best = 0;
+  for (const THyphenPoint& p : points) {
+    if (width(0, p.Offset, p.AddHyphen) > limit) break;
+    best = p.Offset;
+  }
+  return best > 0 && width(best, text.size(), false) <= limit;
+}
+
+const std::vector<THyphenPoint>* TTypesetter::LongWordPoints(const TFace& face,
+                                                             const std::string& text) {
+  if (text.size() > kLongestBroken || text.find(kSoftHyphen) != std::string::npos) return nullptr;
+  const std::vector<THyphenPoint>& patterns = HyphenPoints(text);
+  if (FitsInTwoLines(face, text, patterns)) return &patterns;
+  LetterPoints.clear();
+  for (size_t i = 1; i < text.size(); ++i) LetterPoints.push_back({i, true});
+  return FitsInTwoLines(face, text, LetterPoints) ? &LetterPoints : nullptr;
+}
+
+}  // namespace typeset_detail

@@ -1,0 +1,55 @@
+// A thematic break: an ornament of our own, centred on one grid line: a
+// hairline on either side of a small diamond, in the text colour.
+#include "tools/make/typesetter.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "styles/styles.h"
+
+namespace typeset_detail {
+
+namespace {
+
+constexpr int kArm = 36;    // each hairline's length
+constexpr int kRadius = 3;  // the diamond's half width and height
+constexpr int kClear = 4;   // room between the hairlines and the diamond
+constexpr int kWidth = 2 * (kArm + kClear + kRadius) + 1, kHeight = 2 * kRadius + 1;
+
+std::vector<std::uint32_t> Ornament(int w, int h, std::uint32_t ink, std::uint32_t paper) {
+  std::vector<std::uint32_t> px(size_t(w) * size_t(h), paper);
+  const int cx = w / 2, cy = h / 2;
+  for (int x = 0; x < kArm; ++x) {
+    px[size_t(cy) * size_t(w) + size_t(x)] = ink;
+    px[size_t(cy) * size_t(w) + size_t(w - 1 - x)] = ink;
+  }
+  for (int y = 0; y < h; ++y)
+    for (int x = cx - kRadius; x <= cx + kRadius; ++x)
+      if (std::abs(x - cx) + std::abs(y - cy) <= kRadius)
+        px[size_t(y) * size_t(w) + size_t(x)] = ink;
+  return px;
+}
+
+}  // namespace
+
+void TTypesetter::Rule(const TBlock& b) {
+  AddGap(Settings.ParagraphSpace, b.Pos);
+  TOutLine line = BlockLine(b, laCentre);
+  TBox box;
+  box.Style = GlyphStyle;
+  box.Width = kWidth;
+  // The diamond's centre halfway up the grid line.
+  const int middle = GridAscent - (GridAscent + GridDescent) / 2;
+  box.Ascent = middle + kRadius + 1;
+  box.Below = kHeight - box.Ascent;
+  box.Key = "o|rule";
+  box.Paint = [this, ascent = box.Ascent](int, int, int) {
+    return Opaque(Ornament(kWidth, kHeight, Settings.TextColor, Settings.TransparentColor), kWidth,
+                  kHeight, ascent);
+  };
+  line.Boxes.push_back(std::move(box));
+  OnGrid(line);
+  AddLine(std::move(line));
+}
+
+}  // namespace typeset_detail
