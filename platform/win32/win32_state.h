@@ -39,6 +39,7 @@ void Present(WindowRec& w, const Rect& r, ::HDC dc = nullptr);
 // The whole-number scale: every pixel of ours is an n x n block of the
 // screen's (per-monitor DPI awareness, as the manifest declares).
 int Scale();
+void SetScale(int scale);  // before any window is shown (PlanLargestWindow)
 int Native(int v);  // our pixels to the screen's
 int Ours(int v);    // the screen's to ours, rounding towards minus infinity
 // The native window procedure (win32_events.cpp).

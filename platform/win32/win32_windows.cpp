@@ -9,6 +9,7 @@
 // shows the class icon, made from our artwork at every size registered.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -170,6 +171,7 @@ int Scale() {
   if (!CurrentScale) CurrentScale = ChooseDesktopScale();
   return CurrentScale;
 }
+void SetScale(int scale) { CurrentScale = scale; }
 int Native(int v) { return v * Scale(); }
 int Ours(int v) {
   const int n = Scale();
@@ -320,6 +322,24 @@ Point ScreenOrigin() { return {0, 0}; }
 namespace plat {
 
 bool WindowSystemAvailable(std::string&) { return true; }  // a desktop is always there
+
+// The scale lowered, once and said on standard error, where the widest
+// window would not fit the primary monitor's work area (the screen less the
+// taskbar), as on Linux.
+void PlanLargestWindow(int width, int height) {
+  const int scale = win32::Scale();
+  ::RECT area{};
+  if (width <= 0 || height <= 0 || scale == 1 || !::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0))
+    return;
+  const int areaWidth = area.right - area.left, areaHeight = area.bottom - area.top;
+  const int fits = sdl::ScaleThatFits(scale, width, height, areaWidth, areaHeight);
+  if (fits >= scale) return;
+  std::fprintf(stderr,
+               "quillet: at scale %d the %d x %d window would not fit the screen's work area of %d x %d; "
+               "scale %d is used\n",
+               scale, width * scale, height * scale, areaWidth, areaHeight, fits);
+  win32::SetScale(fits);
+}
 
 // The Windows reader has no idle descriptor to watch (the tests' control
 // channel is Linux's).
