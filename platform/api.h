@@ -350,4 +350,20 @@ InstalledFont FindInstalledFont(const std::string& family, bool bold, bool itali
 void UseCarriedFont(const std::string& family, bool bold, bool italic, const void* data,
                     std::size_t size, const InstalledFont& how);
 
+// ---- The system's own services (Windows backend) ----------------------------
+// Declared for every build; only the Windows backend defines them, and only
+// the Windows reader's own files (*_windows.cpp) call them.
+// The running program's file (GetModuleFileNameW), UTF-8; empty if unknown.
+std::string OwnProgramPath();
+// Text values (REG_SZ, code page 1252) under HKEY_CURRENT_USER\keyPath.
+// Read: false for a missing key or value, another type, or a value longer
+// than maxBytes. Write: creates the keys on the way; false when it fails.
+bool ReadUserRegistryText(const std::string& keyPath, const std::string& name, std::size_t maxBytes,
+                          std::string& value);
+bool WriteUserRegistryText(const std::string& keyPath, const std::string& name, const std::string& value);
+// Hands an absolute URL (code page 1252) to the program the system has for
+// its scheme (ShellExecuteW, verb "open"); false when none was started. The
+// caller decides which links may go there: the shell starts programs too.
+bool ShellOpenUrl(const std::string& url);
+
 }  // namespace plat

@@ -28,6 +28,11 @@ PACKAGES=(
   x11-xserver-utils weston
   clang libclang-rt-14-dev
   appstream desktop-file-utils man-db groff-base librsvg2-bin lintian
+  # the Windows reader: the cross compiler (posix threads) and its binutils,
+  # and Wine to run it in the tests (scripts/windows-deps.sh builds its
+  # libraries from the source packages)
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+  wine64
 )
 
 SUDO=""

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/native_life.h"
 #include "platform/fonts.h"
 #include "platform/common/windows.h"
 #include "platform/sdl/sdl_scale.h"
@@ -54,7 +55,7 @@ void WatchForExit() {
   (void)registered;
 }
 
-bool IsTool(const WindowRec& w) { return (w.exStyle & WS_EX_TOOLWINDOW) != 0; }
+bool IsTool(const WindowRec& w) { return detail::IsToolWindow(w); }
 
 // Captions are code page 1252 like all of the program's text; SDL takes
 // UTF-8. On X the title properties are then written again by us
@@ -134,6 +135,12 @@ void SyncShown(WindowRec& w) {
   if (w.Showing()) PresentAll(w);
 }
 
+
+// The native window's life (platform/common/native_life.h).
+struct Life {
+  static void Make(WindowRec& w) { MakeNative(w); }
+  static void Sync(WindowRec& w) { SyncShown(w); }
+};
 }  // namespace
 
 int CurrentScale = 1;  // PlanLargestWindow may lower it
@@ -288,10 +295,7 @@ void WindowPlaced(WindowRec& w) {
   if (w.Showing()) PresentAll(w);
 }
 
-void WindowShown(WindowRec& w) {
-  if (w.visible && !w.native) MakeNative(w);
-  SyncShown(w);
-}
+void WindowShown(WindowRec& w) { detail::NativeShown<Life>(w); }
 
 void WindowRaised(WindowRec& w) {
   NativeWindow* n = w.native.get();
@@ -301,14 +305,7 @@ void WindowRaised(WindowRec& w) {
   SDL_SetWindowInputFocus(n->window);
 }
 
-void WindowStyled(WindowRec& w) {
-  if (!w.native || w.native->tool == IsTool(w)) return;
-  const bool showing = w.native->shown;
-  w.native.reset();
-  if (!showing) return;  // made again at the next show
-  MakeNative(w);
-  SyncShown(w);
-}
+void WindowStyled(WindowRec& w) { detail::NativeStyled<Life>(w); }
 
 void WindowCaptioned(WindowRec& w) {
   if (!w.native) return;

@@ -89,9 +89,13 @@ std::vector<TProgram> BookReaders(const std::string& dir) {
 }
 
 // A file only root may read: the run drops to nobody when the tests are root.
+// Nobody may not reach the tests' pinned font configuration in the build
+// tree (a clone in a private folder), and fontconfig would say so: the run
+// goes without it, as nothing here draws text.
 TRun RunUnprivileged(std::vector<std::string> argv, const std::string& dir) {
   if (geteuid() == 0)
-    argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                               "/usr/bin/env", "-u", "FONTCONFIG_FILE"});
   return tooltest::Run(argv, dir);
 }
 
