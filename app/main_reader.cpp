@@ -46,7 +46,9 @@ const char* const kUsage =
     "  --help      this text\n"
     "  --version   the version\n"
     "\n"
-    "Exit status: 0 closed, 1 the book cannot be opened, 2 bad usage.\n";
+    "Exit status: 0 closed, also when the session ends under the reader\n"
+    "(SIGTERM, SIGHUP, the display lost: the page is stored first), 1 the book\n"
+    "cannot be opened or no window can be shown, 2 bad usage.\n";
 
 // The program's name: quillet with a book bound into it (whatever its file
 // is called), quillet-reader without.

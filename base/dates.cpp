@@ -101,7 +101,11 @@ double CurrentDateTime() {
   ::clock_gettime(CLOCK_REALTIME, &ts);
   struct tm local{};
   time_t secs = ts.tv_sec;
+#ifdef _WIN32
+  ::localtime_s(&local, &secs);  // the C runtime's, arguments the other way round
+#else
   ::localtime_r(&secs, &local);
+#endif
   return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                         local.tm_min, local.tm_sec, static_cast<int>(ts.tv_nsec / 1000000));
 }

@@ -1,9 +1,14 @@
 // The operating-system half of the streams: the disk file and the directory
 // search behind FileExists.
 #include "base/disk_file.h"
+#include "base/posix_files.h"
 
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>  // _findfirst: the C runtime's directory search
+#else
 #include <glob.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +28,7 @@ bool HasWildcards(const std::string& name) {
   return name.find_first_of("*?") != std::string::npos;
 }
 
+#ifndef _WIN32
 // glob() also knows [...] classes and backslash escapes; a directory search
 // only knows * and ?, so those two are escaped.
 std::string GlobPattern(const std::string& name) {
@@ -34,6 +40,8 @@ std::string GlobPattern(const std::string& name) {
   return out;
 }
 
+#endif
+
 }  // namespace
 
 bool FileExists(const std::string& name) {
@@ -42,11 +50,18 @@ bool FileExists(const std::string& name) {
     struct stat st;
     return ::stat(name.c_str(), &st) == 0;
   }
+#ifdef _WIN32
+  _finddata_t d;
+  const intptr_t h = ::_findfirst(name.c_str(), &d);
+  if (h != -1) ::_findclose(h);
+  return h != -1;
+#else
   glob_t g{};
   int rc = ::glob(GlobPattern(name).c_str(), GLOB_NOSORT, nullptr, &g);
   bool found = rc == 0 && g.gl_pathc > 0;
   ::globfree(&g);
   return found;
+#endif
 }
 
 // ---- TDiskFile --------------------------------------------------------------
@@ -70,7 +85,9 @@ std::unique_ptr<TDiskFile> TDiskFile::OpenForReading(const std::string& name) {
     ::close(fd);
     return nullptr;
   }
+#ifndef _WIN32
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+#endif
   auto file = std::unique_ptr<TDiskFile>(new TDiskFile(fd));
   file->ReadOnly = true;
   return file;

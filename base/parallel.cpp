@@ -18,7 +18,9 @@
 #include <exception>
 #include <mutex>
 #include <pthread.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -131,7 +133,8 @@ std::atomic<TPool*> ThePool{nullptr};
 TPool* Forgotten[4] = {};
 int ForgottenCount = 0;
 
-void ForgetPoolInChild() {
+// (Windows has no fork: winpthreads' pthread_atfork is a macro that drops it.)
+[[maybe_unused]] void ForgetPoolInChild() {
   TPool* old = ThePool.exchange(nullptr);
   if (old && ForgottenCount < 4) Forgotten[ForgottenCount++] = old;
 }
@@ -180,6 +183,9 @@ unsigned WorkerCount() {
 }
 
 unsigned AddressSpaceWorkers() {
+#ifdef _WIN32
+  return 64;  // a 64-bit process has no address space limit to share out
+#else
   rlimit limit{};
   if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 64;
   // Half the address space stays for the program's own data (a book's
@@ -188,6 +194,7 @@ unsigned AddressSpaceWorkers() {
   const std::uint64_t perWorker = std::uint64_t{136} << 20;
   const std::uint64_t workers = std::uint64_t{limit.rlim_cur} / 2 / perWorker;
   return static_cast<unsigned>(std::clamp<std::uint64_t>(workers, 1, 64));
+#endif
 }
 
 void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& job) {

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/posix_files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>

@@ -123,7 +123,8 @@ using COLORREF = std::uint32_t;  // 0x00BBGGRR
 // ---- Numbers ---------------------------------------------------------------
 constexpr std::uint32_t WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOVE = 0x0003,
     WM_SIZE = 0x0005, WM_ACTIVATE = 0x0006, WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008,
-    WM_PAINT = 0x000F, WM_CLOSE = 0x0010, WM_QUIT = 0x0012, WM_NCDESTROY = 0x0082,
+    WM_PAINT = 0x000F, WM_CLOSE = 0x0010, WM_QUIT = 0x0012, WM_ENDSESSION = 0x0016,
+    WM_NCDESTROY = 0x0082,
     WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_CHAR = 0x0102, WM_SYSKEYDOWN = 0x0104,
     WM_SYSKEYUP = 0x0105, WM_COMMAND = 0x0111, WM_SYSCOMMAND = 0x0112, WM_TIMER = 0x0113,
     WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202,
@@ -238,11 +239,24 @@ HDC BeginPaint(HWND w);  // validates the update region
 bool EndPaint(HWND w);
 bool InvalidateRect(HWND w, const Rect* r, bool erase);
 
+// WM_ENDSESSION with wParam 1 is sent (never posted) to every window when
+// the session ends under the program: the desktop asks it to end (SIGTERM,
+// SIGHUP) or the display has gone. The process ends as soon as the handlers
+// have returned, without WM_DESTROY: a handler keeps what must survive and
+// neither draws nor waits (the display may be gone already).
+
 // Whether windows can be shown at all: the window system is reached (on the
 // desktop an X11 or Wayland display; always on the headless backend). When
 // not, reason says why in words, for a line on standard error.
 bool WindowSystemAvailable(std::string& reason);
 int GetSystemMetrics(int index);  // SM_CXSCREEN, SM_CYSCREEN: primary screen
+// The largest window the program is about to show, in its own pixels. A
+// backend that shows every pixel larger (a high-resolution desktop's scale)
+// lowers that scale, once and saying so on standard error, where such a
+// window would not fit the primary display's work area; the screen's size
+// and every place are then as at the lower scale. Call it before reading the
+// screen's size and before any window is shown.
+void PlanLargestWindow(int width, int height);
 // The primary display in screen pixels: its origin need not be (0, 0) when
 // several displays make up the desktop.
 bool GetPrimaryDisplayRect(Rect* r);
@@ -335,5 +349,21 @@ InstalledFont FindInstalledFont(const std::string& family, bool bold, bool itali
 // font.
 void UseCarriedFont(const std::string& family, bool bold, bool italic, const void* data,
                     std::size_t size, const InstalledFont& how);
+
+// ---- The system's own services (Windows backend) ----------------------------
+// Declared for every build; only the Windows backend defines them, and only
+// the Windows reader's own files (*_windows.cpp) call them.
+// The running program's file (GetModuleFileNameW), UTF-8; empty if unknown.
+std::string OwnProgramPath();
+// Text values (REG_SZ, code page 1252) under HKEY_CURRENT_USER\keyPath.
+// Read: false for a missing key or value, another type, or a value longer
+// than maxBytes. Write: creates the keys on the way; false when it fails.
+bool ReadUserRegistryText(const std::string& keyPath, const std::string& name, std::size_t maxBytes,
+                          std::string& value);
+bool WriteUserRegistryText(const std::string& keyPath, const std::string& name, const std::string& value);
+// Hands an absolute URL (code page 1252) to the program the system has for
+// its scheme (ShellExecuteW, verb "open"); false when none was started. The
+// caller decides which links may go there: the shell starts programs too.
+bool ShellOpenUrl(const std::string& url);
 
 }  // namespace plat

@@ -7,6 +7,8 @@
 #   QUILLET_JOBS          parallel jobs (default: the number of processors)
 #   QUILLET_SDL_PREFIX    where the static SDL2 of the portable build is kept
 #                         (default: inside DIR)
+#   QUILLET_WINDOWS_DEPS  where the Windows reader's cross-built libraries are
+#                         kept (default: inside DIR)
 # A build that succeeds leaves DIR/build.stamp, dated when it started (so a
 # source changed meanwhile counts as newer): scripts/run.sh starts without
 # building while no source is newer than it.
@@ -19,6 +21,7 @@ portable=ON
 for option in "$@"; do [ "$option" = -DQUILLET_SANITIZE=ON ] && portable=OFF; done
 cmake -S "$(dirname "$0")/.." -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUILLET_TESTS=ON -DQUILLET_SANITIZE=OFF -DQUILLET_PROFILER=OFF -DQUILLET_SDL=ON \
-  -DQUILLET_PORTABLE=$portable ${QUILLET_SDL_PREFIX:+-DQUILLET_SDL_PREFIX="$QUILLET_SDL_PREFIX"} "$@" >/dev/null
+  -DQUILLET_PORTABLE=$portable ${QUILLET_SDL_PREFIX:+-DQUILLET_SDL_PREFIX="$QUILLET_SDL_PREFIX"} \
+  ${QUILLET_WINDOWS_DEPS:+-DQUILLET_WINDOWS_DEPS="$QUILLET_WINDOWS_DEPS"} "$@" >/dev/null
 cmake --build "$dir" -j"${QUILLET_JOBS:-$(nproc)}" ${QUILLET_BUILD_TARGET:+--target "$QUILLET_BUILD_TARGET"}
 mv "$dir/build.stamp.next" "$dir/build.stamp"

@@ -81,7 +81,7 @@ case $check in
       COMP_WORDS=(quillet-render --page ""); COMP_CWORD=2; _quillet_render; echo "${COMPREPLY[*]}"
       COMP_WORDS=(quillet-bind x --); COMP_CWORD=2; _quillet_bind; echo "${COMPREPLY[*]}"
       complete -p quillet quillet-drive | wc -l' _ "$file")
-    expected=$'--page\nguide.book\n\n--output --reader --desktop --remove-desktop --quiet --help --version\n2'
+    expected=$'--page\nguide.book\n\n--output --for --reader --desktop --remove-desktop --quiet --help --version\n2'
     [ "$got" = "$expected" ] || fail "completion gave"$'\n'"$got"$'\n'"expected"$'\n'"$expected"
     ;;
   deb)

@@ -16,6 +16,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/quillet-quick-start.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 version=$(sed -nE 's/^project\(Quillet VERSION ([0-9.]+).*/\1/p' "$root/CMakeLists.txt")
 [ -f "$root/build/deps/sdl2/lib/libSDL2.a" ] && export QUILLET_SDL_PREFIX="${QUILLET_SDL_PREFIX:-$root/build/deps/sdl2}"
+# The Windows reader's cross-built libraries likewise (scripts/windows-deps.sh).
+[ -f "$root/build/deps/windows/lib/libfreetype.a" ] &&
+  export QUILLET_WINDOWS_DEPS="${QUILLET_WINDOWS_DEPS:-$root/build/deps/windows}"
 failed=0
 fail() { echo "quick start ($1): $2"; failed=1; }
 

@@ -21,8 +21,18 @@ PACKAGES=(
   libcairo2-dev libcups2-dev cups cups-client cups-bsd cups-filters printer-driver-cups-pdf mupdf-tools
   groff ghostscript python3
   xvfb xdotool x11-utils x11-apps imagemagick libxtst-dev openbox xdg-utils
+  # the window managers the scenarios run under (xfwm4 reads its settings over
+  # a session bus of its own)
+  icewm fluxbox xfwm4 dbus-daemon
+  # xrandr, which splits a test's screen into monitors; a Wayland compositor
+  x11-xserver-utils weston
   clang libclang-rt-14-dev
   appstream desktop-file-utils man-db groff-base librsvg2-bin lintian
+  # the Windows reader: the cross compiler (posix threads) and its binutils,
+  # and Wine to run it in the tests (scripts/windows-deps.sh builds its
+  # libraries from the source packages)
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+  wine64
 )
 
 SUDO=""

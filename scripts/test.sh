@@ -62,6 +62,8 @@ check_suites() {
   present=$(ctest --test-dir "$dir" --print-labels 2>/dev/null | sed -n 's/^  //p')
   for label in $( (grep -oE 'quillet_test\(test_[a-z_]+' "$root/tests/CMakeLists.txt" | sed 's/.*(//'
                   grep -oE 'LABELS [a-z_]+' "$root/tests/CMakeLists.txt" | sed 's/LABELS //') | sort -u); do
+    # The Windows reader's tests exist where the tree cross-builds it.
+    [ "$label" != windows ] || grep -q '^QUILLET_WINDOWS:BOOL=ON' "$dir/CMakeCache.txt" || continue
     grep -qx -- "$label" <<<"$present" || { echo "$dir: no tests found for $label"; missing=1; }
   done
   return $missing

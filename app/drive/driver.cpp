@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/reader/reader.h"
+#include "app/reader/reader_state.h"
 #include "app/drive/png_write.h"
 #include "dialogs/message_window.h"
 #include "platform/headless/control.h"
@@ -129,7 +130,7 @@ void TDriver::Carry(const TDriveCommand& c) {
 void TDriver::Shot(const std::string& file, bool message) {
   plat::HWND w = nullptr;
   if (message) {
-    if (THelpWin* m = OpenMessage()) w = m->Handle;
+    w = ShownDialog();
   } else if (TQuillet* reader = RunningReader()) {
     w = reader->Handle;
   }

@@ -12,6 +12,7 @@
 //   hit_map.h           the controls' areas and pictures (THitMap)
 //   reader_fade.cpp     the 50 ms timer: fade, auto-repeat, leaving the window
 //   reader_info.cpp     information, About and build-date boxes
+//   reader_store.cpp    keeping the page in the settings store
 //   reader_run.cpp      the program: RunReader, shared by every program entry
 #pragma once
 
@@ -40,9 +41,14 @@ extern const std::int32_t RevealLevels[6];
 
 // FadeStep's value while no fade runs.
 inline constexpr std::int32_t FadeIdle = 0xFFFF;
-// Id and period of the window's one timer.
+// Id and period of the window's tick timer.
 inline constexpr plat::WPARAM ReaderTimerId = 1;
 inline constexpr std::uint32_t ReaderTimerMs = 50;
+// The page is stored once it has stayed StorePageDelayMs unchanged (timer
+// StorePageTimerId), so that turning through a book writes once, not at
+// every step, and a reader that is killed has lost at most that moment.
+inline constexpr plat::WPARAM StorePageTimerId = 2;
+inline constexpr std::uint32_t StorePageDelayMs = 1500;
 // UserEvent's first word for "read the next view's pages ahead", which each
 // page change posts to the window.
 inline constexpr std::uint16_t ReadAheadEvent = 1;
@@ -90,6 +96,9 @@ class TQuillet : public TWin {
   // stores nothing, and the program ends with BadBookExitCode.
   bool SpaceUsed = false;
   std::string Unusable;
+  // The page the settings store holds for this book as far as this window
+  // knows (read at start, or written since); -1 when none.
+  std::int32_t StoredPage = -1;
 
   // The book to show; none (the normal case) makes OpenBook load one.
   explicit TQuillet(std::unique_ptr<TBook> book = nullptr);
@@ -109,6 +118,13 @@ class TQuillet : public TWin {
   // page change has been drawn and before the next input is handled.
   void UserEvent(std::uint16_t a, std::uint16_t b) override;
 
+  // ---- keeping the page (reader_store.cpp) ----
+  void StorePage();      // writes the current page (a usable book only)
+  void PageStoreDue();   // the page changed: stored after StorePageDelayMs
+  void StorePageIfChanged();
+  bool StoreTimer(plat::WPARAM id);  // the store's timer tick: true when it was
+  void SessionEnding();  // WM_ENDSESSION: the process ends next
+
   // ---- painting (reader_paint.cpp) ----
   void Paint() override;
   void RenderPage();
@@ -123,7 +139,7 @@ class TQuillet : public TWin {
   void MouseMove(int x, int y) override;
   void MouseButton(bool pressed, std::int32_t button, int x, int y) override;
   void KeyEvent(bool pressed, plat::WPARAM key) override;
-  bool Dispatch(TMessage& m) override;  // adds WM_SYSCOMMAND, WM_ACTIVATE, WM_CAPTURECHANGED
+  bool Dispatch(TMessage& m) override;  // adds WM_SYSCOMMAND, WM_ACTIVATE, WM_CAPTURECHANGED, WM_ENDSESSION
   void FollowLink(const TViewItem& item);
   // Says that a link out of the book could not be opened, naming it.
   void ShowLinkFailure(const std::string& link);
@@ -149,6 +165,7 @@ class TQuillet : public TWin {
   void DrawSlider();
   void DrawThumb(int page, std::uint32_t value);
   void SliderToPage(int x, int y);
+  void SliderFollow(plat::Point raw);  // a slider drag's move, the point maybe outside the window
   int SliderBottom();
   plat::Point ClampPoint(int x, int y);
 

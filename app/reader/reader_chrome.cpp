@@ -128,6 +128,19 @@ void TQuillet::SliderToPage(int x, int y) {
   Book->SetPage(static_cast<std::int32_t>(page));  // truncates toward zero
 }
 
+// The slider holds the mouse while it is dragged, so the pointer may leave
+// the window: there the slider's own range holds (above it the first page,
+// below it the last), not the window's clamp, which would send every point
+// outside to the top edge and so to the cover. The framework hands the
+// point on as the message packs it, each coordinate 16 bits: left of or
+// above the window it arrives as 65536 less the distance.
+void TQuillet::SliderFollow(Point raw) {
+  raw = {static_cast<std::int16_t>(raw.x), static_cast<std::int16_t>(raw.y)};
+  const bool outside = raw.x < 0 || raw.y < 0 || raw.x >= Width() || raw.y >= Height();
+  if (outside && !Slider.IsEmpty()) raw.y = std::clamp(raw.y, Slider.top, Slider.bottom - 1);
+  SliderToPage(raw.x, raw.y);
+}
+
 Point TQuillet::ClampPoint(int x, int y) {
   Point p{x, y};
   if (p.x < 0 || p.x >= Width()) p.x = 0;

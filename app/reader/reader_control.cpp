@@ -45,10 +45,7 @@ std::string Answer(const std::string& request) {
     return RectText(a);
   }
   if (request == "reader") return RectText(ReaderHandle());
-  if (request == "message") {
-    const THelpWin* m = ShownMessageWindow();
-    return RectText(m ? m->Handle : nullptr);
-  }
+  if (request == "message") return RectText(ShownDialog());
   if (request == "close") {
     // As the headless backend's idle policy does: the active window (a
     // message, the print dialog), else an open message, else the reader.

@@ -7,7 +7,8 @@
 using namespace plat;
 
 void TQuillet::TimerEvent(WPARAM id) {
-  (void)id;  // every tick counts, whatever its timer
+  if (StoreTimer(id)) return;
+  // Every other tick counts, whatever its timer.
   // A handler that found no program for its link says so only by its exit
   // status; the reader then tells the user.
   for (const std::string& link : ReapLinkHandlers()) ShowLinkFailure(link);

@@ -19,6 +19,9 @@ bool TQuillet::Dispatch(TMessage& m) {
       // Activation moving either way ends a drag, and the capture with it.
       EndDrags();
       return true;
+    case WM_ENDSESSION:
+      if (m.WParam) SessionEnding();
+      return true;
     case WM_CAPTURECHANGED:
       // The capture has gone (released, or taken by another window): the
       // drag ends without releasing someone else's capture.
@@ -63,6 +66,7 @@ const TViewItem* TQuillet::LinkAt(int x, int y) const {
 
 void TQuillet::MouseMove(int x, int y) {
   if (!Surface) return;
+  const Point raw{x, y};
   const Point p = ClampPoint(x, y);
   x = p.x;
   y = p.y;
@@ -70,7 +74,7 @@ void TQuillet::MouseMove(int x, int y) {
   Point pointer;
   GetCursorPos(&pointer);
   if (Dragging) MoveTo(pointer.x - DragX, pointer.y - DragY);
-  if (SliderDragging) SliderToPage(x, y);
+  if (SliderDragging) SliderFollow(raw);
   const int c = HitMap.ControlAt(x, y);
   if (c >= ctNone && c <= ctSlider) RevealLevel = RevealLevels[c];
   if (c == ctNone) FadeStep = FadeIdle;

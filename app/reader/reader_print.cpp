@@ -18,6 +18,7 @@ namespace {
 
 inline constexpr const char* PrintDocumentName = "Quillet page";
 inline constexpr const char* PrintedText = "Printing completed";
+inline constexpr const char* PrintedCaption = "Quillet";
 inline constexpr const char* ScaledToSheetText = "Pages larger than the sheet were printed smaller to fit it.";
 
 // Screen pixels are 1/96 inch; a printer of fewer dots than that still gets
@@ -101,9 +102,12 @@ void TQuillet::PrintPages() {
   DeleteDC(pd.DC);
   pd.DC = nullptr;
   // The message is shown whatever happened; what went wrong, if anything,
-  // follows on a line of its own.
+  // follows on lines of its own, broken to the window's width (the reason
+  // names libraries and files, longer than a line). It carries the
+  // program's name as its title, as every message does: an empty one left
+  // the desktop's task list with a nameless entry.
   std::string text = PrintedText;
-  if (!what.empty()) text += "\r\n" + what;
-  if (scaled) text += std::string("\r\n") + ScaledToSheetText;
-  RunMessage(text, "", {"Ok"});
+  if (!what.empty()) text += "\r\n" + FitMessageLines(what);
+  if (scaled) text += std::string("\r\n") + FitMessageLines(ScaledToSheetText);
+  RunMessage(text, PrintedCaption, {"Ok"});
 }

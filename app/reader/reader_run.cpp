@@ -21,7 +21,9 @@ TQuillet* RunningReader() { return Running; }
 int RunReader() {
   // A file size limit must not kill the reader at its last settings write:
   // the write fails instead (EFBIG), and the store stays as it was.
+#ifdef SIGXFSZ  // Windows has no such signal
   std::signal(SIGXFSZ, SIG_IGN);
+#endif
   // Before anything else: without a display nothing could be shown, and
   // nothing may be stored (the first-start greeting would be spent unseen).
   std::string noWindows;

@@ -37,6 +37,7 @@ void TQuillet::AfterCreate() {
   }
   Book->OnPageChange = [this] {
     PageChanged();
+    PageStoreDue();
     if (Handle) PostMessageA(Handle, WM_USER + 1, ReadAheadEvent, 0);
   };
   Book->OnPastEnd = [this] { ShowTheEnd(); };
@@ -61,9 +62,8 @@ void TQuillet::AfterCreate() {
 }
 
 void TQuillet::BeforeDestroy() {
-  // A book that could not be used leaves the settings store untouched.
-  if (BookUsable() && Surface)
-    WriteSetting(BooksKey(*Book), "LastViewedPage", IntToText(Book->CurrentIndex()));
+  KillTimer(Handle, StorePageTimerId);
+  StorePage();
 }
 
 void TQuillet::OpenBook() {
@@ -85,6 +85,7 @@ void TQuillet::OpenBook() {
       // index past the end leaves page 0, a negative one gives page 0.
       const std::string stored = ReadSetting(BooksKey(*Book), "LastViewedPage");
       if (!stored.empty()) Book->SetPage(TextToInt(stored));
+      if (!stored.empty() && IntToText(Book->CurrentIndex()) == stored) StoredPage = Book->CurrentIndex();
     }
   }
   SetCaption(Book->Header.Title + " - quillet");
@@ -119,6 +120,7 @@ void TQuillet::CreateSurfaces() {
 // Centred on the primary display, which on a desktop of several displays
 // need not start at (0, 0).
 void TQuillet::FitAndCentre() {
+  PlanLargestWindow(Header().BookWidth, Header().BookHeight);  // the spread, the widest it gets
   const int screenWidth = GetDeviceCaps(DC, HORZRES);
   const int screenHeight = GetDeviceCaps(DC, VERTRES);
   Rect display{0, 0, screenWidth, screenHeight};

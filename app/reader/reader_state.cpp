@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "app/print/print_dialog.h"
 #include "app/reader/reader.h"
 #include "dialogs/message_window.h"
 
@@ -23,6 +24,17 @@ const char* CursorName() {
 }
 
 }  // namespace
+
+HWND ShownDialog() {
+  if (const THelpWin* m = ShownMessageWindow()) return m->Handle;
+  const TPrintDialog* d = OpenPrintDialog();
+  return d && d->Handle && IsWindowVisible(d->Handle) ? d->Handle : nullptr;
+}
+
+std::string ShownDialogText() {
+  if (const THelpWin* m = ShownMessageWindow()) return m->Text;
+  return ShownDialog() ? PrintDialogCaption : "";
+}
 
 std::string EscapeStateText(const std::string& text) {
   std::string out;
@@ -57,7 +69,6 @@ std::string ReaderStateLine() {
   s << " pages=" << (r && r->Book ? r->Book->PageCount() : 0);
   s << " history=" << (r ? r->History.size() : 0);
   s << " cursor=" << CursorName();
-  const THelpWin* m = ShownMessageWindow();
-  s << " message=\"" << (m ? EscapeStateText(m->Text) : std::string()) << '"';
+  s << " message=\"" << EscapeStateText(ShownDialogText()) << '"';
   return s.str();
 }

@@ -2,8 +2,10 @@
 // values themselves are kept by settings_store.cpp.
 #include "app/settings/settings_keys.h"
 
+#ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <string_view>
@@ -45,8 +47,10 @@ std::string KeyPath(const std::string& cleanedSubKey) {
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
   if (home && *home) return home;
+#ifndef _WIN32  // the Windows store is the registry and needs no folder
   if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir)
     return pw->pw_dir;
+#endif
   return "";
 }
 

@@ -65,6 +65,9 @@ void InputCloseRequest(HWND w);              // window manager's close: SC_CLOSE
 void InputFocus(HWND w, bool gained);        // native keyboard focus moved
 void InputMinimized(HWND w, bool minimized); // the window manager (un)minimised it
 void InputMovedByWindowManager(HWND w, Point topLeft);
+// The session ends (WM_ENDSESSION, api.h): sent to every live window, topmost
+// first. The backend ends the process once this returns.
+void InputSessionEnding();
 // Forget the pointer's buttons and keys (after a reset).
 void ResetInputState();
 

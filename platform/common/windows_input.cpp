@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "platform/common/queue.h"
 #include "platform/common/windows.h"
@@ -149,6 +150,12 @@ void InputMovedByWindowManager(HWND w, Point topLeft) {
   if (!rec) return;
   const int width = rec->Width(), height = rec->Height();
   rec->rect = {topLeft.x, topLeft.y, topLeft.x + width, topLeft.y + height};
+}
+
+void InputSessionEnding() {
+  // A copy: a handler may take a window out of the order.
+  const std::vector<HWND> windows = Windows().zOrder;
+  for (HWND w : windows) SendMessageA(w, WM_ENDSESSION, 1, 0);
 }
 
 void ResetInputState() { Input() = InputState{}; }

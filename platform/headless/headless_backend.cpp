@@ -94,5 +94,6 @@ namespace plat {
 void SetIdleWatch(int, void (*)()) {}
 
 bool WindowSystemAvailable(std::string&) { return true; }  // the virtual screen is always there
+void PlanLargestWindow(int, int) {}  // the virtual screen shows every pixel as one
 
 }  // namespace plat

@@ -32,6 +32,24 @@ Point ScreenPoint(HWND w, int x, int y) {
   return {Ours(o.x + x), Ours(o.y + y)};
 }
 
+// A window the program moved under a held button (PointerCheckDue): until
+// the button is up, every pump asks X where the pointer is, since a step
+// SDL dropped wakes nothing. Waits are kept short meanwhile.
+std::uint32_t CheckPointerOf = 0;
+constexpr std::uint32_t PointerCheckMs = 20;
+
+// Where a button event happened on the screen. SDL gives a button event the
+// window coordinates of the last motion it reported, measured against the
+// window's place at that motion; once the program has moved the window
+// under the held button (a drag), those coordinates against the new place
+// are one pointer step off, so X is asked where the pointer is.
+Point ButtonPoint(HWND w, const SDL_MouseButtonEvent& b) {
+  Point now;
+  if (CheckPointerOf == b.windowID && w->native && QueryPointer(w->native->window, &now))
+    return {Ours(now.x), Ours(now.y)};
+  return ScreenPoint(w, b.x, b.y);
+}
+
 // The last pointer position SDL reported, in the window coordinates of the
 // window it was over: where the relative step of the next motion starts.
 struct LastMotion {
@@ -106,7 +124,16 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       if (FocusNewsCounts(e)) detail::InputFocus(w, true);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      if (FocusNewsCounts(e)) detail::InputFocus(w, false);
+      if (!FocusNewsCounts(e)) break;
+      // The keyboard went to no window at all (a window manager that went
+      // away leaves the focus to the pointer's root): our window keeps it
+      // and asks for it again, or keys would go nowhere until a click.
+      // Given to another window, it is lost as usual.
+      if (w->native && FocusIsNowhere(w->native->window)) {
+        backend::WindowRaised(*w);
+      } else {
+        detail::InputFocus(w, false);
+      }
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
       if (w->native) w->native->minimized = true;
@@ -138,6 +165,7 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
 }
 
 void OnEvent(const SDL_Event& e) {
+  if (IsEndingEvent(e)) EndSessionNow();
   switch (e.type) {
     case SDL_MOUSEMOTION: OnMotion(e.motion); break;
     case SDL_MOUSEBUTTONDOWN:
@@ -145,7 +173,7 @@ void OnEvent(const SDL_Event& e) {
       const int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : -1;
       HWND w = WindowOfId(e.button.windowID);
       if (w && button >= 0)
-        detail::InputButton(w, ScreenPoint(w, e.button.x, e.button.y), button, e.type == SDL_MOUSEBUTTONDOWN);
+        detail::InputButton(w, ButtonPoint(w, e.button), button, e.type == SDL_MOUSEBUTTONDOWN);
       break;
     }
     case SDL_KEYDOWN:
@@ -158,11 +186,6 @@ void OnEvent(const SDL_Event& e) {
   }
 }
 
-// A window the program moved under a held button (PointerCheckDue): until
-// the button is up, every pump asks X where the pointer is, since a step
-// SDL dropped wakes nothing. Waits are kept short meanwhile.
-std::uint32_t CheckPointerOf = 0;
-constexpr std::uint32_t PointerCheckMs = 20;
 
 // True when the pointer was found somewhere the program did not know of.
 bool CheckPointer() {

@@ -4,6 +4,8 @@
 // stays in its own pixels. Plain C++: the choice is tested without a display.
 #pragma once
 
+#include <string>
+
 namespace plat::sdl {
 
 inline constexpr int MaxScale = 8;
@@ -21,6 +23,14 @@ struct ScaleHints {
 // the display's dpi: 1 below 144, else dpi / 96 rounded (144 and 192 give 2,
 // 240 and 288 give 3); else 1. Text that is not a whole number is passed over.
 int ChooseScale(const ScaleHints& hints);
+
+// What is wrong with QUILLET_SCALE's text, for a line on standard error;
+// empty when it is unset, empty or a whole number from 1 to MaxScale.
+std::string QuilletScaleProblem(const char* text);
+
+// The largest scale up to `scale` (at least 1) at which a window of
+// width x height fits an area of areaWidth x areaHeight.
+int ScaleThatFits(int scale, int width, int height, int areaWidth, int areaHeight);
 
 // Xft.dpi from the X resource text (the RESOURCE_MANAGER property: lines
 // "name:\tvalue"); 0 when it is missing or not a positive number.

@@ -11,6 +11,7 @@
 #include "platform/api.h"
 #include "platform/common/backend.h"
 #include "platform/common/windows.h"
+#include "platform/shared_library.h"
 
 namespace plat::backend {
 
@@ -31,8 +32,12 @@ struct NativeWindow {
 
 namespace plat::sdl {
 
-// Starts SDL's video part once; false when there is no display.
+// Starts SDL's video part once; false when there is no display
+// (sdl_video.cpp; WindowSystemAvailable then says why).
 bool VideoReady();
+// What the rest of the backend sets up once the video part has started:
+// the scale (sdl_windows.cpp).
+void VideoStarted();
 HWND WindowOfId(std::uint32_t id);
 // Puts a rectangle of the window's backing store on screen.
 void Present(WindowRec& w, const Rect& r);
@@ -43,6 +48,9 @@ void PresentAll(WindowRec& w);
 void SetIconSizes(WindowRec& w);
 // Writes the window's title properties on X (sdl_x11.cpp).
 void SetNativeTitle(SDL_Window* window, const std::string& utf8);
+// Whether X has given the keyboard to no window (None, or the pointer's
+// root); false elsewhere (sdl_x11.cpp).
+bool FocusIsNowhere(SDL_Window* window);
 // Writes WM_CLASS (name and class both name) when name is not empty; SDL
 // writes its own, the program's file name, as it makes the window.
 void SetNativeClass(SDL_Window* window, const std::string& name);
@@ -60,6 +68,32 @@ void PointerCheckDue(std::uint32_t windowId);
 inline constexpr std::uint32_t FocusRequestMs = 1000;
 void FocusRequested(std::uint32_t windowId);
 void FocusRequestGone(std::uint32_t windowId);
+// The libX11 SDL has loaded; empty with another video driver or no X.
+const SharedLibrary& LoadedXlib();
+// Installs the X error handlers (sdl_x11_errors.cpp): a failed request is
+// said once on standard error and the program carries on; a broken
+// connection ends the session (EndSessionNow). Called once SDL's X11 video
+// part has started, after SDL has set its own.
+void WatchXErrors();
+// The session ends under the program (a signal, the display gone): every
+// window hears of it (WM_ENDSESSION), then the process ends with status 0
+// (sdl_endings.cpp).
+[[noreturn]] void EndSessionNow();
+// SIGTERM and SIGHUP end the session at the next event pump: the signal
+// becomes an event of this type (sdl_endings.cpp).
+void WatchEndingSignals();
+bool IsEndingEvent(const SDL_Event& e);
+// Whether the Wayland compositor SDL would reach offers an input seat
+// (sdl_wayland_seat.cpp): Unknown when no compositor answers or the library
+// is missing (SDL then says so itself).
+enum class SeatAnswer { Unknown, Present, Missing };
+SeatAnswer WaylandSeat();
+// The primary monitor in native pixels as the X server reports monitors
+// (sdl_x11_monitors.cpp); false without X or when it reports none.
+bool XPrimaryMonitor(SDL_Rect* out);
+// The primary display in native pixels: that monitor when X reports one,
+// else SDL's display 0 (sdl_windows.cpp).
+bool PrimaryBounds(SDL_Rect* out);
 // The X resource text of the display (for Xft.dpi), through a connection
 // of our own; empty without X (sdl_x11.cpp).
 std::string XResources();

@@ -13,18 +13,16 @@
 // window exists makes it anew.
 #include <SDL.h>
 
-#include <dlfcn.h>
-
-#include <cstdlib>
-
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/common/native_life.h"
 #include "platform/fonts.h"
 #include "platform/common/windows.h"
 #include "platform/sdl/sdl_scale.h"
@@ -57,7 +55,7 @@ void WatchForExit() {
   (void)registered;
 }
 
-bool IsTool(const WindowRec& w) { return (w.exStyle & WS_EX_TOOLWINDOW) != 0; }
+bool IsTool(const WindowRec& w) { return detail::IsToolWindow(w); }
 
 // Captions are code page 1252 like all of the program's text; SDL takes
 // UTF-8. On X the title properties are then written again by us
@@ -101,6 +99,15 @@ void MakeNative(WindowRec& w) {
   SetNativeTitle(win, NativeTitle(w));
   SetNativeClass(win, detail::Windows().applicationClass);
   SetIcon(w);
+  // A tool window (a message, the print dialog) belongs to the program's
+  // main window: transient for it, the desktop keeps it above that window,
+  // groups it with it and gives it no entry of its own.
+  if (w.native->tool)
+    for (const auto& [id, other] : Ids())
+      if (other != &w && other->native && !other->native->tool) {
+        SDL_SetWindowModalFor(win, other->native->window);
+        break;
+      }
 }
 
 // Brings the native window in line with the record's visibility.
@@ -128,10 +135,17 @@ void SyncShown(WindowRec& w) {
   if (w.Showing()) PresentAll(w);
 }
 
+
+// The native window's life (platform/common/native_life.h).
+struct Life {
+  static void Make(WindowRec& w) { MakeNative(w); }
+  static void Sync(WindowRec& w) { SyncShown(w); }
+};
 }  // namespace
 
+int CurrentScale = 1;  // PlanLargestWindow may lower it
+
 namespace {
-int CurrentScale = 1;
 
 // What the desktop asks for, read once when the video part starts.
 int DesktopScale() {
@@ -146,67 +160,41 @@ int DesktopScale() {
     float dpi = 0;
     if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) == 0) hints.displayDpi = dpi;
   }
+  const std::string problem = QuilletScaleProblem(hints.quilletScale);
+  if (!problem.empty()) std::fprintf(stderr, "quillet: %s\n", problem.c_str());
   return ChooseScale(hints);
 }
 }  // namespace
 
 int Scale() { return CurrentScale; }
 
-bool VideoReady() {
-  static const bool ready = [] {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the program as usual
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    // The window's own pixels go to the server as they are (shared memory
-    // where it offers it), each changed rectangle alone; an accelerated
-    // framebuffer would upload and draw the whole window through GL (in
-    // software on a server without a GPU) for every rectangle.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // Without WAYLAND_DISPLAY and a runtime folder there is no Wayland
-    // display to find, and the Wayland library would say so on standard
-    // error besides our own line: look for X11 alone then.
-    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("WAYLAND_DISPLAY") &&
-        !std::getenv("XDG_RUNTIME_DIR"))
-      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    SDL_StopTextInput();  // keys are read as keys; no input method
-    CurrentScale = DesktopScale();
+namespace {
+// The X server's primary monitor, asked once as the video part starts.
+struct {
+  bool known = false;
+  SDL_Rect bounds{};
+} Monitor;
+}  // namespace
+
+// SDL's display 0 is the primary display; on a desktop of several it need
+// not start at (0, 0). A monitor the X server reports is used instead.
+bool PrimaryBounds(SDL_Rect* out) {
+  if (!VideoReady()) return false;
+  if (Monitor.known) {
+    *out = Monitor.bounds;
     return true;
-  }();
-  return ready;
+  }
+  return SDL_GetDisplayBounds(0, out) == 0;
+}
+
+void VideoStarted() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::string(driver) == "x11") Monitor.known = XPrimaryMonitor(&Monitor.bounds);
+  SDL_StopTextInput();  // keys are read as keys; no input method
+  CurrentScale = DesktopScale();
 }
 
 }  // namespace plat::sdl
-
-namespace plat {
-
-bool WindowSystemAvailable(std::string& reason) {
-  if (sdl::VideoReady()) return true;
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const bool x11Named = display && *display, waylandNamed = wayland && *wayland;
-  if (!x11Named && !waylandNamed) {
-    reason = "no X11 or Wayland display (DISPLAY and WAYLAND_DISPLAY are unset)";
-    return false;
-  }
-  if (x11Named && !waylandNamed) {
-    // SDL says only "not available" here; tell a missing library from a
-    // display that does not answer.
-    if (void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL)) {
-      dlclose(x11);
-      reason = "the X11 display cannot be opened";
-    } else {
-      reason = "the X11 client library libX11.so.6 is not installed";
-    }
-  } else {
-    reason = *SDL_GetError() ? SDL_GetError() : "the display cannot be reached";
-  }
-  if (x11Named) reason += std::string(" (DISPLAY is ") + display + ")";
-  if (waylandNamed) reason += std::string(" (WAYLAND_DISPLAY is ") + wayland + ")";
-  return false;
-}
-
-}  // namespace plat
 
 namespace plat::sdl {
 
@@ -307,10 +295,7 @@ void WindowPlaced(WindowRec& w) {
   if (w.Showing()) PresentAll(w);
 }
 
-void WindowShown(WindowRec& w) {
-  if (w.visible && !w.native) MakeNative(w);
-  SyncShown(w);
-}
+void WindowShown(WindowRec& w) { detail::NativeShown<Life>(w); }
 
 void WindowRaised(WindowRec& w) {
   NativeWindow* n = w.native.get();
@@ -320,14 +305,7 @@ void WindowRaised(WindowRec& w) {
   SDL_SetWindowInputFocus(n->window);
 }
 
-void WindowStyled(WindowRec& w) {
-  if (!w.native || w.native->tool == IsTool(w)) return;
-  const bool showing = w.native->shown;
-  w.native.reset();
-  if (!showing) return;  // made again at the next show
-  MakeNative(w);
-  SyncShown(w);
-}
+void WindowStyled(WindowRec& w) { detail::NativeStyled<Life>(w); }
 
 void WindowCaptioned(WindowRec& w) {
   if (!w.native) return;
@@ -364,18 +342,36 @@ std::uint32_t Now() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// SDL's display 0 is the primary display; on a desktop of several it need
-// not start at (0, 0).
 Size Screen() {
   SDL_Rect r;
-  if (VideoReady() && SDL_GetDisplayBounds(0, &r) == 0) return {r.w / Scale(), r.h / Scale()};
+  if (PrimaryBounds(&r)) return {r.w / Scale(), r.h / Scale()};
   return {1024, 768};
 }
 
 Point ScreenOrigin() {
   SDL_Rect r;
-  if (VideoReady() && SDL_GetDisplayBounds(0, &r) == 0) return {r.x / Scale(), r.y / Scale()};
+  if (PrimaryBounds(&r)) return {r.x / Scale(), r.y / Scale()};
   return {0, 0};
 }
 
 }  // namespace plat::backend
+
+namespace plat {
+
+void PlanLargestWindow(int width, int height) {
+  SDL_Rect area, monitor;
+  if (!sdl::VideoReady() || width <= 0 || height <= 0 || sdl::CurrentScale == 1 ||
+      SDL_GetDisplayUsableBounds(0, &area) != 0 || !sdl::PrimaryBounds(&monitor))
+    return;
+  // The work area (the screen less the desktop's panels) on the primary monitor.
+  SDL_IntersectRect(&area, &monitor, &area);
+  const int fits = sdl::ScaleThatFits(sdl::CurrentScale, width, height, area.w, area.h);
+  if (fits >= sdl::CurrentScale) return;
+  std::fprintf(stderr,
+               "quillet: at scale %d the %d x %d window would not fit the screen's work area of %d x %d; "
+               "scale %d is used\n",
+               sdl::CurrentScale, width * sdl::CurrentScale, height * sdl::CurrentScale, area.w, area.h, fits);
+  sdl::CurrentScale = fits;
+}
+
+}  // namespace plat

@@ -53,16 +53,25 @@ struct XlibCalls {
   Display* (*openDisplay)(const char*) = nullptr;
   int (*closeDisplay)(Display*) = nullptr;
   char* (*resourceManagerString)(Display*) = nullptr;
+  int (*getInputFocus)(Display*, Window*, int*) = nullptr;
   bool ok = false;
   bool resourcesOk = false;  // the three above
 };
 
+}  // namespace
+
+const SharedLibrary& LoadedXlib() {
+  // Already loaded by SDL (linked or opened); never a second copy.
+  static const SharedLibrary lib = SharedLibrary::Open("libX11.so.6", SharedLibrary::Mode::AlreadyLoaded);
+  return lib;
+}
+
+namespace {
+
 const XlibCalls& Xlib() {
   static const XlibCalls calls = [] {
     XlibCalls c;
-    // Already loaded by SDL (linked or opened); never a second copy.
-    const SharedLibrary lib =
-        SharedLibrary::Open("libX11.so.6", SharedLibrary::Mode::AlreadyLoaded);
+    const SharedLibrary& lib = LoadedXlib();
     if (!lib) return c;
     lib.Bind("XInternAtom", c.internAtom);
     lib.Bind("XChangeProperty", c.changeProperty);
@@ -71,9 +80,10 @@ const XlibCalls& Xlib() {
     lib.Bind("XOpenDisplay", c.openDisplay);
     lib.Bind("XCloseDisplay", c.closeDisplay);
     lib.Bind("XResourceManagerString", c.resourceManagerString);
+    lib.Bind("XGetInputFocus", c.getInputFocus);
     c.ok = c.internAtom && c.changeProperty && c.flush && c.queryPointer;
     c.resourcesOk = c.openDisplay && c.closeDisplay && c.resourceManagerString;
-    return c;  // the handle stays open for the process, as SDL's own does
+    return c;
   }();
   return calls;
 }
@@ -153,6 +163,18 @@ bool QueryPointer(SDL_Window* window, Point* screen) {
     return false;
   *screen = {rootX, rootY};
   return true;
+}
+
+bool FocusIsNowhere(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  const XlibCalls& x = Xlib();
+  if (!x.getInputFocus) return false;
+  Window focus = 0;
+  int revert = 0;
+  x.getInputFocus(info.info.x11.display, &focus, &revert);
+  return focus == None || focus == PointerRoot;
 }
 
 std::string XResources() {

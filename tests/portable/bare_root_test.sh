@@ -8,7 +8,8 @@
 #     fontconfig, no SDL): under a private Xvfb, whose abstract socket
 #     reaches into the root, the reader's window appears and a screenshot of
 #     it equals quillet-render's picture of the same view, pixel for pixel;
-#     when the X server then goes away, the reader ends with status 1.
+#     when the X server then goes away, the reader ends with status 0; with
+#     libXext hidden it names that library as the reason it has no window.
 #   bare_root_test.sh nodisplay READER
 #     a root with the reader and the C library alone: with a display named
 #     and with none, the reader ends with status 1 within a few seconds,
@@ -126,6 +127,20 @@ shot_equals_render() {
   [ -n "$number" ] || { echo "no private X server could be started"; exit 1; }
   export DISPLAY=":$number"
 
+  # Without libXext (a root with libX11 alone) the reader names the library
+  # it misses, not a display that cannot be opened.
+  local xext
+  xext=$(readlink -f "$(awk '$1 == "libXext.so.6" && /x86-64/ {print $NF}' <<<"$libraries" | head -n 1)")
+  mv "$root$xext" "$root$xext.hidden"
+  local missing_status=0
+  env -i DISPLAY="$DISPLAY" XDG_CONFIG_HOME=/settings HOME=/tmp timeout 10 "$chroot" "$root" /bin/quillet \
+    >"$work/out.txt" 2>&1 || missing_status=$?
+  mv "$root$xext.hidden" "$root$xext"
+  echo "without libXext: status $missing_status: $(cat "$work/out.txt")"
+  [ "$missing_status" -eq 1 ] &&
+    [ "$(cat "$work/out.txt")" = "cannot open a window: the X11 client library libXext.so.6 is not installed (DISPLAY is $DISPLAY)" ] ||
+    { echo "expected the missing library named"; exit 1; }
+
   # The first start's greeting would cover the page: spend it beforehand,
   # with the headless twin, in the settings folder the reader will use, and
   # leave the book at its first spread (text, spaces drawn with the book's
@@ -173,7 +188,8 @@ shot_equals_render() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" -depth 8 "rgb:$work/shot.rgb"
   # The X server goes away under the running reader: it ends within a few
-  # seconds with status 1 (libX11's verdict), neither hanging nor crashing.
+  # seconds with status 0 (the session's end: the page is stored), saying
+  # so, neither hanging nor crashing.
   kill "$xvfb_pid"
   wait "$xvfb_pid" 2>/dev/null || true
   xvfb_pid=""
@@ -189,7 +205,8 @@ shot_equals_render() {
   fi
   wait "$pid" || status=$?
   echo "after the X server went away the reader ended with status $status"
-  [ "$status" -eq 1 ] || { cat "$work/out.txt"; exit 1; }
+  [ "$status" -eq 0 ] || { cat "$work/out.txt"; exit 1; }
+  grep -q "connection to the X server is lost" "$work/out.txt" || { cat "$work/out.txt"; exit 1; }
 
   "$render" "$reader" --page "$page" -o "$work/view.png" >/dev/null
   convert "$work/view.png" -depth 8 "rgb:$work/view.rgb"

@@ -17,6 +17,23 @@
 namespace printing {
 namespace {
 
+// The message with its reason (the lines after the first) joined again where
+// the window's width broke it (at spaces, each of which became a line break).
+std::string Joined(const std::string& text) {
+  const std::size_t first = text.find("\r\n");
+  if (first == std::string::npos) return text;
+  std::string out = text.substr(0, first + 2);
+  for (std::size_t i = first + 2; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\r\n") == 0) {
+      out += ' ';
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 namespace fs = std::filesystem;
 using namespace fixture;
 
@@ -194,7 +211,7 @@ TEST_F(PdfFile, NoMemoryForTheSheetIsToldAndNothingIsWritten) {
     PrintWith({plat::VK_RETURN});
     const bool told =
         Messages.size() == 1 &&
-        Messages[0].Text ==
+        Joined(Messages[0].Text) ==
             "Printing completed\r\nThe page could not be put into the PDF file: there is not "
             "enough memory for the picture";
     const bool nothing = !fs::exists(Home + "/Documents") || fs::is_empty(Home + "/Documents");
@@ -216,8 +233,8 @@ TEST_F(PdfFile, AFolderThatCannotBeWrittenIsToldOnTheSecondLine) {
   ASSERT_EQ(Messages.size(), 1u);
   const std::string prefix = "Printing completed\r\nThe PDF file could not be written in " + Home +
                              "/plain/sub: ";
-  EXPECT_EQ(Messages[0].Text.substr(0, prefix.size()), prefix);
-  EXPECT_GT(Messages[0].Text.size(), prefix.size());  // and why
+  EXPECT_EQ(Joined(Messages[0].Text).substr(0, prefix.size()), prefix);
+  EXPECT_GT(Joined(Messages[0].Text).size(), prefix.size());  // and why
 }
 
 // A machine without the print scheduler's client library: the dialog offers
@@ -240,7 +257,10 @@ TEST_F(PdfFile, MissingPrintLibrariesLeaveThePdfFileAndSaySo) {
   ASSERT_EQ(Messages.size(), 1u);
   const std::string prefix = "Printing completed\r\n";
   EXPECT_EQ(Messages[0].Text.substr(0, prefix.size()), prefix);
-  EXPECT_NE(Messages[0].Text.find("cairo (libcairo.so.2) is not installed"), std::string::npos)
+  // Broken to the window's width: no line is cut at its edge.
+  EXPECT_EQ(FitMessageLines(Messages[0].Text), Messages[0].Text);
+  EXPECT_NE(Joined(Messages[0].Text).find("the PDF library cairo (libcairo.so.2) is not installed"),
+            std::string::npos)
       << Messages[0].Text;
   EXPECT_FALSE(fs::exists(Home + "/Papers/Quillet page.pdf"));
 }

@@ -72,7 +72,7 @@ TEST_F(Pages, AcceptingPrintsTheCurrentPageOrSpreadAt600Dpi) {
     EXPECT_EQ(Service.Log->StrayBlits, 0);
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_EQ(Messages[0].Text, "Printing completed");
-    EXPECT_EQ(Messages[0].Caption, "");
+    EXPECT_EQ(Messages[0].Caption, "Quillet");
     EXPECT_EQ(Messages[0].Page, page);
     Close();
   }

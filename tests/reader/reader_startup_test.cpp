@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "book/loader.h"
+#include "platform/common/backend.h"
 #include "platform/common/seams.h"
 #include "tests/common/spawn.h"
 #include "tests/reader/reader_fixture.h"
@@ -260,6 +261,36 @@ TEST_F(Shutdown, F4EndsAndStoresThePage) {
   EXPECT_TRUE(Reader->Stopped);
   Close();
   EXPECT_EQ(ReadSetting(BooksKeyFor("Fixture Book", "1"), "LastViewedPage"), "3");
+}
+
+// A run of turns is written once, when it has stayed StorePageDelayMs; a
+// page turned back to the one stored is not written again.
+TEST_F(Shutdown, ThePageIsStoredOnceItHasStayedAMoment) {
+  Start(MakeBook());
+  const std::string key = BooksKeyFor("Fixture Book", "1");
+  Key(plat::VK_RETURN);
+  hl::Advance(StorePageDelayMs - 100);
+  Key(plat::VK_RETURN);
+  hl::Advance(StorePageDelayMs - 100);
+  EXPECT_EQ(ReadSetting(key, "LastViewedPage"), "");
+  hl::Advance(200);
+  EXPECT_EQ(ReadSetting(key, "LastViewedPage"), "3");
+  WriteSetting(key, "LastViewedPage", "sentinel");
+  Key(plat::VK_UP);
+  Key(plat::VK_DOWN);
+  hl::Advance(StorePageDelayMs + 100);
+  EXPECT_EQ(ReadSetting(key, "LastViewedPage"), "sentinel");
+}
+
+// The session's end (a signal, the display gone) stores the page at once,
+// without destroying anything: the process ends next.
+TEST_F(Shutdown, TheSessionsEndStoresThePageAtOnce) {
+  Start(MakeBook());
+  Key(plat::VK_RETURN);
+  plat::detail::InputSessionEnding();
+  EXPECT_EQ(ReadSetting(BooksKeyFor("Fixture Book", "1"), "LastViewedPage"), "1");
+  EXPECT_FALSE(Reader->Stopped);
+  EXPECT_TRUE(plat::IsWindow(Reader->Handle));
 }
 
 TEST_F(Shutdown, SystemCloseCommandStopsTheWindow) {

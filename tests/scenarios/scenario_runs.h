@@ -1,6 +1,6 @@
-// Running one scenario file three ways: quillet-drive (headless), and
+// Running one scenario file several ways: quillet-drive (headless), and
 // quillet-xdrive against the real reader on a private X server, once with no
-// window manager and once under openbox. Each run gets a scratch folder as
+// window manager and once under each of WindowManagers(). Each run gets a scratch folder as
 // its working directory (a script's shots land there) and a settings store
 // of its own in which the greeting has been shown.
 #pragma once
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -101,13 +102,45 @@ class TChild {
 };
 
 
-// A private X server (the number it picks itself), optionally with openbox.
+// The window managers the scenarios run under, as desktops have them: the
+// command that starts one on a display (HOME a scratch folder of its own,
+// where some write their settings). xfwm4 reads its settings over D-Bus, so
+// it gets a session bus of its own (a daemon ended with the server, which
+// takes the settings service it started along).
+struct TWindowManager {
+  const char* Name;
+  std::vector<std::string> Command;
+  bool Bus = false;
+};
+inline const std::vector<TWindowManager>& WindowManagers() {
+  static const std::vector<TWindowManager> all = {
+      {"openbox", {"openbox", "--sm-disable"}},
+      {"icewm", {"icewm"}},
+      {"fluxbox", {"fluxbox"}},
+      {"xfwm4", {"xfwm4", "--compositor=off", "--sm-client-disable"}, true},
+  };
+  return all;
+}
+
+// A private X server (the number it picks itself), optionally with a
+// window manager (one of WindowManagers(), by name; empty for none).
 class TXServer {
  public:
   std::string Display;
   std::string Error;
 
-  bool Start(bool windowManager) {
+  TXServer() = default;
+  TXServer(const TXServer&) = delete;
+  TXServer& operator=(const TXServer&) = delete;
+  ~TXServer() {
+    wm_.Stop();
+    bus_.Stop();
+    xvfb_.Stop();
+    std::error_code ec;
+    if (!home_.empty()) fs::remove_all(home_, ec);
+  }
+
+  bool Start(const std::string& windowManager = "") {
     int fds[2];
     if (pipe(fds) != 0) return Fail("no pipe");
     const std::string fd = std::to_string(fds[1]);
@@ -125,24 +158,47 @@ class TXServer {
     close(fds[0]);
     if (number.empty()) return Fail("Xvfb gave no display number");
     Display = ":" + number;
-    if (!windowManager) return true;
-    if (!wm_.Start({"openbox", "--sm-disable"}, {"DISPLAY=" + Display}, "", -1, true))
-      return Fail("openbox cannot be started (scripts/setup.sh installs it)");
+    if (windowManager.empty()) return true;
+    const TWindowManager* wm = nullptr;
+    for (const TWindowManager& m : WindowManagers())
+      if (windowManager == m.Name) wm = &m;
+    if (!wm) return Fail("no window manager " + windowManager);
+    char pattern[] = "/tmp/ql-wm-home-XXXXXX";
+    if (!mkdtemp(pattern)) return Fail("no home for the window manager");
+    home_ = pattern;
+    std::vector<std::string> env = {"DISPLAY=" + Display, "HOME=" + home_, "XDG_CONFIG_HOME=" + home_ + "/config",
+                                    "NO_AT_BRIDGE=1"};
+    if (wm->Bus) {
+      const std::string address = "unix:path=" + home_ + "/bus";
+      if (!bus_.Start({"dbus-daemon", "--session", "--nofork", "--address=" + address}, {}, home_, -1, true))
+        return Fail("dbus-daemon cannot be started (scripts/setup.sh installs it)");
+      for (int i = 0; i < 100 && !fs::exists(home_ + "/bus"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      env.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
+    }
+    if (!wm_.Start(wm->Command, env, home_, -1, true))
+      return Fail(windowManager + " cannot be started (scripts/setup.sh installs it)");
     // Ready once it has claimed the screen.
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 200; ++i) {
       const std::string root = sdltest::Shell("DISPLAY=" + Display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null");
       if (root.find("window id") != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return Fail("openbox did not take the screen");
+    return Fail(windowManager + " did not take the screen");
   }
+
+  // The window manager ends (as when a desktop session's manager is
+  // restarted or dies); the server stays.
+  void StopWindowManager() { wm_.Stop(); }
 
  private:
   bool Fail(const std::string& why) {
     Error = why;
     return false;
   }
-  TChild xvfb_, wm_;
+  // Declared first, so ended last: the window manager goes before its server.
+  TChild xvfb_, bus_, wm_;
+  std::string home_;
 };
 
 // What one run gave: its standard output's lines and its exit status.

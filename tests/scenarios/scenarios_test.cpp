@@ -1,7 +1,8 @@
 // One scenario language, two backends: every scenario file under
 // tests/scenarios/ runs on quillet-drive (headless, virtual clock) and on the
 // real reader through quillet-xdrive (a private Xvfb, real time), once with
-// no window manager and once under openbox. The state lines must be equal,
+// no window manager and once under each window manager of WindowManagers()
+// (openbox, icewm, fluxbox, xfwm4). The state lines must be equal,
 // but for the fade (real ticks come when they come: one tick either way) and
 // for what a comment line `# without-wm: FIELD=VALUE ...` says the next
 // state line holds when no window manager answers the window's requests
@@ -128,12 +129,14 @@ class Scenario : public ::testing::TestWithParam<const char*> {
     Book = Root / "scenario.book";
     ASSERT_TRUE(WriteScenarioBook(Book.string()));
     Plain = std::make_unique<TXServer>();
-    Managed = std::make_unique<TXServer>();
-    ASSERT_TRUE(Plain->Start(false)) << Plain->Error;
-    ASSERT_TRUE(Managed->Start(true)) << Managed->Error;
+    ASSERT_TRUE(Plain->Start()) << Plain->Error;
+    for (const TWindowManager& wm : WindowManagers()) {
+      Managed.push_back(std::make_unique<TXServer>());
+      ASSERT_TRUE(Managed.back()->Start(wm.Name)) << Managed.back()->Error;
+    }
   }
   static void TearDownTestSuite() {
-    Managed.reset();
+    Managed.clear();
     Plain.reset();
     std::error_code ec;
     // A failure keeps the runs' folders (and so does QUILLET_KEEP_SCENARIOS).
@@ -211,7 +214,8 @@ class Scenario : public ::testing::TestWithParam<const char*> {
   }
 
   static inline fs::path Root, Book;
-  static inline std::unique_ptr<TXServer> Plain, Managed;
+  static inline std::unique_ptr<TXServer> Plain;
+  static inline std::vector<std::unique_ptr<TXServer>> Managed;  // in the order of WindowManagers()
   static inline bool HasFailureSomewhere = false;
 };
 
@@ -225,9 +229,10 @@ TEST_P(Scenario, RunsAlikeOnBothBackendsWithAndWithoutAWindowManager) {
     SCOPED_TRACE("no window manager");
     Compare(script, headless, OnX(script, *Plain, "plain"), true);
   }
-  {
-    SCOPED_TRACE("openbox");
-    Compare(script, headless, OnX(script, *Managed, "openbox"), false);
+  for (std::size_t i = 0; i < Managed.size(); ++i) {
+    const std::string wm = WindowManagers()[i].Name;
+    SCOPED_TRACE(wm);
+    Compare(script, headless, OnX(script, *Managed[i], wm), false);
   }
 }
 

@@ -7,6 +7,8 @@ namespace {
 
 using plat::sdl::ChooseScale;
 using plat::sdl::ScaleHints;
+using plat::sdl::QuilletScaleProblem;
+using plat::sdl::ScaleThatFits;
 using plat::sdl::XftDpiOf;
 
 TEST(SdlScale, TheFirstUsableHintDecides) {
@@ -36,6 +38,32 @@ TEST(SdlScale, TheFirstUsableHintDecides) {
       {"display dpi absurd", {nullptr, nullptr, 0, 1e9}, 8},
   };
   for (const Case& c : cases) EXPECT_EQ(ChooseScale(c.hints), c.scale) << c.what;
+}
+
+// A QUILLET_SCALE that is passed over is named, with what is wrong.
+TEST(SdlScale, OursOutOfRangeIsNamed) {
+  for (const char* fine : {static_cast<const char*>(nullptr), "", "1", "8"}) EXPECT_EQ(QuilletScaleProblem(fine), "");
+  for (const char* bad : {"0", "9", "2x", "-1", "two"})
+    EXPECT_EQ(QuilletScaleProblem(bad),
+              std::string("QUILLET_SCALE=\"") + bad + "\" is not a whole number from 1 to 8; the desktop's scale is used");
+}
+
+// The largest scale at which the window fits the work area, never below 1.
+TEST(SdlScale, TheScaleIsLoweredUntilTheWindowFits) {
+  struct Case {
+    int scale, width, height, areaWidth, areaHeight, fits;
+  } cases[] = {
+      {3, 680, 450, 1600, 1200, 2},  // 2040 x 1350 would not fit; 1360 x 900 does
+      {3, 680, 450, 1600, 1170, 2},  // a panel's height taken off
+      {3, 680, 450, 2048, 1536, 3},  // fits as it is
+      {2, 680, 450, 1360, 900, 2},   // exactly
+      {2, 680, 450, 1359, 900, 1},
+      {4, 4096, 4096, 1024, 768, 1},  // never below 1, even where nothing fits
+      {8, 16384, 16384, 100000, 100000, 6},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ScaleThatFits(c.scale, c.width, c.height, c.areaWidth, c.areaHeight), c.fits)
+        << c.scale << " " << c.width << "x" << c.height << " in " << c.areaWidth << "x" << c.areaHeight;
 }
 
 TEST(SdlScale, XftDpiIsReadFromTheResourceText) {

@@ -4,6 +4,7 @@
 // picture (quillet-drive's shot of the same book) with every pixel an n x n
 // block. The sample book is the one shown.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -33,7 +34,7 @@ using Pixels = std::vector<std::uint32_t>;
 // Starts program with extra "NAME=value" entries in its environment; the
 // process id, or -1.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-            const std::string& dir, int outFd = -1) {
+            const std::string& dir, int outFd = -1, const std::string& errFile = "") {
   std::vector<std::string> env(extraEnv);
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -54,6 +55,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   posix_spawn_file_actions_init(&actions);
   if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  if (!errFile.empty()) posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
   if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -100,7 +102,7 @@ class ReaderScaled : public ::testing::Test {
     char pattern[] = "/tmp/ql-scale-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    ASSERT_TRUE(StartServer());
+    ASSERT_TRUE(StartServer(ScreenSize()));
     fs::create_directories(dir_ + "/config");
     setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (dir_ + "/data").c_str(), 1);
@@ -116,9 +118,12 @@ class ReaderScaled : public ::testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_, ec);
   }
 
-  // A private 2048 x 1536 server: QUILLET_TEST_DISPLAY2 names its display,
-  // else the server picks a free one. This process then talks to it.
-  bool StartServer() {
+  // The private server's screen: 2048 x 1536 unless a test says otherwise.
+  virtual std::string ScreenSize() const { return "2048x1536x24"; }
+
+  // A private server: QUILLET_TEST_DISPLAY2 names its display, else the
+  // server picks a free one. This process then talks to it.
+  bool StartServer(const std::string& size) {
     const char* fixed = std::getenv("QUILLET_TEST_DISPLAY2");
     int fds[2];
     if (pipe(fds) != 0) return false;
@@ -126,7 +131,7 @@ class ReaderScaled : public ::testing::Test {
     if (fixed && *fixed) argv.push_back(fixed);
     else argv.insert(argv.end(), {"-displayfd", std::to_string(fds[1])});
     // -noreset: the root window's resources set by one client stay for the next.
-    argv.insert(argv.end(), {"-screen", "0", "2048x1536x24", "-nolisten", "tcp", "-noreset"});
+    argv.insert(argv.end(), {"-screen", "0", size, "-nolisten", "tcp", "-noreset"});
     server_ = Spawn(argv, {}, "");
     close(fds[1]);
     if (fixed && *fixed) {
@@ -147,7 +152,7 @@ class ReaderScaled : public ::testing::Test {
   bool StartReader(std::vector<std::string> env) {
     env.insert(env.end(), {"QUILLET_SCALE=", "GDK_SCALE="});
     Shell("xdotool mousemove 0 0");  // the pointer away from the window: controls hidden
-    reader_ = Spawn({std::string(QUILLET_BINARY_DIR) + "/app/quillet-reader"}, env, dir_);
+    reader_ = Spawn({std::string(QUILLET_BINARY_DIR) + "/app/quillet-reader"}, env, dir_, -1, dir_ + "/stderr.txt");
     return reader_ > 0;
   }
 
@@ -264,6 +269,81 @@ TEST_F(ReaderScaled, TheDesktopsScaleIsTakenAndOursOverridesIt) {
     EXPECT_NE(geometry.find(c.geometry), std::string::npos) << geometry;
     Stop(reader_);
   }
+}
+
+std::string ErrorsOf(const std::string& dir) {
+  std::ifstream in(dir + "/stderr.txt");
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// On a 1600 x 1200 screen, scale 3 (ours or the desktop's) would make the
+// spread 2040 x 1350, past the screen's edges: scale 2 is used, and said.
+class ReaderScaledOnASmallScreen : public ReaderScaled {
+ protected:
+  std::string ScreenSize() const override { return "1600x1200x24"; }
+};
+
+TEST_F(ReaderScaledOnASmallScreen, TheScaleIsLoweredToFitTheScreen) {
+  for (const auto& [env, resources] : {std::pair<std::vector<std::string>, const char*>{{"QUILLET_SCALE=3"}, nullptr},
+                                       {{}, "Xft.dpi:\t288"}}) {
+    SCOPED_TRACE(resources ? resources : "QUILLET_SCALE=3");
+    if (resources)
+      Shell(std::string("xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER '") + resources + "'");
+    else
+      Shell("xprop -root -remove RESOURCE_MANAGER 2>/dev/null");
+    ASSERT_TRUE(StartReader(env));
+    // The cover at scale 2, centred as the spread (1360 x 900) is: (120, 150).
+    const std::string geometry = Geometry();
+    EXPECT_NE(geometry.find("Position: 120,150"), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("Geometry: 680x900"), std::string::npos) << geometry;
+    EXPECT_NE(ErrorsOf(dir_).find("at scale 3 the 2040 x 1350 window would not fit the screen's work area of "
+                                  "1600 x 1200; scale 2 is used"),
+              std::string::npos)
+        << ErrorsOf(dir_);
+    Stop(reader_);
+  }
+}
+
+// A screen of 3200 x 1200 split into two monitors by the desktop, the right
+// one primary: the reader centres on that one, not across the seam. Without
+// a primary monitor the first one counts.
+class ReaderOnTwoMonitors : public ReaderScaled {
+ protected:
+  std::string ScreenSize() const override { return "3200x1200x24"; }
+};
+
+TEST_F(ReaderOnTwoMonitors, TheWindowIsCentredOnThePrimaryMonitor) {
+  Shell("xprop -root -remove RESOURCE_MANAGER 2>/dev/null");
+  struct Case {
+    const char* left;
+    const char* right;
+    const char* position;  // the cover (340 x 450) centred as the spread (680 x 450)
+  } cases[] = {
+      {"left", "*right", "Position: 2060,375"},
+      {"left", "right", "Position: 460,375"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.right);
+    Shell("xrandr --delmonitor left >/dev/null 2>&1; xrandr --delmonitor right >/dev/null 2>&1");
+    ASSERT_EQ(Shell(std::string("xrandr --setmonitor ") + c.left + " 1600/423x1200/317+0+0 none && xrandr --setmonitor '" +
+                    c.right + "' 1600/423x1200/317+1600+0 none && echo ok"),
+              "ok\n")
+        << "xrandr (x11-xserver-utils) cannot set monitors";
+    ASSERT_TRUE(StartReader({}));
+    const std::string geometry = Geometry();
+    EXPECT_NE(geometry.find(c.position), std::string::npos) << geometry;
+    Stop(reader_);
+  }
+}
+
+// A QUILLET_SCALE out of range is named, and the desktop's scale holds.
+TEST_F(ReaderScaled, OursOutOfRangeIsNamed) {
+  Shell("xprop -root -remove RESOURCE_MANAGER 2>/dev/null");
+  ASSERT_TRUE(StartReader({"QUILLET_SCALE=9", "GDK_SCALE=2"}));
+  const std::string geometry = Geometry();
+  EXPECT_NE(geometry.find("Geometry: 680x900"), std::string::npos) << geometry;
+  EXPECT_NE(ErrorsOf(dir_).find("QUILLET_SCALE=\"9\" is not a whole number from 1 to 8"), std::string::npos)
+      << ErrorsOf(dir_);
 }
 
 // Message windows are scaled as the reader is: the greeting (390 x 158 of

@@ -293,7 +293,14 @@ TEST_F(BindRenderTest, BindRefusesWhatTheReaderCouldNotUse) {
   EXPECT_EQ(run.Status, 1);
   EXPECT_NE(run.Output.find("not an executable program"), std::string::npos) << run.Output;
   EXPECT_FALSE(std::filesystem::exists(Path("out")));
+  // The Linux reader is no reader for Windows.
+  run = RunTool("quillet-bind", {"small.book", "-o", "out", "--for", "windows", "--reader", BareReader()});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(run.Output.find("not a Windows program"), std::string::npos) << run.Output;
+  EXPECT_FALSE(std::filesystem::exists(Path("out")));
   EXPECT_EQ(RunTool("quillet-bind", {"small.book"}).Status, 2);
+  EXPECT_EQ(RunTool("quillet-bind", {"small.book", "-o", "out", "--for", "macos"}).Status, 2);
+  EXPECT_EQ(RunTool("quillet-bind", {"small.book", "-o", "out", "--for", "windows", "--desktop"}).Status, 2);
 }
 
 // A book the reader cannot open: the renderer says why and leaves no

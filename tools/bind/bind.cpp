@@ -23,16 +23,32 @@
 
 namespace fs = std::filesystem;
 
-std::string DefaultReaderPath() {
+std::string DefaultReaderPath(TBindTarget target) {
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return {};
   const fs::path folder = self.parent_path();
-  for (const fs::path& candidate :
-       {folder / "quillet-reader", folder.parent_path() / "app" / "quillet-reader"})
+  const std::vector<fs::path> candidates =
+      target == TBindTarget::Windows
+          ? std::vector<fs::path>{folder / "quillet-reader.exe",
+                                  folder.parent_path() / "share" / "quillet" / "quillet-reader.exe",
+                                  folder.parent_path() / "app" / "quillet-reader.exe"}
+          : std::vector<fs::path>{folder / "quillet-reader", folder.parent_path() / "app" / "quillet-reader"};
+  for (const fs::path& candidate : candidates)
     if (fs::is_regular_file(candidate, ec)) return candidate.string();
   return {};
 }
+
+namespace {
+
+// An "MZ" header whose new-header offset leads to "PE\0\0".
+bool IsWindowsProgram(const std::vector<unsigned char>& file) {
+  if (file.size() < 64 || file[0] != 'M' || file[1] != 'Z') return false;
+  const std::size_t pe = file[0x3C] | file[0x3D] << 8 | file[0x3E] << 16 | std::size_t{file[0x3F]} << 24;
+  return pe <= file.size() - 4 && std::memcmp(file.data() + pe, "PE\0\0", 4) == 0;
+}
+
+}  // namespace
 
 std::vector<TWantedFace> FacesOfLoadedStyles() {
   std::set<TWantedFace> faces;
@@ -120,7 +136,7 @@ std::vector<uint8_t> CollectFonts(const std::vector<TWantedFace>& faces,
 }
 
 void BindBookFile(const std::string& bookPath, const std::string& readerPath,
-                  const std::string& outPath, std::vector<std::string>& warnings) {
+                  const std::string& outPath, std::vector<std::string>& warnings, TBindTarget target) {
   std::vector<unsigned char> bytes;
   std::string error;
   if (!ReadBookFile(bookPath, bytes, error)) throw std::runtime_error(error);
@@ -148,8 +164,11 @@ void BindBookFile(const std::string& bookPath, const std::string& readerPath,
   }
   std::vector<unsigned char> head;
   if (!ReadWholeFile(readerPath, head, error)) throw std::runtime_error(error);
-  if (head.size() < 4 || std::memcmp(head.data(), "\x7f" "ELF", 4) != 0)
+  if (target == TBindTarget::Windows) {
+    if (!IsWindowsProgram(head)) throw std::runtime_error(readerPath + ": not a Windows program");
+  } else if (head.size() < 4 || std::memcmp(head.data(), "\x7f" "ELF", 4) != 0) {
     throw std::runtime_error(readerPath + ": not an executable program");
+  }
   std::error_code ec;
   if (outPath != "-" && fs::exists(outPath, ec) && fs::equivalent(readerPath, outPath, ec))
     throw std::runtime_error(outPath + ": the output would replace the bare reader");

@@ -8,10 +8,15 @@
 #include <tuple>
 #include <vector>
 
+// Which reader a book is bound into: the Linux one, or the Windows one
+// (cross-built, the same payload after its PE image).
+enum class TBindTarget { Linux, Windows };
+
 // The bare reader to bind into when none is named: quillet-reader beside the
 // running program (an installed prefix), else ../app/quillet-reader (the
-// build tree); empty when neither exists.
-std::string DefaultReaderPath();
+// build tree); for Windows quillet-reader.exe beside it, in ../share/quillet
+// (installed) or in ../app (the build tree). Empty when none exists.
+std::string DefaultReaderPath(TBindTarget target = TBindTarget::Linux);
 
 // A face a book draws text with: a style's face or the message window's.
 struct TWantedFace {
@@ -39,4 +44,5 @@ std::vector<uint8_t> CollectFonts(const std::vector<TWantedFace>& faces,
 // the font files of its faces, executable. Warnings (faces not found) go to
 // warnings. Throws std::runtime_error saying what failed.
 void BindBookFile(const std::string& bookPath, const std::string& readerPath,
-                  const std::string& outPath, std::vector<std::string>& warnings);
+                  const std::string& outPath, std::vector<std::string>& warnings,
+                  TBindTarget target = TBindTarget::Linux);

@@ -1,4 +1,4 @@
-// quillet-bind BOOK -o EXECUTABLE [--reader PATH] [--desktop]: a reader that
+// quillet-bind BOOK -o EXECUTABLE [--for linux|windows] [--reader PATH] [--desktop]: a reader that
 // carries BOOK, and with --desktop its entry in the application menu;
 // quillet-bind --remove-desktop BOOK takes that entry away.
 #include <iostream>
@@ -11,7 +11,7 @@ namespace {
 
 const char* const kName = "quillet-bind";
 const char* const kUsage =
-    "usage: quillet-bind BOOK -o EXECUTABLE [--reader PATH] [--desktop] | --remove-desktop BOOK\n"
+    "usage: quillet-bind BOOK -o EXECUTABLE [--for linux|windows] [--reader PATH] [--desktop] | --remove-desktop BOOK\n"
     "\n"
     "Writes EXECUTABLE: a copy of the bare reader carrying the book container\n"
     "BOOK, which it shows when started (no book.bin needed, no compiler used).\n"
@@ -26,9 +26,14 @@ const char* const kUsage =
     "\n"
     "  -o, --output EXECUTABLE  the reader to write (made executable; -\n"
     "                           writes standard output)\n"
+    "  --for linux|windows      the system the book is for [linux]: windows\n"
+    "                           binds it into the Windows reader, giving one\n"
+    "                           .exe that needs nothing installed\n"
     "  --reader PATH            the bare reader to start from (default:\n"
     "                           quillet-reader beside this program, or\n"
-    "                           ../app/quillet-reader in the build tree)\n"
+    "                           ../app/quillet-reader in the build tree; for\n"
+    "                           windows quillet-reader.exe beside it, in\n"
+    "                           ../share/quillet or in ../app)\n"
     "  --desktop                also put the book in the application menu: a\n"
     "                           desktop entry named by its title that starts\n"
     "                           EXECUTABLE (its windows matched to the entry\n"
@@ -61,7 +66,7 @@ int RemoveDesktop(const std::string& book, bool quiet) {
 int main(int argc, char** argv) {
   TCommandLine line;
   const int status = ReadToolCommandLine(argc, argv,
-                                         {{"output", 'o', true}, {"reader", 0, true}, {"desktop", 0, false},
+                                         {{"output", 'o', true}, {"for", 0, true}, {"reader", 0, true}, {"desktop", 0, false},
                                           {"remove-desktop", 0, false}, {"quiet", 'q', false}},
                                          kName, kUsage, line);
   if (status >= 0) return status;
@@ -70,22 +75,28 @@ int main(int argc, char** argv) {
   const std::string output = line.Value("output");
   std::string reader = line.Value("reader");
   const bool desktop = line.Has("desktop"), quiet = line.Has("quiet");
+  const std::string system = line.Has("for") ? line.Value("for") : "linux";
+  if (system != "linux" && system != "windows")
+    return UsageError(kName, "--for takes linux or windows, not " + system, kUsage);
+  const TBindTarget target = system == "windows" ? TBindTarget::Windows : TBindTarget::Linux;
   if (line.Has("remove-desktop")) {
-    if (desktop || !output.empty() || !reader.empty())
+    if (desktop || !output.empty() || !reader.empty() || line.Has("for"))
       return UsageError(kName, "--remove-desktop takes the BOOK alone", kUsage);
     return RemoveDesktop(book, quiet);
   }
   if (output.empty()) return UsageError(kName, "no -o EXECUTABLE given", kUsage);
   if (desktop && output == "-")
     return UsageError(kName, "--desktop needs the reader in a file, not on standard output", kUsage);
-  if (reader.empty()) reader = DefaultReaderPath();
+  if (desktop && target == TBindTarget::Windows)
+    return UsageError(kName, "--desktop is for a Linux desktop, not --for windows", kUsage);
+  if (reader.empty()) reader = DefaultReaderPath(target);
   if (reader.empty()) {
     std::cerr << kName << ": no bare reader found; name one with --reader PATH\n";
     return ExitFailed;
   }
   std::vector<std::string> warnings;
   try {
-    BindBookFile(book, reader, output, warnings);
+    BindBookFile(book, reader, output, warnings, target);
     if (desktop)
       for (const std::string& written : WriteDesktopEntry(output))
         if (!quiet) std::cout << written << "\n";

@@ -1,0 +1,121 @@
+// Finding the book bound into the Windows reader: the same payload and
+// trailer as on Linux (book/book_source.h), after the program's bytes. The
+// PE loader ignores bytes past the last section as the ELF loader does.
+// A signature added afterwards (the certificate table, which signing tools
+// append at the file's end, after padding the file to 8 bytes) is stepped
+// over: the payload ends where the certificate table begins.
+//
+// The book and the fonts are read into memory once (no mapping: that would
+// need the system's headers above the platform); the book is then read in
+// place from there.
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "base/book_error.h"
+#include "base/streams.h"
+#include "book/book_source.h"
+#include "book/carried_fonts.h"
+#include "platform/api.h"
+
+namespace {
+
+uint32_t U32At(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24; }
+
+class TProgramFile {
+ public:
+  explicit TProgramFile(const std::string& utf8Path)
+      : In(std::filesystem::u8path(utf8Path), std::ios::binary | std::ios::ate) {
+    if (In) Size = static_cast<uint64_t>(In.tellg());
+  }
+
+  bool Read(uint64_t offset, void* into, size_t length) {
+    In.clear();
+    In.seekg(static_cast<std::streamoff>(offset));
+    In.read(static_cast<char*>(into), static_cast<std::streamsize>(length));
+    return In.good() || (In.eof() && static_cast<size_t>(In.gcount()) == length);
+  }
+
+  // Where the payload ends: the file's end, or where the certificate table
+  // of a signed program begins, less the zero padding before it.
+  uint64_t PayloadEnd() {
+    uint8_t dos[64];
+    if (Size < 512 || !Read(0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return Size;
+    const uint32_t pe = U32At(dos + 0x3C);
+    uint8_t head[24 + 144 + 8];
+    if (pe > Size - sizeof head || !Read(pe, head, sizeof head) || U32At(head) != 0x00004550) return Size;
+    const uint8_t* optional = head + 24;
+    if ((optional[0] | optional[1] << 8) != 0x20B) return Size;  // PE32+ only: ours
+    const uint32_t certOffset = U32At(optional + 144), certSize = U32At(optional + 148);
+    if (certOffset == 0 || uint64_t{certOffset} + certSize != Size) return Size;
+    uint64_t end = certOffset;
+    uint8_t pad[8];
+    if (end >= 8 && Read(end - 8, pad, 8))
+      for (int i = 7; i >= 1 && pad[i] == 0; --i) --end;  // at most 7 bytes of padding
+    return end;
+  }
+
+  std::ifstream In;
+  uint64_t Size = 0;
+};
+
+// The trailer of the program file; false when nothing is bound or the file
+// cannot be read. Throws BookError for a broken trailer.
+bool ReadTrailer(TProgramFile& file, TBoundTrailer& trailer) {
+  if (!file.In) return false;
+  const uint64_t end = file.PayloadEnd();
+  if (end < static_cast<uint64_t>(BoundTrailerSize)) return false;
+  uint8_t tail[BoundTrailerMaxSize];
+  const size_t want = static_cast<size_t>(std::min<uint64_t>(end, sizeof tail));
+  if (!file.Read(end - want, tail, want)) return false;
+  return ParseBoundTrailer(tail, want, end, trailer);
+}
+
+// The book's bytes, owned by the stream that reads them in place.
+class TLoadedBook : public TPtrFile {
+ public:
+  explicit TLoadedBook(std::vector<uint8_t> bytes)
+      : TPtrFile(static_cast<const void*>(bytes.data()), static_cast<int32_t>(bytes.size())),
+        Bytes(std::move(bytes)) {}
+
+ private:
+  std::vector<uint8_t> Bytes;
+};
+
+std::vector<uint8_t> ReadRange(TProgramFile& file, uint64_t offset, uint64_t length) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(length));
+  if (!file.Read(offset, bytes.data(), bytes.size())) throw BookError("bound book: the program file cannot be read");
+  return bytes;
+}
+
+}  // namespace
+
+std::unique_ptr<TFile> OpenBoundBook(const std::string& executablePath) {
+  TProgramFile file(executablePath);
+  TBoundTrailer trailer;
+  if (!ReadTrailer(file, trailer)) return nullptr;
+  return std::make_unique<TLoadedBook>(ReadRange(file, trailer.Offset, trailer.Length));
+}
+
+std::string OwnExecutablePath() { return plat::OwnProgramPath(); }
+
+std::unique_ptr<TFile> OpenOwnBoundBook() { return OpenBoundBook(OwnExecutablePath()); }
+
+int UseBoundFonts(const std::string& executablePath) {
+  TProgramFile file(executablePath);
+  TBoundTrailer trailer;
+  std::vector<uint8_t> section;
+  try {
+    if (!ReadTrailer(file, trailer) || trailer.FontsLength == 0) return 0;
+    section = ReadRange(file, trailer.FontsOffset, trailer.FontsLength);
+  } catch (const std::exception&) {
+    return 0;  // a broken trailer is OpenBoundBook's to report; no memory: no fonts
+  }
+  const std::vector<TCarriedFaceView> faces = ReadCarriedFonts(section.data(), section.size());
+  if (faces.empty()) return 0;
+  UseCarriedFonts(faces);
+  // The platform's fonts read these bytes until the process ends.
+  static std::vector<std::vector<uint8_t>> kept;
+  kept.push_back(std::move(section));
+  return static_cast<int>(faces.size());
+}
