@@ -99,6 +99,19 @@ TRun RunUnprivileged(std::vector<std::string> argv, const std::string& dir) {
   return tooltest::Run(argv, dir);
 }
 
+// A run given the file: the unreadable one ("secret") unprivileged.
+TRun RunOn(const std::string& file, const std::vector<std::string>& argv, const std::string& dir) {
+  return file == "secret" ? RunUnprivileged(argv, dir) : tooltest::Run(argv, dir);
+}
+
+// Whether the unprivileged run can start program at all: a build tree in a
+// private folder (the quick start's clones) is closed to nobody, and there
+// the unreadable file cannot be tried.
+bool UnprivilegedCanRun(const std::string& program) {
+  if (geteuid() != 0) return true;
+  return RunUnprivileged({"/bin/sh", "-c", "test -x \"$0\"", program}, "/").Status == 0;
+}
+
 TEST_F(CommandLineTest, EveryFileErrorNamesTheFileAndTheReason) {
   ASSERT_EQ(chmod(Dir.c_str(), 0755), 0);
   std::filesystem::create_directory(Path("folder"));
@@ -120,12 +133,13 @@ TEST_F(CommandLineTest, EveryFileErrorNamesTheFileAndTheReason) {
   for (const TProgram& p : programs) {
     for (const TFile& f : files) {
       if (p.Name == "quillet-make" && f.File == "bare") continue;  // a source is text: its header is wrong
+      if (f.File == "secret" && !UnprivilegedCanRun(p.Path)) continue;
       SCOPED_TRACE(p.Name + " " + f.File);
       std::vector<std::string> argv = {p.Path};
       argv.insert(argv.end(), p.Before.begin(), p.Before.end());
       argv.push_back(f.File);
       argv.insert(argv.end(), p.After.begin(), p.After.end());
-      const TRun run = RunUnprivileged(argv, Dir);
+      const TRun run = RunOn(f.File, argv, Dir);
       EXPECT_EQ(run.Status, 1);
       EXPECT_EQ(run.Output, p.Name + ": " + f.File + ": " + f.Reason + "\n");
     }
@@ -134,10 +148,11 @@ TEST_F(CommandLineTest, EveryFileErrorNamesTheFileAndTheReason) {
   // the bare reader to bind into.
   for (const TFile& f : std::vector<TFile>(files.begin(), files.begin() + 3)) {
     SCOPED_TRACE(f.File);
-    TRun run = RunUnprivileged({kApp + "quillet-drive", "small.book", f.File}, Dir);
+    if (f.File == "secret" && !UnprivilegedCanRun(kApp + "quillet-drive")) continue;
+    TRun run = RunOn(f.File, {kApp + "quillet-drive", "small.book", f.File}, Dir);
     EXPECT_EQ(run.Status, 2);
     EXPECT_EQ(run.Output, "quillet-drive: " + f.File + ": " + f.Reason + "\n");
-    run = RunUnprivileged({tooltest::Tool("quillet-bind"), "small.book", "-o", "out", "--reader", f.File}, Dir);
+    run = RunOn(f.File, {tooltest::Tool("quillet-bind"), "small.book", "-o", "out", "--reader", f.File}, Dir);
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Output, "quillet-bind: " + f.File + ": " + f.Reason + "\n");
   }
