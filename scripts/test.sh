@@ -80,16 +80,17 @@ fi
 echo "== tests (address + undefined sanitizers, leaks checked)"
 check_suites "$root/build-asan" || status=1
 # The X11 and SDL libraries keep allocations to the end of the process, so
-# the tests on a real display run without the leak check. The run of the
-# text programs with every font offered (Fonts.*) proves a property of the
-# tests, not of the code: the normal tree's run is enough.
-on_display='^(Sdl|ReaderOnX|ReaderScaled|Files/Scenario)'
+# the programs whose tests run on a real display (picked by their labels, so
+# that a new test of theirs is never missed) run without the leak check. The
+# run of the text programs with every font offered (label fonts) proves a
+# property of the tests, not of the code: the normal tree's run is enough.
+on_display='^(test_sdl|test_sdl_reader|test_scenarios)$'
 # The leaks of libraries listed in tests/lsan.supp (made once, not ours)
 # are left out.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" \
-  run_ctest --test-dir "$root/build-asan" -j"$jobs" -E "$on_display|^Fonts\\." || status=1
+  run_ctest --test-dir "$root/build-asan" -j"$jobs" -LE "$on_display|^fonts$" || status=1
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_ctest --test-dir "$root/build-asan" -j"$jobs" -R "$on_display" || status=1
+  run_ctest --test-dir "$root/build-asan" -j"$jobs" -L "$on_display" || status=1
 
 fuzz_failed=0
 fuzz_line=""
