@@ -11,12 +11,6 @@ namespace plat::detail {
 
 namespace {
 
-struct PatternFree {
-  const FontConfigLibrary* fc;
-  void operator()(FcPattern* p) const { fc->PatternDestroy(p); }
-};
-using PatternPtr = std::unique_ptr<FcPattern, PatternFree>;
-
 std::string LowerAscii(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;

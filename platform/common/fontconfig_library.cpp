@@ -35,7 +35,10 @@ struct Loaded {
         Bind(handle, "FcPatternGetMatrix", api.PatternGetMatrix) &&
         Bind(handle, "FcConfigSubstitute", api.ConfigSubstitute) &&
         Bind(handle, "FcDefaultSubstitute", api.DefaultSubstitute) &&
-        Bind(handle, "FcFontMatch", api.FontMatch);
+        Bind(handle, "FcFontMatch", api.FontMatch) && Bind(handle, "FcFontSort", api.FontSort) &&
+        Bind(handle, "FcFontSetDestroy", api.FontSetDestroy) &&
+        Bind(handle, "FcPatternGetCharSet", api.PatternGetCharSet) &&
+        Bind(handle, "FcCharSetHasChar", api.CharSetHasChar);
     ready = all && api.Init() == FcTrue;
   }
   ~Loaded() {

@@ -7,6 +7,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <memory>
+
 namespace plat::detail {
 
 struct FontConfigLibrary {
@@ -24,11 +26,24 @@ struct FontConfigLibrary {
   decltype(&FcConfigSubstitute) ConfigSubstitute;
   decltype(&FcDefaultSubstitute) DefaultSubstitute;
   decltype(&FcFontMatch) FontMatch;
+  // Finding a face for a character the asked-for face lacks (the book
+  // compiler's fallback faces).
+  decltype(&FcFontSort) FontSort;
+  decltype(&FcFontSetDestroy) FontSetDestroy;
+  decltype(&FcPatternGetCharSet) PatternGetCharSet;
+  decltype(&FcCharSetHasChar) CharSetHasChar;
 };
 
 // The loaded and initialised library, or null when it is not installed (or
 // lacks a function, or its configuration cannot be loaded). Loaded once; the
 // configuration is given back at exit.
 const FontConfigLibrary* FontConfig();
+
+// Owns a pattern the library made.
+struct PatternFree {
+  const FontConfigLibrary* fc;
+  void operator()(FcPattern* p) const { fc->PatternDestroy(p); }
+};
+using PatternPtr = std::unique_ptr<FcPattern, PatternFree>;
 
 }  // namespace plat::detail

@@ -200,7 +200,7 @@ class TBodyBuilder {
         int k = 0;
         while (std::getline(in, line)) {
           std::string cp;
-          for (char c : ToCp1252(Unprotect(line, true), {File, pos.Line + 1 + k})) cp += c == '\t' ? "    " : std::string(1, c);
+          for (char c : BodyText(Unprotect(line, true), {File, pos.Line + 1 + k})) cp += c == '\t' ? "    " : std::string(1, c);
           b.CodeLines.push_back(cp);
           ++k;
         }
@@ -239,7 +239,7 @@ class TBodyBuilder {
     for (cmark_node* item = cmark_node_first_child(n); item; item = cmark_node_next(item), ++number) {
       TContext inner = ctx;
       inner.Marker = ordered ? std::to_string(number) + (paren ? ")" : ".")
-                             : std::string(1, ctx.Depth % 2 == 1 ? '\x95' : '\x96');
+                             : std::string(ctx.Depth % 2 == 1 ? "\u2022" : "\u2013");
       // The first item follows what came before as the context says (a
       // list nested in a tight list is tight from its first item on).
       inner.Tight = first ? ctx.Tight : tight;
@@ -303,7 +303,7 @@ class TBodyBuilder {
           Fail(pos, "a picture ![](file.png) stands on a line of its own");
       const char* url = cmark_node_get_url(image);
       b.Picture = ParseFile(url ? Unprotect(url, false) : "", pos, "picture", Doc.Folder);
-      b.Link = ToCp1252(Unprotect(link, false), pos);
+      b.Link = LinkTarget(Unprotect(link, false), pos);
       if (b.Link.find(' ') != std::string::npos) Fail(pos, "the link's target \"" + b.Link + "\" holds a space");
       Doc.Blocks.push_back(std::move(b));
       return;
@@ -389,7 +389,7 @@ class TBodyBuilder {
         return;
       }
       case CMARK_NODE_CODE: {
-        const std::string code = ToCp1252(Unprotect(cmark_node_get_literal(n) ? cmark_node_get_literal(n) : "", true), pos);
+        const std::string code = BodyText(Unprotect(cmark_node_get_literal(n) ? cmark_node_get_literal(n) : "", true), pos);
         std::string word;
         auto flush = [&] {
           if (word.empty()) return;
@@ -423,7 +423,7 @@ class TBodyBuilder {
       }
       case CMARK_NODE_LINK: {
         if (!link.empty()) Fail(pos, "a link cannot hold another link");
-        const std::string target = ToCp1252(Unprotect(cmark_node_get_url(n) ? cmark_node_get_url(n) : "", false), pos);
+        const std::string target = LinkTarget(Unprotect(cmark_node_get_url(n) ? cmark_node_get_url(n) : "", false), pos);
         if (target.empty()) Fail(pos, "the link has no target");
         const size_t before = out.size();
         for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) Inlines(c, flags, target, out, depth + 1);
@@ -453,7 +453,7 @@ class TBodyBuilder {
     auto flush = [&] {
       if (word.empty()) return;
       TSpan s;
-      s.Text = ToCp1252(Unprotect(word, false), pos);
+      s.Text = BodyText(Unprotect(word, false), pos);
       s.Flags = flags;
       s.Link = link;
       s.Pos = pos;

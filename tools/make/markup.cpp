@@ -31,11 +31,29 @@ std::string Lower(std::string s) {
   return s;
 }
 
-std::string ToCp1252(const std::string& utf8, const TSourcePos& pos) {
-  std::string out, bad;
-  if (!Utf8ToCp1252(utf8, out, bad))
-    throw TSourceError(pos, "the text holds " + bad +
-                                ", which code page 1252 (the book's character set) cannot hold");
+std::string BodyText(const std::string& utf8, const TSourcePos& pos) {
+  for (size_t at = 0; at < utf8.size();) {
+    std::uint32_t cp = 0;
+    if (!DecodeUtf8(utf8, at, cp)) throw TSourceError(pos, "the text holds a broken UTF-8 sequence");
+  }
+  return utf8;
+}
+
+std::string LinkTarget(const std::string& utf8, const TSourcePos& pos) {
+  const std::string valid = BodyText(utf8, pos);
+  std::string out;
+  out.reserve(valid.size());
+  static const char* hex = "0123456789ABCDEF";
+  for (const char c : valid) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out.push_back(c);
+      continue;
+    }
+    out.push_back('%');
+    out.push_back(hex[b >> 4]);
+    out.push_back(hex[b & 15]);
+  }
   return out;
 }
 
@@ -87,8 +105,12 @@ std::string ParseFile(const std::string& value, const TSourcePos& pos, const std
 
 namespace {
 
+// The reader shows these texts with its own fonts, in code page 1252.
 std::string ParseText(const std::string& value, const TSourcePos& pos, const std::string& key) {
-  const std::string v = ToCp1252(Trim(value), pos);
+  std::string v, bad;
+  if (!Utf8ToCp1252(Trim(value), v, bad))
+    throw TSourceError(pos, key + ": the text holds " + bad +
+                                ", which the reader cannot show (the book's header texts are in code page 1252)");
   if (v.size() > 255)
     throw TSourceError(pos, key + ": " + std::to_string(v.size()) +
                                 " characters; the book header holds at most 255");

@@ -89,6 +89,8 @@ void TTypesetter::Prepare() {
   G.FirstPairPage = S.FirstPairPage;
   Header = MakeHeader();
   CheckHeader();
+  Painter.Shaper().SetLanguage(S.Language);
+  CheckCoverage();
 
   Body = TFace{S.Font, S.FontSize, 0};
   BodyMetrics = Painter.Metrics(Body);
@@ -113,7 +115,7 @@ void TTypesetter::Prepare() {
     hasCode = hasCode || b.What == TBlock::Kind::Code;
     for (const TSpan& sp : b.Spans) hasCode = hasCode || sp.Code;
   }
-  const TFaceMetrics code = hasCode ? Painter.Metrics(TFace{S.CodeFont, std::max(4, S.FontSize - 1), 0}) : TFaceMetrics{};
+  const TFaceMetrics code = hasCode ? Painter.Metrics(CodeFace()) : TFaceMetrics{};
   if (code.Height() > 0) {
     GridAscent = std::max(GridAscent, code.Ascent);
     below = std::max(below, code.Descent);
@@ -196,11 +198,10 @@ void TTypesetter::PrepareHyphenation() {
   }
   const std::string file = THyphenator::DictionaryFor(S.Language);
   if (file.empty()) {
-    // A language the header names must be found; the default is a wish.
-    if (S.LanguagePos.Line > 0)
-      Fail(S.LanguagePos, "language: no hyphenation patterns for " + S.Language +
-                              " on this system (the Debian hyphen-* packages install them in /usr/share/hyphen)");
-    Summary.Hyphenation = "soft hyphens only (no patterns for " + S.Language + ")";
+    // Many languages have no patterns (and some break no words): the text
+    // is set without hyphens, and the summary says why.
+    Summary.Hyphenation = "soft hyphens only (no patterns for " + S.Language +
+                          " in /usr/share/hyphen; the Debian hyphen-* packages install them)";
     static const THyphenator none;
     Hyph = &none;
     return;

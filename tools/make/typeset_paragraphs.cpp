@@ -67,7 +67,7 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
         if (!s.Link.empty()) CheckLink(s.Link, s.Pos);
         TFace face = Body;
         face.Flags = s.Flags;
-        if (s.Code) face = TFace{S.CodeFont, std::max(4, S.FontSize - 1), 0};
+        if (s.Code) face = CodeFace();
         // Links show in the link colour only: an underline drawn into the
         // word pictures would break at every space between them.
         const std::uint32_t colour = s.Link.empty() ? S.TextColor : S.LinkColor;
@@ -332,7 +332,7 @@ void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
 // it would leave the column.
 void TTypesetter::CodeBlock(const TBlock& b) {
   if (!b.Tight) AddGap(S.ParagraphSpace, b.Pos);
-  const TFace face{S.CodeFont, std::max(4, S.FontSize - 1), 0};
+  const TFace face = CodeFace();
   const int inner = InnerRoom(b);
   std::vector<TOutLine> lines;
   for (const std::string& text : b.CodeLines) {
@@ -416,9 +416,13 @@ void TTypesetter::Entry(const TBlock& b, const std::vector<TWord>& words) {
   AddLine(std::move(line));
 }
 
+TFace TTypesetter::HeadingFace(int level) const {
+  return TFace{S.HeadingFont, level == 1 ? S.HeadingSize : std::max(4, S.HeadingSize * 2 / 3),
+               static_cast<std::uint8_t>(level == 1 ? 0 : sfBold)};
+}
+
 void TTypesetter::Heading(const TBlock& b) {
-  TFace face{S.HeadingFont, b.Level == 1 ? S.HeadingSize : std::max(4, S.HeadingSize * 2 / 3),
-             static_cast<std::uint8_t>(b.Level == 1 ? 0 : sfBold)};
+  const TFace face = HeadingFace(b.Level);
   const TFaceMetrics m = Painter.Metrics(face);
   const int space = Painter.Width(face, " ");
   const int column = G.ColumnWidth();

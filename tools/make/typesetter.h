@@ -5,6 +5,7 @@
 // use outside tools/make: TypesetBook (typeset.h) is the interface.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -123,6 +124,11 @@ class TTypesetter {
   void CollectAnchors();
   void CheckLink(const std::string& link, const TSourcePos& pos) const;
 
+  // typeset_coverage.cpp: every character has a face that draws it
+  void CheckCoverage();
+  void CheckText(const TFace& face, const std::string& text, const TSourcePos& pos,
+                 std::map<std::string, int>& fallbacks);
+
   // typeset_blocks.cpp: pictures, boxes and blocks
   static ImageSpec Opaque(std::vector<std::uint32_t> pixels, int w, int h, int ascent);
   ImageSpec TextPicture(const TFace& face, const TFaceMetrics& m, const std::string& text, std::uint32_t colour);
@@ -158,6 +164,8 @@ class TTypesetter {
   void Narrow(TOutLine& line, int pixels);
   void Entry(const TBlock& b, const std::vector<TWord>& words);
   void Heading(const TBlock& b);
+  TFace HeadingFace(int level) const;
+  TFace CodeFace() const { return TFace{S.CodeFont, std::max(4, S.FontSize - 1), 0}; }
   void Picture(const TBlock& b, bool beforeBreak);
 
   // typeset_pages.cpp: pages, placing, summary, the book

@@ -1,0 +1,74 @@
+#include "platform/common/font_fallback.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+
+#include "platform/common/fontconfig_library.h"
+
+namespace plat::detail {
+
+namespace {
+
+struct FontSetFree {
+  const FontConfigLibrary* fc;
+  void operator()(FcFontSet* s) const { fc->FontSetDestroy(s); }
+};
+using FontSetPtr = std::unique_ptr<FcFontSet, FontSetFree>;
+
+// The installed faces in the order fontconfig gives for one request.
+FontSetPtr SortedFaces(const FontConfigLibrary* fc, const std::string& family, bool bold, bool italic,
+                       const std::string& language) {
+  PatternPtr pattern(fc->PatternCreate(), PatternFree{fc});
+  if (!pattern) return FontSetPtr(nullptr, FontSetFree{fc});
+  if (!family.empty())
+    fc->PatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  if (!language.empty())
+    fc->PatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>(language.c_str()));
+  fc->PatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  fc->PatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  fc->PatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+  fc->ConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+  fc->DefaultSubstitute(pattern.get());
+  FcResult result = FcResultNoMatch;
+  return FontSetPtr(fc->FontSort(nullptr, pattern.get(), FcFalse, nullptr, &result), FontSetFree{fc});
+}
+
+// Colour faces (bitmap emoji) are passed over: their glyphs have no
+// outline to draw at the text's size.
+bool Usable(const FontConfigLibrary* fc, FcPattern* face) {
+  FcBool scalable = FcFalse, colour = FcFalse;
+  fc->PatternGetBool(face, FC_SCALABLE, 0, &scalable);
+  fc->PatternGetBool(face, FC_COLOR, 0, &colour);
+  return scalable == FcTrue && colour != FcTrue;
+}
+
+}  // namespace
+
+std::string FallbackFamily(char32_t cp, const std::string& family, bool bold, bool italic,
+                           const std::string& language) {
+  const FontConfigLibrary* fc = FontConfig();
+  if (!fc) return std::string();
+  using Key = std::tuple<std::string, bool, bool, std::string>;
+  static std::mutex lock;
+  static std::map<Key, FontSetPtr> sorted;
+  const std::lock_guard<std::mutex> hold(lock);
+  auto at = sorted.find(Key{family, bold, italic, language});
+  if (at == sorted.end())
+    at = sorted.emplace(Key{family, bold, italic, language}, SortedFaces(fc, family, bold, italic, language)).first;
+  FcFontSet* faces = at->second.get();
+  if (!faces) return std::string();
+  for (int i = 0; i < faces->nfont; ++i) {
+    FcPattern* face = faces->fonts[i];
+    FcCharSet* chars = nullptr;
+    if (fc->PatternGetCharSet(face, FC_CHARSET, 0, &chars) != FcResultMatch || !chars) continue;
+    if (!fc->CharSetHasChar(chars, static_cast<FcChar32>(cp)) || !Usable(fc, face)) continue;
+    FcChar8* name = nullptr;
+    if (fc->PatternGetString(face, FC_FAMILY, 0, &name) == FcResultMatch && name)
+      return reinterpret_cast<const char*>(name);
+  }
+  return std::string();
+}
+
+}  // namespace plat::detail
