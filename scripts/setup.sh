@@ -8,8 +8,11 @@ PACKAGES=(
   libbz2-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation
   libsqlite3-dev libpng-dev zlib1g-dev libbrotli-dev
-  # the book compiler: shaping, hyphenation (and its US English patterns), CommonMark
-  libharfbuzz-dev libhyphen-dev hyphen-en-us libcmark-dev
+  # the book compiler: shaping, bidirectional text, line breaking, hyphenation
+  # (and the patterns of the languages the tests set), CommonMark; hb-shape is
+  # the tests' independent reference for shaping
+  libharfbuzz-dev libfribidi-dev libunibreak-dev libhyphen-dev hyphen-en-us hyphen-de hyphen-pl libcmark-dev
+  libharfbuzz-bin
   # the static SDL2 of the portable reader (scripts/sdl-static.sh): the
   # source client and the headers of the window systems it loads at run time
   dpkg-dev libx11-dev libxext-dev libxcursor-dev libxi-dev libxrandr-dev libxss-dev

@@ -196,6 +196,12 @@ const std::map<std::string, TSetter>& HeaderKeys() {
          s.LanguagePos = p;
        }},
       {"hyphenate", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) { s.Hyphenate = ParseYesNo(v, p, "hyphenate"); }},
+      {"direction", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+         const std::string d = Lower(Trim(v));
+         if (d != "auto" && d != "ltr" && d != "rtl")
+           throw TSourceError(p, "direction: \"" + Trim(v) + "\" is not auto, ltr or rtl");
+         s.Direction = d == "rtl" ? TDirection::Rtl : d == "ltr" ? TDirection::Ltr : TDirection::Auto;
+       }},
   };
   return keys;
 }

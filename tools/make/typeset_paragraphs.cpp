@@ -16,7 +16,7 @@ namespace typeset_detail {
 // Words of a paragraph, made once per block and kept for the later
 // passes (they depend on the block alone); anchors the block left for the
 // next line are left again.
-const std::vector<TWord>& TTypesetter::Words(const TBlock& b, bool hyphenate) {
+const std::vector<TWord>& TTypesetter::Words(const TBlock& b, bool hyphenate, const TBidiLevels** levels) {
   const auto key = std::make_pair(&b, hyphenate);
   auto found = WordsMemo.find(key);
   if (found == WordsMemo.end()) {
@@ -24,9 +24,20 @@ const std::vector<TWord>& TTypesetter::Words(const TBlock& b, bool hyphenate) {
     TWordsMemo memo;
     memo.Words = MakeWords(b, hyphenate);
     memo.Pending.assign(Pending.begin() + static_cast<std::ptrdiff_t>(pendingBefore), Pending.end());
-    return WordsMemo.emplace(key, std::move(memo)).first->second.Words;
+    // The words as the bidirectional algorithm reads them (a page number
+    // reads as a digit).
+    std::vector<std::string> texts;
+    texts.reserve(memo.Words.size());
+    for (const TWord& w : memo.Words) {
+      std::string& t = texts.emplace_back();
+      for (const TPart& part : w.Parts) t += part.RefAnchor >= 0 ? "0" : part.Text;
+    }
+    memo.Levels = ResolveLevels(texts, S.Direction);
+    found = WordsMemo.emplace(key, std::move(memo)).first;
+  } else {
+    Pending.insert(Pending.end(), found->second.Pending.begin(), found->second.Pending.end());
   }
-  Pending.insert(Pending.end(), found->second.Pending.begin(), found->second.Pending.end());
+  if (levels) *levels = &found->second.Levels;
   return found->second.Words;
 }
 
@@ -216,7 +227,10 @@ TBox TTypesetter::MarkerBox(const std::string& marker) {
 
 void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
   const bool hyphenate = b.Align == TAlign::Justify || b.Align == TAlign::Left;
-  const std::vector<TWord>& words = Words(b, hyphenate);
+  const TBidiLevels* bidi = nullptr;
+  const std::vector<TWord>& words = Words(b, hyphenate, &bidi);
+  const bool rtl = bidi->Rtl;
+  const std::uint8_t base = rtl ? 1 : 0;
   if (words.empty()) return;
   bool hasFill = false;
   for (const TWord& w : words) hasFill = hasFill || w.FillBefore;
@@ -262,28 +276,36 @@ void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
     const std::vector<TBreakAt>& ends = memo.Ends;
     size_t word = start;
     int from = -1;  // where the line's first word starts
+    std::vector<std::uint8_t> levels;  // each box's bidirectional level
     for (TBreakAt end : ends) {
       end.Word += start;
       TOutLine line;
       line.Pos = b.Pos;
-      line.LeftIndent = b.Indent + (lines.empty() ? firstIndent : 0);
-      line.RightIndent = b.RightIndent;
+      // The first line's indent stands where the paragraph starts.
+      line.LeftIndent = b.Indent + (lines.empty() && !rtl ? firstIndent : 0);
+      line.RightIndent = b.RightIndent + (lines.empty() && rtl ? firstIndent : 0);
+      levels.clear();
       if (lines.empty() && !b.Marker.empty()) {
         line.LeftIndent -= kNestIndent;
         line.Boxes.push_back(MarkerBox(b.Marker));
+        levels.push_back(0);
       }
       for (size_t i = word; i <= end.Word; ++i) {
         const TWord& w = words[i];
         if (i > word) {
           const std::string& link = words[i - 1].LastLink() == w.FirstLink() ? w.FirstLink() : std::string();
           line.Boxes.push_back(SpaceBox(true, link));
+          levels.push_back(bidi->Spaces[i]);
         }
         PieceBoxes(w, i == word ? from : -1, i == end.Word ? end.Point : -1, false, line.Boxes);
+        levels.resize(line.Boxes.size(), bidi->Words[i]);
         if (i < end.Word || end.Point < 0 || i == word)
           line.Anchors.insert(line.Anchors.end(), w.Anchors.begin(), w.Anchors.end());
       }
       line.Hyphenated = end.Point >= 0;
       line.Align = end.Word == stop && end.Point < 0 ? laLeft : laJustify;  // justified; fixed below
+      if (rtl || std::any_of(levels.begin(), levels.end(), [base](std::uint8_t l) { return l != base; }))
+        ShowInOrder(line, levels);
       if (end.Point >= 0) {
         word = end.Word;
         from = end.Point;
@@ -311,7 +333,9 @@ void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
       case TAlign::Left: l.Align = laLeft; break;
       case TAlign::Right: l.Align = laRight; break;
       case TAlign::Centre: l.Align = laCentre; break;
-      case TAlign::Justify: l.Align = runEnd ? laLeft : laJustify; break;
+      // A right-to-left paragraph's last line ends at the right edge, where
+      // its lines start.
+      case TAlign::Justify: l.Align = runEnd ? (rtl ? laRight : laLeft) : laJustify; break;
     }
     // At least two lines of the paragraph on each side of a page break.
     const size_t k = i + 1;
@@ -326,6 +350,16 @@ void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
     }
     AddLine(std::move(l));
   }
+}
+
+// Puts a line's boxes in the order they show, left to right, by their
+// levels (a marker, level 0, keeps its place at the start).
+void TTypesetter::ShowInOrder(TOutLine& line, const std::vector<std::uint8_t>& levels) {
+  const std::vector<size_t> order = VisualOrder(levels);
+  std::vector<TBox> shown;
+  shown.reserve(line.Boxes.size());
+  for (size_t k : order) shown.push_back(std::move(line.Boxes[k]));
+  line.Boxes = std::move(shown);
 }
 
 // A code block: its lines as they are, in the code face, each cut where

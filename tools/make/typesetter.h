@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "layout/page_model.h"
+#include "tools/make/bidi.h"
 #include "tools/make/bookparts.h"
 #include "tools/make/hyphenate.h"
 #include "tools/make/linebreak.h"
@@ -149,7 +150,8 @@ class TTypesetter {
   void OnGrid(TOutLine& line) const;
 
   // typeset_paragraphs.cpp: words, line breaking, paragraphs
-  const std::vector<TWord>& Words(const TBlock& b, bool hyphenate);
+  // The block's words and their bidirectional levels (kept for the passes).
+  const std::vector<TWord>& Words(const TBlock& b, bool hyphenate, const TBidiLevels** levels = nullptr);
   std::vector<TWord> MakeWords(const TBlock& b, bool hyphenate);
   const std::vector<THyphenPoint>& HyphenPoints(const std::string& text);
   std::vector<std::string> SplitToFit(const TFace& face, const std::string& text);
@@ -162,6 +164,7 @@ class TTypesetter {
   void Paragraph(const TBlock& b, bool beforeBreak);
   void CodeBlock(const TBlock& b);
   void Narrow(TOutLine& line, int pixels);
+  static void ShowInOrder(TOutLine& line, const std::vector<std::uint8_t>& levels);
   void Entry(const TBlock& b, const std::vector<TWord>& words);
   void Heading(const TBlock& b);
   TFace HeadingFace(int level) const;
@@ -195,6 +198,7 @@ class TTypesetter {
   // the page references they were found with.
   struct TWordsMemo {
     std::vector<TWord> Words;
+    TBidiLevels Levels;
     std::vector<std::string> Pending;  // anchors the block left for the next line
   };
   struct TBreaksMemo {
