@@ -18,12 +18,13 @@ struct FontSetFree {
 using FontSetPtr = std::unique_ptr<FcFontSet, FontSetFree>;
 
 // The installed faces in the order fontconfig gives for one request.
-FontSetPtr SortedFaces(const FontConfigLibrary* fc, const std::string& family, bool bold, bool italic,
-                       const std::string& language) {
+FontSetPtr SortedFaces(const FontConfigLibrary* fc, const std::vector<std::string>& families, bool bold,
+                       bool italic, const std::string& language) {
   PatternPtr pattern(fc->PatternCreate(), PatternFree{fc});
   if (!pattern) return FontSetPtr(nullptr, FontSetFree{fc});
-  if (!family.empty())
-    fc->PatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  for (const std::string& family : families)
+    if (!family.empty())
+      fc->PatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   if (!language.empty())
     fc->PatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>(language.c_str()));
   fc->PatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -46,17 +47,17 @@ bool Usable(const FontConfigLibrary* fc, FcPattern* face) {
 
 }  // namespace
 
-std::string FallbackFamily(char32_t cp, const std::string& family, bool bold, bool italic,
+std::string FallbackFamily(char32_t cp, const std::vector<std::string>& families, bool bold, bool italic,
                            const std::string& language) {
   const FontConfigLibrary* fc = FontConfig();
   if (!fc) return std::string();
-  using Key = std::tuple<std::string, bool, bool, std::string>;
+  using Key = std::tuple<std::vector<std::string>, bool, bool, std::string>;
   static std::mutex lock;
   static std::map<Key, FontSetPtr> sorted;
   const std::lock_guard<std::mutex> hold(lock);
-  auto at = sorted.find(Key{family, bold, italic, language});
-  if (at == sorted.end())
-    at = sorted.emplace(Key{family, bold, italic, language}, SortedFaces(fc, family, bold, italic, language)).first;
+  const Key key{families, bold, italic, language};
+  auto at = sorted.find(key);
+  if (at == sorted.end()) at = sorted.emplace(key, SortedFaces(fc, families, bold, italic, language)).first;
   FcFontSet* faces = at->second.get();
   if (!faces) return std::string();
   for (int i = 0; i < faces->nfont; ++i) {

@@ -116,6 +116,15 @@ void TShaper::SetLanguage(const std::string& tag) {
   const bool english = lower == "en" || lower.rfind("en-", 0) == 0 || lower.rfind("en_", 0) == 0;
   Language = english ? "en" : tag;
   FallbackLanguage = english ? std::string() : tag;
+  // One CJK face covers the others' characters too, drawn the way its own
+  // language writes them: a book in one of them asks for its own first.
+  const auto is = [&](const char* prefix) { return lower.rfind(prefix, 0) == 0; };
+  PreferredCjk = is("ja")                                        ? "Noto Sans CJK JP"
+                 : is("ko")                                      ? "Noto Sans CJK KR"
+                 : is("zh-tw") || is("zh_tw") || is("zh-hant")   ? "Noto Sans CJK TC"
+                 : is("zh-hk") || is("zh_hk")                    ? "Noto Sans CJK HK"
+                 : is("zh")                                      ? "Noto Sans CJK SC"
+                                                                 : "";
 }
 
 bool TShaper::Has(const TShapeFace& face, char32_t cp) {
@@ -134,7 +143,8 @@ const std::string* TShaper::FamilyFor(const TShapeFace& face, char32_t cp, const
     if (Has(face, cp)) {
       family = face.Name;
     } else {
-      family = plat::detail::FallbackFamily(cp, face.Name, face.Flags & 1, face.Flags & 2, FallbackLanguage);
+      family = plat::detail::FallbackFamily(cp, {face.Name, PreferredCjk}, face.Flags & 1, face.Flags & 2,
+                                            FallbackLanguage);
       // The platform opens the family by name: the face it opens must be
       // one that has the character.
       if (!family.empty() && !Has(TShapeFace{family, face.Size, face.Flags}, cp)) family.clear();

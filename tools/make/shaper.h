@@ -96,6 +96,7 @@ class TShaper {
   TShapeMemo* Memo = nullptr;
   std::string Language = "en";      // HarfBuzz's tag
   std::string FallbackLanguage;     // fontconfig's ("" for English)
+  std::string PreferredCjk;         // the CJK family of the language, if it is one
   // FamilyFor's answers by face (name and style) and character; an empty
   // name for none.
   std::map<std::pair<std::string, std::uint8_t>, std::map<char32_t, std::string>> Families;
