@@ -11,7 +11,7 @@ PACKAGES=(
   # the book compiler: shaping, bidirectional text, line breaking, hyphenation
   # (and the patterns of the languages the tests set), CommonMark; hb-shape is
   # the tests' independent reference for shaping
-  libharfbuzz-dev libfribidi-dev libunibreak-dev libhyphen-dev hyphen-en-us hyphen-de hyphen-pl libcmark-dev
+  libharfbuzz-dev libfribidi-dev libunibreak-dev libthai-dev libhyphen-dev hyphen-en-us hyphen-de hyphen-pl libcmark-dev
   libharfbuzz-bin
   # the static SDL2 of the portable reader (scripts/sdl-static.sh): the
   # source client and the headers of the window systems it loads at run time

@@ -226,6 +226,7 @@ TBox TTypesetter::MarkerBox(const std::string& marker) {
 }
 
 void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
+  if (IsSpaceless(b)) return SpacelessParagraph(b);
   const bool hyphenate = b.Align == TAlign::Justify || b.Align == TAlign::Left;
   const TBidiLevels* bidi = nullptr;
   const std::vector<TWord>& words = Words(b, hyphenate, &bidi);

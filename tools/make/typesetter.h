@@ -162,6 +162,9 @@ class TTypesetter {
   int InnerRoom(const TBlock& b) const;
   TBox MarkerBox(const std::string& marker);
   void Paragraph(const TBlock& b, bool beforeBreak);
+  // typeset_spaceless.cpp: paragraphs of scripts without spaces between words
+  static bool IsSpaceless(const TBlock& b);
+  void SpacelessParagraph(const TBlock& b);
   void CodeBlock(const TBlock& b);
   void Narrow(TOutLine& line, int pixels);
   static void ShowInOrder(TOutLine& line, const std::vector<std::uint8_t>& levels);
