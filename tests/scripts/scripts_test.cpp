@@ -7,6 +7,7 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "platform/common/font_face.h"
 #include "styles/styles.h"
 #include "gfx/text_surface.h"
+#include "tools/make/break_points.h"
 #include "tools/make/hyphenate.h"
 #include "tools/make/markup.h"
 #include "tools/make/shaper.h"
@@ -185,6 +187,122 @@ INSTANTIATE_TEST_SUITE_P(
         TLanguageCase{"Korean", "ko", "\xEA\xB3\xA0\xEC\x96\x91\xEC\x9D\xB4\xEA\xB0\x80 \xEC\x9E\x90\xEA\xB3\xA0 \xEC\x9E\x88\xEB\x8B\xA4.",
                       "\xEA\xB3\xA0\xEC\x96\x91\xEC\x9D\xB4\xEA\xB0\x80", "Noto Sans CJK KR"}),
     [](const ::testing::TestParamInfo<TLanguageCase>& info) { return std::string(info.param.Name); });
+
+// The lines of the book that hold items, page by page.
+std::vector<const LineSpec*> TextLines(const BookSpec& book) {
+  std::vector<const LineSpec*> out;
+  for (const PageSpec& page : book.Pages)
+    for (const LineSpec& line : page.Lines)
+      if (!line.Items.empty()) out.push_back(&line);
+  return out;
+}
+
+int ShapedWidth(const std::string& word, const char* language) {
+  TShaper shaper;
+  shaper.SetLanguage(language);
+  return shaper.Shape(TShapeFace{"Liberation Serif", 12, 0}, word).Width;
+}
+
+// Where an item of a line shows: the index of the first picture item as
+// wide as `width`, or -1.
+int ItemOfWidth(const BookSpec& book, const LineSpec& line, int width) {
+  for (size_t i = 0; i < line.Items.size(); ++i) {
+    const ItemSpec& item = line.Items[i];
+    if (item.Style == GlyphStyle && item.Code < book.Images.size() && book.Images[item.Code].Width == width)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+const std::string kArabicWords[] = {"\xD8\xB3\xD8\xA7\xD8\xB1", "\xD8\xA7\xD9\x84\xD9\x88\xD9\x84\xD8\xAF",
+                                    "\xD8\xA5\xD9\x84\xD9\x89", "\xD8\xA7\xD9\x84\xD8\xA8\xD8\xAD\xD8\xB1",
+                                    "\xD9\x81\xD9\x8A", "\xD8\xA7\xD9\x84\xD8\xB5\xD8\xA8\xD8\xA7\xD8\xAD"};
+
+// A right-to-left paragraph starts at the column's right edge and its last
+// line ends there; an English phrase inside keeps its words' order.
+TEST(Bidi, RightToLeftParagraphsStartAtTheRightEdge) {
+  REQUIRE_NOTO();
+  std::string text = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7\xD9\x8B\xD8\xA7";  // the first word
+  for (int k = 0; k < 9; ++k)
+    for (const std::string& w : kArabicWords) text += " " + w;
+  const BookSpec book = TypesetBook(Parse("language: ar\n", text));
+  const std::vector<const LineSpec*> lines = TextLines(book);
+  ASSERT_GE(lines.size(), 3u);
+  // The first line spreads to both edges; its first word is its last item.
+  EXPECT_EQ(lines[0]->Align, laJustify);
+  const int first = ShapedWidth("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7\xD9\x8B\xD8\xA7", "ar");
+  EXPECT_EQ(ItemOfWidth(book, *lines[0], first), static_cast<int>(lines[0]->Items.size()) - 1);
+  EXPECT_EQ(lines.back()->Align, laRight);
+
+  const std::string mixed = kArabicWords[0] + " " + kArabicWords[1] + " Quillet reads " + kArabicWords[2] + ".";
+  const BookSpec two = TypesetBook(Parse("language: ar\n", mixed));
+  const std::vector<const LineSpec*> one = TextLines(two);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0]->Align, laRight);
+  const int quillet = ItemOfWidth(two, *one[0], ShapedWidth("Quillet", "ar"));
+  const int reads = ItemOfWidth(two, *one[0], ShapedWidth("reads", "ar"));
+  ASSERT_GE(quillet, 0);
+  ASSERT_GE(reads, 0);
+  EXPECT_LT(quillet, reads) << "the English words keep their order, left to right";
+  // The Arabic words stand right to left: the first at the right end.
+  EXPECT_EQ(ItemOfWidth(two, *one[0], ShapedWidth(kArabicWords[0], "ar")), static_cast<int>(one[0]->Items.size()) - 1);
+  // A header key sets the direction whatever the text starts with.
+  const BookSpec forced = TypesetBook(Parse("direction: rtl\n", "Left words set from the right."));
+  EXPECT_EQ(TextLines(forced).front()->Align, laRight);
+}
+
+// Chinese: lines break between characters, never before closing
+// punctuation, and every line but the last reaches the column's edge.
+TEST(Spaceless, ChineseFillsTheColumnAndKeepsPunctuationOffLineStarts) {
+  REQUIRE_NOTO();
+  const std::string sentence =
+      "\xE6\x88\x91\xE4\xBB\xAC\xE5\x9C\xA8\xE6\xB2\xB3\xE8\xBE\xB9\xE6\x95\xA3\xE6\xAD\xA5\xE3\x80\x81"
+      "\xE7\x9C\x8B\xE8\x88\xB9\xE3\x80\x82";  // our own: walking by the river, watching boats
+  std::string text;
+  for (int k = 0; k < 8; ++k) text += sentence;
+  const BookSpec book = TypesetBook(Parse("language: zh-CN\n", text));
+  const std::vector<const LineSpec*> lines = TextLines(book);
+  ASSERT_GE(lines.size(), 3u);
+  for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i]->Width, 290) << "line " << i;
+  EXPECT_LT(lines.back()->Width, 290);
+  // Where a line may break: between ideographs, not before the comma or
+  // the full stop (nor after the last character, the end).
+  const std::vector<bool> allowed = LineBreaks(sentence, "zh");
+  for (size_t k = 0; k + 1 < sentence.size(); ++k) {
+    if (!allowed[k]) continue;
+    const unsigned char next = static_cast<unsigned char>(sentence[k + 1]);
+    EXPECT_NE(sentence.compare(k + 1, 3, "\xE3\x80\x81"), 0) << "a break before the comma at " << k;
+    EXPECT_NE(sentence.compare(k + 1, 3, "\xE3\x80\x82"), 0) << "a break before the full stop at " << k;
+    EXPECT_NE(next & 0xC0, 0x80) << "a break inside a character at " << k;
+  }
+  EXPECT_TRUE(allowed[2]);  // after the first ideograph
+}
+
+// German and Polish words break at their own patterns' points.
+TEST(Hyphenation, GermanAndPolishUseTheirOwnPatterns) {
+  const std::string de = THyphenator::DictionaryFor("de-DE");
+  const std::string pl = THyphenator::DictionaryFor("pl");
+  if (de.empty() || pl.empty()) GTEST_SKIP() << "hyphen-de or hyphen-pl is not installed";
+  std::vector<size_t> points;
+  for (const THyphenPoint& p : THyphenator::Shared(de).Points("Donaudampfschifffahrt")) points.push_back(p.Offset);
+  EXPECT_NE(std::find(points.begin(), points.end(), 5u), points.end()) << "Donau-dampf";
+  points.clear();
+  // "konstantynopolita\xC5\x84czyk": a point inside, after a letter with a diacritic on the
+  // byte after it.
+  const std::string word = "\xC5\xBC\xC3\xB3\xC5\x82todzioby";
+  for (const THyphenPoint& p : THyphenator::Shared(pl).Points(word)) points.push_back(p.Offset);
+  EXPECT_FALSE(points.empty());
+  for (size_t p : points) EXPECT_NE(static_cast<unsigned char>(word[p]) & 0xC0, 0x80) << "a point inside a character";
+
+  // In a paragraph, the line that needs it breaks there.
+  TLayoutSummary summary;
+  TCompileOptions options;
+  options.Summary = &summary;
+  TypesetBook(Parse("language: de-DE\nmargins: 25 25 415 35\n",
+                    "Die alte Donaudampfschifffahrtsgesellschaft f\xC3\xA4hrt heute."), options);
+  EXPECT_GT(summary.HyphenatedLines, 0);
+  EXPECT_NE(summary.Hyphenation.find("hyph_de"), std::string::npos) << summary.Hyphenation;
+}
 
 }  // namespace
 
