@@ -78,10 +78,12 @@ fi
 echo "== tests (address + undefined sanitizers, leaks checked)"
 check_suites "$root/build-asan" || status=1
 # The X11 and SDL libraries keep allocations to the end of the process, so
-# the tests on a real display run without the leak check.
+# the tests on a real display run without the leak check. The run of the
+# text programs with every font offered (Fonts.*) proves a property of the
+# tests, not of the code: the normal tree's run is enough.
 on_display='^(Sdl|ReaderOnX|ReaderScaled|Files/Scenario)'
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_ctest --test-dir "$root/build-asan" -j"$jobs" -E "$on_display" || status=1
+  run_ctest --test-dir "$root/build-asan" -j"$jobs" -E "$on_display|^Fonts\\." || status=1
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_ctest --test-dir "$root/build-asan" -j"$jobs" -R "$on_display" || status=1
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/parallel.h"
+#include "tests/common/spawn.h"
 
 namespace {
 
@@ -74,12 +75,20 @@ TEST(ParallelFor, NestedCallsAndSerialScopesRunOnTheCallingThread) {
 // A child made by fork has none of the pool's threads, whatever they were
 // doing at the fork (parked, or still leaving the batch just ended): its
 // jobs all run, on threads of its own, and it never waits for the parent's.
+// Forking after threads is this test's very subject, so the forks happen in
+// a fresh process of this program whose only threads are the pool's, never
+// in the test runner; every child ends by an alarm if it gets stuck.
 TEST(ParallelFor, RunsInAChildMadeByFork) {
   if (WorkerCount() < 2) GTEST_SKIP() << "one thread: no pool";
+  if (testspawn::ChildRole() != "forking") {
+    EXPECT_EQ(testspawn::RunFresh("forking"), 0);
+    return;
+  }
+  alarm(60);
   for (int round = 0; round < 100; ++round) {
     ParallelFor(64, [](std::size_t) {});  // the fork follows the batch at once
     const pid_t child = fork();
-    ASSERT_NE(child, -1);
+    if (child < 0) std::_Exit(2);
     if (child == 0) {
       alarm(10);  // a child stuck on the parent's threads ends by the signal
       std::atomic<int> runs{0};
@@ -87,33 +96,30 @@ TEST(ParallelFor, RunsInAChildMadeByFork) {
       _exit(runs.load() == 300 ? 0 : 1);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ", status " << status;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      std::_Exit(10 + round % 100);
   }
+  std::_Exit(0);
 }
 
 // Threads made ahead, on one thread, while another's batch comes: in a
-// fresh process (a child, which starts without a pool) every job still runs
-// once and neither waits for ever.
+// fresh process (which starts without a pool) every job still runs once and
+// neither waits for ever.
 TEST(ParallelFor, ABatchThatComesWhileTheThreadsAreMadeRunsEveryJob) {
   if (WorkerCount() < 2) GTEST_SKIP() << "one thread: no pool";
+  if (testspawn::ChildRole() == "fresh") {
+    alarm(10);
+    std::atomic<int> runs{0};
+    std::thread batch([&] {
+      for (int b = 0; b < 3; ++b) ParallelFor(100, [&](std::size_t) { runs.fetch_add(1); });
+    });
+    StartWorkers();
+    batch.join();
+    ParallelFor(100, [&](std::size_t) { runs.fetch_add(1); });
+    std::_Exit(runs.load() == 400 ? 0 : 1);
+  }
   for (int round = 0; round < 20; ++round) {
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-      alarm(10);
-      std::atomic<int> runs{0};
-      std::thread batch([&] {
-        for (int b = 0; b < 3; ++b) ParallelFor(100, [&](std::size_t) { runs.fetch_add(1); });
-      });
-      StartWorkers();
-      batch.join();
-      ParallelFor(100, [&](std::size_t) { runs.fetch_add(1); });
-      _exit(runs.load() == 400 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ", status " << status;
+    ASSERT_EQ(testspawn::RunFresh("fresh"), 0) << "round " << round;
   }
 }
 

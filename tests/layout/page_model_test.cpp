@@ -218,6 +218,9 @@ TEST_F(Measuring, WithoutSurfaceTextMeasuresZeroAndIsNotCached) {
 TEST_F(Measuring, CalcWidthDropsATrailingSpaceOnlyForRightAndCentre) {
     const uint16_t text = AddTextStyle();
     const uint16_t pic = AddPicture(40, 10, 0);
+    // The space as the line measures it: in the text style's face, not in
+    // whatever face the surface had before.
+    Surface->SelectStyle(text);
     const int sp = Surface->TextWidth(" ");
     for (uint8_t align : {laLeft, laRight, laCentre, laJustify}) {
         auto line = MakeTestLine({TViewItem(pic, GlyphStyle), TViewItem(32, text)}, align);

@@ -11,6 +11,7 @@
 
 #include "app/print/pdf_file_destination.h"
 #include "app/print/print_libraries.h"
+#include "tests/common/spawn.h"
 #include "tests/print/print_fixture.h"
 
 namespace printing {
@@ -157,9 +158,8 @@ TEST_F(PdfFile, NoMemoryForTheSheetIsToldAndNothingIsWritten) {
   BookSpec book = MakeBook(3);
   book.Header.BookWidth = book.Header.BookHeight = 4000;
   book.Header.RightMargin = 25;  // single pages
-  Start(book);
-  const pid_t child = ::fork();
-  if (child == 0) {
+  if (testspawn::ChildRole() == "limited") {  // in a fresh process
+    Start(book);
     std::ifstream statm("/proc/self/statm");
     long pages = 0;
     statm >> pages;
@@ -175,12 +175,11 @@ TEST_F(PdfFile, NoMemoryForTheSheetIsToldAndNothingIsWritten) {
     const bool nothing = !fs::exists(Home + "/Documents") || fs::is_empty(Home + "/Documents");
     std::_Exit((told ? 0 : 1) | (nothing ? 0 : 2));
   }
-  ASSERT_GT(child, 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "the message did not say why";
-  EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "a file was written";
+  const int status = testspawn::RunFresh("limited");
+  ASSERT_GE(status, 0) << "the child did not end";
+  ASSERT_LT(status, 128) << "ended by signal " << status - 128;
+  EXPECT_EQ(status & 1, 0) << "the message did not say why";
+  EXPECT_EQ(status & 2, 0) << "a file was written";
 #endif
 }
 

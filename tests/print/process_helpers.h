@@ -13,24 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/spawn.h"
+
 namespace printing {
 
-// Starts a program; its standard output and error go to log. -1 on failure.
+// Starts a program in a process group of its own (so that stopping it
+// reaches its children); its standard output and error go to log. -1 on
+// failure.
 inline pid_t Spawn(const std::vector<std::string>& argv, const std::string& log) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  if (fd >= 0) {
-    dup2(fd, 1);
-    dup2(fd, 2);
-    close(fd);
-  }
-  setpgid(0, 0);  // its own group, so that stopping it reaches its children
-  execv(args[0], args.data());
-  _exit(127);
+  testspawn::TSpawnOptions o;
+  o.OutputFile = log;
+  o.OwnGroup = true;
+  return testspawn::Spawn(argv, o);
 }
 
 // Runs a program to its end; its exit status, or -1.

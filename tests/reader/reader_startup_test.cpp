@@ -6,6 +6,7 @@
 
 #include "book/loader.h"
 #include "platform/common/seams.h"
+#include "tests/common/spawn.h"
 #include "tests/reader/reader_fixture.h"
 
 namespace fixture {
@@ -376,20 +377,14 @@ TEST_F(Program, AnUnusableBookShowsWhyAndEndsWithStatusOneWritingNothing) {
 // A file size limit too small for the settings store: the final write
 // fails instead of the signal ending the reader.
 TEST_F(Program, AFileSizeLimitFailsTheLastWriteWithoutEndingTheReader) {
-  SetBookOverrideBytes(WriteBook(MakeBook()));
-  const pid_t child = ::fork();
-  if (child == 0) {
+  if (testspawn::ChildRole() == "limited") {  // the reader, in a fresh process
     const rlimit small{4096, 4096};
     ::setrlimit(RLIMIT_FSIZE, &small);
+    SetBookOverrideBytes(WriteBook(MakeBook()));
     std::_Exit(RunReader() == 0 ? 0 : 3);
   }
-  ASSERT_GT(child, 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  if (WIFEXITED(status)) {
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-  }
+  // 128 + n: ended by signal n
+  EXPECT_EQ(testspawn::RunFresh("limited"), 0);
 }
 
 // The page surface's memory refused at start-up: the reader says so and

@@ -14,10 +14,15 @@
 #include <thread>
 
 #include "app/settings/settings_keys.h"
+#include "tests/common/spawn.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Writers run in fresh processes of this program (fork() would copy a
+// process that has threads); this names the parent's folder to them.
+constexpr const char* ParentsConfig = "QUILLET_TEST_PARENTS_CONFIG";
 
 struct CleanCase {
   const char* input;
@@ -78,6 +83,14 @@ class SettingsStore : public ::testing::Test {
     fs::remove_all(root_);
   }
   fs::path StoreFile() const { return root_ / "quillet" / "settings.db"; }
+  // In a writer's fresh process: the parent's store instead of its own.
+  void UseParentsStore() {
+    if (const char* parents = std::getenv(ParentsConfig)) ::setenv("XDG_CONFIG_HOME", parents, 1);
+  }
+  [[noreturn]] void ExitChild(int status) {
+    fs::remove_all(root_);
+    std::_Exit(status);
+  }
 
   static std::string ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -247,40 +260,33 @@ TEST_F(SettingsStore, AStoreFailingItsCheckIsMovedAsideWholeWithItsJournal) {
   }
 }
 
-// Runs body in a child process; returns its exit status.
-template <typename Body>
-pid_t Spawn(Body body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) _exit(body());
-  return pid;
-}
-
-int ExitCode(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+testspawn::TSpawnOptions WithParentsStore(const fs::path& root) {
+  testspawn::TSpawnOptions o;
+  o.Env.emplace_back(ParentsConfig, root.string());
+  return o;
 }
 
 TEST_F(SettingsStore, TwoProcessesWritingAtOnceLoseNothing) {
   constexpr int Rounds = 150;
-  auto writer = [](int id) {
-    return [id] {
-      const std::string own = "Writer" + std::to_string(id);
-      for (int i = 1; i <= Rounds; ++i) {
-        const std::string text = std::to_string(id * 1000 + i);
-        WriteSetting("Books\\Shared\\Default", "LastViewedPage", text);
-        WriteSetting("Setup", own, text);
-        if (ReadSetting("Setup", own) != text) return 1;  // a write went missing
-      }
-      return 0;
-    };
-  };
-  const pid_t a = Spawn(writer(1));
-  const pid_t b = Spawn(writer(2));
+  const std::string role = testspawn::ChildRole();
+  if (role == "1" || role == "2") {
+    UseParentsStore();
+    const int id = role == "1" ? 1 : 2;
+    const std::string own = "Writer" + role;
+    for (int i = 1; i <= Rounds; ++i) {
+      const std::string text = std::to_string(id * 1000 + i);
+      WriteSetting("Books\\Shared\\Default", "LastViewedPage", text);
+      WriteSetting("Setup", own, text);
+      if (ReadSetting("Setup", own) != text) ExitChild(1);  // a write went missing
+    }
+    ExitChild(0);
+  }
+  const pid_t a = testspawn::SpawnFresh("1", WithParentsStore(root_));
+  const pid_t b = testspawn::SpawnFresh("2", WithParentsStore(root_));
   ASSERT_GT(a, 0);
   ASSERT_GT(b, 0);
-  EXPECT_EQ(ExitCode(a), 0);
-  EXPECT_EQ(ExitCode(b), 0);
+  EXPECT_EQ(testspawn::WaitExit(a), 0);
+  EXPECT_EQ(testspawn::WaitExit(b), 0);
 
   EXPECT_EQ(ReadSetting("Setup", "Writer1"), std::to_string(1000 + Rounds));
   EXPECT_EQ(ReadSetting("Setup", "Writer2"), std::to_string(2000 + Rounds));
@@ -291,13 +297,18 @@ TEST_F(SettingsStore, TwoProcessesWritingAtOnceLoseNothing) {
 }
 
 TEST_F(SettingsStore, ProcessKilledMidWriteLeavesAReadableStore) {
+  if (testspawn::ChildRole() == "writer") {
+    UseParentsStore();
+    for (int i = 1;; ++i) WriteSetting("Books\\T\\E", "LastViewedPage", std::to_string(i));
+  }
   WriteSetting("Setup", "FirstLaunch", "True");
   for (int round = 0; round < 6; ++round) {
-    const pid_t child = Spawn([] {
-      for (int i = 1;; ++i) WriteSetting("Books\\T\\E", "LastViewedPage", std::to_string(i));
-      return 0;
-    });
+    WriteSetting("Books\\T\\E", "LastViewedPage", "");
+    const pid_t child = testspawn::SpawnFresh("writer", WithParentsStore(root_));
     ASSERT_GT(child, 0);
+    // Killed once it writes, not while the fresh process still starts.
+    for (int wait = 0; wait < 2000 && ReadSetting("Books\\T\\E", "LastViewedPage").empty(); ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(15 + 23 * round));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);

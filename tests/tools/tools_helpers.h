@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "tools/bookwriter/bookwriter.h"
+#include "tests/common/spawn.h"
 #include "tools/common/png_read.h"
 
 namespace tooltest {
@@ -50,35 +52,27 @@ struct TRun {
 // scratch folder so that nothing touches the user's settings.
 inline TRun Run(const std::vector<std::string>& argv, const std::string& cwd) {
   int pipefd[2];
-  if (pipe(pipefd) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipefd[1], 1);
-    dup2(pipefd[1], 2);
-    close(pipefd[0]);
-    close(pipefd[1]);
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    setenv("XDG_CONFIG_HOME", (cwd + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (cwd + "/data").c_str(), 1);
-    // Scratch files of the tools go here too, where a test can look.
-    std::error_code ec;
-    std::filesystem::create_directories(cwd + "/tmp", ec);
-    setenv("TMPDIR", (cwd + "/tmp").c_str(), 1);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
+  if (pipe2(pipefd, O_CLOEXEC) != 0) return {};
+  // Scratch files of the tools go here too, where a test can look.
+  std::error_code ec;
+  std::filesystem::create_directories(cwd + "/tmp", ec);
+  testspawn::TSpawnOptions o;
+  o.Cwd = cwd;
+  o.OutputFd = pipefd[1];
+  o.Env = {{"XDG_CONFIG_HOME", cwd + "/config"}, {"XDG_DATA_HOME", cwd + "/data"}, {"TMPDIR", cwd + "/tmp"}};
+  const pid_t pid = testspawn::Spawn(argv, o);
   close(pipefd[1]);
   TRun run;
+  if (pid < 0) {
+    close(pipefd[0]);
+    return run;
+  }
   char buffer[4096];
   ssize_t n = 0;
   while ((n = read(pipefd[0], buffer, sizeof buffer)) > 0) run.Output.append(buffer, size_t(n));
   close(pipefd[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const int status = testspawn::WaitExit(pid, std::chrono::seconds(280));
+  run.Status = status >= 0 && status < 128 ? status : -1;
   return run;
 }
 
