@@ -13,6 +13,10 @@ PACKAGES=(
   # the tests' independent reference for shaping
   libharfbuzz-dev libfribidi-dev libunibreak-dev libthai-dev libhyphen-dev hyphen-en-us hyphen-de hyphen-pl libcmark-dev
   libharfbuzz-bin
+  # the faces of other scripts the tests of books in them set with (their own
+  # font configuration names these folders; every other test is pinned to
+  # Liberation)
+  fonts-noto-core fonts-noto-cjk
   # the static SDL2 of the portable reader (scripts/sdl-static.sh): the
   # source client and the headers of the window systems it loads at run time
   dpkg-dev libx11-dev libxext-dev libxcursor-dev libxi-dev libxrandr-dev libxss-dev

@@ -1,7 +1,8 @@
 // Books in other scripts, set with the fonts this test names: a fontconfig
-// configuration of its own offers the Liberation faces and Debian's Noto
-// faces (fonts-noto-core, fonts-noto-cjk) and nothing else, set before the
-// first font is looked up. Without the Noto faces the tests are skipped.
+// configuration of its own (tests/fonts/scripts.conf.in) offers the
+// Liberation faces and Debian's Noto faces (fonts-noto-core,
+// fonts-noto-cjk) and nothing else, set before the first font is looked
+// up. Without the Noto faces the tests are skipped.
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <hb-ot.h>
@@ -9,8 +10,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,28 +24,6 @@
 #include "tools/make/typeset.h"
 
 namespace {
-
-std::filesystem::path Scratch() {
-  static const std::filesystem::path dir = [] {
-    std::string templ = (std::filesystem::temp_directory_path() / "ql-scripts-XXXXXX").string();
-    return std::filesystem::path(mkdtemp(templ.data()));
-  }();
-  return dir;
-}
-
-// The folders the tests' fonts come from: the system's, or under
-// QUILLET_NOTO_ROOT (an unpacked copy of the font packages).
-void WriteFontConfig() {
-  const char* root = std::getenv("QUILLET_NOTO_ROOT");
-  const std::string prefix = root ? root : "";
-  std::ofstream conf(Scratch() / "fonts.conf");
-  conf << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-       << "  <dir>/usr/share/fonts/truetype/liberation</dir>\n"
-       << "  <dir>" << prefix << "/usr/share/fonts/truetype/noto</dir>\n"
-       << "  <dir>" << prefix << "/usr/share/fonts/opentype/noto</dir>\n"
-       << "  <cachedir>" << (Scratch() / "cache").string() << "</cachedir>\n</fontconfig>\n";
-  setenv("FONTCONFIG_FILE", (Scratch() / "fonts.conf").c_str(), 1);
-}
 
 // The reference's own lookup of a family's file (fontconfig directly).
 std::pair<std::string, int> FileOf(const std::string& family) {
@@ -117,8 +94,7 @@ std::vector<std::pair<std::uint32_t, int>> Reference(const std::string& family, 
 }
 
 TDocument Parse(const std::string& header, const std::string& body) {
-  return ParseSource("title: Scripts\nfont: Liberation Serif\n" + header + "---\n" + body, "s.qlt",
-                     Scratch().string());
+  return ParseSource("title: Scripts\nfont: Liberation Serif\n" + header + "---\n" + body, "s.qlt", ".");
 }
 
 struct TLanguageCase {
@@ -307,10 +283,7 @@ TEST(Hyphenation, GermanAndPolishUseTheirOwnPatterns) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  WriteFontConfig();
+  setenv("FONTCONFIG_FILE", QUILLET_SCRIPTS_FONTS, 1);
   ::testing::InitGoogleTest(&argc, argv);
-  const int status = RUN_ALL_TESTS();
-  std::error_code ec;
-  std::filesystem::remove_all(Scratch(), ec);
-  return status;
+  return RUN_ALL_TESTS();
 }
