@@ -3,17 +3,19 @@
 // Liberation faces and Debian's Noto faces (fonts-noto-core,
 // fonts-noto-cjk) and nothing else, set before the first font is looked
 // up. Without the Noto faces the tests are skipped.
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <hb-ot.h>
 #include <hb.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "layout/page_model.h"
+#include "tests/common/spawn.h"
 #include "platform/common/font_face.h"
 #include "styles/styles.h"
 #include "gfx/text_surface.h"
@@ -25,24 +27,25 @@
 
 namespace {
 
-// The reference's own lookup of a family's file (fontconfig directly).
+// The reference's own lookup of a family's file: fc-match's answer, in the
+// configuration this program names (empty when the family is not there).
 std::pair<std::string, int> FileOf(const std::string& family) {
-  FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcConfigSubstitute(nullptr, p, FcMatchPattern);
-  FcDefaultSubstitute(p);
-  FcResult r;
-  FcPattern* m = FcFontMatch(nullptr, p, &r);
-  std::pair<std::string, int> out;
-  FcChar8* file = nullptr;
-  FcChar8* name = nullptr;
-  if (m && FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch &&
-      FcPatternGetString(m, FC_FAMILY, 0, &name) == FcResultMatch && family == reinterpret_cast<char*>(name)) {
-    out.first = reinterpret_cast<char*>(file);
-    FcPatternGetInteger(m, FC_INDEX, 0, &out.second);
+  const std::string out = (std::filesystem::temp_directory_path() / ("ql-scripts-fc-" + std::to_string(getpid()))).string();
+  std::filesystem::remove(out);
+  testspawn::TSpawnOptions options;
+  options.OutputFile = out;
+  const pid_t pid = testspawn::Spawn({"/usr/bin/fc-match", "--format=%{family[0]}\n%{file}\n%{index}\n", family}, options);
+  std::pair<std::string, int> found;
+  if (pid > 0 && testspawn::WaitExit(pid) == 0) {
+    std::ifstream in(out);
+    std::string name, file, index;
+    if (std::getline(in, name) && std::getline(in, file) && std::getline(in, index) && name == family) {
+      found.first = file;
+      found.second = std::atoi(index.c_str());
+    }
   }
-  if (m) FcPatternDestroy(m);
-  FcPatternDestroy(p);
-  return out;
+  std::filesystem::remove(out);
+  return found;
 }
 
 bool NotoInstalled() {
@@ -278,6 +281,21 @@ TEST(Hyphenation, GermanAndPolishUseTheirOwnPatterns) {
                     "Die alte Donaudampfschifffahrtsgesellschaft f\xC3\xA4hrt heute."), options);
   EXPECT_GT(summary.HyphenatedLines, 0);
   EXPECT_NE(summary.Hyphenation.find("hyph_de"), std::string::npos) << summary.Hyphenation;
+}
+
+// French: the spaces before ? ! : ; and » and after « hold their words
+// together (fewer places to break), in French only.
+TEST(French, SpacesBeforePunctuationAndInsideGuillemetsDoNotBreak) {
+  const std::string text = "Quoi ? Oui ! \xC2\xAB Non \xC2\xBB : fin ; bon.";
+  const auto spaces = [&](const char* language) {
+    const BookSpec book = TypesetBook(Parse(std::string("language: ") + language + "\nhyphenate: no\n", text));
+    int n = 0;
+    for (const LineSpec* line : TextLines(book))
+      for (const ItemSpec& item : line->Items) n += item.Code == 32 || item.Code == 31 ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(spaces("en-GB"), 10);
+  EXPECT_EQ(spaces("fr-FR"), 4);
 }
 
 }  // namespace

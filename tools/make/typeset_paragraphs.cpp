@@ -9,6 +9,7 @@
 #include "book/loader.h"
 #include "styles/styles.h"
 #include "tools/make/fit_cut.h"
+#include "tools/make/french_spacing.h"
 #include "tools/make/pagebreak.h"
 
 namespace typeset_detail {
@@ -51,9 +52,16 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
   auto endWord = [&] {
     if (!words.back().Parts.empty()) words.emplace_back();
   };
-  for (const TSpan& s : b.Spans) {
+  const bool french = IsFrench(S.Language);
+  std::string glued;  // a text after a space kept unbroken: the space, then the text
+  bool glue = false;
+  for (size_t si = 0; si < b.Spans.size(); ++si) {
+    const TSpan& s = b.Spans[si];
     switch (s.What) {
-      case TSpan::Kind::Space: endWord(); break;
+      case TSpan::Kind::Space:
+        glue = french && KeepsSpaceUnbroken(b.Spans, si);
+        if (!glue) endWord();
+        break;
       case TSpan::Kind::Break:
         if (!words.back().Parts.empty()) words.back().BreakAfter = true;
         else if (words.size() > 1) words[words.size() - 2].BreakAfter = true;
@@ -82,12 +90,15 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
         // Links show in the link colour only: an underline drawn into the
         // word pictures would break at every space between them.
         const std::uint32_t colour = s.Link.empty() ? S.TextColor : S.LinkColor;
-        std::vector<std::string> cut = SplitToFit(face, s.Text);
+        if (glue) glued.assign(kNoBreakSpace).append(s.Text);
+        const std::string& text = glue ? glued : s.Text;
+        glue = false;
+        std::vector<std::string> cut = SplitToFit(face, text);
         const size_t pieces = cut.empty() ? 1 : cut.size();
         for (size_t k = 0; k < pieces; ++k) {
           if (pieces > 1 && !words.back().Parts.empty()) endWord();
           TWord& w = words.back();
-          w.Parts.push_back({face, cut.empty() ? s.Text : std::move(cut[k]), colour, s.Link, -1});
+          w.Parts.push_back({face, cut.empty() ? text : std::move(cut[k]), colour, s.Link, -1});
           // Link text is never hyphenated, nor a piece cut to fit.
           if (hyphenate && s.Link.empty() && !s.Code && pieces == 1 && Hyph)
             for (const THyphenPoint& at : HyphenPoints(w.Parts.back().Text))
