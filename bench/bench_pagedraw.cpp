@@ -80,7 +80,7 @@ struct TDensePage {
     void Render() {
         Background->CopyTo(*Surface->View, 0, 0);
         Links.FillRect(0, 0, kPageWidth - 1, kPageHeight - 1, 0);
-        DrawPageLines(10, 10, Page, 0, 10, kPageWidth - 20);
+        TPageDrawer(*Surface).DrawPageLines(10, 10, Page, 0, 10, kPageWidth - 20);
     }
 };
 

@@ -24,7 +24,6 @@
 #include "app/settings/settings_keys.h"
 #include "book/book_source.h"
 #include "book/interface_pictures.h"
-#include "layout/hit_map.h"
 #include "platform/headless/control.h"
 
 namespace {
@@ -163,7 +162,7 @@ void BM_SpreadDraw(benchmark::State& state) {
     r.RenderPage();
     benchmark::ClobberMemory();
   }
-  const std::size_t bytes = std::size_t(r.Composite->Width) * r.Composite->Height * 4;
+  const std::size_t bytes = std::size_t(r.Surface->Width()) * r.Surface->Height() * 4;
   std::vector<std::uint8_t> a(bytes, 1), b(bytes);
   const TSideBySide side = SideBySide(
       100, [&] { r.RenderPage(); },
@@ -195,7 +194,7 @@ BENCHMARK(BM_SpreadDraw)->Unit(benchmark::kMicrosecond);
 // fade level and so repaints the corner's region.
 void BM_FadeTick(benchmark::State& state) {
   TQuillet& r = *Sample().Reader;
-  const int x = r.Composite->Width - 20, y = r.Composite->Height - 20;
+  const int x = r.Surface->Width() - 20, y = r.Surface->Height() - 20;
   hl::MovePointer(r.Left() + x, r.Top() + y);
   hl::Deliver();
   auto tick = [&] {
@@ -206,12 +205,12 @@ void BM_FadeTick(benchmark::State& state) {
     tick();
     benchmark::ClobberMemory();
   }
-  const TClickRegion* region = FindRegion(r.HoverControl);
-  const int w = region ? region->Right - region->Left : 0;
-  const int h = region ? region->Bottom - region->Top + 1 : 0;
+  const TClickRegion* region = r.HitMap.FindRegion(r.HoverControl);
+  const int w = region ? region->Bounds.Width() : 0;
+  const int h = region ? region->Bounds.Height() + 1 : 0;
   double copy = 0, took = 0;
   if (region) {
-    TRegionCopy regionCopy(r.Composite->Width, r.Composite->Height, region->Left, region->Top, w, h);
+    TRegionCopy regionCopy(r.Surface->Width(), r.Surface->Height(), region->Bounds.left, region->Bounds.top, w, h);
     const TSideBySide side = SideBySide(500, tick, std::ref(regionCopy));
     took = side.Work;
     copy = side.Reference;

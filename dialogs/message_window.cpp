@@ -15,8 +15,8 @@ namespace {
 
 constexpr std::uint32_t White = 0xFFFFFF;
 constexpr std::uint32_t HoverFace = 0xE0E0E0;
-constexpr int ButtonWidth = 80;  // Right - Left
-constexpr int ButtonGap = 6;
+constexpr int ButtonWidth = 81;  // Box.Width()
+constexpr int ButtonGap = 5;  // empty columns between two buttons
 // A fifth button would lie partly or wholly left of the window: only the
 // first four labels become buttons, the rest are ignored (neither drawn nor
 // chosen by key or mouse).
@@ -35,9 +35,10 @@ std::vector<THelpWin*>& OpenWindows() {
 
 std::vector<TBoxButton> LayOutButtons(const std::vector<std::string>& labels) {
   std::vector<TBoxButton> buttons;
-  int right = 378;
+  // The layout's buttons end at column 378 and row 146, inclusive.
+  int right = 379;
   for (std::size_t i = 0; i < labels.size() && i < MaxButtons; ++i) {
-    buttons.push_back({right - ButtonWidth, 124, right, 146, labels[i]});
+    buttons.push_back({{right - ButtonWidth, 124, right, 147}, labels[i]});
     right = right - ButtonWidth - ButtonGap;
   }
   return buttons;
@@ -88,12 +89,12 @@ void THelpWin::Render() {
   s.FillRect(10, 144, 378, 146, background);
   s.TextOutLines(Text, 20, 65);
   for (std::size_t i = 0; i < Buttons.size(); ++i) {
-    const TBoxButton& b = Buttons[i];
-    s.FillRect(b.Left, b.Top, b.Right, b.Bottom,
+    const Rect& b = Buttons[i].Box;
+    s.FillRect(b.left, b.top, b.right - 1, b.bottom - 1,
                static_cast<int>(i) == Hover ? HoverFace : background);
-    const Size extent = s.TextExtent(b.Label);
-    s.TextOut(b.Label, b.Left + (b.Right - b.Left - extent.cx) / 2,
-              b.Top + (b.Bottom - b.Top - extent.cy) / 2);
+    const Size extent = s.TextExtent(Buttons[i].Label);
+    s.TextOut(Buttons[i].Label, b.left + (b.Width() - 1 - extent.cx) / 2,
+              b.top + (b.Height() - 1 - extent.cy) / 2);
   }
 }
 
@@ -122,7 +123,7 @@ void THelpWin::Paint() { MessageSurface->View->Draw(DC, 0, 0); }
 void THelpWin::MouseMove(int x, int y) {
   Hover = -1;
   for (std::size_t i = 0; i < Buttons.size(); ++i)
-    if (Buttons[i].Contains(x, y)) Hover = static_cast<std::int32_t>(i);
+    if (Buttons[i].Box.Contains(x, y)) Hover = static_cast<std::int32_t>(i);
   Render();
   Paint();
 }
@@ -131,7 +132,7 @@ void THelpWin::MouseButton(bool pressed, std::int32_t button, int x, int y) {
   (void)button;  // either button chooses
   if (pressed) return;
   for (std::size_t i = 0; i < Buttons.size(); ++i) {
-    if (Buttons[i].Contains(x, y)) {
+    if (Buttons[i].Box.Contains(x, y)) {
       Result = static_cast<std::int32_t>(i);
       Stop();
     }

@@ -12,11 +12,10 @@
 #include "platform/api.h"
 #include "winfw/window.h"
 
-// A button of a message window: window coordinates, all four edges inclusive.
+// A button of a message window: its box in window coordinates and its label.
 struct TBoxButton {
-  std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  plat::Rect Box{};
   std::string Label;
-  bool Contains(int x, int y) const { return x >= Left && x <= Right && y >= Top && y <= Bottom; }
 };
 
 class THelpWin : public TWin {

@@ -9,19 +9,6 @@ namespace {
 
 using plat::Rect;
 
-bool Empty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-// Whether outer holds every pixel of inner.
-bool Contains(const Rect& outer, const Rect& inner) {
-  return outer.left <= inner.left && outer.top <= inner.top && inner.right <= outer.right &&
-         inner.bottom <= outer.bottom;
-}
-
-Rect Intersection(const Rect& a, const Rect& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-          std::min(a.bottom, b.bottom)};
-}
-
 // d less r (which meets it) as up to four disjoint pieces: the rows above
 // r and below it whole, then the parts left and right of r in its rows.
 // left gets the left part, out the others; empty pieces are left out.
@@ -61,9 +48,9 @@ void TUnderlay::Forget() {
 
 void TUnderlay::Mark(const Rect& r) {
   if (!View) return;
-  const Rect c = Intersection(r, {0, 0, Width, Height});
-  if (Empty(c)) return;
-  const auto meets = [&c](const Rect& d) { return !Empty(Intersection(c, d)); };
+  const Rect c = r.Intersect({0, 0, Width, Height});
+  if (c.IsEmpty()) return;
+  const auto meets = [&c](const Rect& d) { return !c.Intersect(d).IsEmpty(); };
   if (std::none_of(Rects.begin(), Rects.end(), meets)) {
     Rects.push_back(c);
     return;
@@ -74,13 +61,13 @@ void TUnderlay::Mark(const Rect& r) {
     if (!meets(d)) continue;
     std::vector<Rect> next;
     for (const Rect& a : add) {
-      if (Empty(Intersection(a, d))) {
+      if (a.Intersect(d).IsEmpty()) {
         next.push_back(a);
         continue;
       }
       Rect left;
       Cut(a, d, next, left);
-      if (!Empty(left)) next.push_back(left);
+      if (!left.IsEmpty()) next.push_back(left);
     }
     add.swap(next);
   }
@@ -88,9 +75,9 @@ void TUnderlay::Mark(const Rect& r) {
 }
 
 bool TUnderlay::Holds(const Rect& r) {
-  if (Hint < Rects.size() && Contains(Rects[Hint], r)) return true;
+  if (Hint < Rects.size() && Rects[Hint].Contains(r)) return true;
   for (std::size_t i = 0; i < Rects.size(); ++i) {
-    if (Contains(Rects[i], r)) {
+    if (Rects[i].Contains(r)) {
       Hint = i;
       return true;
     }
@@ -99,15 +86,15 @@ bool TUnderlay::Holds(const Rect& r) {
 }
 
 void TUnderlay::Subtract(const Rect& r, bool settleLeft) {
-  if (Hint < Rects.size() && !Empty(r)) {
+  if (Hint < Rects.size() && !r.IsEmpty()) {
     // r inside the hinted rectangle meets no other (they are disjoint):
     // that one alone is cut, in place.
     const Rect d = Rects[Hint];
-    if (Contains(d, r)) {
+    if (d.Contains(r)) {
       Pieces.clear();
       Rect left;
       Cut(d, r, Pieces, left);
-      if (!Empty(left)) {
+      if (!left.IsEmpty()) {
         if (settleLeft) PutBack(left);
         else Pieces.push_back(left);
       }
@@ -125,13 +112,13 @@ void TUnderlay::Subtract(const Rect& r, bool settleLeft) {
   }
   Pieces.clear();
   for (const Rect& d : Rects) {
-    if (Empty(Intersection(d, r))) {
+    if (d.Intersect(r).IsEmpty()) {
       Pieces.push_back(d);
       continue;
     }
     Rect left;
     Cut(d, r, Pieces, left);
-    if (Empty(left)) continue;
+    if (left.IsEmpty()) continue;
     if (settleLeft) PutBack(left);
     else Pieces.push_back(left);
   }
@@ -139,11 +126,11 @@ void TUnderlay::Subtract(const Rect& r, bool settleLeft) {
 }
 
 void TUnderlay::Settle(const Rect& r) {
-  if (!View || Empty(r)) return;
+  if (!View || r.IsEmpty()) return;
   bool any = false;
   for (const Rect& d : Rects) {
-    const Rect part = Intersection(d, r);
-    if (Empty(part)) continue;
+    const Rect part = d.Intersect(r);
+    if (part.IsEmpty()) continue;
     PutBack(part);
     any = true;
   }
@@ -151,7 +138,7 @@ void TUnderlay::Settle(const Rect& r) {
 }
 
 void TUnderlay::Overwritten(const Rect& r) {
-  if (View && !Empty(r)) Subtract(r, true);
+  if (View && !r.IsEmpty()) Subtract(r, true);
 }
 
 bool TUnderlay::Due(int x, int y) const {
@@ -163,8 +150,8 @@ bool TUnderlay::Due(int x, int y) const {
 const std::vector<Rect>& TUnderlay::DueIn(const Rect& r) {
   Parts.clear();
   for (const Rect& d : Rects) {
-    const Rect part = Intersection(d, r);
-    if (!Empty(part)) Parts.push_back(part);
+    const Rect part = d.Intersect(r);
+    if (!part.IsEmpty()) Parts.push_back(part);
   }
   return Parts;
 }

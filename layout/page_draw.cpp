@@ -1,14 +1,12 @@
 #include "layout/page_draw.h"
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <string>
 
 #include "base/text.h"
-#include "layout/anchors.h"
 #include "gfx/book_images.h"
-#include "gfx/text_surface.h"
+#include "layout/anchors.h"
 #include "styles/styles.h"
 
 namespace {
@@ -23,197 +21,161 @@ int Coord(int64_t v) { return static_cast<int>(std::clamp(v, -kCoordLimit, kCoor
 // Narrow linked pictures (buttons, small marks) are drawn like text pictures.
 constexpr int kNarrowPicture = 20;
 
-struct TTextRun {
-    std::array<char, kRunCapacity> Chars{};
-    std::array<std::int32_t, kRunCapacity> Advances{};
-    uint16_t RunStyle = 0;
-    int RunX = -1;
-    int RunTop = -1;
-    int LastX = -1;
-    int RunLength = 0;
-    int LastWidth = 0;
-};
-
-// One run for the process: drawing is not re-entrant.
-TTextRun Run;
-TRunOutput RunOutput;
-
 const TAnchor* AnchorOf(const TViewItem& item) {
-    if (item.Style != PageRefStyle || item.Code >= Anchors.size())
-        return nullptr;
-    return &Anchors[item.Code];
+  if (item.Style != PageRefStyle || item.Code >= Anchors.size()) return nullptr;
+  return &Anchors[item.Code];
 }
 
 void DrawPicture(TSurface& surface, const TViewItem& item, uint8_t kind, const TStyle* style,
                  int x, int top, int width) {
-    const TImageItem* image = ItemImage(item);
-    if (!surface.View || !image || !image->Image)
-        return;
-    const bool linked = style && !style->Link.empty();
-    if (kind == skGif || (linked && width < kNarrowPicture))
-        image->Image->BlendTo(*surface.View, x, top, surface.TransparentColor, surface.Transparency);
-    else
-        image->Image->CopyTo(*surface.View, x, top);
+  const TImageItem* image = ItemImage(item);
+  if (!surface.View || !image || !image->Image) return;
+  const bool linked = style && !style->Link.empty();
+  if (kind == skGif || (linked && width < kNarrowPicture))
+    image->Image->BlendTo(*surface.View, x, top, surface.TransparentColor, surface.Transparency);
+  else
+    image->Image->CopyTo(*surface.View, x, top);
 }
 
 }  // namespace
 
 void DefaultRunOutput(plat::HDC dc, int x, int y, const char* text, int length,
                       const std::int32_t* advances) {
-    plat::ExtTextOutA(dc, x, y, 0, nullptr, text, length, advances);
+  plat::ExtTextOutA(dc, x, y, 0, nullptr, text, length, advances);
 }
 
-TRunOutput SetRunOutput(TRunOutput output) {
-    TRunOutput previous = std::move(RunOutput);
-    RunOutput = std::move(output);
-    return previous;
+void TPageDrawer::DrawPageLines(int x0, int y0, TPage& page, int firstLine, int bottomMargin,
+                                int columnWidth) {
+  if (page.Lines.empty()) return;
+  const size_t first = static_cast<size_t>(std::max(firstLine, 0));
+  const int64_t limit = int64_t{Surface.Height()} - bottomMargin;
+  int y = y0;
+  for (size_t i = first; i < page.Lines.size(); ++i) {
+    TLine& line = *page.Lines[i];
+    if (int64_t{y} + line.Height >= limit) break;
+    DrawLine(x0, line, y, columnWidth);
+  }
 }
 
-void DrawPageLines(int x0, int y0, TPage& page, int firstLine, int bottomMargin,
-                   int columnWidth) {
-    TSurface* surface = CurrentSurface();
-    if (!surface || page.Lines.empty())
-        return;
-    const size_t first = static_cast<size_t>(std::max(firstLine, 0));
-    const int64_t limit = int64_t{surface->Height()} - bottomMargin;
-    int y = y0;
-    for (size_t i = first; i < page.Lines.size(); ++i) {
-        TLine& line = *page.Lines[i];
-        if (int64_t{y} + line.Height >= limit)
-            break;
-        DrawLine(x0, line, y, columnWidth);
-    }
-}
-
-void DrawLine(int x0, TLine& line, int& y, int columnWidth) {
-    const int64_t w = columnWidth;
-    int64_t x = int64_t{x0} + line.LeftIndent;
-    line.CalcWidth();
-    switch (line.Align) {
+void TPageDrawer::DrawLine(int x0, TLine& line, int& y, int columnWidth) {
+  const int64_t w = columnWidth;
+  int64_t x = int64_t{x0} + line.LeftIndent;
+  line.CalcWidth(&Surface);
+  switch (line.Align) {
     case laRight:
-        x = int64_t{x0} + w - line.RightIndent - line.Width;
-        break;
+      x = int64_t{x0} + w - line.RightIndent - line.Width;
+      break;
     case laCentre:
-        x = int64_t{x0} + line.LeftIndent +
-            (w - (int64_t{line.Width} + line.LeftIndent + line.RightIndent)) / 2;
-        break;
+      x = int64_t{x0} + line.LeftIndent +
+          (w - (int64_t{line.Width} + line.LeftIndent + line.RightIndent)) / 2;
+      break;
     case laJustify:
-        SpreadSpaces(line.Items, Coord(w - line.Width - line.RightIndent - line.LeftIndent));
-        break;
+      SpreadSpaces(line.Items, Coord(w - line.Width - line.RightIndent - line.LeftIndent),
+                   &Surface);
+      break;
     default:  // left, and any value above 3
-        break;
+      break;
+  }
+  const int baseline = Coord(int64_t{y} + line.Ascent);
+  for (auto& item : line.Items) {
+    DrawItem(*item, Coord(x), baseline);
+    x = std::clamp(x + ItemWidth(*item, &Surface) - ItemOverhang(*item), -kCoordLimit,
+                   kCoordLimit);
+  }
+  FlushRun();
+  y = Coord(int64_t{baseline} + line.Descent);
+}
+
+void SpreadSpaces(TViewItems& items, int extra, TSurface* surface) {
+  if (extra <= 0 || items.size() < 2) return;
+  // Handing out one pixel per space per pass, left to right, until the
+  // extra is used up comes to: every space gets extra / spaces, and the
+  // first extra % spaces get one more. Worked out directly, so a huge
+  // extra costs no more than a small one.
+  const size_t last = items.size() - 1;
+  int64_t spaces = 0;
+  for (size_t i = 0; i < last; ++i)
+    if (IsChar(*items[i], icSpace)) ++spaces;
+  if (spaces == 0) return;
+  const int64_t share = extra / spaces;
+  int64_t more = extra % spaces;
+  for (size_t i = 0; i < last; ++i) {
+    TViewItem& item = *items[i];
+    if (!IsChar(item, icSpace)) continue;
+    int64_t widened = int64_t{ItemWidth(item, surface)} + share;
+    if (more > 0) {
+      ++widened;
+      --more;
     }
-    const int baseline = Coord(int64_t{y} + line.Ascent);
-    for (auto& item : line.Items) {
-        DrawItem(*item, Coord(x), baseline);
-        x = std::clamp(x + ItemWidth(*item) - ItemOverhang(*item), -kCoordLimit, kCoordLimit);
-    }
+    item.CachedWidth = static_cast<int32_t>(std::min<int64_t>(widened, kCoordLimit));
+  }
+}
+
+void TPageDrawer::DrawItem(TViewItem& item, int x, int y) {
+  int top = Coord(int64_t{y} - ItemAscent(item, &Surface));
+  // A code-0 item sits at the surface's origin whatever the margins: the
+  // cover picture fills the page this way.
+  if (item.Style != PageRefStyle && item.Code == 0) {
+    x = 0;
+    top = 0;
+  }
+  // A page reference whose anchor does not exist shows nothing and links
+  // nowhere.
+  const TAnchor* anchor = AnchorOf(item);
+  if (anchor) Surface.TextOut(IntToText(anchor->Page), x, top);
+
+  const TStyle* style = GetStyle(item.Style);
+  const uint8_t kind = style ? style->Kind : skNone;
+  if (kind == skSpace) {
+    if (item.Code == icZeroMark || item.Code == icBlankSpace) return;  // no ink, no link
+    if (Surface.CurrentStyle() == item.Style)
+      AppendToRun(item, x, top);
+    else
+      FlushRun();
+  } else if (kind == skChar || kind == skGif) {
+    DrawPicture(Surface, item, kind, style, x, top, ItemWidth(item, &Surface));
+  }
+
+  const bool linked = (style && !style->Link.empty()) || anchor;
+  if (linked && Surface.LinkMap) {
+    const int right = Coord(int64_t{x} + ItemWidth(item, &Surface));
+    const int bottom = Coord(int64_t{top} + ItemHeight(item, &Surface));
+    Surface.LinkMap->FillRect(x, top, right, bottom, reinterpret_cast<std::uintptr_t>(&item));
+  }
+}
+
+void TPageDrawer::AppendToRun(TViewItem& item, int x, int top) {
+  const char c = static_cast<char>(item.Code & 0xFF);
+  if (Run.RunLength > 0 && Run.RunLength < kRunCapacity && item.Style == Run.RunStyle &&
+      top == Run.RunTop) {
+    Run.Chars[Run.RunLength] = c;
+    Run.Advances[Run.RunLength - 1] = x - Run.LastX;
+    Run.LastX = x;
+    ++Run.RunLength;
+  } else {
+    // A full run is flushed and the character starts the next one.
     FlushRun();
-    y = Coord(int64_t{baseline} + line.Descent);
+    Run.RunX = Run.LastX = x;
+    Run.RunTop = top;
+    Run.RunStyle = item.Style;
+    Run.Chars[0] = c;
+    Run.RunLength = 1;
+  }
+  Run.LastWidth = ItemWidth(item, &Surface);
 }
 
-void SpreadSpaces(TViewItems& items, int extra) {
-    if (extra <= 0 || items.size() < 2)
-        return;
-    // Handing out one pixel per space per pass, left to right, until the
-    // extra is used up comes to: every space gets extra / spaces, and the
-    // first extra % spaces get one more. Worked out directly, so a huge
-    // extra costs no more than a small one.
-    const size_t last = items.size() - 1;
-    int64_t spaces = 0;
-    for (size_t i = 0; i < last; ++i)
-        if (IsChar(*items[i], 32))
-            ++spaces;
-    if (spaces == 0)
-        return;
-    const int64_t share = extra / spaces;
-    int64_t more = extra % spaces;
-    for (size_t i = 0; i < last; ++i) {
-        TViewItem& item = *items[i];
-        if (!IsChar(item, 32))
-            continue;
-        int64_t widened = int64_t{ItemWidth(item)} + share;
-        if (more > 0) {
-            ++widened;
-            --more;
-        }
-        item.CachedWidth = static_cast<int32_t>(std::min<int64_t>(widened, kCoordLimit));
-    }
-}
-
-void DrawItem(TViewItem& item, int x, int y) {
-    TSurface* surface = CurrentSurface();
-    if (!surface)
-        return;
-    int top = Coord(int64_t{y} - ItemAscent(item));
-    // A code-0 item sits at the surface's origin whatever the margins: the
-    // cover picture fills the page this way.
-    if (item.Style != PageRefStyle && item.Code == 0) {
-        x = 0;
-        top = 0;
-    }
-    // A page reference whose anchor does not exist shows nothing and links
-    // nowhere.
-    const TAnchor* anchor = AnchorOf(item);
-    if (anchor)
-        surface->TextOut(IntToText(anchor->Page), x, top);
-
-    const TStyle* style = GetStyle(item.Style);
-    const uint8_t kind = style ? style->Kind : skNone;
-    if (kind == skSpace) {
-        if (item.Code == 150 || item.Code == 31)
-            return;  // no ink, no link
-        if (surface->CurrentStyle() == item.Style)
-            AppendToRun(item, x, top);
-        else
-            FlushRun();
-    } else if (kind == skChar || kind == skGif) {
-        DrawPicture(*surface, item, kind, style, x, top, ItemWidth(item));
-    }
-
-    const bool linked = (style && !style->Link.empty()) || anchor;
-    if (linked && surface->LinkMap) {
-        const int right = Coord(int64_t{x} + ItemWidth(item));
-        const int bottom = Coord(int64_t{top} + ItemHeight(item));
-        surface->LinkMap->FillRect(x, top, right, bottom, reinterpret_cast<std::uintptr_t>(&item));
-    }
-}
-
-void AppendToRun(TViewItem& item, int x, int top) {
-    const char c = static_cast<char>(item.Code & 0xFF);
-    if (Run.RunLength > 0 && Run.RunLength < kRunCapacity && item.Style == Run.RunStyle &&
-        top == Run.RunTop) {
-        Run.Chars[Run.RunLength] = c;
-        Run.Advances[Run.RunLength - 1] = x - Run.LastX;
-        Run.LastX = x;
-        ++Run.RunLength;
-    } else {
-        // A full run is flushed and the character starts the next one.
-        FlushRun();
-        Run.RunX = Run.LastX = x;
-        Run.RunTop = top;
-        Run.RunStyle = item.Style;
-        Run.Chars[0] = c;
-        Run.RunLength = 1;
-    }
-    Run.LastWidth = ItemWidth(item);
-}
-
-void FlushRun() {
-    if (Run.RunLength == 0)
-        return;
-    if (TSurface* surface = CurrentSurface()) {
-        surface->SelectStyle(Run.RunStyle);
-        Run.Advances[Run.RunLength - 1] = Run.LastWidth;
-        surface->SettleUnderText(Run.RunX, Run.RunTop, Run.Chars.data(), Run.RunLength,
-                                 Run.Advances.data());
-        if (RunOutput)
-            RunOutput(surface->DC(), Run.RunX, Run.RunTop, Run.Chars.data(), Run.RunLength,
-                      Run.Advances.data());
-        else
-            DefaultRunOutput(surface->DC(), Run.RunX, Run.RunTop, Run.Chars.data(), Run.RunLength,
-                             Run.Advances.data());
-    }
-    Run.RunX = Run.RunTop = Run.LastX = -1;
-    Run.RunLength = 0;
+void TPageDrawer::FlushRun() {
+  if (Run.RunLength == 0) return;
+  Surface.SelectStyle(Run.RunStyle);
+  Run.Advances[Run.RunLength - 1] = Run.LastWidth;
+  Surface.SettleUnderText(Run.RunX, Run.RunTop, Run.Chars.data(), Run.RunLength,
+                          Run.Advances.data());
+  if (Output)
+    Output(Surface.DC(), Run.RunX, Run.RunTop, Run.Chars.data(), Run.RunLength,
+           Run.Advances.data());
+  else
+    DefaultRunOutput(Surface.DC(), Run.RunX, Run.RunTop, Run.Chars.data(), Run.RunLength,
+                     Run.Advances.data());
+  Run.RunX = Run.RunTop = Run.LastX = -1;
+  Run.RunLength = 0;
 }

@@ -19,8 +19,7 @@ bool IsText(const TViewItem& item) {
 
 // The surface with the item's font selected (a no-op for styles that are
 // not of kind Space, which keep whatever font is current).
-TSurface* SurfaceFor(const TViewItem& item) {
-    TSurface* surface = CurrentSurface();
+TSurface* SurfaceFor(const TViewItem& item, TSurface* surface) {
     if (surface)
         surface->SelectStyle(item.Style);
     return surface;
@@ -32,7 +31,7 @@ std::string OneChar(uint16_t code) { return std::string(1, static_cast<char>(cod
 
 // ---- Measuring -------------------------------------------------------------
 
-int32_t ItemWidth(TViewItem& item) {
+int32_t ItemWidth(TViewItem& item, TSurface* surface) {
     if (item.CachedWidth != -1)
         return item.CachedWidth;
     const uint8_t kind = Kind(item);
@@ -42,14 +41,12 @@ int32_t ItemWidth(TViewItem& item) {
     }
     int32_t width = 0;
     if (kind == skSpace) {
-        if (item.Code == 150)
+        if (item.Code == icZeroMark)
             return 0;
-        TSurface* surface = SurfaceFor(item);
-        if (!surface)
+        if (!SurfaceFor(item, surface))
             return 0;
-        width = surface->TextWidth(OneChar(item.Code == 31 ? 32 : item.Code));
+        width = surface->TextWidth(OneChar(item.Code == icBlankSpace ? icSpace : item.Code));
     } else if (item.Style == PageRefStyle) {
-        TSurface* surface = CurrentSurface();
         if (!surface)
             return 0;
         // Four digit places whatever the page number, so that a line's
@@ -60,25 +57,25 @@ int32_t ItemWidth(TViewItem& item) {
     return width;
 }
 
-int32_t ItemHeight(const TViewItem& item) {
+int32_t ItemHeight(const TViewItem& item, TSurface* surface) {
     if (IsPicture(Kind(item))) {
         const TImageItem* image = ItemImage(item);
         return image ? image->Height() : 0;
     }
     if (!IsText(item))
         return 0;
-    TSurface* surface = SurfaceFor(item);
+    SurfaceFor(item, surface);
     return surface ? surface->TextHeight(OneChar(item.Code)) : 0;
 }
 
-int32_t ItemAscent(const TViewItem& item) {
+int32_t ItemAscent(const TViewItem& item, TSurface* surface) {
     if (IsPicture(Kind(item))) {
         const TImageItem* image = ItemImage(item);
         return image ? image->Ascent : 0;
     }
     if (!IsText(item))
         return 0;
-    TSurface* surface = SurfaceFor(item);
+    SurfaceFor(item, surface);
     return surface ? surface->Ascent() : 0;
 }
 
@@ -112,13 +109,13 @@ TViewItem* TLine::AddItem(uint16_t code, uint16_t style) {
     return AddItem(std::make_unique<TViewItem>(code, style));
 }
 
-void TLine::CalcWidth() {
+void TLine::CalcWidth(TSurface* surface) {
     // Summed wide: a damaged page's cached widths must not overflow.
     int64_t sum = 0;
     for (auto& item : Items)
-        sum += ItemWidth(*item);
-    if ((Align == laRight || Align == laCentre) && !Items.empty() && IsChar(*Items.back(), 32))
-        sum -= ItemWidth(*Items.back());
+        sum += ItemWidth(*item, surface);
+    if ((Align == laRight || Align == laCentre) && !Items.empty() && IsChar(*Items.back(), icSpace))
+        sum -= ItemWidth(*Items.back(), surface);
     Width = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gfx/book_images.h"
+#include "gfx/text_surface.h"
 #include "styles/styles.h"
 
 class TFile;
@@ -55,8 +56,8 @@ public:
     TViewItem* AddItem(std::unique_ptr<TViewItem> item);
     TViewItem* AddItem(uint16_t code, uint16_t style);
     // Width := sum of item widths, less a trailing space (code 32) on a
-    // right-aligned or centred line.
-    void CalcWidth();
+    // right-aligned or centred line; text measured on surface.
+    void CalcWidth(TSurface* surface = CurrentSurface());
     int32_t OuterWidth() const { return Width + LeftIndent + RightIndent; }
 };
 
@@ -84,10 +85,16 @@ public:
 
 using TPages = std::vector<std::unique_ptr<TPage>>;
 
-// Measuring. Text is measured on the current text surface (gfx/text_surface.h);
-// without one, text measures 0 and nothing is cached. Style numbers outside
-// the style table measure as kind None; image numbers outside Images as an
-// empty picture (0).
+// Codes of kind-Space items that are not characters to draw.
+inline constexpr uint16_t icSpace = 32;       // a space; a justified line widens these
+inline constexpr uint16_t icBlankSpace = 31;  // as wide as a space, never drawn, never linked
+inline constexpr uint16_t icZeroMark = 150;   // width 0, never drawn, never linked
+
+// Measuring. Text is measured on the text surface given (gfx/text_surface.h),
+// by default the current one; without one, text measures 0 and nothing is
+// cached. Page drawing passes the surface it draws on (layout/page_draw.h).
+// Style numbers outside the style table measure as kind None; image
+// numbers outside Images as an empty picture (0).
 // Inline: page drawing asks both several times per item.
 inline uint8_t Kind(const TViewItem& item) { return StyleKindOf(item.Style); }
 inline const TImageItem* ItemImage(const TViewItem& item) {  // nullptr when out of range
@@ -98,8 +105,8 @@ inline const TImageItem* ItemImage(const TViewItem& item) {  // nullptr when out
 // Cached advance. Pictures are not cached; Space code 150 is 0 and not
 // cached; Space code 31 is as wide as a space; a PageRefStyle item is as
 // wide as "0000" in the current font.
-int32_t ItemWidth(TViewItem& item);
-int32_t ItemHeight(const TViewItem& item);
-int32_t ItemAscent(const TViewItem& item);
+int32_t ItemWidth(TViewItem& item, TSurface* surface = CurrentSurface());
+int32_t ItemHeight(const TViewItem& item, TSurface* surface = CurrentSurface());
+int32_t ItemAscent(const TViewItem& item, TSurface* surface = CurrentSurface());
 int32_t ItemOverhang(const TViewItem& item);
 bool IsChar(const TViewItem& item, uint16_t c);  // kind Space with this code

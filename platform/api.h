@@ -36,9 +36,37 @@ using WNDPROC = LRESULT (*)(HWND, std::uint32_t, WPARAM, LPARAM);
 
 struct Point { std::int32_t x = 0, y = 0; };
 struct Size { std::int32_t cx = 0, cy = 0; };
+// The one rectangle of the code base: half-open, left and top inside,
+// right and bottom one past the last column and row, so a rectangle is
+// empty when right <= left or bottom <= top. Where an outside description
+// gives inclusive edges (a layout table, a hit area), they are converted
+// where they are read, by adding one to right and bottom.
 struct Rect {
   std::int32_t left = 0, top = 0, right = 0, bottom = 0;
   bool operator==(const Rect&) const = default;
+
+  std::int32_t Width() const { return right - left; }
+  std::int32_t Height() const { return bottom - top; }
+  bool IsEmpty() const { return right <= left || bottom <= top; }
+  bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+  // Whether every pixel of inner lies here (edges compared as they are,
+  // also for an empty inner).
+  bool Contains(const Rect& inner) const {
+    return left <= inner.left && top <= inner.top && inner.right <= right &&
+           inner.bottom <= bottom;
+  }
+  // The common part; empty (not normalised) when the two do not meet.
+  Rect Intersect(const Rect& o) const {
+    return {left > o.left ? left : o.left, top > o.top ? top : o.top,
+            right < o.right ? right : o.right, bottom < o.bottom ? bottom : o.bottom};
+  }
+  // The smallest rectangle holding both; an empty one adds nothing.
+  Rect Union(const Rect& o) const {
+    if (IsEmpty()) return o;
+    if (o.IsEmpty()) return *this;
+    return {left < o.left ? left : o.left, top < o.top ? top : o.top,
+            right > o.right ? right : o.right, bottom > o.bottom ? bottom : o.bottom};
+  }
 };
 
 // One queued message: window, number, parameters (layouts as the framework

@@ -45,18 +45,21 @@ int DigitOf(WPARAM key) {
 
 TPrintDialog* OpenPrintDialog() { return Open; }
 
-TPrintDialog::TBox TPrintDialog::FieldBox(int field) {
+// The layout gives the boxes with inclusive edges (the destination field
+// 96..370 x 68..87, the buttons 80 wide as the message window's); they are
+// held half-open from here on.
+Rect TPrintDialog::FieldBox(int field) {
   switch (field) {
-    case DestinationField: return {96, 68, 370, 87};
-    case FromField: return {96, 96, 156, 115};
-    default: return {186, 96, 246, 115};
+    case DestinationField: return {96, 68, 371, 88};
+    case FromField: return {96, 96, 157, 116};
+    default: return {186, 96, 247, 116};
   }
 }
 
-TPrintDialog::TBox TPrintDialog::ButtonBox(int button) {
+Rect TPrintDialog::ButtonBox(int button) {
   // As the message window lays out its buttons: the first at the right.
-  const int right = 378 - button * 86;
-  return {right - 80, 124 + NoteRow, right, 146 + NoteRow};
+  const int right = 379 - button * 86;
+  return {right - 81, 124 + NoteRow, right, 147 + NoteRow};
 }
 
 TPrintDialog::TPrintDialog(std::vector<TPrintDestination> destinations, const TPrintDlg& record,
@@ -111,27 +114,27 @@ void TPrintDialog::Render() {
   s.TextOut("Pages", 24, 98);
   s.TextOut("to", 166, 98);
   for (int f = DestinationField; f <= ToField; ++f) {
-    const TBox b = FieldBox(f);
-    v.FillRect(b.Left, b.Top, b.Right, b.Bottom, f == Focus ? Black : background);
-    v.FillRect(b.Left + 1, b.Top + 1, b.Right - 1, b.Bottom - 1, White);
+    const Rect b = FieldBox(f);
+    v.FillRect(b.left, b.top, b.right - 1, b.bottom - 1, f == Focus ? Black : background);
+    v.FillRect(b.left + 1, b.top + 1, b.right - 2, b.bottom - 2, White);
   }
-  const TBox d = FieldBox(DestinationField);
+  const Rect d = FieldBox(DestinationField);
   if (!Destinations.empty()) {
-    s.TextOut("<", d.Left + 4, d.Top + 2);
-    s.TextOut(">", d.Right - 10, d.Top + 2);
+    s.TextOut("<", d.left + 4, d.top + 2);
+    s.TextOut(">", d.right - 11, d.top + 2);
     std::string label = Destinations[static_cast<std::size_t>(Chosen)].Label;
     if (Destinations[static_cast<std::size_t>(Chosen)].IsDefault) label += " (default)";
     // Cut a long name to the field.
-    while (label.size() > 1 && s.TextWidth(label) > d.Right - d.Left - 36) label.pop_back();
-    s.TextOut(label, d.Left + ArrowZone + 2, d.Top + 2);
+    while (label.size() > 1 && s.TextWidth(label) > d.Width() - 37) label.pop_back();
+    s.TextOut(label, d.left + ArrowZone + 2, d.top + 2);
   }
   for (int f = FromField; f <= ToField; ++f) {
-    const TBox b = FieldBox(f);
+    const Rect b = FieldBox(f);
     const std::string& text = f == FromField ? FromText : ToText;
-    s.TextOut(text, b.Left + 4, b.Top + 2);
+    s.TextOut(text, b.left + 4, b.top + 2);
     if (f == Focus) {
-      const int x = b.Left + 4 + s.TextWidth(text) + 1;
-      v.FillRect(x, b.Top + 3, x, b.Bottom - 3, Black);
+      const int x = b.left + 4 + s.TextWidth(text) + 1;
+      v.FillRect(x, b.top + 3, x, b.bottom - 4, Black);
     }
   }
   SetTextColor(s.DC(), HintColour);
@@ -147,15 +150,15 @@ void TPrintDialog::Render() {
     s.TextOut(note, 24, NoteTop);
   }
   // The service's note beside the buttons, in the space left of them.
-  if (!Note.empty()) s.TextOut(Note, 24, ButtonBox(1).Top + 4);
+  if (!Note.empty()) s.TextOut(Note, 24, ButtonBox(1).top + 4);
   SetTextColor(s.DC(), 0);
 
   for (int i = 0; i < 2; ++i) {
-    const TBox b = ButtonBox(i);
-    s.FillRect(b.Left, b.Top, b.Right, b.Bottom, i == Hover ? HoverFace : background);
+    const Rect b = ButtonBox(i);
+    s.FillRect(b.left, b.top, b.right - 1, b.bottom - 1, i == Hover ? HoverFace : background);
     const Size extent = s.TextExtent(ButtonLabels[i]);
-    s.TextOut(ButtonLabels[i], b.Left + (b.Right - b.Left - extent.cx) / 2,
-              b.Top + (b.Bottom - b.Top - extent.cy) / 2);
+    s.TextOut(ButtonLabels[i], b.left + (b.Width() - 1 - extent.cx) / 2,
+              b.top + (b.Height() - 1 - extent.cy) / 2);
   }
 }
 
@@ -263,9 +266,9 @@ void TPrintDialog::MouseButton(bool pressed, std::int32_t button, int x, int y) 
   if (ButtonBox(0).Contains(x, y)) return Accept();
   if (ButtonBox(1).Contains(x, y)) return Cancel();
   for (int f = DestinationField; f <= ToField; ++f) {
-    const TBox b = FieldBox(f);
+    const Rect b = FieldBox(f);
     if (!b.Contains(x, y)) continue;
-    if (f == DestinationField) StepDestination(x < b.Left + ArrowZone ? -1 : 1);
+    if (f == DestinationField) StepDestination(x < b.left + ArrowZone ? -1 : 1);
     FocusField(f);
     break;
   }

@@ -38,10 +38,6 @@ int PrintDlgA(TPrintDlg* record);
 class TPrintDialog : public TWin {
  public:
   enum TField { DestinationField = 0, FromField = 1, ToField = 2 };
-  struct TBox {
-    std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;  // inclusive
-    bool Contains(int x, int y) const { return x >= Left && x <= Right && y >= Top && y <= Bottom; }
-  };
 
   std::vector<TPrintDestination> Destinations;
   std::string Note;               // the service's line about them, or empty
@@ -73,8 +69,8 @@ class TPrintDialog : public TWin {
   bool Dispatch(TMessage& m) override;  // adds WM_ACTIVATE: losing it cancels
 
   // Layout, window coordinates.
-  static TBox FieldBox(int field);
-  static TBox ButtonBox(int button);
+  static plat::Rect FieldBox(int field);
+  static plat::Rect ButtonBox(int button);
 
  private:
   void Accept();

@@ -6,8 +6,10 @@
 // The window's work is split by job:
 //   reader_startup.cpp  start-up, surfaces, background, width switching, shutdown
 //   reader_paint.cpp    rendering a page, page numbers, composing, painting
+//   repaint.h           what painting keeps so that it touches only what changed
 //   reader_input.cpp    keys, mouse, window drag, links, history
 //   reader_chrome.cpp   control layout (hit map, overlay) and the page slider
+//   hit_map.h           the controls' areas and pictures (THitMap)
 //   reader_fade.cpp     the 50 ms timer: fade, auto-repeat, leaving the window
 //   reader_info.cpp     information, About and build-date boxes
 //   reader_run.cpp      the program: RunReader, shared by every program entry
@@ -18,19 +20,21 @@
 #include <string>
 #include <vector>
 
+#include "app/reader/hit_map.h"
+#include "app/reader/repaint.h"
 #include "book/book_model.h"
+#include "gfx/image_surface.h"
 #include "gfx/link_map.h"
 #include "gfx/text_surface.h"
-#include "gfx/image_surface.h"
-#include "gfx/underlay.h"
 #include "platform/api.h"
 #include "winfw/window.h"
 
 class THelpWin;
+class TPageDrawer;
 
 // Opacity in percent that the hovered control's pictures fade up to, and its
-// value by control number 0 to 5: the left buttons and the window buttons
-// reach 80 %, the page corners and the slider 50 %.
+// value by control (TControlId, 0 to 5): the left buttons and the window
+// buttons reach 80 %, the page corners and the slider 50 %.
 extern std::int32_t RevealLevel;
 extern const std::int32_t RevealLevels[6];
 
@@ -44,16 +48,11 @@ inline constexpr std::uint32_t ReaderTimerMs = 50;
 inline constexpr std::uint32_t InfoMinimumMs = 1500;
 inline constexpr std::uint32_t SpaceIntervalMs = 10000;
 
-struct TSliderRect {
-  std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-};
-
 class TQuillet : public TWin {
  public:
   std::unique_ptr<TBook> Book;        // created and loaded by OpenBook, kept for the process
   std::int32_t PageAreaWidth = 0;     // BookWidth for a spread, BookWidth div 2 for a single page
-  std::unique_ptr<TSurface> Surface;  // the page surface; the current text surface
-  std::unique_ptr<TXif> Composite;    // the window's size (the blend goes straight to the window)
+  std::unique_ptr<TSurface> Surface;  // the page surface, which pages are drawn on
   std::unique_ptr<TXif> Background;   // the page background under every page
   std::uint16_t HoverControl = 0;     // hit-map control under the mouse at its last move
   bool Dragging = false;              // the window follows the mouse
@@ -63,53 +62,22 @@ class TQuillet : public TWin {
   double FadeLevel = 0;               // opacity of the hovered control's pictures, percent
   bool ButtonDown = false;            // a mouse button is held
   std::int32_t RepeatTicks = 0;       // ticks a button has been held over the window
-  TSliderRect Slider;                 // the page slider, edges as laid out
+  // The page slider's hit area; its frame's bottom row lies just below it.
+  plat::Rect Slider{};
   plat::HCURSOR HandCursor = nullptr; // shown over links
   std::unique_ptr<THelpWin> InfoBox;  // the information window while the book loads
   std::uint32_t InfoShownAt = 0;      // tick count when InfoBox appeared
   std::uint32_t LastSpaceTick = 0;    // tick count of the last turn by the space bar
   std::vector<std::int32_t> History;  // pages to go back to, most recent last
   bool Recompose = false;             // the blend must be worked out afresh at the next Paint
-  // What painting keeps track of so that it touches only what changes:
-  // SurfaceChanged says the whole window is to be drawn again from Surface
-  // at the next paint (a new page, new surfaces); Blended is the rectangle
-  // where the window shows the hovered control's pictures blended over
-  // Surface with the weight BlendedWeight (elsewhere it shows Surface);
-  // Unshown the rectangle not yet drawn to the window. Rectangles exclude
-  // right and bottom; empty when right <= left.
-  bool SurfaceChanged = true;
-  plat::Rect Blended{};
-  std::uint8_t BlendedWeight = 0;
-  // Where the overlay has ink (words other than its key 0) inside Blended:
-  // outside that box the blend is Surface's pixels, so a fade tick copies
-  // them and blends only the box. Found again whenever the region or the
-  // overlay changed (OverlayGeneration counts every drawing on the overlay).
-  struct TInkBox {
-    plat::Rect Region{}, Box{};
-    std::uint32_t Generation = 0;
-    bool Known = false;
-  } Ink;
-  std::uint32_t OverlayGeneration = 0;
-  plat::Rect Unshown{};
-  // A page change redraws only what differs from the page before: Surface
-  // is Background except in PageDrawn, the rectangles the last page drew
-  // into (all of it when SurfaceFresh: new surfaces or a new background).
-  // ChangedRects are the rectangles the last RenderPage changed, for the
-  // next paint; UnshownRects those not drawn to the window yet.
-  bool SurfaceFresh = true;
+  TRepaint Repaint;                   // what the next paint must draw again
+  THitMap HitMap;                     // the controls' areas and pictures
   // Every page is drawn over the frame (and, on a spread past the cover,
   // the spine), which it used to draw first, opaque: they are part of
   // Background from the first page on, so that a page change neither draws
   // nor shows them again. -1 while Background has neither; else whether it
   // has the spine.
   std::int8_t BackgroundFrame = -1;
-  std::vector<plat::Rect> PageDrawn;
-  // While a page is drawn, PageDrawn's pixels not yet drawn over: what the
-  // new page draws there goes over Background's pixels, and the rest gets
-  // them at the end.
-  TUnderlay PageUnderlay;
-  std::vector<plat::Rect> ChangedRects;
-  std::vector<plat::Rect> UnshownRects;
   std::unique_ptr<T2D> LinkMap;       // attached to Surface as its LinkMap
 
   // Not part of the window as the user knows it, but of its safety:
@@ -139,11 +107,10 @@ class TQuillet : public TWin {
   void Paint() override;
   void RenderPage();
   bool FrameBackground(bool spine);  // false: Background is not the page's size, the page draws the frame
-  void DrawPageNumbers();
+  void DrawPageNumbers(TPageDrawer& drawer);
   void Compose();
-  void BlendToWindow(const plat::Rect& part);  // Blended's blend of part, into the window
-  const plat::Rect& InkBox();                  // Ink.Box for Blended, found if need be
-  void RestoreComposite();  // ends the blend: the window is to show Surface again
+  void BlendToWindow(const plat::Rect& part);  // the blend of part, into the window
+  void EndBlend();  // the window is to show Surface again where it showed the blend
   void PageChanged();
 
   // ---- input (reader_input.cpp) ----
@@ -159,6 +126,14 @@ class TQuillet : public TWin {
   void ShowTheEnd();
   // Ends a window drag and a slider drag, releasing the capture they hold.
   void EndDrags();
+  // A button's release ends every drag, a window drag where the pointer
+  // is; whether one was going on.
+  bool EndDragsAtRelease();
+  // What a press or release does on each control (MouseButton's cases).
+  void PressOnPage(plat::Point raw);
+  void ReleaseLeftButton(int group);
+  void ReleaseWindowButton(int group, bool endedDrag);
+  void PressOnSlider(plat::Point p);
   // The item under a window point, or null (also outside the page surface).
   const TViewItem* LinkAt(int x, int y) const;
 
@@ -184,7 +159,7 @@ class TQuillet : public TWin {
   void ShowAbout();
   void ShowBuildDate();
 
-  // ---- printing (print.cpp) ----
+  // ---- printing (reader_print.cpp) ----
   void PrintPages();
 
   bool BookUsable() const { return Unusable.empty() && Book && Book->PageCount() > 0; }

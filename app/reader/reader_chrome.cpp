@@ -5,7 +5,6 @@
 
 #include "app/reader/reader.h"
 #include "book/interface_pictures.h"
-#include "layout/hit_map.h"
 
 using namespace plat;
 
@@ -14,45 +13,47 @@ const std::int32_t RevealLevels[6] = {80, 80, 50, 50, 80, 50};
 
 namespace {
 
-// One button of the left column at y: its area (control 1) and its picture.
-void LeftButton(const TXif& picture, int y, int group) {
-  AddRect(1, y, 1 + picture.Width, y + picture.Height, 1, group);
-  picture.CopyTo(*OverlaySurface, 1, y);
+// One button of the left column at y: its area and its picture.
+void LeftButton(THitMap& map, const TXif& picture, int y, TGroupId group) {
+  map.AddRect({1, y, 1 + picture.Width, y + picture.Height}, ctLeftButton, group);
+  picture.CopyTo(*map.Overlay, 1, y);
 }
 
 }  // namespace
 
 void TQuillet::BuildChrome() {
-  ++OverlayGeneration;  // the overlay's ink may move
+  Repaint.OverlayChanged();  // the overlay's ink may move
   DecodeInterfacePictures();
   const int w = PageAreaWidth, h = Header().BookHeight;
   const int c = ClosePicture->Width;
-  ClearRegions();
-  HoverControl = 0;
-  CreateHitSurfaces(w, h);
-  HitSurface->Clear(0);
-  AddTriangle(1, h - 150, 1, 150, h - 1, 3, 1);          // previous-page corner
-  AddTriangle(w - 1, h - 150, w - 150, w - 1, h - 1, 2, 1);  // next-page corner
+  HitMap.ClearRegions();
+  HoverControl = ctNone;
+  HitMap.CreateSurfaces(w, h);
+  HitMap.Hit->Clear(0);
+  HitMap.AddTriangle(1, h - 150, 1, 150, h - 1, ctPrevCorner, grMain);
+  HitMap.AddTriangle(w - 1, h - 150, w - 150, w - 1, h - 1, ctNextCorner, grMain);
   // Revealing the next-page corner must not reveal the slider's lowest part;
   // the painted triangle keeps its full height.
-  if (TClickRegion* next = FindRegion(2)) next->Top = SliderBottom() + 1;
-  AddRect(w - c, 0, w, c, 4, 1);                  // close
-  AddRect(w - 2 * c - 2, 0, w - c - 1, c, 4, 2);  // minimise; one column between stays 0
+  if (TClickRegion* next = HitMap.FindRegion(ctNextCorner)) next->Bounds.top = SliderBottom() + 1;
+  HitMap.AddRect({w - c, 0, w, c}, ctWindowButton, grClose);
+  // One column between the two stays 0.
+  HitMap.AddRect({w - 2 * c - 2, 0, w - c - 1, c}, ctWindowButton, grMinimise);
 
-  OverlaySurface->Clear(0);  // 0 is what the fade treats as transparent
-  NextCornerPicture->CopyTo(*OverlaySurface, w - NextCornerPicture->Width - 1,
+  TXif& overlay = *HitMap.Overlay;
+  overlay.Clear(0);  // 0 is what the fade treats as transparent
+  NextCornerPicture->CopyTo(overlay, w - NextCornerPicture->Width - 1,
                             h - NextCornerPicture->Height - 1);
-  PrevCornerPicture->CopyTo(*OverlaySurface, 1, h - PrevCornerPicture->Height - 1);
+  PrevCornerPicture->CopyTo(overlay, 1, h - PrevCornerPicture->Height - 1);
   int y = 1;
-  LeftButton(*AboutPicture, y, 1);
+  LeftButton(HitMap, *AboutPicture, y, grAbout);
   y += AboutPicture->Height;
   if (Header().ShowPrint != 0) {
-    LeftButton(*PrintPicture, y, 2);
+    LeftButton(HitMap, *PrintPicture, y, grPrint);
     y += PrintPicture->Height;
   }
-  LeftButton(*BackPicture, y, 4);
-  ClosePicture->CopyTo(*OverlaySurface, w - c, 0);
-  MinimizePicture->CopyTo(*OverlaySurface, w - 2 * c - 2, 0);
+  LeftButton(HitMap, *BackPicture, y, grBack);
+  ClosePicture->CopyTo(overlay, w - c, 0);
+  MinimizePicture->CopyTo(overlay, w - 2 * c - 2, 0);
 }
 
 // The window's height less the bottom margin and 20. The window is always
@@ -67,19 +68,16 @@ int TQuillet::SliderBottom() {
 
 void TQuillet::BuildSlider() {
   DecodeInterfacePictures();
-  Slider.Right = PageAreaWidth;
-  Slider.Left = Slider.Right - 20;
-  Slider.Top = ClosePicture->Height + 1;
-  Slider.Bottom = SliderBottom();
-  AddRect(Slider.Left, Slider.Top, Slider.Right, Slider.Bottom, 5, 1);
+  Slider = {PageAreaWidth - 20, ClosePicture->Height + 1, PageAreaWidth, SliderBottom()};
+  HitMap.AddRect(Slider, ctSlider, grMain);
   DrawSlider();
 }
 
 void TQuillet::DrawSlider() {
-  ++OverlayGeneration;  // the overlay's ink may move
-  if (!OverlaySurface) return;
-  TXif& o = *OverlaySurface;
-  const int l = Slider.Left, t = Slider.Top, r = Slider.Right, b = Slider.Bottom;
+  Repaint.OverlayChanged();  // the overlay's ink may move
+  if (!HitMap.Overlay) return;
+  TXif& o = *HitMap.Overlay;
+  const int l = Slider.left, t = Slider.top, r = Slider.right, b = Slider.bottom;
   o.FillRect(l + 1, t + 1, r - 2, b, 0xDDDDDD);  // the trough
   // The frame in 1: black, but not the transparent 0.
   o.FillRect(l, t + 1, l, b, 1);
@@ -90,11 +88,12 @@ void TQuillet::DrawSlider() {
 }
 
 void TQuillet::DrawThumb(int page, std::uint32_t value) {
-  ++OverlayGeneration;  // the overlay's ink may move
-  if (!OverlaySurface) return;
+  Repaint.OverlayChanged();  // the overlay's ink may move
+  if (!HitMap.Overlay) return;
+  TXif& o = *HitMap.Overlay;
   const int n = Book->PageCount();
   if (n <= 0) return;
-  const int l = Slider.Left, t = Slider.Top, r = Slider.Right, b = Slider.Bottom;
+  const int l = Slider.left, t = Slider.top, r = Slider.right, b = Slider.bottom;
   const int H = b - t;
   const double step = static_cast<double>(H) / n;
   // nearbyint rounds to nearest with ties to even (the default mode).
@@ -112,16 +111,16 @@ void TQuillet::DrawThumb(int page, std::uint32_t value) {
     --e;
     if (a > 3) --a;
   }
-  OverlaySurface->FrameRect(l + 2, t + a, r - 3, t + e, value);
-  OverlaySurface->FillRect(l + 3, t + a + 1, r - 4, t + e - 1, 0xFFFFFF);
+  o.FrameRect(l + 2, t + a, r - 3, t + e, value);
+  o.FillRect(l + 3, t + a + 1, r - 4, t + e - 1, 0xFFFFFF);
 }
 
 void TQuillet::SliderToPage(int x, int y) {
   (void)x;
   const int n = Book->PageCount();
-  const int H = Slider.Bottom - Slider.Top;
+  const int H = Slider.Height();
   if (n <= 0 || H <= 0) return;  // no slider to speak of
-  double page = (y - Slider.Top) / (static_cast<double>(H) / n);
+  double page = (y - Slider.top) / (static_cast<double>(H) / n);
   // Far above or below gives the same as just above (page 0) or just below
   // (past the end); the clamp keeps the conversion defined.
   if (page < -1) page = -1;

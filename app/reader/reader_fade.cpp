@@ -41,8 +41,8 @@ void TQuillet::AutoRepeat() {
   else
     RepeatTicks = 0;
   if (RepeatTicks > 20) {
-    if (HoverControl == 2) Book->GoNext();
-    else if (HoverControl == 3) Book->GoPrevious();
+    if (HoverControl == ctNextCorner) Book->GoNext();
+    else if (HoverControl == ctPrevCorner) Book->GoPrevious();
   }
 }
 

@@ -1,11 +1,10 @@
 // What the reader window does in answer to the user: keys, mouse buttons
 // and movement, dragging the borderless window, links and their history.
-#include "app/reader/reader.h"
 #include "app/reader/open_link.h"
-#include "layout/anchors.h"
+#include "app/reader/reader.h"
 #include "dialogs/message_window.h"
+#include "layout/anchors.h"
 #include "styles/styles.h"
-#include "layout/hit_map.h"
 
 using namespace plat;
 
@@ -64,7 +63,7 @@ const TViewItem* TQuillet::LinkAt(int x, int y) const {
 }
 
 void TQuillet::MouseMove(int x, int y) {
-  if (!Surface || !Composite) return;
+  if (!Surface) return;
   const Point p = ClampPoint(x, y);
   x = p.x;
   y = p.y;
@@ -73,14 +72,14 @@ void TQuillet::MouseMove(int x, int y) {
   GetCursorPos(&pointer);
   if (Dragging) MoveTo(pointer.x - DragX, pointer.y - DragY);
   if (SliderDragging) SliderToPage(x, y);
-  const int c = ControlAt(x, y);
-  if (c >= 0 && c <= 5) RevealLevel = RevealLevels[c];
-  if (c == 0) FadeStep = FadeIdle;
+  const int c = HitMap.ControlAt(x, y);
+  if (c >= ctNone && c <= ctSlider) RevealLevel = RevealLevels[c];
+  if (c == ctNone) FadeStep = FadeIdle;
   if (FadeStep == FadeIdle) FadeStep = -10;  // start a fade
   if (FadeStep > 0) FadeStep = 0;            // back to the start of the hold
   if (HoverControl != c) {
-    // The old control's pictures leave the composite at once.
-    RestoreComposite();
+    // The old control's pictures leave the window at once.
+    EndBlend();
     HoverControl = static_cast<std::uint16_t>(c);
     FadeStep = -10;
   }
@@ -93,64 +92,78 @@ void TQuillet::MouseMove(int x, int y) {
 void TQuillet::MouseButton(bool pressed, std::int32_t button, int x, int y) {
   (void)button;  // both buttons act alike
   if (!Surface) return;
-  const int rawX = x, rawY = y;
+  const Point raw{x, y};
   const Point p = ClampPoint(x, y);
-  x = p.x;
-  y = p.y;
   ButtonDown = pressed;
   // A held button repeats a corner's turn after 20 ticks counted from this
   // press, whatever an earlier press left in the counter.
   if (pressed) RepeatTicks = 0;
-  const int c = ControlAt(x, y);
-  const int g = GroupAt(x, y);
-  // Any release ends every drag first, wherever it lands (a link, a
-  // control, outside the window): nothing may follow a mouse whose button
-  // is up. A window drag ends where the release says the pointer is (the
-  // last pointer step before it may never have come as a move).
-  const bool endsDrag = !pressed && (Dragging || SliderDragging);
-  if (endsDrag) {
-    if (Dragging) {
-      Point pointer;
-      GetCursorPos(&pointer);
-      MoveTo(pointer.x - DragX, pointer.y - DragY);
-    }
-    EndDrags();
-  }
-  if (const TViewItem* item = LinkAt(x, y)) {
+  const int control = HitMap.ControlAt(p.x, p.y);
+  const int group = HitMap.GroupAt(p.x, p.y);
+  const bool endedDrag = !pressed && EndDragsAtRelease();
+  if (const TViewItem* item = LinkAt(p.x, p.y)) {
     if (!pressed) FollowLink(*item);
     return;
   }
-  if (c == 0 && pressed) {
-    Dragging = true;
-    SetCapture(Handle);
-    DragX = rawX;
-    DragY = rawY;
+  switch (control) {
+    case ctNone: if (pressed) PressOnPage(raw); break;
+    case ctNextCorner: if (pressed) Book->GoNext(); break;
+    case ctPrevCorner: if (pressed) Book->GoPrevious(); break;
+    case ctLeftButton: if (!pressed) ReleaseLeftButton(group); break;
+    case ctWindowButton: if (!pressed) ReleaseWindowButton(group, endedDrag); break;
+    case ctSlider: if (pressed) PressOnSlider(p); break;
+    default: break;
   }
-  if (pressed) {
-    if (c == 2) Book->GoNext();
-    if (c == 3) Book->GoPrevious();
-  } else {
-    if (c == 1) {
-      if (g == 1) ShowAbout();
-      if (g == 2) PrintPages();
-      if (g == 4) GoBack();
-    }
-    if (c == 4) {
-      if (g == 1 && !endsDrag) {
-        FadeLevel = 0;
-        Stop();
-        return;
-      }
-      if (g == 2) Minimise();
-    }
+}
+
+// Any release ends every drag first, wherever it lands (a link, a control,
+// outside the window): nothing may follow a mouse whose button is up. A
+// window drag ends where the release says the pointer is (the last pointer
+// step before it may never have come as a move).
+bool TQuillet::EndDragsAtRelease() {
+  if (!Dragging && !SliderDragging) return false;
+  if (Dragging) {
+    Point pointer;
+    GetCursorPos(&pointer);
+    MoveTo(pointer.x - DragX, pointer.y - DragY);
   }
-  if (c == 5 && pressed) {
-    // The slider keeps the mouse until the release, which may come from
-    // anywhere on the screen.
-    SliderDragging = true;
-    SetCapture(Handle);
-    SliderToPage(x, y);
+  EndDrags();
+  return true;
+}
+
+// A press on the page itself starts a window drag.
+void TQuillet::PressOnPage(Point raw) {
+  Dragging = true;
+  SetCapture(Handle);
+  DragX = raw.x;
+  DragY = raw.y;
+}
+
+void TQuillet::ReleaseLeftButton(int group) {
+  switch (group) {
+    case grAbout: ShowAbout(); break;
+    case grPrint: PrintPages(); break;
+    case grBack: GoBack(); break;
+    default: break;
   }
+}
+
+void TQuillet::ReleaseWindowButton(int group, bool endedDrag) {
+  // A release that ends a drag begun elsewhere does not close the window.
+  if (group == grClose && !endedDrag) {
+    FadeLevel = 0;
+    Stop();
+  } else if (group == grMinimise) {
+    Minimise();
+  }
+}
+
+// The slider keeps the mouse until the release, which may come from
+// anywhere on the screen.
+void TQuillet::PressOnSlider(Point p) {
+  SliderDragging = true;
+  SetCapture(Handle);
+  SliderToPage(p.x, p.y);
 }
 
 void TQuillet::EndDrags() {

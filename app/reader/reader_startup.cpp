@@ -59,7 +59,6 @@ void TQuillet::BeforeDestroy() {
   // A book that could not be used leaves the settings store untouched.
   if (BookUsable() && Surface)
     WriteSetting(BooksKey(*Book), "LastViewedPage", IntToText(Book->CurrentIndex()));
-  if (Surface && CurrentSurface() == Surface.get()) SetCurrentSurface(nullptr);
 }
 
 void TQuillet::OpenBook() {
@@ -95,21 +94,10 @@ void TQuillet::OpenBook() {
 void TQuillet::CreateSurfaces() {
   const TBookHeader& h = Header();
   Surface = std::make_unique<TSurface>(PageAreaWidth, h.BookHeight);
-  SetCurrentSurface(Surface.get());
   Surface->Transparency = h.ImageTransparency;
   Surface->View->Clear(0xFFFFFF);  // what the window shows until the first page is drawn
   SetBkMode(Surface->DC(), TRANSPARENT);
-  // A device-kind view, so that painting copies straight from it to the
-  // window, and only the part that changed.
-  Composite = std::make_unique<TXif>(PageAreaWidth, h.BookHeight, true);
-  Composite->Clear(0xFFFFFF);  // shown only until the first page is composed
-  SurfaceChanged = true;
-  SurfaceFresh = true;
-  PageDrawn.clear();
-  ChangedRects.clear();
-  UnshownRects.clear();
-  Blended = {};
-  Unshown = {0, 0, Composite->Width, Composite->Height};
+  Repaint.Reset(PageAreaWidth, h.BookHeight);
   // The key's low three bytes are the stored bytes in their order (blue,
   // green, red), the top byte stays as it was.
   Surface->TransparentColor = (Surface->TransparentColor & 0xFF000000u) |
@@ -143,7 +131,7 @@ const TXif* BackgroundPicture(std::int32_t number) {
 }  // namespace
 
 void TQuillet::BuildBackground() {
-  SurfaceFresh = true;  // the page surface no longer equals this background outside PageDrawn
+  Repaint.SurfaceFresh = true;  // the page surface no longer equals this background outside PageDrawn
   BackgroundFrame = -1;
   const TBookHeader& h = Header();
   Background = std::make_unique<TXif>(PageAreaWidth, h.BookHeight, false);

@@ -24,17 +24,15 @@ inline void DrawEveryPage(TBook& book, int maxPages = 1 << 30, int maxSide = 1 <
   surface.TransparentColor = uint32_t{h.ImageTransparentColor[0]} |
                              uint32_t{h.ImageTransparentColor[1]} << 8 |
                              uint32_t{h.ImageTransparentColor[2]} << 16;
-  SetCurrentSurface(&surface);
   const int pages = book.PageCount() < maxPages ? book.PageCount() : maxPages;
   for (int p = 0; p < pages; ++p) {
     book.SetPage(p);
     if (clear) surface.View->Clear(0x00FFFFFF);
-    DrawPageLines(h.LeftMargin, h.TopMargin, book.CurrentPage(), 0, h.BottomMargin,
-                  book.ColumnWidth());
+    TPageDrawer drawer(surface);
+    drawer.DrawPageLines(h.LeftMargin, h.TopMargin, book.CurrentPage(), 0, h.BottomMargin,
+                         book.ColumnWidth());
     if (TPage* next = book.NextPage(); next && book.IsTwoPage())
-      DrawPageLines(book.RightColumnX(), h.TopMargin, *next, 0, h.BottomMargin,
-                    book.ColumnWidth());
-    FlushRun();
+      drawer.DrawPageLines(book.RightColumnX(), h.TopMargin, *next, 0, h.BottomMargin,
+                           book.ColumnWidth());
   }
-  SetCurrentSurface(nullptr);
 }

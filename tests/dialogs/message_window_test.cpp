@@ -96,13 +96,13 @@ TEST_F(MessageWindow, PlacementStylesAndButtons) {
   EXPECT_EQ(view.caption, "Caption");
 
   ASSERT_EQ(w.Buttons.size(), 2u);
-  EXPECT_EQ(w.Buttons[0].Left, 298);
-  EXPECT_EQ(w.Buttons[0].Right, 378);
-  EXPECT_EQ(w.Buttons[1].Left, 212);
-  EXPECT_EQ(w.Buttons[1].Right, 292);
+  EXPECT_EQ(w.Buttons[0].Box.left, 298);
+  EXPECT_EQ(w.Buttons[0].Box.right, 379);  // half-open: column 378 is the last
+  EXPECT_EQ(w.Buttons[1].Box.left, 212);
+  EXPECT_EQ(w.Buttons[1].Box.right, 293);
   for (const TBoxButton& b : w.Buttons) {
-    EXPECT_EQ(b.Top, 124);
-    EXPECT_EQ(b.Bottom, 146);
+    EXPECT_EQ(b.Box.top, 124);
+    EXPECT_EQ(b.Box.bottom, 147);
   }
   EXPECT_EQ(w.Buttons[1].Label, "No");
   EXPECT_EQ(w.Hover, -1);
@@ -113,9 +113,9 @@ TEST_F(MessageWindow, PlacementStylesAndButtons) {
 TEST_F(MessageWindow, FourButtonsAtMostAndNothingLeftOfTheFourth) {
   THelpWin w("Many", "c", {"A", "B", "C", "D", "E", "F"});
   ASSERT_EQ(w.Buttons.size(), 4u);
-  EXPECT_EQ(w.Buttons[2].Left, 126);
-  EXPECT_EQ(w.Buttons[3].Left, 40);
-  EXPECT_EQ(w.Buttons[3].Right, 120);
+  EXPECT_EQ(w.Buttons[2].Box.left, 126);
+  EXPECT_EQ(w.Buttons[3].Box.left, 40);
+  EXPECT_EQ(w.Buttons[3].Box.right, 121);
   for (int x = 2; x < 40; ++x)
     for (int y = 124; y <= 143; ++y) ASSERT_EQ(hl::WindowPixel(w.Handle, x, y), 0xFFFFFFu);
   Finish(w);
@@ -200,7 +200,7 @@ TEST_F(MessageWindow, RunMessageReturnsTheClickedButton) {
 TEST_F(MessageWindow, HoverPaintsTheFaceLighter) {
   THelpWin w("Hover", "c", {"Yes", "No"});
   const auto face = [&](int button) {
-    return hl::WindowPixel(w.Handle, w.Buttons[button].Left + 1, w.Buttons[button].Top + 1);
+    return hl::WindowPixel(w.Handle, w.Buttons[button].Box.left + 1, w.Buttons[button].Box.top + 1);
   };
   EXPECT_EQ(face(0), Face);
   EXPECT_EQ(face(1), Face);
@@ -339,13 +339,14 @@ TEST_F(MessageWindow, RenderedMessageFollowsTheLayout) {
   EXPECT_LT(text.y2, 65 + MessageSurface->TextHeight("Hello"));
   // Labels centred on their buttons (to a pixel of the font's side bearing).
   for (const TBoxButton& b : w.Buttons) {
-    const Box label = InkBox(h, b.Left, b.Top, b.Right, b.Bottom);
+    const plat::Rect& r = b.Box;
+    const Box label = InkBox(h, r.left, r.top, r.right - 1, r.bottom - 1);
     ASSERT_GE(label.x2, label.x1) << b.Label;
     const int width = MessageSurface->TextWidth(b.Label);
-    const int left = b.Left + (b.Right - b.Left - width) / 2;
+    const int left = r.left + (r.Width() - 1 - width) / 2;
     EXPECT_GE(label.x1, left) << b.Label;
     EXPECT_LE(label.x2, left + width) << b.Label;
-    const int top = b.Top + (b.Bottom - b.Top - MessageSurface->TextHeight(b.Label)) / 2;
+    const int top = r.top + (r.Height() - 1 - MessageSurface->TextHeight(b.Label)) / 2;
     EXPECT_GE(label.y1, top) << b.Label;
     EXPECT_LE(label.y2, top + MessageSurface->TextHeight(b.Label)) << b.Label;
   }

@@ -1,5 +1,5 @@
-// Shared set-up for the layout tests: a small page surface made current, a
-// link map attached, a clean style table, image list and anchor table, and
+// Shared set-up for the layout tests: a small page surface made current (for
+// measuring) with a page drawer on it, a link map attached, a clean style table, image list and anchor table, and
 // helpers that add pictures and styles.
 #pragma once
 
@@ -30,20 +30,19 @@ protected:
         ResetStyles();
         FreeImages();
         Anchors.clear();
-        SetRunOutput(nullptr);
         Surface = std::make_unique<TSurface>(kSurfaceWidth, kSurfaceHeight);
         Surface->View->Clear(kWhite);
         Links.Create(kSurfaceWidth, kSurfaceHeight);
         Surface->LinkMap = &Links;
         SetCurrentSurface(Surface.get());
+        Drawer = std::make_unique<TPageDrawer>(*Surface);
         // Image 0 is placed at the origin by page drawing; keep it out of the
         // way of the pictures the tests place.
         AddPicture(1, 1, 0x00123456);
     }
 
     void TearDown() override {
-        FlushRun();
-        SetRunOutput(nullptr);
+        Drawer.reset();  // flushes the run left open
         SetCurrentSurface(nullptr);
         Surface.reset();
         FreeImages();
@@ -97,6 +96,7 @@ protected:
 
     std::unique_ptr<TSurface> Surface;
     T2D Links;
+    std::unique_ptr<TPageDrawer> Drawer;
 };
 
 // A line of items for tests.

@@ -24,12 +24,12 @@ protected:
     void SetUp() override {
         LayoutTest::SetUp();
         Text = AddTextStyle();
-        SetRunOutput([this](plat::HDC dc, int x, int y, const char* text, int length,
+        Drawer->Output = [this](plat::HDC dc, int x, int y, const char* text, int length,
                             const std::int32_t* advances) {
             Runs.push_back({x, y, std::string(text, static_cast<size_t>(length)),
                             std::vector<std::int32_t>(advances, advances + length)});
             DefaultRunOutput(dc, x, y, text, length, advances);
-        });
+        };
     }
 
     int SpaceWidth() {
@@ -42,7 +42,7 @@ protected:
         return ItemWidth(item);
     }
 
-    void Draw(TLine& line, int x0, int y, int column = 290) { DrawLine(x0, line, y, column); }
+    void Draw(TLine& line, int x0, int y, int column = 290) { Drawer->DrawLine(x0, line, y, column); }
 
     uint16_t Text = 0;
     std::vector<TRecordedRun> Runs;
@@ -86,7 +86,7 @@ TEST_F(PageDrawing, LinePlacementInAColumnOf290) {
         line->LeftIndent = c.LeftIndent;
         line->RightIndent = c.RightIndent;
         int y = 20;
-        DrawLine(c.X0, *line, y, 290);
+        Drawer->DrawLine(c.X0, *line, y, 290);
         EXPECT_EQ(y, 30);
         EXPECT_EQ(FindColumn(25, kRed), c.ExpectedX);
         EXPECT_EQ(Surface->Pixel(c.ExpectedX + c.PictureWidth - 1, 25), kRed);
@@ -188,22 +188,22 @@ TEST_F(PageDrawing, LinesThatDoNotFitAreNotDrawn) {
     page.Lines.push_back(MakeTestLine({TViewItem(a, PictureStyle)}, laLeft, 100));
     page.Lines.push_back(MakeTestLine({TViewItem(b, PictureStyle)}, laLeft, 40));  // ends at 165
     page.Lines.push_back(MakeTestLine({TViewItem(c, PictureStyle)}, laLeft, 5));
-    DrawPageLines(25, 25, page, 0, 35, 290);  // bottom limit 200 - 35 = 165
+    Drawer->DrawPageLines(25, 25, page, 0, 35, 290);  // bottom limit 200 - 35 = 165
     EXPECT_EQ(CountColour(kRed), 1000);
     EXPECT_EQ(CountColour(kGreen), 0);
     EXPECT_EQ(CountColour(kBlue), 0);  // nothing after the first line that does not fit
 
     Surface->View->Clear(kWhite);
-    DrawPageLines(25, 24, page, 1, 35, 290);  // from the second line: 24 + 40 < 165
+    Drawer->DrawPageLines(25, 24, page, 1, 35, 290);  // from the second line: 24 + 40 < 165
     EXPECT_EQ(CountColour(kRed), 0);
     EXPECT_EQ(FindColumn(24, kGreen), 25);
     EXPECT_EQ(FindColumn(64, kBlue), 25);
 
     Surface->View->Clear(kWhite);
-    DrawPageLines(25, 70, page, 0, 35, 290);  // first line taller than the room
-    DrawPageLines(25, 25, page, 3, 35, 290);  // first line beyond the last
+    Drawer->DrawPageLines(25, 70, page, 0, 35, 290);  // first line taller than the room
+    Drawer->DrawPageLines(25, 25, page, 3, 35, 290);  // first line beyond the last
     TPage empty;
-    DrawPageLines(25, 25, empty, 0, 35, 290);
+    Drawer->DrawPageLines(25, 25, empty, 0, 35, 290);
     EXPECT_EQ(CountColour(kWhite), kSurfaceWidth * kSurfaceHeight);
 }
 
@@ -341,9 +341,9 @@ TEST_F(PageDrawing, RunsBreakOnStyleAndAtTheEndOfALine) {
                               TViewItem('c', Text)},
                              laLeft, 30);
     int y = 20;
-    DrawLine(25, *line, y, 290);
+    Drawer->DrawLine(25, *line, y, 290);
     auto second = MakeTestLine({TViewItem('d', Text)}, laLeft, 30);
-    DrawLine(25, *second, y, 290);
+    Drawer->DrawLine(25, *second, y, 290);
     ASSERT_EQ(Runs.size(), 4u);
     EXPECT_EQ(Runs[0].Text, "a ");
     EXPECT_EQ(Runs[0].Advances[0], wa);
@@ -362,7 +362,7 @@ TEST_F(PageDrawing, LongRunIsFlushedBeforeItsBufferFills) {
     for (int i = 0; i < 600; ++i)
         line->Items.push_back(std::make_unique<TViewItem>('a', Text));
     int y = 20;
-    DrawLine(0, *line, y, 100);
+    Drawer->DrawLine(0, *line, y, 100);
     ASSERT_EQ(Runs.size(), 3u);
     EXPECT_EQ(Runs[0].Text.size(), 256u);
     EXPECT_EQ(Runs[1].Text.size(), 256u);
@@ -493,8 +493,8 @@ TEST_F(PageDrawing, ExtremeLineFieldsNeitherCrashNorOverflow) {
                 for (auto& line : page.Lines)
                     for (auto& item : line->Items)
                         item->CachedWidth = -1;
-                DrawPageLines(x0, y0, page, 0, INT_MIN, column);
-                DrawPageLines(x0, y0, page, -3, INT_MAX, column);
+                Drawer->DrawPageLines(x0, y0, page, 0, INT_MIN, column);
+                Drawer->DrawPageLines(x0, y0, page, -3, INT_MAX, column);
             }
     SUCCEED();
 }
@@ -539,7 +539,7 @@ TEST_F(PageDrawing, DamagedPayloadsReadAndDrawSafely) {
         TMemFile stream(bytes);
         TPage page;
         page.ReadLines(stream);
-        DrawPageLines(static_cast<int>(next(400)) - 50, static_cast<int>(next(250)) - 25, page,
+        Drawer->DrawPageLines(static_cast<int>(next(400)) - 50, static_cast<int>(next(250)) - 25, page,
                       0, 10, static_cast<int>(next(400)));
         for (std::uintptr_t cell : Links.Cells) {
             if (cell == 0)

@@ -94,12 +94,12 @@ TEST_F(Dialog, TheMouseWorksFieldsAndButtons) {
     int result, from;
     const char* destination;
   } cases[] = {
-      {"print button", {{button(0).Left + 5, button(0).Top + 5}}, 1, 3, "desk"},
-      {"cancel button", {{button(1).Right - 5, button(1).Bottom - 5}}, 0, 3, ""},
-      {"destination steps on", {{field(0).Right - 30, field(0).Top + 5}, {button(0).Left + 5, button(0).Top + 5}}, 1, 3, "hall"},
-      {"twice goes round", {{field(0).Right - 30, 75}, {field(0).Left + 40, 75}, {button(0).Left + 5, button(0).Top + 5}}, 1, 3, "desk"},
-      {"left arrow steps back", {{field(0).Left + 3, 75}, {button(0).Left + 5, button(0).Top + 5}}, 1, 3, "hall"},
-      {"outside everything", {{30, 30}, {60, button(0).Top + 10}, {button(0).Left + 5, button(0).Top + 5}}, 1, 3, "desk"},
+      {"print button", {{button(0).left + 5, button(0).top + 5}}, 1, 3, "desk"},
+      {"cancel button", {{button(1).right - 6, button(1).bottom - 6}}, 0, 3, ""},
+      {"destination steps on", {{field(0).right - 31, field(0).top + 5}, {button(0).left + 5, button(0).top + 5}}, 1, 3, "hall"},
+      {"twice goes round", {{field(0).right - 31, 75}, {field(0).left + 40, 75}, {button(0).left + 5, button(0).top + 5}}, 1, 3, "desk"},
+      {"left arrow steps back", {{field(0).left + 3, 75}, {button(0).left + 5, button(0).top + 5}}, 1, 3, "hall"},
+      {"outside everything", {{30, 30}, {60, button(0).top + 10}, {button(0).left + 5, button(0).top + 5}}, 1, 3, "desk"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -120,9 +120,9 @@ TEST_F(Dialog, TheMouseWorksFieldsAndButtons) {
 
 TEST_F(Dialog, AClickOnAPageFieldFocusesItForTyping) {
   TPrintDlg pd = Record(3, 11);
-  const TPrintDialog::TBox to = TPrintDialog::FieldBox(TPrintDialog::ToField);
+  const plat::Rect to = TPrintDialog::FieldBox(TPrintDialog::ToField);
   const int result = RunDialog(pd, [&](TPrintDialog& d, std::size_t k) {
-    if (k == 0) ClickDialog(d, to.Left + 5, to.Top + 5);
+    if (k == 0) ClickDialog(d, to.left + 5, to.top + 5);
     if (k == 1) {
       EXPECT_EQ(d.Focus, TPrintDialog::ToField);
       hl::TypeKey('8');
@@ -176,10 +176,10 @@ TEST_F(Dialog, ItLooksLikeTheMessageWindow) {
       for (int x = 0; x < MessageSurface->Width(); ++x)
         ASSERT_EQ(hl::WindowPixel(d.Handle, x, y + shift), MessageSurface->Pixel(x, y)) << x << "," << y;
     // The focused field (the destination) has a black frame, the others not.
-    const TPrintDialog::TBox dest = TPrintDialog::FieldBox(TPrintDialog::DestinationField);
-    const TPrintDialog::TBox from = TPrintDialog::FieldBox(TPrintDialog::FromField);
-    EXPECT_EQ(hl::WindowPixel(d.Handle, dest.Left, dest.Top + 5), 0u);
-    EXPECT_NE(hl::WindowPixel(d.Handle, from.Left, from.Top + 5), 0u);
+    const plat::Rect dest = TPrintDialog::FieldBox(TPrintDialog::DestinationField);
+    const plat::Rect from = TPrintDialog::FieldBox(TPrintDialog::FromField);
+    EXPECT_EQ(hl::WindowPixel(d.Handle, dest.left, dest.top + 5), 0u);
+    EXPECT_NE(hl::WindowPixel(d.Handle, from.left, from.top + 5), 0u);
     hl::TypeKey(VK_ESCAPE);
   });
 }
@@ -191,9 +191,9 @@ TEST_F(Dialog, TheChosenDestinationsNoteIsShown) {
   TPrintDlg pd = Record(0, 11);
   std::vector<std::uint32_t> rows[2];
   const auto noteRow = [](plat::HWND w, std::vector<std::uint32_t>& out) {
-    const TPrintDialog::TBox from = TPrintDialog::FieldBox(TPrintDialog::FromField);
-    const TPrintDialog::TBox button = TPrintDialog::ButtonBox(0);
-    for (int y = from.Bottom + 1; y < button.Top; ++y)
+    const plat::Rect from = TPrintDialog::FieldBox(TPrintDialog::FromField);
+    const plat::Rect button = TPrintDialog::ButtonBox(0);
+    for (int y = from.bottom; y < button.top; ++y)
       for (int x = 20; x < 378; ++x) out.push_back(hl::WindowPixel(w, x, y));
   };
   RunDialog(pd, [&](TPrintDialog& d, std::size_t k) {
@@ -210,9 +210,9 @@ TEST_F(Dialog, TheChosenDestinationsNoteIsShown) {
 TEST_F(Dialog, TheServicesNoteShowsBesideTheButtons) {
   const auto inkLeftOfButtons = [](TPrintDialog& d) {
     int ink = 0;
-    const TPrintDialog::TBox cancel = TPrintDialog::ButtonBox(1);
-    for (int y = cancel.Top; y < cancel.Bottom - 3; ++y)  // the bottom rows are the frame
-      for (int x = 20; x < cancel.Left - 4; ++x)
+    const plat::Rect cancel = TPrintDialog::ButtonBox(1);
+    for (int y = cancel.top; y < cancel.bottom - 4; ++y)  // the bottom rows are the frame
+      for (int x = 20; x < cancel.left - 4; ++x)
         if (hl::WindowPixel(d.Handle, x, y) != 0xFFFFFFu) ++ink;
     return ink;
   };
@@ -225,9 +225,9 @@ TEST_F(Dialog, TheServicesNoteShowsBesideTheButtons) {
       if (withNote) {
         EXPECT_GT(inkLeftOfButtons(d), 50);
         // The whole line fits before the buttons.
-        const TPrintDialog::TBox cancel = TPrintDialog::ButtonBox(1);
-        for (int y = cancel.Top; y < cancel.Bottom - 3; ++y)
-          for (int x = cancel.Left - 6; x < cancel.Left; ++x)
+        const plat::Rect cancel = TPrintDialog::ButtonBox(1);
+        for (int y = cancel.top; y < cancel.bottom - 4; ++y)
+          for (int x = cancel.left - 6; x < cancel.left; ++x)
             EXPECT_EQ(hl::WindowPixel(d.Handle, x, y), 0xFFFFFFu) << x << "," << y;
       }
       else EXPECT_EQ(inkLeftOfButtons(d), 0);

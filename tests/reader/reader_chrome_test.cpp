@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "book/interface_pictures.h"
-#include "layout/hit_map.h"
 #include "tests/reader/reader_fixture.h"
 
 namespace fixture {
@@ -60,7 +59,7 @@ TEST_F(Fade, TheHoveredControlIsBlendedOverThePage) {
   bool changed = false;
   for (int x = 1; x < 48 && !changed; ++x)
     for (int y = 402; y < 449 && !changed; ++y)
-      changed = OverlaySurface->PixelAt(x, y) != 0 && Pixel(x, y) != Reader->Surface->Pixel(x, y);
+      changed = Reader->HitMap.Overlay->PixelAt(x, y) != 0 && Pixel(x, y) != Reader->Surface->Pixel(x, y);
   EXPECT_TRUE(changed);
   // Only the hovered control is revealed: the About button's area is the page.
   EXPECT_EQ(Pixel(20, 20), Reader->Surface->Pixel(20, 20));
@@ -72,10 +71,10 @@ TEST_F(Fade, TheHoveredControlIsBlendedOverThePage) {
 std::vector<std::uint32_t> PlainRepaint(TQuillet& r) {
   TXif frame(r.Surface->Width(), r.Surface->Height(), false);
   frame.CopyFrom(*r.Surface->View, 0, 0);
-  const plat::Rect& b = r.Blended;
+  const plat::Rect& b = r.Repaint.Blended;
   if (b.right > b.left && b.bottom > b.top)
-    OverlaySurface->BlendRect(frame, b.left, b.top, b.right - b.left, b.bottom - b.top, b.left,
-                              b.top, 0, r.BlendedWeight);
+    r.HitMap.Overlay->BlendRect(frame, b.left, b.top, b.right - b.left, b.bottom - b.top, b.left,
+                              b.top, 0, r.Repaint.BlendedWeight);
   std::vector<std::uint32_t> pixels;
   for (int y = 0; y < frame.Height; ++y)
     for (int x = 0; x < frame.Width; ++x) pixels.push_back(frame.PixelAt(x, y));
@@ -94,17 +93,17 @@ TEST_F(Fade, EveryFrameIsThePlainRepaint) {
   auto check = [&](const char* what, int step) {
     // A change not painted yet (a tick shows a change made since the paint
     // before only at the next paint) leaves the window at the frame before.
-    const plat::Rect& u = Reader->Unshown;
-    if (u.right > u.left || !Reader->UnshownRects.empty()) return;
-    const plat::Rect& b = Reader->Blended;
+    const plat::Rect& u = Reader->Repaint.Unshown;
+    if (u.right > u.left || !Reader->Repaint.UnshownRects.empty()) return;
+    const plat::Rect& b = Reader->Repaint.Blended;
     if (b.right > b.left) {
       ++blended;
-      const TClickRegion* c = FindRegion(Reader->HoverControl);
+      const TClickRegion* c = Reader->HitMap.FindRegion(Reader->HoverControl);
       ASSERT_TRUE(c);
-      EXPECT_EQ(b.left, c->Left);
-      EXPECT_EQ(b.top, c->Top);
-      EXPECT_EQ(b.right, std::min(c->Right, Reader->Surface->Width()));
-      EXPECT_EQ(b.bottom, std::min(c->Bottom + 1, Reader->Surface->Height()));
+      EXPECT_EQ(b.left, c->Bounds.left);
+      EXPECT_EQ(b.top, c->Bounds.top);
+      EXPECT_EQ(b.right, std::min(c->Bounds.right, Reader->Surface->Width()));
+      EXPECT_EQ(b.bottom, std::min(c->Bounds.bottom + 1, Reader->Surface->Height()));
     }
     ASSERT_EQ(hl::WindowPixels(Reader->Handle), PlainRepaint(*Reader))
         << what << " " << step << " step " << Reader->FadeStep;
@@ -240,46 +239,46 @@ TEST_F(Chrome, LayoutOfASinglePage) {
   Start(MakeBook());
   ASSERT_EQ(WindowWidth(), 340);
   // Slider x 320..339 from y 55 (below the 54-high close picture) to 394.
-  EXPECT_EQ(Reader->Slider.Left, 320);
-  EXPECT_EQ(Reader->Slider.Right, 340);
-  EXPECT_EQ(Reader->Slider.Top, 55);
-  EXPECT_EQ(Reader->Slider.Bottom, 395);
-  EXPECT_EQ(ControlAt(320, 100), 5);
-  EXPECT_EQ(ControlAt(319, 100), 0);
-  EXPECT_EQ(ControlAt(339, 394), 5);
+  EXPECT_EQ(Reader->Slider.left, 320);
+  EXPECT_EQ(Reader->Slider.right, 340);
+  EXPECT_EQ(Reader->Slider.top, 55);
+  EXPECT_EQ(Reader->Slider.bottom, 395);
+  EXPECT_EQ(Reader->HitMap.ControlAt(320, 100), 5);
+  EXPECT_EQ(Reader->HitMap.ControlAt(319, 100), 0);
+  EXPECT_EQ(Reader->HitMap.ControlAt(339, 394), 5);
   // Close x 286..339, minimise 230..284, one column of nothing between.
-  EXPECT_EQ(ControlAt(286, 10), 4);
-  EXPECT_EQ(GroupAt(286, 10), 1);
-  EXPECT_EQ(ControlAt(339, 53), 4);
-  EXPECT_EQ(ControlAt(285, 10), 0);
-  EXPECT_EQ(ControlAt(284, 10), 4);
-  EXPECT_EQ(GroupAt(284, 10), 2);
-  EXPECT_EQ(ControlAt(230, 10), 4);
-  EXPECT_EQ(ControlAt(229, 10), 0);
+  EXPECT_EQ(Reader->HitMap.ControlAt(286, 10), 4);
+  EXPECT_EQ(Reader->HitMap.GroupAt(286, 10), 1);
+  EXPECT_EQ(Reader->HitMap.ControlAt(339, 53), 4);
+  EXPECT_EQ(Reader->HitMap.ControlAt(285, 10), 0);
+  EXPECT_EQ(Reader->HitMap.ControlAt(284, 10), 4);
+  EXPECT_EQ(Reader->HitMap.GroupAt(284, 10), 2);
+  EXPECT_EQ(Reader->HitMap.ControlAt(230, 10), 4);
+  EXPECT_EQ(Reader->HitMap.ControlAt(229, 10), 0);
   // Corners: triangles with legs of 150.
-  EXPECT_EQ(ControlAt(3, 447), 3);
-  EXPECT_EQ(ControlAt(100, 350), 0);  // above the hypotenuse
-  EXPECT_EQ(ControlAt(336, 447), 2);
+  EXPECT_EQ(Reader->HitMap.ControlAt(3, 447), 3);
+  EXPECT_EQ(Reader->HitMap.ControlAt(100, 350), 0);  // above the hypotenuse
+  EXPECT_EQ(Reader->HitMap.ControlAt(336, 447), 2);
   // Left column: About 104 x 53 at (1, 1), print and back 23 high below.
-  EXPECT_EQ(ControlAt(1, 1), 1);
-  EXPECT_EQ(GroupAt(104, 53), 1);
-  EXPECT_EQ(ControlAt(105, 10), 0);
-  EXPECT_EQ(GroupAt(10, 54), 2);
-  EXPECT_EQ(GroupAt(10, 77), 4);
-  EXPECT_EQ(ControlAt(10, 100), 0);
+  EXPECT_EQ(Reader->HitMap.ControlAt(1, 1), 1);
+  EXPECT_EQ(Reader->HitMap.GroupAt(104, 53), 1);
+  EXPECT_EQ(Reader->HitMap.ControlAt(105, 10), 0);
+  EXPECT_EQ(Reader->HitMap.GroupAt(10, 54), 2);
+  EXPECT_EQ(Reader->HitMap.GroupAt(10, 77), 4);
+  EXPECT_EQ(Reader->HitMap.ControlAt(10, 100), 0);
   // The next corner's fade region starts below the slider.
-  const TClickRegion* next = FindRegion(2);
+  const TClickRegion* next = Reader->HitMap.FindRegion(2);
   ASSERT_NE(next, nullptr);
-  EXPECT_EQ(next->Top, 396);
+  EXPECT_EQ(next->Bounds.top, 396);
 }
 
 // Rows of the thumb: where column l + 2 (the thumb's frame) is 1, between
 // the slider frame's top and bottom rows.
 std::pair<int, int> ThumbRows(const TQuillet& r) {
   int first = -1, last = -1;
-  const int x = r.Slider.Left + 2;
-  for (int y = r.Slider.Top + 2; y < r.Slider.Bottom; ++y)
-    if (OverlaySurface->PixelAt(x, y) == 1) {
+  const int x = r.Slider.left + 2;
+  for (int y = r.Slider.top + 2; y < r.Slider.bottom; ++y)
+    if (r.HitMap.Overlay->PixelAt(x, y) == 1) {
       if (first < 0) first = y;
       last = y;
     }
@@ -289,26 +288,26 @@ std::pair<int, int> ThumbRows(const TQuillet& r) {
 TEST_F(Slider, GeometryAndThumbsOfASeventyFivePageBook) {
   Start(MakeBook(75));
   // Slider from y 55 to 395 (H 340, step 4.533...).
-  EXPECT_EQ(Reader->Slider.Top, 55);
-  EXPECT_EQ(Reader->Slider.Bottom, 395);
+  EXPECT_EQ(Reader->Slider.top, 55);
+  EXPECT_EQ(Reader->Slider.bottom, 395);
   EXPECT_EQ(ThumbRows(*Reader), (std::pair<int, int>{58, 63}));  // page 0
   Key(plat::VK_RETURN);
-  ASSERT_EQ(Reader->Slider.Left, 660);  // the spread: x 660..679
+  ASSERT_EQ(Reader->Slider.left, 660);  // the spread: x 660..679
   EXPECT_EQ(ThumbRows(*Reader), (std::pair<int, int>{60, 65}));  // page 1
   Reader->Book->SetPage(74);
   EXPECT_EQ(ThumbRows(*Reader), (std::pair<int, int>{388, 393}));  // page 74
-  const int l = Reader->Slider.Left;
+  const int l = Reader->Slider.left;
   // Inside the thumb white, the trough light grey, the frame 1.
-  EXPECT_EQ(OverlaySurface->PixelAt(l + 5, 390), 0xFFFFFFu);
-  EXPECT_EQ(OverlaySurface->PixelAt(l + 5, 200), 0xDDDDDDu);
-  EXPECT_EQ(OverlaySurface->PixelAt(678, 200), 0xDDDDDDu);
-  EXPECT_EQ(OverlaySurface->PixelAt(l, 200), 1u);
-  EXPECT_EQ(OverlaySurface->PixelAt(679, 200), 1u);
-  EXPECT_EQ(OverlaySurface->PixelAt(l + 5, 56), 1u);
-  EXPECT_EQ(OverlaySurface->PixelAt(l + 5, 395), 1u);
+  EXPECT_EQ(Reader->HitMap.Overlay->PixelAt(l + 5, 390), 0xFFFFFFu);
+  EXPECT_EQ(Reader->HitMap.Overlay->PixelAt(l + 5, 200), 0xDDDDDDu);
+  EXPECT_EQ(Reader->HitMap.Overlay->PixelAt(678, 200), 0xDDDDDDu);
+  EXPECT_EQ(Reader->HitMap.Overlay->PixelAt(l, 200), 1u);
+  EXPECT_EQ(Reader->HitMap.Overlay->PixelAt(679, 200), 1u);
+  EXPECT_EQ(Reader->HitMap.Overlay->PixelAt(l + 5, 56), 1u);
+  EXPECT_EQ(Reader->HitMap.Overlay->PixelAt(l + 5, 395), 1u);
   // The hit area ends one row above the drawn bottom.
-  EXPECT_EQ(ControlAt(670, 394), 5);
-  EXPECT_NE(ControlAt(670, 395), 5);
+  EXPECT_EQ(Reader->HitMap.ControlAt(670, 394), 5);
+  EXPECT_NE(Reader->HitMap.ControlAt(670, 395), 5);
 }
 
 TEST_F(Slider, APressPicksThePageAndADragFollows) {

@@ -1,5 +1,4 @@
 // Turning pages, links and their history, dragging, closing, minimising.
-#include "layout/hit_map.h"
 #include "tests/reader/reader_fixture.h"
 #include "tests/reader/recording_handler.h"
 #include "app/reader/open_link.h"
@@ -369,14 +368,14 @@ TEST_F(Mouse, ThePrintButtonExistsOnlyWhenTheBookAllowsPrinting) {
   b.Header.ShowPrint = 0;
   Start(b);
   // The back button sits right below About: y 54 .. 76.
-  EXPECT_EQ(ControlAt(10, 60), 1);
-  EXPECT_EQ(GroupAt(10, 60), 4);
-  EXPECT_EQ(ControlAt(10, 80), 0);
+  EXPECT_EQ(Reader->HitMap.ControlAt(10, 60), 1);
+  EXPECT_EQ(Reader->HitMap.GroupAt(10, 60), 4);
+  EXPECT_EQ(Reader->HitMap.ControlAt(10, 80), 0);
   Close();
   hl::Reset();
   Start(MakeBook());
-  EXPECT_EQ(GroupAt(10, 60), 2);  // print
-  EXPECT_EQ(GroupAt(10, 80), 4);  // back
+  EXPECT_EQ(Reader->HitMap.GroupAt(10, 60), 2);  // print
+  EXPECT_EQ(Reader->HitMap.GroupAt(10, 80), 4);  // back
   Click(10, 60);                  // printing: nothing happens yet, nothing breaks
   EXPECT_FALSE(Reader->Stopped);
 }

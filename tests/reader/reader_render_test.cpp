@@ -41,9 +41,9 @@ class Render : public ReaderTest {
 
   // The page as the turn left it, then drawn again afresh.
   void ExpectSameAsFresh(const std::string& what) {
-    ASSERT_FALSE(Reader->PageDrawn.empty()) << what;  // drawn over the page before
+    ASSERT_FALSE(Reader->Repaint.PageDrawn.empty()) << what;  // drawn over the page before
     const TFrame drawn = Capture();
-    Reader->SurfaceFresh = true;
+    Reader->Repaint.SurfaceFresh = true;
     Reader->RenderPage();
     const TFrame fresh = Capture();
     ASSERT_EQ(drawn.Surface, fresh.Surface) << what;

@@ -237,12 +237,18 @@ TEST_F(Painting, ABackgroundNumberNamingNoPictureIsWhite) {
 
 TEST_F(Painting, PaintWithNothingToRepaintDoesNothing) {
   Start(MakeBook());
-  Reader->Composite->Clear(0x00ABCDEF);  // would show if Paint drew
+  Reader->Surface->View->Clear(0x00ABCDEF);  // would show if Paint drew
   Reader->Paint();
   EXPECT_NE(Pixel(200, 200), 0x00ABCDEFu);
-  Reader->Recompose = true;  // now it composes from the page surface afresh
+  // A blend worked out afresh, with no control hovered and nothing
+  // changed, draws nothing either.
+  Reader->Recompose = true;
   Reader->Paint();
   EXPECT_EQ(Pixel(200, 200), TilePixel(200 % TileW, 200 % TileH));
+  // An exposure draws all of it from the page surface.
+  plat::InvalidateRect(Reader->Handle, nullptr, false);
+  Reader->Paint();
+  EXPECT_EQ(Pixel(200, 200), 0x00ABCDEFu);
 }
 
 TEST_F(Shutdown, F4EndsAndStoresThePage) {

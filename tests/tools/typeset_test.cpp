@@ -356,8 +356,8 @@ TEST_F(LinkAreaTest, ALinkIsOneContinuousArea) {
   SetCurrentSurface(Surface.get());
   TPage& page = *Book->Pages[0];
   LoadPage(page, *Book->Source);
-  DrawPageLines(Book->Header.LeftMargin, Book->Header.TopMargin, page, 0, Book->Header.BottomMargin,
-                Book->ColumnWidth());
+  TPageDrawer(*Surface).DrawPageLines(Book->Header.LeftMargin, Book->Header.TopMargin, page, 0,
+                                      Book->Header.BottomMargin, Book->ColumnWidth());
   auto linkAt = [&](int x, int y) -> std::string {
     const auto* item = reinterpret_cast<const TViewItem*>(map.Get(x, y));
     return item ? GetStyle(item->Style)->Link : std::string("-");
