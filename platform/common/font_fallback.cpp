@@ -20,18 +20,8 @@ using FontSetPtr = std::unique_ptr<FcFontSet, FontSetFree>;
 // The installed faces in the order fontconfig gives for one request.
 FontSetPtr SortedFaces(const FontConfigLibrary* fc, const std::vector<std::string>& families, bool bold,
                        bool italic, const std::string& language) {
-  PatternPtr pattern(fc->PatternCreate(), PatternFree{fc});
+  PatternPtr pattern = StylePattern(fc, families, bold, italic, language);
   if (!pattern) return FontSetPtr(nullptr, FontSetFree{fc});
-  for (const std::string& family : families)
-    if (!family.empty())
-      fc->PatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  if (!language.empty())
-    fc->PatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>(language.c_str()));
-  fc->PatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  fc->PatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  fc->PatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-  fc->ConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-  fc->DefaultSubstitute(pattern.get());
   FcResult result = FcResultNoMatch;
   return FontSetPtr(fc->FontSort(nullptr, pattern.get(), FcFalse, nullptr, &result), FontSetFree{fc});
 }

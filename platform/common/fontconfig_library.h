@@ -8,6 +8,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace plat::detail {
 
@@ -45,5 +47,12 @@ struct PatternFree {
   void operator()(FcPattern* p) const { fc->PatternDestroy(p); }
 };
 using PatternPtr = std::unique_ptr<FcPattern, PatternFree>;
+
+// A request for scalable faces of the families (in order of preference,
+// empty ones left out), the style and, when not empty, the language, with
+// the configuration's and the default substitutions made; null when the
+// library cannot make one.
+PatternPtr StylePattern(const FontConfigLibrary* fc, const std::vector<std::string>& families, bool bold,
+                        bool italic, const std::string& language);
 
 }  // namespace plat::detail

@@ -73,12 +73,8 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
         break;
       case TSpan::Kind::Anchor: anchors.push_back(s.Text); break;
       case TSpan::Kind::PageRef: {
-        const auto found = AnchorIndex.find(s.Text);
-        if (found == AnchorIndex.end())
-          Fail(s.Pos, "{page:" + s.Text + "}: the book has no anchor \"" + s.Text + "\"");
         TPart part;
-        part.RefAnchor = found->second;
-        UsedRefs.insert(static_cast<size_t>(found->second));
+        part.RefAnchor = RefAnchorOf(s);
         words.back().Parts.push_back(part);
         break;
       }
@@ -123,6 +119,15 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
     else words.back().Anchors.insert(words.back().Anchors.end(), anchors.begin(), anchors.end());
   }
   return words;
+}
+
+// The anchor a page reference names, noted as used; no such anchor is an
+// error.
+int TTypesetter::RefAnchorOf(const TSpan& s) {
+  const auto found = AnchorIndex.find(s.Text);
+  if (found == AnchorIndex.end()) Fail(s.Pos, "{page:" + s.Text + "}: the book has no anchor \"" + s.Text + "\"");
+  UsedRefs.insert(static_cast<size_t>(found->second));
+  return found->second;
 }
 
 // The hyphenator's points of a word, kept: every pass asks again for the

@@ -77,14 +77,7 @@ void TTypesetter::SpacelessParagraph(const TBlock& b) {
         endCluster();
         break;
       case TSpan::Kind::Anchor: anchors.push_back(s.Text); break;
-      case TSpan::Kind::PageRef: {
-        const auto found = AnchorIndex.find(s.Text);
-        if (found == AnchorIndex.end())
-          Fail(s.Pos, "{page:" + s.Text + "}: the book has no anchor \"" + s.Text + "\"");
-        UsedRefs.insert(static_cast<size_t>(found->second));
-        clusters.back().Pieces.push_back({nullptr, std::string(), found->second});
-        break;
-      }
+      case TSpan::Kind::PageRef: clusters.back().Pieces.push_back({nullptr, std::string(), RefAnchorOf(s)}); break;
       case TSpan::Kind::Fill: break;
       case TSpan::Kind::Text: {
         if (!s.Link.empty()) CheckLink(s.Link, s.Pos);

@@ -154,6 +154,7 @@ class TTypesetter {
   const std::vector<TWord>& Words(const TBlock& b, bool hyphenate, const TBidiLevels** levels = nullptr);
   std::vector<TWord> MakeWords(const TBlock& b, bool hyphenate);
   const std::vector<THyphenPoint>& HyphenPoints(const std::string& text);
+  int RefAnchorOf(const TSpan& s);
   std::vector<std::string> SplitToFit(const TFace& face, const std::string& text);
   const std::string& PieceText(const TWord& w, size_t part, int from, int to);
   void PieceBoxes(const TWord& w, int from, int to, bool rightRefs, std::vector<TBox>& out);
