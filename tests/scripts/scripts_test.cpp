@@ -22,6 +22,7 @@
 #include "tools/make/break_points.h"
 #include "tools/make/hyphenate.h"
 #include "tools/make/markup.h"
+#include "tools/make/painter.h"
 #include "tools/make/shaper.h"
 #include "tools/make/typeset.h"
 
@@ -296,6 +297,37 @@ TEST(French, SpacesBeforePunctuationAndInsideGuillemetsDoNotBreak) {
   };
   EXPECT_EQ(spaces("en-GB"), 10);
   EXPECT_EQ(spaces("fr-FR"), 4);
+}
+
+// An outside link's characters outside ASCII are written percent-encoded.
+TEST(Links, OutsideLinksArePercentEncoded) {
+  const BookSpec book = TypesetBook(Parse("", "A [page](https://example.org/\xC5\xBC\xC3\xB3\xC5\x82w?q=1) here."));
+  bool found = false;
+  for (const StyleSpec& style : book.Styles) found = found || style.Link == "https://example.org/%C5%BC%C3%B3%C5%82w?q=1";
+  EXPECT_TRUE(found);
+}
+
+// A right-to-left heading shows its first word at the right.
+TEST(Bidi, RightToLeftHeadingsReadFromTheRight) {
+  REQUIRE_NOTO();
+  const BookSpec book = TypesetBook(Parse("", "## " + kArabicWords[0] + " " + kArabicWords[1] + "\n\nText.\n"));
+  const LineSpec& heading = *TextLines(book).front();
+  EXPECT_EQ(heading.Align, laRight);
+  ASSERT_EQ(heading.Items.size(), 1u);
+  // The heading's picture ends with the first word's own picture.
+  const ImageSpec& picture = book.Images[heading.Items[0].Code];
+  const TFace face{"Liberation Serif", 13, sfBold};
+  TTextPainter painter;
+  const int w = painter.Width(face, kArabicWords[0]), h = picture.Height;
+  ASSERT_LT(w, picture.Width);
+  const std::vector<std::uint32_t> alone =
+      painter.Draw(face, kArabicWords[0], 0, 0, 0, std::vector<std::uint32_t>(size_t(w) * size_t(h), 0xFFFFFF), w, h);
+  int differ = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      differ += (picture.Pixels[size_t(y) * size_t(picture.Width) + size_t(picture.Width - w + x)] & 0xFFFFFF) !=
+                (alone[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF);
+  EXPECT_EQ(differ, 0);
 }
 
 }  // namespace

@@ -472,6 +472,42 @@ TFace TTypesetter::HeadingFace(int level) const {
                static_cast<std::uint8_t>(level == 1 ? 0 : sfBold)};
 }
 
+// A heading's lines of pieces put in the order they show, left to right,
+// by the bidirectional levels of its pieces; true when the heading is a
+// right-to-left one.
+bool TTypesetter::OrderHeading(std::vector<std::vector<TTextPiece>>& lines) {
+  std::vector<std::string> texts;
+  for (const std::vector<TTextPiece>& pieces : lines)
+    for (const TTextPiece& p : pieces) texts.push_back(p.Text);
+  const TBidiLevels bidi = ResolveLevels(texts, S.Direction);
+  size_t first = 0;  // the line's first piece among them all
+  for (std::vector<TTextPiece>& pieces : lines) {
+    const std::vector<std::uint8_t> levels(bidi.Words.begin() + static_cast<std::ptrdiff_t>(first),
+                                           bidi.Words.begin() + static_cast<std::ptrdiff_t>(first + pieces.size()));
+    first += pieces.size();
+    if (std::all_of(levels.begin(), levels.end(), [](std::uint8_t l) { return l == 0; })) continue;
+    // Where a space stood before each piece, and each one's width.
+    std::vector<int> widths, spaceBefore(pieces.size(), 0);
+    for (size_t j = 0; j < pieces.size(); ++j) {
+      widths.push_back(Painter.Width(pieces[j].Face, pieces[j].Text));
+      if (j > 0) spaceBefore[j] = pieces[j].X - pieces[j - 1].X - widths[j - 1];
+    }
+    std::vector<TTextPiece> shown;
+    int x = 0;
+    size_t last = 0;
+    for (size_t j : VisualOrder(levels)) {
+      // The room between two neighbours is the one written before the later.
+      if (!shown.empty()) x += spaceBefore[std::max(j, last)];
+      shown.push_back(std::move(pieces[j]));
+      shown.back().X = x;
+      x += widths[j];
+      last = j;
+    }
+    pieces = std::move(shown);
+  }
+  return bidi.Rtl;
+}
+
 void TTypesetter::Heading(const TBlock& b) {
   const TFace face = HeadingFace(b.Level);
   const TFaceMetrics m = Painter.Metrics(face);
@@ -504,6 +540,7 @@ void TTypesetter::Heading(const TBlock& b) {
     x += w;
     gap = false;
   }
+  const bool rtl = OrderHeading(lines);
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::vector<TTextPiece>& pieces = lines[i];
     int w = 0;
@@ -511,7 +548,7 @@ void TTypesetter::Heading(const TBlock& b) {
     const int h = m.Height();
     TOutLine line;
     line.Pos = b.Pos;
-    line.Align = b.Level == 1 ? laCentre : laLeft;
+    line.Align = b.Level == 1 ? laCentre : rtl ? laRight : laLeft;
     line.KeepWithNext = true;
     TBox box;
     box.Style = PictureStyle;

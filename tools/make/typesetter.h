@@ -172,6 +172,7 @@ class TTypesetter {
   void Entry(const TBlock& b, const std::vector<TWord>& words);
   void Heading(const TBlock& b);
   TFace HeadingFace(int level) const;
+  bool OrderHeading(std::vector<std::vector<TTextPiece>>& lines);
   TFace CodeFace() const { return TFace{S.CodeFont, std::max(4, S.FontSize - 1), 0}; }
   void Picture(const TBlock& b, bool beforeBreak);
 
