@@ -47,7 +47,12 @@ std::string FallbackFamily(char32_t cp, const std::vector<std::string>& families
   const std::lock_guard<std::mutex> hold(lock);
   const Key key{families, bold, italic, language};
   auto at = sorted.find(key);
-  if (at == sorted.end()) at = sorted.emplace(key, SortedFaces(fc, families, bold, italic, language)).first;
+  if (at == sorted.end()) {
+    // A book asks for a handful; a process setting many books in many
+    // languages (the fuzzer) would otherwise keep one order for each.
+    if (sorted.size() >= 64) sorted.clear();
+    at = sorted.emplace(key, SortedFaces(fc, families, bold, italic, language)).first;
+  }
   FcFontSet* faces = at->second.get();
   if (!faces) return std::string();
   for (int i = 0; i < faces->nfont; ++i) {
