@@ -25,6 +25,7 @@
 #include "tools/make/painter.h"
 #include "tools/make/shaper.h"
 #include "tools/make/typeset.h"
+#include "tools/render/render.h"
 
 namespace {
 
@@ -121,6 +122,21 @@ TEST_P(LanguageTest, CompilesAndShapesAsHarfBuzzDoes) {
   options.Summary = &summary;
   const BookSpec book = TypesetBook(Parse(std::string("language: ") + c.Language + "\n", c.Text), options);
   ASSERT_FALSE(book.Pages.empty());
+  // The reader draws it: its page shows ink.
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("ql-scripts-" + std::to_string(getpid()) + "-" + c.Name + ".book")).string();
+  {
+    const std::vector<std::uint8_t> bytes = WriteBook(book);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  {
+    TBookRenderer renderer(path);
+    const TRenderedView view = renderer.Render(0);
+    int ink = 0;
+    for (const std::uint32_t px : view.Pixels) ink += (px & 0xFF) < 0x60 ? 1 : 0;
+    EXPECT_GT(ink, 20) << c.Name;
+  }
+  std::filesystem::remove(path);
   const std::string family = *c.Family ? c.Family : "Liberation Serif";
   if (*c.Family) {
     ASSERT_FALSE(summary.Fallbacks.empty()) << c.Name;
