@@ -7,6 +7,8 @@ PACKAGES=(
   build-essential cmake pkg-config git
   libbz2-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation
+  # the faces the tests draw with besides Liberation (tests/fonts/pinned.conf.in)
+  fonts-dejavu-core
   libsqlite3-dev libpng-dev zlib1g-dev libbrotli-dev
   # the book compiler: shaping, bidirectional text, line breaking, hyphenation
   # (and the patterns of the languages the tests set), CommonMark; hb-shape is
