@@ -274,6 +274,20 @@ TEST(Spaceless, ChineseFillsTheColumnAndKeepsPunctuationOffLineStarts) {
   EXPECT_TRUE(allowed[2]);  // after the first ideograph
 }
 
+// A heading in Chinese longer than the column wraps between characters
+// (a heading's words are never cut otherwise).
+TEST(Spaceless, LongChineseHeadingsWrap) {
+  REQUIRE_NOTO();
+  std::string title;
+  for (int k = 0; k < 3; ++k) title += "\xE6\x88\x91\xE4\xBB\xAC\xE5\x9C\xA8\xE6\xB2\xB3\xE8\xBE\xB9\xE6\x95\xA3\xE6\xAD\xA5";
+  const BookSpec book = TypesetBook(Parse("language: zh-CN\n", "# " + title + "\n\nText.\n"));
+  const std::vector<const LineSpec*> lines = TextLines(book);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0]->Align, laCentre);
+  EXPECT_EQ(lines[1]->Align, laCentre);
+  for (int i = 0; i < 2; ++i) EXPECT_LE(lines[size_t(i)]->Width, 290);
+}
+
 // German and Polish words break at their own patterns' points.
 TEST(Hyphenation, GermanAndPolishUseTheirOwnPatterns) {
   const std::string de = THyphenator::DictionaryFor("de-DE");

@@ -89,3 +89,15 @@ std::vector<bool> LineBreaks(const std::string& utf8, const std::string& languag
   ThaiBreaks(utf8, allowed);
   return allowed;
 }
+
+std::vector<std::string> SplitAtBreaks(const std::string& utf8, const std::string& language) {
+  const std::vector<bool> allowed = LineBreaks(utf8, language);
+  std::vector<std::string> pieces;
+  size_t from = 0;
+  for (size_t k = 0; k < utf8.size(); ++k)
+    if (allowed[k] || k + 1 == utf8.size()) {
+      pieces.push_back(utf8.substr(from, k + 1 - from));
+      from = k + 1;
+    }
+  return pieces;
+}

@@ -17,3 +17,6 @@ bool HasTextWithoutSpaces(std::string_view utf8);
 // last byte of a character); the end is left out. Spaces in the text are
 // places to break too.
 std::vector<bool> LineBreaks(const std::string& utf8, const std::string& language);
+
+// The text cut at every place a line may break (no piece empty).
+std::vector<std::string> SplitAtBreaks(const std::string& utf8, const std::string& language);

@@ -8,6 +8,7 @@
 #include "book/book_model.h"
 #include "book/loader.h"
 #include "styles/styles.h"
+#include "tools/make/break_points.h"
 #include "tools/make/fit_cut.h"
 #include "tools/make/french_spacing.h"
 #include "tools/make/pagebreak.h"
@@ -517,7 +518,8 @@ void TTypesetter::Heading(const TBlock& b) {
   LastWasHeading = true;
   Pending.insert(Pending.end(), b.Anchors.begin(), b.Anchors.end());
 
-  // Lines of pieces; a piece is one span's text.
+  // Lines of pieces; a piece is one span's text, or in a script without
+  // spaces one piece of it between two places a line may break.
   std::vector<std::vector<TTextPiece>> lines(1);
   int x = 0;
   bool gap = false;
@@ -528,17 +530,23 @@ void TTypesetter::Heading(const TBlock& b) {
     }
     TFace f = face;
     f.Flags |= s.Flags;
-    const int w = Painter.Width(f, s.Text);
-    if (!lines.back().empty() && gap && x + space + w > column) {
-      lines.emplace_back();
-      x = 0;
-    } else if (!lines.back().empty() && gap) {
-      x += space;
+    std::vector<std::string> pieces{s.Text};
+    if (HasTextWithoutSpaces(s.Text)) pieces = SplitAtBreaks(s.Text, S.Language);
+    for (size_t k = 0; k < pieces.size(); ++k) {
+      const std::string& text = pieces[k];
+      const int w = Painter.Width(f, text);
+      const bool mayBreak = gap || k > 0;
+      if (!lines.back().empty() && mayBreak && x + (gap ? space : 0) + w > column) {
+        lines.emplace_back();
+        x = 0;
+      } else if (!lines.back().empty() && gap) {
+        x += space;
+      }
+      if (w > column) Fail(s.Pos, "the heading's word \"" + text + "\" is wider than the column");
+      lines.back().push_back({f, text, S.HeadingColor, x});
+      x += w;
+      gap = false;
     }
-    if (w > column) Fail(s.Pos, "the heading's word \"" + s.Text + "\" is wider than the column");
-    lines.back().push_back({f, s.Text, S.HeadingColor, x});
-    x += w;
-    gap = false;
   }
   const bool rtl = OrderHeading(lines);
   for (size_t i = 0; i < lines.size(); ++i) {
