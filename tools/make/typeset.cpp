@@ -90,9 +90,9 @@ void TTypesetter::Prepare() {
   Header = MakeHeader();
   CheckHeader();
   Painter.Shaper().SetLanguage(S.Language);
-  CheckCoverage();
 
   Body = TFace{S.Font, S.FontSize, 0};
+  CheckCoverage();
   BodyMetrics = Painter.Metrics(Body);
   ChooseSpaces();
   GridAscent = BodyMetrics.Ascent;

@@ -56,17 +56,15 @@ void TTypesetter::CheckText(const TFace& face, const std::string& text, const TS
 
 void TTypesetter::CheckCoverage() {
   std::map<std::string, int> fallbacks;
-  const TFace body{S.Font, S.FontSize, 0};
   for (const TBlock& b : Doc.Blocks) {
     const bool heading = b.What == TBlock::Kind::Heading;
     for (const TSpan& s : b.Spans) {
       if (s.What != TSpan::Kind::Text) continue;
-      TFace face = heading ? HeadingFace(b.Level) : body;
-      face.Flags |= s.Flags;
-      if (s.Code && !heading) face = CodeFace();
+      TFace face = heading ? HeadingFace(b.Level) : SpanFace(s);
+      if (heading) face.Flags |= s.Flags;
       CheckText(face, s.Text, s.Pos, fallbacks);
     }
-    if (!b.Marker.empty()) CheckText(body, b.Marker, b.Pos, fallbacks);
+    if (!b.Marker.empty()) CheckText(Body, b.Marker, b.Pos, fallbacks);
     for (size_t k = 0; k < b.CodeLines.size(); ++k)
       CheckText(CodeFace(), b.CodeLines[k], TSourcePos{b.Pos.File, b.Pos.Line + 1 + static_cast<int>(k)},
                 fallbacks);

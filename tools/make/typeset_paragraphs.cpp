@@ -81,9 +81,7 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
       }
       case TSpan::Kind::Text: {
         if (!s.Link.empty()) CheckLink(s.Link, s.Pos);
-        TFace face = Body;
-        face.Flags = s.Flags;
-        if (s.Code) face = CodeFace();
+        const TFace face = SpanFace(s);
         // Links show in the link colour only: an underline drawn into the
         // word pictures would break at every space between them.
         const std::uint32_t colour = s.Link.empty() ? S.TextColor : S.LinkColor;

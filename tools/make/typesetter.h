@@ -94,6 +94,22 @@ struct TWord {
   const std::string& LastLink() const { return Parts.back().Link; }
 };
 
+// A run of a paragraph without spaces between its words that no line may
+// break inside (typeset_spaceless.cpp): pieces of text spans (each in one
+// face and link) and page references, and the anchors set before it.
+struct TCluster {
+  struct TPiece {
+    const TSpan* Span = nullptr;
+    std::string Text;  // the piece of the span's text (soft hyphens out)
+    int RefAnchor = -1;
+  };
+  std::vector<TPiece> Pieces;
+  std::vector<std::string> Anchors;
+  bool SpaceBefore = false;  // a written space stands between it and the one before
+  bool BreakAfter = false;   // a line break follows it
+  int Width = 0;
+};
+
 // Pixels a space may lose when a justified line must shrink.
 inline constexpr int kMaxShrink = 2;
 
@@ -166,6 +182,16 @@ class TTypesetter {
   // typeset_spaceless.cpp: paragraphs of scripts without spaces between words
   static bool IsSpaceless(const TBlock& b);
   void SpacelessParagraph(const TBlock& b);
+  std::vector<TCluster> Clusters(const TBlock& b);
+  std::vector<TCluster> Measured(std::vector<TCluster> clusters, int room);
+  TOutLine SpacelessLine(const TBlock& b, const std::vector<TCluster>& clusters, size_t first, size_t end,
+                         int extra);
+  // The face a span of running text is set in.
+  TFace SpanFace(const TSpan& s) const {
+    TFace face = Body;
+    face.Flags = s.Flags;
+    return s.Code ? CodeFace() : face;
+  }
   void CodeBlock(const TBlock& b);
   void Narrow(TOutLine& line, int pixels);
   static void ShowInOrder(TOutLine& line, const std::vector<std::uint8_t>& levels);
