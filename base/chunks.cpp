@@ -34,6 +34,7 @@ class Bz2Decoder {
     Stream.bzfree = &TBz2Memory<2>::Free;
     Stream.opaque = &DecoderMemory;
     int rc = BZ2_bzDecompressInit(&Stream, 0, 0);
+    if (rc == BZ_MEM_ERROR) throw std::bad_alloc();  // the machine's limit, not the book
     if (rc != BZ_OK) throw BookError("bzip2 decoder could not start (code " + std::to_string(rc) + ")");
   }
   ~Bz2Decoder() { BZ2_bzDecompressEnd(&Stream); }
@@ -179,6 +180,9 @@ class TDecodeRun {
     Consumed += inBefore - s.avail_in;
     Produced += outBefore - s.avail_out;
     if (rc == BZ_STREAM_END) return End;
+    // The decoder's tables for the stream's block size could not be had:
+    // memory, told as such by whoever catches it, not damage.
+    if (rc == BZ_MEM_ERROR) throw std::bad_alloc();
     if (rc != BZ_OK)
       throw BookError(std::string("bzip2 stream damaged: ") + CodeName(rc) + " (code " +
                       std::to_string(rc) + ") " + Progress(Consumed, Length, Produced));

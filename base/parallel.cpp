@@ -13,10 +13,12 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -172,9 +174,20 @@ unsigned WorkerCount() {
       const long n = std::strtol(forced, nullptr, 10);
       if (n >= 1) return static_cast<unsigned>(std::min(n, 64L));
     }
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 64u);
+    return std::clamp(std::thread::hardware_concurrency(), 1u, AddressSpaceWorkers());
   }();
   return count;
+}
+
+unsigned AddressSpaceWorkers() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 64;
+  // Half the address space stays for the program's own data (a book's
+  // pictures); each thread of the rest costs its stack, the malloc arena it
+  // gets (reserved whole on first use) and its jobs' memory.
+  const std::uint64_t perWorker = std::uint64_t{136} << 20;
+  const std::uint64_t workers = std::uint64_t{limit.rlim_cur} / 2 / perWorker;
+  return static_cast<unsigned>(std::clamp<std::uint64_t>(workers, 1, 64));
 }
 
 void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& job) {

@@ -7,9 +7,15 @@
 #include <cstddef>
 #include <functional>
 
-// Threads ParallelFor uses at most: the cores (QUILLET_THREADS in the
-// environment, 1 or more, overrides), never more than 64.
+// Threads ParallelFor uses at most: the cores, but no more than the
+// process's address-space limit holds (AddressSpaceWorkers), never more
+// than 64; QUILLET_THREADS in the environment (1 or more) overrides.
 unsigned WorkerCount();
+
+// The threads an address-space limit (RLIMIT_AS, ulimit -v) leaves room
+// for, at least 1; 64 without a limit. About 270 MiB of limit per thread:
+// under 1 GB a good book opens on 3 threads rather than failing on 15.
+unsigned AddressSpaceWorkers();
 
 // Calls job(i) for every i in [0, count). Jobs run on up to WorkerCount()
 // threads (the caller's among them); a ParallelFor inside a job runs its

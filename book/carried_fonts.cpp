@@ -1,5 +1,7 @@
 #include "book/carried_fonts.h"
 
+#include <set>
+
 #include "platform/api.h"
 
 namespace {
@@ -78,9 +80,19 @@ std::vector<uint8_t> WriteCarriedFonts(const TCarriedFonts& fonts) {
   return head;
 }
 
-std::vector<TCarriedFaceView> ReadCarriedFonts(const uint8_t* section, uint64_t length) {
+TCarriedFaceKey CarriedFaceKey(const TCarriedFace& face) {
+  std::string family = face.Family;
+  for (char& c : family)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return {std::move(family), face.Bold, face.Italic};
+}
+
+std::vector<TCarriedFaceView> ReadCarriedFonts(const uint8_t* section, uint64_t length,
+                                               uint64_t* repeated) {
   std::vector<TCarriedFaceView> out;
+  if (repeated) *repeated = 0;
   if (!section) return out;
+  std::set<TCarriedFaceKey> seen;
   TCursor in(section, length);
   const uint64_t fileCount = in.Take(4);
   // Each file entry takes 16 bytes: a count the section cannot hold is
@@ -108,6 +120,10 @@ std::vector<TCarriedFaceView> ReadCarriedFonts(const uint8_t* section, uint64_t 
     if (view.Face.File >= files.size()) continue;
     const TSpan span = files[view.Face.File];
     if (span.Length == 0 || span.Offset > length || span.Length > length - span.Offset) continue;
+    if (!seen.insert(CarriedFaceKey(view.Face)).second) {
+      if (repeated) ++*repeated;
+      continue;
+    }
     view.Data = section + span.Offset;
     view.Size = span.Length;
     out.push_back(std::move(view));

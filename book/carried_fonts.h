@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 struct TCarriedFace {
@@ -47,8 +48,16 @@ struct TCarriedFaceView {
 
 // The faces of a section of length bytes. Faces whose record, name or file
 // lies outside the section are left out; a damaged section gives fewer faces
-// (or none), never a read outside it.
-std::vector<TCarriedFaceView> ReadCarriedFonts(const uint8_t* section, uint64_t length);
+// (or none), never a read outside it. A face listed again (the same family,
+// without regard to ASCII letter case, bold and italic) is left out too:
+// the first stands, and *repeated (when given) counts the others.
+std::vector<TCarriedFaceView> ReadCarriedFonts(const uint8_t* section, uint64_t length,
+                                               uint64_t* repeated = nullptr);
+
+// A face's request: the family in ASCII lower case (as the platform looks
+// faces up), bold, italic. Faces of one key are repeats.
+using TCarriedFaceKey = std::tuple<std::string, bool, bool>;
+TCarriedFaceKey CarriedFaceKey(const TCarriedFace& face);
 
 // Makes the platform draw with the faces from now on (plat::UseCarriedFont).
 // The section's bytes must stay mapped until the process ends.

@@ -477,10 +477,10 @@ void LoadInto(TBook& book, std::unique_ptr<TFile> source, const std::function<vo
     LoadParts(book, onHeaderRead, limits, part, later, keep);
   } catch (const std::bad_alloc&) {
     book.Clear();
-    throw BookError(part + ": not enough memory to load it");
+    throw BookError(part + ": " + NotEnoughMemoryTo("load it"));
   } catch (const std::length_error&) {
     book.Clear();
-    throw BookError(part + ": not enough memory to load it");
+    throw BookError(part + ": " + NotEnoughMemoryTo("load it"));
   } catch (...) {
     // BookError, or whatever the header notification threw: either way the
     // book holds nothing half-read.
@@ -557,7 +557,7 @@ void TViewFirstLoad::Finish() {
     } catch (const BookError& e) {
       State->Verdict = State->Where + ": " + e.what();
     } catch (const std::bad_alloc&) {
-      State->Verdict = State->Where + ": " + State->ImagesPart + ": not enough memory to load it";
+      State->Verdict = State->Where + ": " + State->ImagesPart + ": " + NotEnoughMemoryTo("load it");
     }
   }
   if (State->Verdict) throw BookError(*State->Verdict);
@@ -600,7 +600,7 @@ std::unique_ptr<TViewFirstLoad> LoadBookForView(TBook& book, int page) {
         state.Jobs.ThrowFirstFailure();
       }
     } catch (const std::bad_alloc&) {
-      throw BookError(state.ImagesPart + ": not enough memory to load it");
+      throw BookError(state.ImagesPart + ": " + NotEnoughMemoryTo("load it"));
     }
   } catch (const BookError& e) {
     if (state.Rest.valid()) state.Rest.wait();  // its jobs write into the book's pictures
@@ -641,7 +641,7 @@ std::string ReadPageLines(TPage& page, TFile& source, size_t maxPageChunk, TLoad
     return e.what();
   } catch (...) {
     page.Lines.clear();
-    return AtOffset("page record", page.Offset) + ": not enough memory to read it";
+    return AtOffset("page record", page.Offset) + ": " + NotEnoughMemoryTo("read it");
   }
 }
 

@@ -4,6 +4,9 @@
 #include "dialogs/message_window.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string_view>
 
 #include "base/text.h"
 #include "book/interface_pictures.h"
@@ -188,22 +191,43 @@ THelpWin* ShownMessageWindow() {
 
 namespace {
 
-// Splits one line (no CR or LF in it) into pieces no wider than the limit.
-void FitLine(TSurface& s, const std::string& line, std::string& out) {
+// The width of each byte in the message font. A run's width is the sum of
+// its characters' advances (the platform's text has no kerning), so lines
+// are measured one character at a time, each once: fitting is linear in
+// the text's length however long a line is (a link of a megabyte).
+using ByteWidths = std::array<std::int64_t, 256>;
+
+ByteWidths WidthsOf(TSurface& s) {
+  ByteWidths widths{};
+  for (int c = 0; c < 256; ++c) widths[static_cast<std::size_t>(c)] = s.TextWidth(std::string(1, static_cast<char>(c)));
+  return widths;
+}
+
+// Splits one line (no CR or LF in it) into pieces no wider than the limit:
+// each piece is the longest head that fits (at least one character), cut
+// back to its last space when there is one after the piece's first
+// character (the space just past the head counts too), the space dropped.
+void FitLine(const ByteWidths& widths, std::string_view line, std::string& out) {
   std::size_t start = 0;
-  while (s.TextWidth(line.substr(start)) > MessageTextWidth) {
-    // The longest head that fits: at least one character, so every turn
-    // takes something.
-    std::size_t fits = start + 1;
-    while (fits < line.size() && s.TextWidth(line.substr(start, fits + 1 - start)) <= MessageTextWidth)
-      ++fits;
-    const std::size_t space = line.rfind(' ', fits);
-    const bool atSpace = space != std::string::npos && space > start;
-    const std::size_t end = atSpace ? space : fits;
-    out += line.substr(start, end - start) + "\r\n";
-    start = atSpace ? end + 1 : end;
+  for (;;) {
+    std::int64_t width = 0;
+    std::size_t end = start, space = std::string_view::npos;
+    for (; end < line.size(); ++end) {
+      const std::int64_t w = widths[static_cast<unsigned char>(line[end])];
+      if (width + w > MessageTextWidth) break;
+      width += w;
+      if (line[end] == ' ' && end > start) space = end;
+    }
+    if (end == line.size()) break;  // the rest fits
+    end = std::max(end, start + 1);
+    if (end < line.size() && line[end] == ' ') space = end;
+    const bool atSpace = space != std::string_view::npos;
+    const std::size_t cut = atSpace ? space : end;
+    out.append(line.substr(start, cut - start));
+    out += "\r\n";
+    start = atSpace ? cut + 1 : cut;
   }
-  out += line.substr(start);
+  out.append(line.substr(start));
 }
 
 }  // namespace
@@ -213,18 +237,17 @@ std::string FitMessageLines(const std::string& text) {
   TSurface& s = *MessageSurface;
   HFONT slot = nullptr;
   SetSimpleFont(s.DC(), slot, "Arial", 10);  // the font Render draws with
-  std::string out, line;
-  for (char c : text) {
-    if (c == '\r' || c == '\n') {
-      FitLine(s, line, out);
-      line.clear();
-      out += c;
-    } else {
-      line += c;
-    }
-  }
-  FitLine(s, line, out);
+  const ByteWidths widths = WidthsOf(s);
   SetSimpleFont(s.DC(), slot, "", 0);
+  std::string out;
+  out.reserve(text.size() + text.size() / 32);
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != '\r' && text[i] != '\n') continue;
+    FitLine(widths, std::string_view(text).substr(lineStart, i - lineStart), out);
+    if (i < text.size()) out += text[i];
+    lineStart = i + 1;
+  }
   return out;
 }
 

@@ -8,22 +8,30 @@
 #                  depth (parse and lay out), then every input kept and
 #                  every seed through the round trip (written, checked)
 #   fuzz_check     quillet-check on the fixture books and damaged forms
+#   fuzz_settings  the settings store on stores made of the input (ours,
+#                  and with triggers, views, other tables as seeds)
+#   fuzz_fonts     a bound reader's fonts section: its reader, and
+#                  quillet-check on a small book bound with it
 # Each starts from its minimised corpus kept in fuzz/seeds/NAME (libFuzzer
 # -merge=1 of earlier runs; refresh it the same way) and, for the two book
 # targets, the fixture books as written now. Reports each target's
 # executions and their rate, and the total.
 # Fails on any finding (crash, sanitizer report, leak, timeout, memory
 # blow-up); the input is left in build-fuzz/findings/.
-#   QUILLET_FUZZ_SECONDS        fuzz_loadbook's run time (default 60)
+#   QUILLET_FUZZ_SECONDS        fuzz_loadbook's run time (default 50)
 #   QUILLET_FUZZ_TOOLS_SECONDS  run time of each tool target (default 20)
+#   QUILLET_FUZZ_SMALL_SECONDS  run time of fuzz_settings and fuzz_fonts
+#                               (default 5; with fuzz_loadbook's 50 they
+#                               share the minute it once had alone)
 #   QUILLET_FUZZ_SEED           libFuzzer's seed (default 1, so that a run
 #                               repeats the same mutations; 0 picks a random
 #                               seed)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir="$root/build-fuzz"
-seconds=${QUILLET_FUZZ_SECONDS:-60}
+seconds=${QUILLET_FUZZ_SECONDS:-50}
 tool_seconds=${QUILLET_FUZZ_TOOLS_SECONDS:-20}
+small_seconds=${QUILLET_FUZZ_SMALL_SECONDS:-5}
 seed=${QUILLET_FUZZ_SEED:-1}
 # Two threads: the loader's work on several cores is fuzzed too, without a
 # thread per core being made for every input. fuzz_markup sets one for
@@ -34,14 +42,16 @@ export QUILLET_THREADS=${QUILLET_THREADS:-2}
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DQUILLET_FUZZ=ON -DQUILLET_TESTS=OFF \
   -DQUILLET_SDL=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target fuzz_loadbook fuzz_markup fuzz_check \
-  make_loadbook_corpus >/dev/null
+  fuzz_settings fuzz_fonts make_loadbook_corpus make_small_corpora >/dev/null
 
 findings="$dir/findings"
 mkdir -p "$findings"
-rm -rf "$dir/corpus/loadbook-seeds" "$dir/corpus/check-seeds"
+rm -rf "$dir/corpus/loadbook-seeds" "$dir/corpus/check-seeds" "$dir/corpus/settings-seeds" \
+  "$dir/corpus/fonts-seeds"
 mkdir -p "$dir/corpus/loadbook-seeds" "$dir/corpus/check-seeds"
 "$dir/fuzz/make_loadbook_corpus" "$dir/corpus/loadbook-seeds"
 "$dir/fuzz/make_loadbook_corpus" --containers "$dir/corpus/check-seeds"
+"$dir/fuzz/make_small_corpora" "$dir/corpus/settings-seeds" "$dir/corpus/fonts-seeds"
 
 # target NAME LOG ARGS...: runs fuzz_NAME with libFuzzer's ARGS under the
 # sanitizers' settings, its output in LOG. Stops the script on a finding;
@@ -104,4 +114,7 @@ run loadbook "$seconds" 4096 "$root/fuzz/seeds/loadbook" "$dir/corpus/loadbook-s
 QUILLET_FUZZ_MARKUP=explore run markup "$tool_seconds" 4096 "$root/fuzz/seeds/markup" -entropic=0
 roundtrip markup "$root/fuzz/seeds/markup" -entropic=0
 run check "$tool_seconds" 4096 "$root/fuzz/seeds/check" "$dir/corpus/check-seeds"
+# A store is a few database pages: room for two or three of them.
+run settings "$small_seconds" 16384 "$dir/corpus/settings-seeds"
+run fonts "$small_seconds" 4096 "$dir/corpus/fonts-seeds"
 echo "fuzzing: $total executions, no findings"

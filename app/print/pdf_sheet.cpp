@@ -41,6 +41,8 @@ using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
 
 int TSheetGeometry::OriginDotsX() const { return ToDots(Left, DotsPerInchX); }
 int TSheetGeometry::OriginDotsY() const { return ToDots(Top, DotsPerInchY); }
+int TSheetGeometry::PrintableDotsX() const { return std::max(0, ToDots(Width - 2 * Left, DotsPerInchX)); }
+int TSheetGeometry::PrintableDotsY() const { return std::max(0, ToDots(Length - 2 * Top, DotsPerInchY)); }
 
 struct TPdfSheet::TCairo {
   SurfacePtr surface;

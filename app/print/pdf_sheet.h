@@ -19,6 +19,10 @@ struct TSheetGeometry {
   // The printable area's top-left corner in whole printer dots.
   int OriginDotsX() const;
   int OriginDotsY() const;
+  // The printable area in whole dots: the sheet less its margins, the right
+  // and bottom ones taken as wide as the left and top.
+  int PrintableDotsX() const;
+  int PrintableDotsY() const;
   double WidthPoints() const { return Width * 72.0 / 2540.0; }
   double LengthPoints() const { return Length * 72.0 / 2540.0; }
 };

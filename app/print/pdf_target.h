@@ -15,6 +15,8 @@ class TPdfTarget : public TPrintTargetBase {
  public:
   int DotsPerInchX() const override { return Geometry.DotsPerInchX; }
   int DotsPerInchY() const override { return Geometry.DotsPerInchY; }
+  int PrintableDotsX() const override { return Geometry.PrintableDotsX(); }
+  int PrintableDotsY() const override { return Geometry.PrintableDotsY(); }
   bool StartDoc(const char* name) override;
   void Blit(int x, int y, int width, int height, const std::uint32_t* pixels,
             int pixelsPerRow) override;

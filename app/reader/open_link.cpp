@@ -1,6 +1,8 @@
 // Starting the desktop's link handler: posix_spawnp, no shell, no waiting.
 #include "app/reader/open_link.h"
 
+#include "base/outside_links.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -88,6 +90,20 @@ std::vector<std::string> Reap(bool block) {
 }
 
 }  // namespace
+
+std::string ShownLink(const std::string& link) {
+  std::string shown = link.substr(0, ShownLinkBytes);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < ' ' || c == '\x7F') c = '?';
+  if (link.size() > ShownLinkBytes) shown += "...";
+  return shown;
+}
+
+std::string LinkRefusal(const std::string& link) {
+  const OutsideLinkVerdict verdict = JudgeOutsideLink(link);
+  if (verdict == OutsideLinkVerdict::Allowed) return "";
+  return "This link is not opened, as it " + OutsideLinkRefusal(verdict) + ":\r\n" + ShownLink(link);
+}
 
 bool OpenExternalLink(const std::string& link) {
   ReapLinkHandlers();

@@ -4,8 +4,20 @@
 // later by ReapLinkHandlers, which the reader calls on its timer.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+// Links the shared rule refuses (base/outside_links.h: http, https and
+// mailto only, bounded in length, no space or control byte) are not handed
+// to any handler: this is the message the reader shows instead, naming the
+// reason and the link, or "" for a link the rule allows.
+std::string LinkRefusal(const std::string& link);
+
+// A link as a message shows it: at most ShownLinkBytes (then "..."), every
+// control byte as '?' (a line break would split the message, a NUL cut it).
+inline constexpr std::size_t ShownLinkBytes = 300;
+std::string ShownLink(const std::string& link);
 
 // Starts the handler for link. Returns false when nothing was started: an
 // empty link, a link beginning with "-" (the handler would take it for an

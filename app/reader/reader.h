@@ -174,6 +174,9 @@ inline constexpr const char* GreetingText =
     "Thank you.";
 inline constexpr const char* GreetingCaption = "Congratulations!";
 inline constexpr const char* UnusableBookText = "This book cannot be opened:\r\n";
+// The same when memory ran out (IsMemoryVerdict): the machine's limit, not
+// the book, is to blame.
+inline constexpr const char* NoMemoryForBookText = "There is not enough memory to open this book here:\r\n";
 inline constexpr const char* UnusableBookCaption = "Quillet";
 // Shown, followed by the link, when no program could be started for a link
 // that leaves the book (or the one started could not open it).

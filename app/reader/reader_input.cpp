@@ -191,9 +191,14 @@ void TQuillet::FollowLink(const TViewItem& item) {
     Book->SetPage(target);
     return;
   }
-  // Anything else leaves the book: the desktop's handler opens it. When
-  // none can be started the reader says so, naming the link so that it can
-  // be opened by hand; one that starts is reaped by the tick.
+  // Anything else leaves the book: the desktop's handler opens it, if it is
+  // a link a book may hold (else a message says why not). When none can be
+  // started the reader says so, naming the link so that it can be opened
+  // by hand; one that starts is reaped by the tick.
+  if (const std::string refusal = LinkRefusal(link); !refusal.empty()) {
+    RunMessage(FitMessageLines(refusal), LinkFailedCaption, {"Ok"});
+    return;
+  }
   if (!OpenExternalLink(link)) {
     ShowLinkFailure(link);
     return;
@@ -202,7 +207,7 @@ void TQuillet::FollowLink(const TViewItem& item) {
 }
 
 void TQuillet::ShowLinkFailure(const std::string& link) {
-  RunMessage(FitMessageLines(LinkFailedText + link), LinkFailedCaption, {"Ok"});
+  RunMessage(FitMessageLines(LinkFailedText + ShownLink(link)), LinkFailedCaption, {"Ok"});
 }
 
 void TQuillet::GoBack() {

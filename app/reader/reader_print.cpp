@@ -2,6 +2,8 @@
 // window, rendered, and sent as one picture in a print document of its own,
 // each pixel a block of whole printer dots.
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "app/reader/reader.h"
@@ -16,6 +18,7 @@ namespace {
 
 inline constexpr const char* PrintDocumentName = "Quillet page";
 inline constexpr const char* PrintedText = "Printing completed";
+inline constexpr const char* ScaledToSheetText = "Pages larger than the sheet were printed smaller to fit it.";
 
 // Screen pixels are 1/96 inch; a printer of fewer dots than that still gets
 // one dot per pixel rather than an empty picture.
@@ -46,15 +49,31 @@ void TQuillet::PrintPages() {
 
   const std::int32_t saved = Book->CurrentIndex();
   std::string failure;  // ours; the printer context keeps its own
+  bool scaled = false;  // a page was printed smaller to fit its sheet
   // The record's numbers come from the dialog; a page past the book's end
   // would show "THE END" instead of a page, so the range stops at the end.
   for (std::uint32_t i = pd.FromPage; i <= pd.ToPage && static_cast<std::int32_t>(i) <= last; ++i) {
     Book->SetPage(static_cast<std::int32_t>(i));
     RenderPage();
-    const int fx = ScaleFactor(GetDeviceCaps(pd.DC, LOGPIXELSX));
-    const int fy = ScaleFactor(GetDeviceCaps(pd.DC, LOGPIXELSY));
-    const std::int64_t w = std::int64_t{Surface->Width()} * fx;
-    const std::int64_t h = std::int64_t{Surface->Height()} * fy;
+    // A page larger than the sheet is made to fit it, never cut: smaller
+    // whole blocks first, the picture itself smaller only below 1:1.
+    const TSheetFit fit = FitToSheet(Surface->Width(), Surface->Height(),
+                                     ScaleFactor(GetDeviceCaps(pd.DC, LOGPIXELSX)),
+                                     ScaleFactor(GetDeviceCaps(pd.DC, LOGPIXELSY)),
+                                     GetDeviceCaps(pd.DC, HORZRES), GetDeviceCaps(pd.DC, VERTRES));
+    const int fx = fit.Fx, fy = fit.Fy;
+    std::unique_ptr<TXif> shrunk;
+    if (fit.ShrunkWidth > 0) {
+      try {
+        shrunk = Surface->View->Zoom(fit.ShrunkWidth, fit.ShrunkHeight);
+      } catch (const std::bad_alloc&) {
+        if (failure.empty()) failure = "There is not enough memory to print the pages.";
+        continue;
+      }
+    }
+    const tview& picture = shrunk ? static_cast<const tview&>(*shrunk) : *Surface->View;
+    const std::int64_t w = std::int64_t{picture.Width} * fx;
+    const std::int64_t h = std::int64_t{picture.Height} * fy;
     // A sheet that cannot be made is not begun, and one that fails while it
     // is made is abandoned: nothing blank is ever delivered. The next page
     // is still tried (memory may be there for a smaller one).
@@ -66,12 +85,13 @@ void TQuillet::PrintPages() {
     di.docName = PrintDocumentName;
     if (StartDocA(pd.DC, &di) <= 0) continue;  // the context knows why
     // Blocks of exactly fx x fy dots per pixel, from the surface itself.
-    if (!PrintBlocks(pd.DC, *Surface->View, fx, fy)) {
+    if (!PrintBlocks(pd.DC, picture, fx, fy)) {
       AbortDoc(pd.DC);
       if (failure.empty()) failure = "There is not enough memory to print the pages.";
       continue;
     }
-    EndDoc(pd.DC);
+    // Told only of a page that went out smaller, not of one that failed.
+    if (EndDoc(pd.DC) > 0 && fit.Scaled) scaled = true;
   }
   Book->SetPage(saved);
   PumpWindowMessage();
@@ -82,6 +102,8 @@ void TQuillet::PrintPages() {
   pd.DC = nullptr;
   // The message is shown whatever happened; what went wrong, if anything,
   // follows on a line of its own.
-  RunMessage(what.empty() ? std::string(PrintedText) : std::string(PrintedText) + "\r\n" + what,
-             "", {"Ok"});
+  std::string text = PrintedText;
+  if (!what.empty()) text += "\r\n" + what;
+  if (scaled) text += std::string("\r\n") + ScaledToSheetText;
+  RunMessage(text, "", {"Ok"});
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/reader/reader.h"
+#include "base/book_error.h"
 #include "app/reader/reader_control.h"
 #include "book/loader.h"
 #include "book/interface_pictures.h"
@@ -46,12 +47,13 @@ int RunReader() {
     window->Stop();
     window->Destroy();
     // One line on standard error: the message's line break is the window's.
-    std::string line = UnusableBookText;
+    const std::string head = IsMemoryVerdict(reason) ? NoMemoryForBookText : UnusableBookText;
+    std::string line = head;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     std::fprintf(stderr, "quillet: %s %s\n", line.c_str(), reason.c_str());
     // The reason names a file and a place and is longer than a message
     // line: broken into lines, so that all of it can be read.
-    RunMessage(UnusableBookText + FitMessageLines(window->Unusable), UnusableBookCaption, {"Ok"});
+    RunMessage(head + FitMessageLines(window->Unusable), UnusableBookCaption, {"Ok"});
     window.reset();
     Running = nullptr;
     return BadBookExitCode;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/reader/reader.h"
+#include "base/book_error.h"
 #include "app/settings/settings_keys.h"
 #include "base/text.h"
 #include "book/loader.h"
@@ -46,7 +47,7 @@ void TQuillet::AfterCreate() {
     FitWidthToPage();
     RenderPage();
   } catch (const std::bad_alloc&) {
-    Unusable = "there is not enough memory for its pages";
+    Unusable = NotEnoughMemoryTo("show its pages");
     return;
   }
   FirstLaunchGreeting();

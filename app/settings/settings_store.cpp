@@ -9,14 +9,26 @@
 // wait up to BusyTimeoutMs for each other instead of failing.
 //
 // A store that fails its integrity check (not a database, cut short, corrupt,
-// or with a journal beside it that is no journal) is never deleted or
-// written in place: it is renamed aside whole, journal included, and the
-// store starts afresh. The check runs before anything is read or written,
-// under a lock of our own (flock on the file, apart from SQLite's own
-// locks), which every reader and writer holds for its whole use of the
-// file: a journal found under it belongs to no living writer, so it is
-// either a hot journal SQLite rolls back, or garbage.
+// or with a journal beside it that is no journal), or whose schema is not
+// exactly our one table (a trigger, a view, another table or index: things
+// that would run or be read in its place), is never deleted or written in
+// place: it is renamed aside whole, journal included, and the store starts
+// afresh. Nothing of such a store runs: connections do not trust the
+// schema, and the check looks only at sqlite_schema before our statements
+// touch the table. Every statement's work is bounded (store_guard.h); one
+// that runs past the bound marks the store as not ours. The check runs
+// before anything is read or written, under a lock of our own (flock on
+// the file, apart from SQLite's own locks), which every reader and writer
+// holds for its whole use of the file: a journal found under it belongs to
+// no living writer, so it is either a hot journal SQLite rolls back, or
+// garbage.
+//
+// A store the user may not write (a read-only file) is still read, never
+// written or moved, and the first time this is met a line on standard
+// error says so.
 #include "app/settings/settings_store.h"
+
+#include "app/settings/store_guard.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -27,6 +39,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <filesystem>
@@ -44,12 +57,21 @@ struct DbCloser {
 struct StmtFinalizer {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
-using Db = std::unique_ptr<sqlite3, DbCloser>;
 using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
+// One connection with its work count (which the progress handler holds and
+// so must outlive the connection: declared first, destroyed last).
+struct Db {
+  int Steps = 0;
+  std::unique_ptr<sqlite3, DbCloser> Handle;
+  sqlite3* get() const { return Handle.get(); }
+};
+
+// Damage, or a statement stopped by the work bound (no store of ours needs
+// that much).
 bool IsDamage(int rc) {
   const int primary = rc & 0xFF;
-  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_INTERRUPT;
 }
 
 // Outcome of one attempt: done, failed (store unchanged, give up) or the
@@ -64,14 +86,20 @@ Outcome FromCode(int rc) {
 
 std::atomic<bool> Unsynced{false};
 
-Outcome Open(const std::string& file, bool create, Db& db) {
+enum class Access { ReadOnly, ReadWrite, Create };
+
+Outcome Open(const std::string& file, Access access, Db& db) {
   sqlite3* raw = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  const int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY
+                    : access == Access::Create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                               : SQLITE_OPEN_READWRITE;
   const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
-  db.reset(raw);
+  db.Handle.reset(raw);
   if (rc != SQLITE_OK) return FromCode(rc);
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, BusyTimeoutMs);
+  Outcome o = FromCode(GuardConnection(raw, db.Steps));
+  if (o != Outcome::Done || access == Access::ReadOnly) return o;
   return FromCode(sqlite3_exec(raw, Unsynced ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=FULL",
                                nullptr, nullptr, nullptr));
 }
@@ -91,18 +119,11 @@ void BindText(sqlite3_stmt* s, int index, const std::string& text) {
   sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
-constexpr const char* CreateTable =
-    "CREATE TABLE IF NOT EXISTS setting ("
-    " key TEXT NOT NULL COLLATE NOCASE,"
-    " name TEXT NOT NULL COLLATE NOCASE,"
-    " data BLOB NOT NULL,"
-    " PRIMARY KEY (key, name)) WITHOUT ROWID";
-
 Outcome TryRead(const std::string& file, const std::string& keyPath, const std::string& name,
-                std::string& value, bool& found) {
+                Access access, std::string& value, bool& found) {
   found = false;
   Db db;
-  Outcome o = Open(file, false, db);
+  Outcome o = Open(file, access, db);
   if (o != Outcome::Done) return o;
   Stmt stmt;
   o = Prepare(db.get(), "SELECT data FROM setting WHERE key = ?1 AND name = ?2", stmt);
@@ -126,7 +147,7 @@ Outcome TryRead(const std::string& file, const std::string& keyPath, const std::
 Outcome TryWrite(const std::string& file, const std::string& keyPath, const std::string& name,
                  const std::string& value) {
   Db db;
-  Outcome o = Open(file, true, db);
+  Outcome o = Open(file, Access::Create, db);
   if (o != Outcome::Done) return o;
   o = Exec(db.get(), "BEGIN IMMEDIATE");
   if (o != Outcome::Done) return o;
@@ -162,11 +183,19 @@ class StoreLock {
   // descriptor of the file drops the process's POSIX locks on it.
   ~StoreLock() { Release(); }
 
+  // A reader (create false) that may not open the file for writing takes
+  // the lock through a read-only descriptor (flock needs no write access)
+  // and is told so by ReadOnly.
   bool Take(const std::string& file, bool create) {
     Release();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(BusyTimeoutMs);
     for (;;) {
+      readOnly_ = false;
       fd_ = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
+      if (fd_ < 0 && !create && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        readOnly_ = fd_ >= 0;
+      }
       if (fd_ < 0) return false;
       int rc;
       while ((rc = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EWOULDBLOCK &&
@@ -185,12 +214,15 @@ class StoreLock {
     }
   }
 
+  bool ReadOnly() const { return readOnly_; }
+
  private:
   void Release() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
   int fd_ = -1;
+  bool readOnly_ = false;
 };
 
 // The first bytes of a file (fewer when it is shorter).
@@ -205,8 +237,9 @@ std::string Head(const std::string& file, std::size_t n) {
 }
 
 // Whether the store (its lock held) passes: the file empty or a database,
-// a journal beside it empty or a journal, and SQLite's integrity check.
-Outcome CheckStore(const std::string& file) {
+// a journal beside it empty or a journal, SQLite's integrity check and our
+// schema.
+Outcome CheckStore(const std::string& file, Access access) {
   static const std::string DbMagic("SQLite format 3\0", 16);
   static const std::string JournalMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
   const std::string head = Head(file, DbMagic.size());
@@ -215,7 +248,9 @@ Outcome CheckStore(const std::string& file) {
   if (!journal.empty() && journal != JournalMagic && journal != std::string(journal.size(), '\0'))
     return Outcome::Damaged;
   Db db;
-  Outcome o = Open(file, false, db);
+  Outcome o = Open(file, access, db);
+  if (o != Outcome::Done) return o;
+  o = FromCode(CheckSchema(db.get()));
   if (o != Outcome::Done) return o;
   Stmt stmt;
   o = Prepare(db.get(), "PRAGMA integrity_check(1)", stmt);
@@ -243,6 +278,14 @@ bool MakeFolderFor(const std::string& file) {
 bool Exists(const std::string& name) {
   std::error_code ec;
   return std::filesystem::exists(std::filesystem::symlink_status(name, ec));
+}
+
+// Once a process: the store is read but nothing will be kept in it.
+void NoteReadOnly(const std::string& file) {
+  static std::atomic<bool> noted{false};
+  if (noted.exchange(true)) return;
+  std::fprintf(stderr, "quillet: the settings store %s is read-only: it is read, but nothing is kept in it\n",
+               file.c_str());
 }
 
 }  // namespace
@@ -275,10 +318,13 @@ bool ReadValue(const std::string& file, const std::string& keyPath, const std::s
   if (file.empty() || !Exists(file)) return false;
   StoreLock lock;
   if (!lock.Take(file, false)) return false;
-  Outcome o = CheckStore(file);
+  const Access access = lock.ReadOnly() ? Access::ReadOnly : Access::ReadWrite;
+  if (lock.ReadOnly()) NoteReadOnly(file);
+  Outcome o = CheckStore(file, access);
   bool found = false;
-  if (o == Outcome::Done) o = TryRead(file, keyPath, name, value, found);
-  if (o == Outcome::Damaged) MoveAside(file);  // the locked file is the one at the path
+  if (o == Outcome::Done) o = TryRead(file, keyPath, name, access, value, found);
+  // The locked file is the one at the path; one we may not write stays.
+  if (o == Outcome::Damaged && !lock.ReadOnly()) MoveAside(file);
   if (o != Outcome::Done || !found) value.clear();
   return o == Outcome::Done && found;
 }
@@ -288,8 +334,11 @@ bool WriteValue(const std::string& file, const std::string& keyPath, const std::
   if (file.empty() || !MakeFolderFor(file)) return false;
   for (int attempt = 0; attempt < 2; ++attempt) {
     StoreLock lock;
-    if (!lock.Take(file, true)) return false;
-    Outcome o = CheckStore(file);
+    if (!lock.Take(file, true)) {
+      if (errno == EACCES || errno == EROFS || errno == EPERM) NoteReadOnly(file);
+      return false;
+    }
+    Outcome o = CheckStore(file, Access::ReadWrite);
     if (o == Outcome::Done) o = TryWrite(file, keyPath, name, value);
     if (o == Outcome::Done) return true;
     if (o == Outcome::Failed) return false;

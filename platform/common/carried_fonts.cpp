@@ -44,8 +44,8 @@ void UseCarriedFont(const std::string& family, bool bold, bool italic, const voi
   choice.index = how.index;
   choice.embolden = how.embolden;
   choice.oblique = how.oblique;
-  detail::AddCarriedFont(FamilyOf(family), bold, italic, std::move(choice));
-  detail::ForgetFontRequests();
+  if (detail::AddCarriedFont(FamilyOf(family), bold, italic, std::move(choice)))
+    detail::ForgetFontRequests();
 }
 
 }  // namespace plat

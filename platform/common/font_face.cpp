@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <tuple>
 
 #include "platform/common/font_cp1252.h"
@@ -122,6 +123,10 @@ struct FontCache {
   std::map<SizeKey, std::unique_ptr<SizedFace>> faces;
   using RequestKey = std::tuple<std::string, bool, bool, std::int32_t>;
   std::map<RequestKey, SizedFace*> requests;
+  // Fonts may be made on more than one thread (start-up makes one while the
+  // book's fonts arrive on another): FaceFor and ForgetFontRequests hold it.
+  // A face once opened stays until the process ends.
+  std::mutex lock;
 
   FontCache() {
     if (FT_Init_FreeType(&library) != 0) library = nullptr;
@@ -207,6 +212,7 @@ SizedFace* FaceFor(const FontDescription& fd) {
   const bool bold = fd.weight >= 600;
   const bool italic = fd.italic != 0;
   FontCache& cache = Cache();
+  const std::lock_guard<std::mutex> hold(cache.lock);
   FontCache::RequestKey key{family, bold, italic, fd.height};
   for (char& ch : std::get<0>(key))
     if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
@@ -219,6 +225,10 @@ SizedFace* FaceFor(const FontDescription& fd) {
   return face;
 }
 
-void ForgetFontRequests() { Cache().requests.clear(); }
+void ForgetFontRequests() {
+  FontCache& cache = Cache();
+  const std::lock_guard<std::mutex> hold(cache.lock);
+  cache.requests.clear();
+}
 
 }  // namespace plat::detail

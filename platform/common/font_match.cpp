@@ -3,6 +3,7 @@
 #include <cctype>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <tuple>
 
 #include "platform/common/fontconfig_library.h"
@@ -22,6 +23,15 @@ using Key = std::tuple<std::string, bool, bool>;
 // keeps "Arial" and "arial" on one entry as well.
 Key KeyOf(const std::string& family, bool bold, bool italic) {
   return {LowerAscii(family), bold, italic};
+}
+
+// Both tables below are read by whichever thread first makes a font (the
+// reader's start-up makes one while the book, and its fonts, load on
+// another) and only ever grow: an entry once made never changes, so a
+// reference handed out stays good for the process.
+std::mutex& TablesLock() {
+  static std::mutex lock;
+  return lock;
 }
 
 std::map<Key, FontFileChoice>& Carried() {
@@ -75,6 +85,7 @@ FontFileChoice MatchSystemFont(const std::string& family, bool bold, bool italic
 
 const FontFileChoice& MatchFontFile(const std::string& family, bool bold, bool italic) {
   Key key = KeyOf(family, bold, italic);
+  const std::lock_guard<std::mutex> hold(TablesLock());
   if (auto carried = Carried().find(key); carried != Carried().end()) return carried->second;
   auto& cache = Cache();
   auto it = cache.find(key);
@@ -82,8 +93,9 @@ const FontFileChoice& MatchFontFile(const std::string& family, bool bold, bool i
   return it->second;
 }
 
-void AddCarriedFont(const std::string& family, bool bold, bool italic, FontFileChoice choice) {
-  Carried()[KeyOf(family, bold, italic)] = std::move(choice);
+bool AddCarriedFont(const std::string& family, bool bold, bool italic, FontFileChoice choice) {
+  const std::lock_guard<std::mutex> hold(TablesLock());
+  return Carried().try_emplace(KeyOf(family, bold, italic), std::move(choice)).second;
 }
 
 }  // namespace plat::detail

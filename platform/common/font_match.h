@@ -21,12 +21,15 @@ struct FontFileChoice {
 // The face that best serves `family` (UTF-8, matched without regard to case):
 // a carried font given for it, else the installed face fontconfig picks
 // (aliases such as metric-compatible substitutes applied; empty asks for the
-// default sans face). Results are cached for the process.
+// default sans face). Results are cached for the process; any thread may
+// ask.
 const FontFileChoice& MatchFontFile(const std::string& family, bool bold, bool italic);
 // The installed face alone, carried fonts not looked at; not cached.
 FontFileChoice MatchSystemFont(const std::string& family, bool bold, bool italic);
 // Makes MatchFontFile answer with these bytes for (family, bold, italic)
-// from now on. The bytes must live as long as the process's fonts.
-void AddCarriedFont(const std::string& family, bool bold, bool italic, FontFileChoice choice);
+// from now on, unless a carried font was given for it already: the first
+// stands (returns false for the others). The bytes must live as long as the
+// process's fonts.
+bool AddCarriedFont(const std::string& family, bool bold, bool italic, FontFileChoice choice);
 
 }  // namespace plat::detail

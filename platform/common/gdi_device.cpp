@@ -66,9 +66,9 @@ namespace plat {
 using namespace detail;
 
 // Screen and memory contexts answer with the screen: its size and 96 dots per
-// inch. A printer context answers with its target's resolution; its page size
-// is not known to the layer, so HORZRES/VERTRES give 0 there. Anything else
-// asked gives 0.
+// inch. A printer context answers with its target's resolution and
+// printable area (0 when the target does not know its sheet). Anything
+// else asked gives 0.
 int GetDeviceCaps(HDC dc, int index) {
   DcRec* context = LiveDC(dc);
   if (!context) return 0;
@@ -76,6 +76,8 @@ int GetDeviceCaps(HDC dc, int index) {
     switch (index) {
       case LOGPIXELSX: return context->printer->DotsPerInchX();
       case LOGPIXELSY: return context->printer->DotsPerInchY();
+      case HORZRES: return context->printer->PrintableDotsX();
+      case VERTRES: return context->printer->PrintableDotsY();
       default: return 0;
     }
   }

@@ -50,6 +50,10 @@ class PrintTarget {
   virtual bool EndDoc() = 0;
   // Abandons the open document: nothing of it is delivered.
   virtual void AbortDoc() {}
+  // The printable area in dots (GetDeviceCaps HORZRES/VERTRES); 0 when the
+  // target does not know its sheet.
+  virtual int PrintableDotsX() const { return 0; }
+  virtual int PrintableDotsY() const { return 0; }
   // A picture of width x height pixels printed as blocks of fx x fy dots
   // (fx, fy >= 1), its top-left at (x, y) dots. Its top row starts at topRow
   // and the next row rowStep words further on (negative for bottom-up

@@ -1,6 +1,9 @@
 // ParallelFor: every job once, the lowest failing job's exception, nested
 // calls and serial scopes on the calling thread.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdint>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,6 +123,32 @@ TEST(ParallelFor, ABatchThatComesWhileTheThreadsAreMadeRunsEveryJob) {
   }
   for (int round = 0; round < 20; ++round) {
     ASSERT_EQ(testspawn::RunFresh("fresh"), 0) << "round " << round;
+  }
+}
+
+// An address-space limit lowers the threads to what it holds: each thread
+// costs its stack and arena, and a tight limit once failed a good book on
+// many cores where two threads read it. The soft limit is lowered only for
+// the look and put back at once.
+TEST(Parallel, AnAddressSpaceLimitLowersTheThreads) {
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_AS, &saved), 0);
+  struct Case {
+    std::uint64_t limit;
+    unsigned atMost, atLeast;
+  } cases[] = {{100u << 20, 1, 1}, {250u << 20, 1, 1}, {1u << 30, 4, 2}, {4ull << 30, 16, 8}};
+  for (const Case& c : cases) {
+    if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < c.limit) continue;
+    rlimit lowered = saved;
+    lowered.rlim_cur = c.limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &lowered), 0);
+    const unsigned workers = AddressSpaceWorkers();
+    ::setrlimit(RLIMIT_AS, &saved);
+    EXPECT_LE(workers, c.atMost) << c.limit;
+    EXPECT_GE(workers, c.atLeast) << c.limit;
+  }
+  if (saved.rlim_cur == RLIM_INFINITY) {
+    EXPECT_EQ(AddressSpaceWorkers(), 64u);
   }
 }
 

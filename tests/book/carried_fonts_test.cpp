@@ -74,3 +74,20 @@ TEST(CarriedFonts, DamagedCountsAndReferencesAreSkipped) {
     EXPECT_NE(f.Face.File, 0u);
   EXPECT_TRUE(ReadCarriedFonts(nullptr, 100).empty());
 }
+
+// A face listed again (its family in other letter case counts as the same)
+// is left out and counted; the first of them stands.
+TEST(CarriedFonts, RepeatedFacesAreLeftOutAndCounted) {
+  TCarriedFonts fonts = TwoFilesThreeFaces();
+  fonts.Faces.push_back({"LIBERATION serif", false, false, false, false, 1, 0});
+  fonts.Faces.push_back({"Liberation Serif", true, false, false, false, 0, 0});
+  fonts.Faces.push_back({"Liberation Serif", false, true, false, false, 0, 0});  // italic: new
+  const std::vector<uint8_t> section = WriteCarriedFonts(fonts);
+  uint64_t repeated = 99;
+  const std::vector<TCarriedFaceView> faces = ReadCarriedFonts(section.data(), section.size(), &repeated);
+  EXPECT_EQ(repeated, 2u);
+  ASSERT_EQ(faces.size(), 4u);
+  EXPECT_EQ(BytesOf(faces[0]), "regular");
+  EXPECT_EQ(BytesOf(faces[1]), "bold");
+  EXPECT_TRUE(faces[3].Face.Italic);
+}

@@ -2,6 +2,8 @@
 // deactivation, the refused second message and the rendered pixels.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -394,6 +396,29 @@ TEST_F(MessageWindow, FittedTextStaysInsideTheMessageArea) {
   // What fits already is left exactly as it is.
   for (const std::string text : {"THE END", "Build date:\r\n  10/18/2001, 00:42:32 AM", ""})
     EXPECT_EQ(FitMessageLines(text), text);
+}
+
+// Fitting measures each character once: a megabyte line, with spaces or
+// without, is fitted at once (measuring every head again took seconds),
+// and every line of the result fits.
+TEST_F(MessageWindow, FittingIsLinearInTheTextsLength) {
+  std::string words;
+  while (words.size() < (1u << 20)) words += "word" + std::to_string(words.size() % 97) + " ";
+  for (const std::string& text : {std::string(1 << 20, 'w'), words}) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string fitted = FitMessageLines(text);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(Letters(fitted), Letters(text));
+    plat::HFONT slot = nullptr;
+    SetSimpleFont(MessageSurface->DC(), slot, "Arial", 10);
+    std::size_t lineStart = 0, lines = 0;
+    for (std::size_t end; (end = fitted.find("\r\n", lineStart)) != std::string::npos; lineStart = end + 2)
+      if (++lines % 997 == 0) {
+        EXPECT_LE(MessageSurface->TextWidth(fitted.substr(lineStart, end - lineStart)), MessageTextWidth);
+      }
+    SetSimpleFont(MessageSurface->DC(), slot, "", 0);
+    EXPECT_GT(lines, 1000u);
+  }
 }
 
 TEST_F(MessageWindow, TextOutsideTheAreaLeavesNoTraceInTheNextMessage) {

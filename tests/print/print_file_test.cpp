@@ -145,6 +145,31 @@ TEST_F(PdfFile, EachDocumentIsAFileShowingThePagePixelExact) {
   }
 }
 
+// A 4000 x 4000 page does not fit an A4 sheet even at a dot per pixel: it
+// is made smaller to fit the sheet's width, and the sheet shows all of it
+// (once it showed the top-left 827 pixels), the message says so.
+TEST_F(PdfFile, APageLargerThanTheSheetIsPrintedWholeAndSmaller) {
+  Documents("$HOME/Documents");
+  fs::create_directories(Home + "/Documents");
+  hl::SetScreenSize(4100, 4100);
+  BookSpec book = MakeBook(3);
+  book.Header.BookWidth = book.Header.BookHeight = 4000;
+  book.Header.RightMargin = 25;  // single pages
+  Start(book);
+  PrintWith({plat::VK_RETURN});
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text, "Printing completed\r\nPages larger than the sheet were printed smaller to fit it.");
+  const std::string file = Home + "/Documents/Quillet page.pdf";
+  ASSERT_TRUE(fs::exists(file));
+  TRaster sheet;
+  ASSERT_TRUE(RenderPdf(file, 300, Dir, sheet)) << ReadText(Dir + "/mutool.log");
+  EXPECT_EQ(sheet.Width, 2481);
+  EXPECT_EQ(sheet.Height, 3508);
+  const std::unique_ptr<TXif> page = SurfaceOf(0);
+  ASSERT_EQ(page->Width, 4000);
+  EXPECT_TRUE(SheetShows(sheet, 0, 0, *page->Zoom(2480, 2480), 1, 1));
+}
+
 // The address space limited to just above what the reader holds: the
 // sheet's copy of a 4000 x 4000 page picture cannot be had. The document is
 // abandoned (no file, nothing blank), the message says why, the reader

@@ -1,4 +1,5 @@
 // The printing loop on the headless backend with recording printer contexts.
+#include "app/print/print_blocks.h"
 #include "tests/print/print_fixture.h"
 
 namespace printing {
@@ -251,4 +252,33 @@ TEST_F(Pages, TheLastPageOfASpreadBookPrintsAlone) {
 }
 
 }  // namespace
-}  // namespace printing
+// Blocks as the printer asks while the page fits the sheet, smaller whole
+// blocks while they fit, and the picture made smaller (its shape kept) only
+// when not even a dot per pixel fits.
+TEST(SheetFit, WholeBlocksFirstThenASmallerPicture) {
+  const struct Case {
+    int w, h, fx, fy, sheetX, sheetY;
+    TSheetFit want;
+  } cases[] = {
+      {340, 450, 3, 3, 2480, 3508, {3, 3, 0, 0, false}},
+      {680, 450, 6, 6, 4960, 7016, {6, 6, 0, 0, false}},
+      {680, 450, 6, 6, 2480, 3508, {3, 3, 0, 0, true}},
+      {1000, 1000, 3, 3, 2480, 3508, {2, 2, 0, 0, true}},
+      {2000, 1000, 3, 3, 2480, 3508, {1, 1, 0, 0, true}},
+      {4000, 4000, 3, 3, 2480, 3508, {1, 1, 2480, 2480, true}},
+      {4000, 1000, 1, 1, 2480, 3508, {1, 1, 2480, 620, true}},
+      {4000, 4000, 3, 3, 0, 0, {3, 3, 0, 0, false}},  // a sheet not known
+      {1000, 1000, 6, 3, 2480, 3508, {2, 1, 0, 0, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " at " + std::to_string(c.fx));
+    const TSheetFit fit = FitToSheet(c.w, c.h, c.fx, c.fy, c.sheetX, c.sheetY);
+    EXPECT_EQ(fit.Fx, c.want.Fx);
+    EXPECT_EQ(fit.Fy, c.want.Fy);
+    EXPECT_EQ(fit.ShrunkWidth, c.want.ShrunkWidth);
+    EXPECT_EQ(fit.ShrunkHeight, c.want.ShrunkHeight);
+    EXPECT_EQ(fit.Scaled, c.want.Scaled);
+  }
+}
+
+}  // namespace

@@ -57,7 +57,7 @@ inline const std::vector<std::string>& LinkTargets() {
       "#CH5",     // no anchor in this letter case
       "#intro",   // anchor "intro" -> page 8 (spread 7-8)
       "#Intro",   // anchor "Intro" -> page 3
-      "https://example.org/a b?x=1&y=2",
+      "https://example.org/a%20b?x=1&y=2",
       "#nowhere",
   };
   return links;

@@ -3,6 +3,7 @@
 #include "tests/reader/recording_handler.h"
 #include "app/reader/open_link.h"
 
+#include <chrono>
 #include <fstream>
 
 namespace fixture {
@@ -173,21 +174,21 @@ TEST_F(Links, TheBackButtonGoesBackToo) {
 TEST_F(Links, AnOutsideLinkGoesToTheDesktopHandlerAsItIs) {
   RecordingHandler handler;
   Start(MakeBook());
-  plat::Point p = LinkPoint(LinkIndex("https://example.org/a b?x=1&y=2"));
+  plat::Point p = LinkPoint(LinkIndex("https://example.org/a%20b?x=1&y=2"));
   Move(p.x, p.y);
   EXPECT_EQ(hl::Cursor(), hl::CursorShape::Hand);
   Click(p.x, p.y);
   EXPECT_EQ(Page(), 0);
   WaitForLinkHandlers();
   EXPECT_EQ(handler.Calls(),
-            (std::vector<std::vector<std::string>>{{"https://example.org/a b?x=1&y=2"}}));
+            (std::vector<std::vector<std::string>>{{"https://example.org/a%20b?x=1&y=2"}}));
 }
 
 // With no handler installed, or one that fails (the desktop's handler
 // ends with a status other than 0 when it found no program for the link),
 // a message says so and names the link.
 TEST_F(Links, AnOutsideLinkThatCannotBeOpenedIsNamedInAMessage) {
-  const std::string link = "https://example.org/a b?x=1&y=2";
+  const std::string link = "https://example.org/a%20b?x=1&y=2";
   const std::string said = FitMessageLines(LinkFailedText + link);
   RecordingHandler handler;
   std::ofstream(handler.Dir() + "/xdg-open") << "#!/bin/sh\nexit 3\n";
@@ -208,6 +209,55 @@ TEST_F(Links, AnOutsideLinkThatCannotBeOpenedIsNamedInAMessage) {
   EXPECT_EQ(Messages[1].Text, said);
   EXPECT_EQ(Page(), 0);
   EXPECT_EQ(PendingLinkHandlers(), 0);
+}
+
+// A link of another scheme, too long, or holding a space or a control byte
+// is refused with a message of its own that says why and names it (cut,
+// control bytes shown as '?'); no handler is started.
+TEST_F(Links, AnOutsideLinkTheRuleRefusesIsToldAndNothingStarts) {
+  const std::string megabyte = "https://example.org/" + std::string(1 << 20, 'a');
+  const struct Case {
+    std::string link, why;
+  } cases[] = {
+      {"file:///etc/passwd", "http, https or mailto"},
+      {"javascript:alert(1)", "http, https or mailto"},
+      {"../../etc/passwd", "http, https or mailto"},
+      {"/bin/sh", "http, https or mailto"},
+      {"   ", "http, https or mailto"},
+      {"-e", "http, https or mailto"},
+      {"https://", "http, https or mailto"},
+      {megabyte, "longer than 4096 bytes"},
+      {"https://example.org/a b", "a space or a control character"},
+      {std::string("https://example.org/\0x", 22), "a space or a control character"},
+      {"https://example.org/\r\nx", "a space or a control character"},
+  };
+  RecordingHandler handler;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link.substr(0, 40));
+    BookSpec book = MakeBook();
+    const int outside = LinkIndex("https://example.org/a%20b?x=1&y=2");
+    for (StyleSpec& style : book.Styles)
+      if (style.Link == LinkTargets()[static_cast<std::size_t>(outside)]) style.Link = c.link;
+    Close();
+    Messages.clear();
+    Start(book);
+    const plat::Point p = LinkPoint(outside);
+    const auto start = std::chrono::steady_clock::now();
+    Click(p.x, p.y);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    ASSERT_EQ(Messages.size(), 1u);
+    const std::string refusal = LinkRefusal(c.link);
+    EXPECT_EQ(Messages[0].Text, FitMessageLines(refusal));
+    EXPECT_EQ(refusal.rfind("This link is not opened, as it ", 0), 0u) << refusal;
+    EXPECT_NE(refusal.find(c.why), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find(ShownLink(c.link)), std::string::npos);
+    EXPECT_LT(refusal.size(), 500u);
+    EXPECT_EQ(Messages[0].Text.find('\0'), std::string::npos);
+    EXPECT_EQ(PendingLinkHandlers(), 0);
+    EXPECT_EQ(Page(), 0);
+  }
+  WaitForLinkHandlers();
+  EXPECT_TRUE(handler.Calls().empty());
 }
 
 TEST_F(Mouse, DraggingByThePageMovesTheWindowButNotByALinkedWord) {

@@ -404,7 +404,7 @@ TEST_F(Program, ARefusedPageSurfaceIsToldAndEndsTheProgram) {
   EXPECT_EQ(RunReader(), BadBookExitCode);
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].Text,
-            "This book cannot be opened:\r\nthere is not enough memory for its pages");
+            std::string(NoMemoryForBookText) + FitMessageLines(NotEnoughMemoryTo("show its pages")));
 }
 
 TEST_F(Program, NoBookAnywhereIsAnUnusableBook) {

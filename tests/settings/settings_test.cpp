@@ -2,9 +2,13 @@
 // file, letter case, damage and two processes at once.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -260,10 +264,129 @@ TEST_F(SettingsStore, AStoreFailingItsCheckIsMovedAsideWholeWithItsJournal) {
   }
 }
 
+// Runs SQL on a store file of the test's own making; returns SQLite's code.
+int RunSql(const fs::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open(file.c_str(), &db);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return rc;
+}
+
+// The first column of the first row of a query, as text ("" for none).
+std::string QueryText(const fs::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* stmt = nullptr;
+  std::string text;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+      sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0))
+    text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return text;
+}
+
+// A store whose schema is more than our one table is moved aside whole
+// before anything of it runs: its triggers do not fire, its views are not
+// read (a recursive one would never end), and the reader starts afresh.
+TEST_F(SettingsStore, AStoreWithMoreThanOurTableIsMovedAsideUnrun) {
+  const std::string ourTable =
+      "CREATE TABLE setting (key TEXT NOT NULL COLLATE NOCASE, name TEXT NOT NULL COLLATE NOCASE,"
+      " data BLOB NOT NULL, PRIMARY KEY (key, name)) WITHOUT ROWID;"
+      "INSERT INTO setting VALUES ('Software\\Quillet\\Books\\T\\E', 'LastViewedPage', '7');"
+      "CREATE TABLE log (x);";
+  const struct Case {
+    const char* what;
+    std::string sql;
+  } cases[] = {
+      {"an AFTER UPDATE trigger", ourTable +
+           "CREATE TRIGGER rewrite AFTER UPDATE ON setting BEGIN"
+           " UPDATE setting SET data = '42' WHERE name = 'LastViewedPage';"
+           " INSERT INTO log VALUES (1); END;"},
+      {"an AFTER INSERT trigger", ourTable +
+           "CREATE TRIGGER added AFTER INSERT ON setting BEGIN INSERT INTO log VALUES (2); END;"},
+      {"a recursive view named setting",
+       "CREATE TABLE log (x); CREATE VIEW setting (key, name, data) AS"
+       " WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r)"
+       " SELECT 'Software\\Quillet\\Setup', 'FirstLaunch', n FROM r;"},
+      {"another table beside ours", ourTable},
+      {"an index on our table", ourTable + "CREATE INDEX byData ON setting (data);"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_ / "quillet");
+    fs::create_directories(root_ / "quillet");
+    ASSERT_EQ(RunSql(StoreFile(), c.sql), SQLITE_OK);
+    const std::string hostile = ReadAll(StoreFile());
+
+    // Found by a read, and by a write (which is what fires update triggers).
+    for (const bool writeFirst : {false, true}) {
+      fs::remove(StoreFile());
+      WriteAll(StoreFile(), hostile);
+      const auto start = std::chrono::steady_clock::now();
+      if (writeFirst) {
+        WriteSetting("Books\\T\\E", "LastViewedPage", "8");
+      } else {
+        EXPECT_EQ(ReadSetting("Setup", "FirstLaunch"), "");
+      }
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+      const fs::path aside = StoreFile().string() + (writeFirst ? ".damaged-2" : ".damaged-1");
+      ASSERT_TRUE(fs::exists(aside));
+      EXPECT_EQ(ReadAll(aside), hostile);  // nothing of theirs ran
+      EXPECT_EQ(QueryText(aside, "SELECT count(*) FROM log"), "0");
+      if (writeFirst) {
+        EXPECT_EQ(ReadSetting("Books\\T\\E", "LastViewedPage"), "8");
+      }
+    }
+  }
+}
+
 testspawn::TSpawnOptions WithParentsStore(const fs::path& root) {
   testspawn::TSpawnOptions o;
   o.Env.emplace_back(ParentsConfig, root.string());
   return o;
+}
+
+// A store the user may not write is read all the same (the page is not
+// lost), and left exactly as it is; one line on standard error says so.
+// The reading runs in a child process, as an unprivileged user when the
+// tests run as root (file modes do not bind root), its standard error into
+// a file.
+TEST_F(SettingsStore, AReadOnlyStoreIsReadNotWritten) {
+  constexpr uid_t Nobody = 65534;
+  const bool root = ::geteuid() == 0;
+  if (testspawn::ChildRole() == "reader") {
+    fs::remove_all(root_);  // this process's own folder: the parent's store is read
+    UseParentsStore();
+    if (root && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) std::_Exit(11);
+    if (ReadSetting("Books\\T\\E", "LastViewedPage") != "12") std::_Exit(1);
+    if (ReadSetting("Setup", "FirstLaunch") != "True") std::_Exit(2);
+    WriteSetting("Books\\T\\E", "LastViewedPage", "13");
+    if (ReadSetting("Books\\T\\E", "LastViewedPage") != "12") std::_Exit(3);
+    std::_Exit(0);
+  }
+  WriteSetting("Books\\T\\E", "LastViewedPage", "12");
+  WriteSetting("Setup", "FirstLaunch", "True");
+  const fs::path folder = root_ / "quillet";
+  const std::string before = ReadAll(StoreFile());
+  if (root) {
+    ASSERT_EQ(::chown(folder.c_str(), Nobody, Nobody), 0);
+    ASSERT_EQ(::chown(StoreFile().c_str(), Nobody, Nobody), 0);
+  }
+  ::chmod(StoreFile().c_str(), 0400);
+  ::chmod(folder.c_str(), 0500);
+  testspawn::TSpawnOptions options = WithParentsStore(root_);
+  options.OutputFile = (root_ / "said.txt").string();
+  EXPECT_EQ(testspawn::RunFresh("reader", options), 0);
+  ::chmod(folder.c_str(), 0700);
+  EXPECT_EQ(ReadAll(StoreFile()), before);
+  // gtest's own lines (the child runs one test) aside, one line of ours.
+  const std::string said = ReadAll(root_ / "said.txt");
+  std::size_t notes = 0;
+  for (std::size_t at = 0; (at = said.find("quillet: the settings store", at)) != std::string::npos; ++at) ++notes;
+  EXPECT_EQ(notes, 1u) << said;
+  EXPECT_NE(said.find("is read-only: it is read, but nothing is kept in it"), std::string::npos) << said;
 }
 
 TEST_F(SettingsStore, TwoProcessesWritingAtOnceLoseNothing) {

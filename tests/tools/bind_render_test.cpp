@@ -9,6 +9,8 @@
 #include "base/streams.h"
 #include "book/book_model.h"
 #include "book/book_source.h"
+#include "book/carried_fonts.h"
+#include "base/text.h"
 #include "book/loader.h"
 #include "tests/tools/tools_helpers.h"
 #include "tools/bind/desktop_entry.h"
@@ -155,6 +157,71 @@ TEST_F(BindRenderTest, BindCarriesTheFacesAndWarnsOfOneNotInstalled) {
   const TRun otherCheck = RunTool("quillet-check", {"other"});
   EXPECT_EQ(otherCheck.Output.find("Quillet Test Face Nowhere"), std::string::npos) << otherCheck.Output;
   EXPECT_NE(OpenBoundBook(Path("other")), nullptr);
+}
+
+// A fonts section that lists a face again and again, each repeat with
+// other bytes: the first of each stands (the render is that of the reader
+// quillet-bind wrote), the render never races the book's fonts arriving on
+// another thread (ten runs, under the sanitizers in that tree), and the
+// checker counts the repeats.
+TEST_F(BindRenderTest, RepeatedCarriedFacesRenderAsTheFirstAndAreCounted) {
+  ASSERT_EQ(RunTool("quillet-bind", {"small.book", "-o", "reader", "--reader", BareReader()}).Status, 0);
+  const std::vector<std::uint8_t> bound = ReadBytes(Path("reader"));
+  ASSERT_GT(bound.size(), 48u);
+  auto u64 = [&](std::size_t at) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | bound[at + static_cast<std::size_t>(i)];
+    return v;
+  };
+  const std::size_t trailer = bound.size() - 48;
+  const std::uint64_t fontsAt = u64(trailer + 16), fontsLength = u64(trailer + 24);
+  const std::vector<TCarriedFaceView> faces = ReadCarriedFonts(bound.data() + fontsAt, fontsLength);
+  ASSERT_GE(faces.size(), 2u);
+  TCarriedFonts fonts;
+  for (const TCarriedFaceView& f : faces) {
+    TCarriedFace face = f.Face;
+    face.File = static_cast<std::uint32_t>(fonts.Files.size());
+    fonts.Files.emplace_back(f.Data, f.Data + f.Size);
+    fonts.Faces.push_back(face);
+  }
+  constexpr int Repeats = 300;
+  for (int r = 0; r < Repeats; ++r) {
+    TCarriedFace again = fonts.Faces[static_cast<std::size_t>(r) % faces.size()];
+    again.File = (again.File + 1) % static_cast<std::uint32_t>(faces.size());  // other bytes
+    if (r % 2) again.Family = UpperCaseAscii(again.Family);
+    fonts.Faces.push_back(again);
+  }
+  BindBook(BareReader(), Book, WriteCarriedFonts(fonts), Path("repeated"));
+
+  ASSERT_EQ(RunTool("quillet-render", {"reader", "--page", "1", "-o", "first.png"}).Status, 0);
+  const TPng first = ReadPngFile(Path("first.png"));
+  for (int run = 0; run < 10; ++run) {
+    SCOPED_TRACE(run);
+    const TRun render = RunTool("quillet-render", {"repeated", "--page", "1", "-o", "again.png"});
+    ASSERT_EQ(render.Status, 0) << render.Output;
+    EXPECT_EQ(render.Output, "");
+    EXPECT_EQ(ReadPngFile(Path("again.png")).Pixels, first.Pixels);
+  }
+  const TRun check = RunTool("quillet-check", {"repeated"});
+  EXPECT_EQ(check.Status, 1) << check.Output;
+  EXPECT_NE(check.Output.find("carried fonts: " + std::to_string(Repeats) + " faces repeat a face listed before"),
+            std::string::npos)
+      << check.Output;
+  EXPECT_EQ(RunTool("quillet-check", {"reader"}).Status, 0);
+}
+
+// Under a tight address-space limit a good book still renders: the threads
+// are what the limit holds, not one per core. (Not in the sanitizer build,
+// whose shadow memory no such limit holds.)
+TEST_F(BindRenderTest, AGoodBookRendersUnderAnAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "address-space limits do not hold the sanitizers' shadow memory";
+#endif
+  const TRun run = tooltest::Run({"/bin/sh", "-c", "ulimit -v 200000 && exec \"$0\" small.book --page 3 -o low.png",
+                                  Tool("quillet-render")},
+                                 Dir);
+  EXPECT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(ReadPngFile(Path("low.png")).Width, 680);
 }
 
 TEST_F(BindRenderTest, BindRefusesWhatTheReaderCouldNotUse) {

@@ -10,6 +10,7 @@
 #include "book/loader.h"
 #include "tools/bookwriter/bookwriter.h"
 #include "tools/check/check.h"
+#include "base/book_error.h"
 
 namespace {
 
@@ -55,12 +56,14 @@ std::vector<TBroken> BrokenBooks() {
        "style 7 (link \"#nowhere\")", "no anchor is named \"nowhere\""},
       {"outside-link-scheme", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture("javascript:alert(1)")); }); },
        "style 7 (link \"javascript:alert(1)\")", "http, https or mailto"},
+      {"outside-link-of-a-megabyte", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture("https://a.example/" + std::string(1 << 20, 'x'))); }); },
+       "style 7", "at most 4096 bytes long"},
       {"outside-link-with-a-space", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture("https://a.example/x y")); }); },
-       "style 7", "line feed, carriage return, space or NUL"},
+       "style 7", "a space or a control character"},
       {"outside-link-with-a-line-feed", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture("https://a.example/\nx")); }); },
-       "style 7", "line feed, carriage return, space or NUL"},
+       "style 7", "a space or a control character"},
       {"outside-link-with-a-nul", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture(std::string("mailto:a@b\0c", 12))); }); },
-       "style 7", "line feed, carriage return, space or NUL"},
+       "style 7", "a space or a control character"},
       {"styles-merge", [] { return Written([](BookSpec& b) {
          b.Styles.push_back(StyleSpec::TextStyle("ab", 12));
          b.Styles.push_back(StyleSpec::TextStyle("ba", 12));
@@ -138,6 +141,64 @@ std::vector<TBroken> BrokenBooks() {
 }
 
 class CheckTest : public ScratchTest {};
+
+// 65,536 pictures each claiming 4096 x 4096 pixels and holding none: a book
+// of a few kilobytes that would have the checker decode a quarter of a
+// terabyte.
+std::vector<std::uint8_t> ClaimingPictures() {
+  return Written([](BookSpec& b) {
+    std::vector<std::uint8_t> record(17, 0);
+    for (int i = 0; i < 2; ++i) PatchU32(record, 9 + 4 * size_t(i), 4096);
+    std::promise<std::vector<std::uint8_t>> made;
+    made.set_value(record);
+    ImageSpec claim;
+    claim.Width = claim.Height = 4096;
+    claim.Encoded = made.get_future().share();
+    b.Images.resize(65536, claim);
+  });
+}
+
+// 1,048,576 pages, every index entry naming the first page's record.
+std::vector<std::uint8_t> ManyPages() {
+  BookOffsets at;
+  const std::vector<std::uint8_t> small = WriteBook(BaseBook(), &at);
+  constexpr std::uint32_t Pages = 1u << 20;
+  const size_t oldEntries = at.Records.size(), grow = (Pages + 1 - oldEntries) * 4;
+  std::vector<std::uint8_t> b(small.begin(), small.begin() + static_cast<long>(at.PageIndex));
+  b.resize(b.size() + 4 + (size_t{Pages} + 1) * 4);
+  PatchU32(b, at.PageIndex, Pages + 1);
+  for (std::uint32_t i = 0; i <= Pages; ++i)
+    PatchU32(b, at.PageIndex + 4 + 4 * size_t{i},
+             static_cast<std::uint32_t>((i == Pages ? at.Records.back() : at.Records[0]) + grow));
+  b.insert(b.end(), small.begin() + static_cast<long>(at.PageIndex + 4 + oldEntries * 4), small.end());
+  return b;
+}
+
+// Under an address-space limit the checker gives a verdict, as the loader
+// does, never an abort: memory that runs out is a problem naming the part
+// and the machine's limit. (Not in the sanitizer build, whose shadow memory
+// an address-space limit cannot hold.)
+TEST_F(CheckTest, UnderAnAddressSpaceLimitTheVerdictIsAProblemNotAnAbort) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "address-space limits do not hold the sanitizers' shadow memory";
+#endif
+  WriteBytes(Path("pictures.book"), ClaimingPictures());
+  WriteBytes(Path("pages.book"), ManyPages());
+  for (const char* book : {"pictures.book", "pages.book"}) {
+    SCOPED_TRACE(book);
+    const TRun run = tooltest::Run({"/bin/sh", "-c", "ulimit -v 250000 && exec \"$0\" \"$1\"",
+                                    Tool("quillet-check"), Path(book)},
+                                   Dir);
+    EXPECT_TRUE(run.Status == 0 || run.Status == 1) << run.Status << "\n" << run.Output.substr(0, 2000);
+    for (std::size_t at = 0; (at = run.Output.find("not enough memory", at)) != std::string::npos; ++at)
+      EXPECT_TRUE(IsMemoryVerdict(run.Output.substr(at, 200))) << run.Output.substr(at, 200);
+  }
+  // Without a limit the pictures' claims stop at the loader's limit on all
+  // pictures together: no more is decoded than the reader would hold.
+  const TCheckReport report = CheckBook(ClaimingPictures());
+  EXPECT_LT(report.Problems.size(), 40u);
+  EXPECT_NE(FormatReport("p", report).find("the pictures so far need more than 1073741824 bytes"), std::string::npos);
+}
 
 TEST_F(CheckTest, TheFixtureBookIsClean) {
   const TCheckReport report = CheckBook(WriteBook(BaseBook()));

@@ -1,5 +1,6 @@
 // quillet-make: the layout the reader gets, determinism, errors in sources.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
@@ -278,11 +279,20 @@ INSTANTIATE_TEST_SUITE_P(
         TBadSource{"LinkToNoAnchor", "Text.\n\nA [link](#nowhere) here.\n", "", 5, "leads to no anchor"},
         TBadSource{"PageRefToNoAnchor", "See {page:gone}.\n", "", 3, "no anchor \"gone\""},
         TBadSource{"OutsideScheme", "A [link](ftp://host/file) here.\n", "", 3, "http, https or mailto"},
+        TBadSource{"OutsideFile", "A [link](file:///etc/passwd) here.\n", "", 3, "http, https or mailto"},
+        TBadSource{"OutsideLinkOfAMegabyte", "A [link](https://x.example/" + std::string(1 << 20, 'a') + ") here.\n", "",
+                   3, "is longer than 4096 bytes"},
+        TBadSource{"OutsideLinkWithASpace", "A [link](<https://x.example/a b>) here.\n", "", 3,
+                   "holds a space or a control character"},
         TBadSource{"DuplicateAnchor", "# A {#x}\n\n# B {#x}\n", "", 5, "set twice"},
         TBadSource{"UnclosedBold", "Some **bold\nwords.\n", "", 3, "not closed"},
         TBadSource{"UnknownCommand", "\\chapter One\n", "", 3, "unknown command"},
         TBadSource{"PictureTooWide", "![](cover.png)\n", "", 3, "pixels wide; the column is 290"},
         TBadSource{"MissingPicture", "![](none.png)\n", "", 3, "no file"},
+        TBadSource{"PictureIsADevice", "![](/dev/zero)\n", "", 3, "/dev/zero is not a plain file"},
+        TBadSource{"CoverIsADevice", "Text.\n", "cover: /dev/zero\n", 2, "/dev/zero is not a plain file"},
+        TBadSource{"NulInTheBody", std::string("Text \0 here.\n", 13), "", 3, "NUL byte"},
+        TBadSource{"NulInTheHeader", "Text.\n", std::string("author: A\0B\n", 12), 2, "NUL byte"},
         TBadSource{"UnknownKey", "Text.\n", "colour: red\n", 2, "unknown header key"},
         TBadSource{"BadColour", "Text.\n", "transparent: white\n", 2, "#RRGGBB"},
         TBadSource{"NoColumn", "Text.\n", "margins: 400 25 300 35\n", 2, "geometry"},
@@ -296,6 +306,22 @@ INSTANTIATE_TEST_SUITE_P(
         TBadSource{"FillTooLong", "A very long entry with many many words that cannot fit \\fill {page:x}\n\n{#x}\n", "",
                    3, "with \\fill"}),
     [](const ::testing::TestParamInfo<TBadSource>& info) { return std::string(info.param.Name); });
+
+// A pipe named as a picture is refused at once (reading it would wait for
+// a writer for ever), and the name is shown with its control bytes escaped.
+TEST_F(MakeTest, APipeAsAPictureIsRefusedAndNamesAreShownEscaped) {
+  SmallPictures(Dir);
+  ASSERT_EQ(::mkfifo(Path("pipe.png").c_str(), 0600), 0);
+  WriteText(Path("pipe.qlt"), "title: Pipe\n---\n![](pipe.png)\n");
+  TRun run = RunTool("quillet-make", {"pipe.qlt", "-o", "pipe.book"});
+  EXPECT_EQ(run.Status, 1) << run.Output;
+  EXPECT_NE(run.Output.find("pipe.png is not a plain file"), std::string::npos) << run.Output;
+  WriteText(Path("escape.qlt"), "title: Escape\ncover: a\x1b[2Jb.png\n---\nText.\n");
+  run = RunTool("quillet-make", {"escape.qlt", "-o", "escape.book"});
+  EXPECT_EQ(run.Status, 1) << run.Output;
+  EXPECT_EQ(run.Output.find('\x1b'), std::string::npos) << run.Output;
+  EXPECT_NE(run.Output.find("a\\x1B[2Jb.png"), std::string::npos) << run.Output;
+}
 
 TEST_F(MakeTest, HeaderWithoutEndIsAnError) {
   WriteText(Path("open.qlt"), "title: Open\nauthor: Nobody\n");

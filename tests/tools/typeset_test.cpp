@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -104,6 +105,39 @@ TEST(LineBreak, WholeParagraphBeatsFirstFit) {
   EXPECT_EQ(ends[0].Word, 2u);  // 30 30 30: 100 exactly
   EXPECT_EQ(ends[1].Word, 4u);  // 60 30
   EXPECT_EQ(ends[2].Word, 6u);
+}
+
+// A paragraph eight times longer takes about eight times as long, not
+// sixty-four: the breaker once counted every line's first candidate from
+// the paragraph's start (400,000 words took minutes). Times are the best
+// of a few rounds; the bound only a quadratic breaker could pass.
+TEST(LineBreak, TimeIsLinearInTheParagraphsLength) {
+  auto paragraph = [](size_t n) {
+    std::vector<TBreakWord> words;
+    words.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+      const int w = 20 + static_cast<int>(i * 7 % 40);
+      if (i % 3 == 0) words.push_back({w, {w / 2 + 3}, {w - w / 2}});
+      else words.push_back({w, {}, {}});
+    }
+    return words;
+  };
+  TBreakParams p;
+  p.Space = 5;
+  p.Shrink = 1;
+  auto best = [&](const std::vector<TBreakWord>& words, int rounds) {
+    double fastest = 1e9;
+    for (int r = 0; r < rounds; ++r) {
+      const auto start = std::chrono::steady_clock::now();
+      const std::vector<TBreakAt> ends = BreakParagraph(words, p);
+      fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      EXPECT_EQ(ends.back().Word, words.size() - 1);
+    }
+    return fastest;
+  };
+  const double small = best(paragraph(50000), 3);
+  const double large = best(paragraph(400000), 1);
+  EXPECT_LT(large, 32 * small) << "50,000 words " << small << " s, 400,000 words " << large << " s";
 }
 
 TEST(LineBreak, NeverTooWideAndNoThirdHyphenInARow) {

@@ -66,6 +66,7 @@ std::vector<uint8_t> CollectFonts(const std::vector<TWantedFace>& faces,
                                   std::vector<std::string>& warnings) {
   TCarriedFonts fonts;
   std::map<std::string, uint32_t> fileNumbers;  // path -> index in fonts.Files
+  std::set<TCarriedFaceKey> carried;
   for (const TWantedFace& want : faces) {
     const plat::InstalledFont found = plat::FindInstalledFont(want.Family, want.Bold, want.Italic);
     const std::string name = "\"" + Cp1252ToUtf8(want.Family) + "\" " + StyleName(want);
@@ -104,6 +105,9 @@ std::vector<uint8_t> CollectFonts(const std::vector<TWantedFace>& faces,
     face.Family = want.Family;
     face.Bold = want.Bold;
     face.Italic = want.Italic;
+    // Styles naming one face in two letter cases ask for it once: the
+    // reader takes the first of repeated faces only.
+    if (!carried.insert(CarriedFaceKey(face)).second) continue;
     face.Embolden = found.embolden;
     face.Oblique = found.oblique;
     face.File = number->second;

@@ -6,7 +6,9 @@
 #include <map>
 #include <memory>
 #include <string_view>
+#include <unordered_set>
 
+#include "base/outside_links.h"
 #include "base/streams.h"
 #include "book/book_model.h"
 #include "base/book_error.h"
@@ -98,11 +100,15 @@ std::string Cat(std::initializer_list<std::string_view> pieces) {
 }
 
 // s in double quotes; a quote, a backslash and any byte outside printable
-// ASCII as \xHH.
-std::string Quote(const std::string& s) {
+// ASCII as \xHH. A text longer than QuotedBytes is cut there and "..."
+// follows the closing quote: a report names a megabyte link, it does not
+// repeat it.
+constexpr std::size_t QuotedBytes = 200;
+std::string Quote(const std::string& whole) {
   static const char kHex[] = "0123456789ABCDEF";
+  const std::string_view s = std::string_view(whole).substr(0, QuotedBytes);
   std::string out;
-  out.reserve(s.size() + 2);
+  out.reserve(s.size() + 5);
   out.push_back('"');
   for (const unsigned char c : s) {
     if (c >= 32 && c < 127 && c != '"' && c != '\\') {
@@ -113,15 +119,8 @@ std::string Quote(const std::string& s) {
     }
   }
   out.push_back('"');
+  if (whole.size() > QuotedBytes) out += "...";
   return out;
-}
-
-bool OutsideSchemeAllowed(const std::string& link) {
-  std::string lower;
-  for (char c : link) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  for (const std::string scheme : {"http://", "https://", "mailto:"})
-    if (lower.rfind(scheme, 0) == 0 && lower.size() > scheme.size()) return true;
-  return false;
 }
 
 struct TItem {
@@ -148,6 +147,9 @@ class TChecker {
   // limits: the loader's, as CheckBook takes them.
   TChecker(const std::vector<std::uint8_t>& bytes, const TLoadLimits& limits) : B(bytes), Limits(limits) {}
 
+  // Memory running out is a verdict like the loader's, never an abort: the
+  // part being walked is named, the walk stops there, and what was found
+  // so far stays.
   TCheckReport Run() {
     if (Header()) {
       // The reader's loader goes first, and its book is kept while the
@@ -155,18 +157,36 @@ class TChecker {
       // already, and the picture checks read them instead of decoding each
       // stream again. Its problems still come last.
       TBook book;
-      std::vector<TCheckProblem> loader = Loader(book);
-      const bool framed = Images() && Anchors() && PageIndex() && Styles();
-      if (framed) CrossCheck();
+      std::vector<TCheckProblem> loader;
+      Guarded("the reader's loader", [&] { loader = Loader(book); });
+      Guarded("the book's parts", [&] {
+        const bool framed = Images() && Anchors() && PageIndex() && Styles();
+        if (framed) CrossCheck();
+      });
       R.Problems.insert(R.Problems.end(), loader.begin(), loader.end());
       book.Clear();
     }
-    Summarise();
+    if (!Guarded("the summary", [&] { Summarise(); })) R.Summary.clear();
     return std::move(R);
   }
 
  private:
   void Problem(const std::string& where, const std::string& what) { R.Problems.push_back({where, what}); }
+
+  // Runs step; false when memory ran out in it, which is then a problem of
+  // `what` (the part being walked when it is known).
+  template <typename TStep>
+  bool Guarded(const char* what, const TStep& step) {
+    try {
+      step();
+      return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    R.Problems.reserve(R.Problems.size() + 1);  // may throw again: CheckBook's caller answers that
+    Problem(what, NotEnoughMemoryTo("check it"));
+    return false;
+  }
 
   // ---- Framing ------------------------------------------------------------------
 
@@ -269,6 +289,19 @@ class TChecker {
         continue;
       }
       PixelBytes += size_t(width) * size_t(height) * 4;
+      // The loader's limit on all pictures together: past it nothing more
+      // is decoded (the walk goes on), so no book has this check decode
+      // more than the reader would hold.
+      if (PixelBytes > Limits.MaxAllPictureBytes) {
+        if (!OverAllPictures)
+          pictures.push_back({start, nullptr, 0, width, height,
+                              "the pictures so far need more than " + std::to_string(Limits.MaxAllPictureBytes) +
+                                  " bytes"});
+        else
+          pictures.push_back({start, nullptr, 0, width, height, {}});
+        OverAllPictures = true;
+        continue;
+      }
       pictures.push_back({start, pixels, packed, width, height, {}});
     }
     CheckPictures(pictures);
@@ -310,6 +343,8 @@ class TChecker {
                       " x " + std::to_string(p.Height) + " needs " + Num(want);
       } catch (const BookError& e) {
         p.Problem = std::string("its pixels cannot be read: ") + e.what();
+      } catch (const std::bad_alloc&) {
+        p.Problem = NotEnoughMemoryTo("check its pixels");
       }
     });
     for (size_t i = 0; i < pictures.size(); ++i)
@@ -548,19 +583,24 @@ class TChecker {
       if (page < 0 || page >= pageCount)
         Problem("anchor " + Quote(name), "points to page " + std::to_string(page) + ", outside the book's pages 0.." +
                                              std::to_string(pageCount - 1));
+    // Looked up by name: a book may hold as many anchors as link styles.
+    std::unordered_set<std::string_view> anchorNames;
+    anchorNames.reserve(AnchorList.size());
+    for (const auto& a : AnchorList) anchorNames.insert(a.first);
     for (size_t s = 0; s < Table.size(); ++s) {
       const std::string& link = Table[s].Link;
       if (link.empty()) continue;
       const std::string at = "style " + std::to_string(s) + " (link " + Quote(link) + ")";
       if (link[0] == '#') {
-        const std::string name = link.substr(1);
-        const bool found = std::any_of(AnchorList.begin(), AnchorList.end(),
-                                       [&](const auto& a) { return a.first == name; });
-        if (!found) Problem(at, "no anchor is named " + Quote(name));
-      } else if (!OutsideSchemeAllowed(link)) {
-        Problem(at, "an outside link must be an http, https or mailto address");
-      } else if (link.find_first_of(std::string("\n\r \0", 4)) != std::string::npos) {
-        Problem(at, "an outside link must not hold a line feed, carriage return, space or NUL byte");
+        const std::string_view name = std::string_view(link).substr(1);
+        if (!anchorNames.count(name)) Problem(at, "no anchor is named " + Quote(std::string(name)));
+      } else if (const OutsideLinkVerdict v = JudgeOutsideLink(link); v != OutsideLinkVerdict::Allowed) {
+        Problem(at, v == OutsideLinkVerdict::OtherScheme
+                        ? "an outside link must be an http, https or mailto address"
+                    : v == OutsideLinkVerdict::TooLong
+                        ? "an outside link must be at most " + std::to_string(MaxOutsideLinkLength) + " bytes long"
+                        : "an outside link must not hold a space or a control character (line feed, "
+                          "carriage return, NUL byte, ...)");
       }
     }
     auto picture = [&](const char* field, std::int64_t n) {
@@ -669,6 +709,7 @@ class TChecker {
   std::uint32_t PictureCount = 0;
   std::vector<std::int32_t> PictureWidths;
   std::uint64_t PackedBytes = 0, PixelBytes = 0, Lines = 0, Items = 0;
+  bool OverAllPictures = false;  // PixelBytes passed the loader's limit
   std::vector<std::pair<std::string, std::int32_t>> AnchorList;
   std::vector<TPageInfo> Pages;
   std::vector<TStyleInfo> StyleRecords;
@@ -707,11 +748,16 @@ TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes, const TLoadLimits
   if (trailer.FontsLength > 0) {
     // The fonts the reader carries along (book/carried_fonts.h).
     std::string line = "carried fonts: " + Num(trailer.FontsLength) + " bytes";
+    std::uint64_t repeated = 0;
     for (const TCarriedFaceView& f :
-         ReadCarriedFonts(bytes.data() + trailer.FontsOffset, trailer.FontsLength))
+         ReadCarriedFonts(bytes.data() + trailer.FontsOffset, trailer.FontsLength, &repeated))
       line += std::string(", \"") + f.Face.Family + "\"" + (f.Face.Bold ? " bold" : "") +
               (f.Face.Italic ? " italic" : "") + (!f.Face.Bold && !f.Face.Italic ? " regular" : "");
     report.Summary.insert(report.Summary.begin() + 1, line);
+    if (repeated > 0)
+      report.Problems.push_back({"carried fonts", Num(repeated) + (repeated == 1 ? " face repeats" : " faces repeat") +
+                                                      " a face listed before (the same family, bold and italic); "
+                                                      "the reader uses the first"});
   }
   return report;
 }

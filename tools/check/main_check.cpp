@@ -1,5 +1,9 @@
 // quillet-check BOOK: validates a book container and tells what it holds.
 #include <iostream>
+#include <new>
+#include <stdexcept>
+
+#include "base/book_error.h"
 
 #include "tools/check/check.h"
 #include "tools/common/toolinfo.h"
@@ -41,7 +45,17 @@ int main(int argc, char** argv) {
     std::cerr << kName << ": " << error << "\n";
     return ExitFailed;
   }
-  const TCheckReport report = CheckBook(bytes);
-  std::cout << FormatReport(book, report);
-  return report.Clean() ? ExitClean : ExitFailed;
+  // The check answers memory running out as a problem of its own; this is
+  // for what is left (the report itself), so that no book ends in an abort.
+  try {
+    const TCheckReport report = CheckBook(bytes);
+    std::cout << FormatReport(book, report);
+    return report.Clean() ? ExitClean : ExitFailed;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  bytes = {};
+  std::cout << std::flush;
+  std::cerr << kName << ": " << book << ": " << NotEnoughMemoryTo("check it") << "\n";
+  return ExitFailed;
 }

@@ -30,10 +30,13 @@ struct TState {
 class TBreaker {
  public:
   TBreaker(const std::vector<TBreakWord>& words, const TBreakParams& p) : W(words), P(p) {
+    FirstCandidate.reserve(W.size() + 1);
     for (size_t w = 0; w < W.size(); ++w) {
+      FirstCandidate.push_back(C.size());
       for (size_t q = 0; q < W[w].PrefixWidth.size(); ++q) C.push_back({w, static_cast<int>(q)});
       C.push_back({w, -1});
     }
+    FirstCandidate.push_back(C.size());
     States.assign(C.size() * Runs() * kFitClasses, TState());
   }
 
@@ -98,11 +101,9 @@ class TBreaker {
     }
   }
 
-  size_t FirstCandidateOf(size_t word) const {
-    size_t c = 0;
-    for (size_t w = 0; w < word && w < W.size(); ++w) c += W[w].PrefixWidth.size() + 1;
-    return c;
-  }
+  // Looked up, not counted again from the paragraph's start: a line is
+  // tried from every candidate, so counting made the paragraph quadratic.
+  size_t FirstCandidateOf(size_t word) const { return FirstCandidate[std::min(word, W.size())]; }
 
   void Try(int from, int run, int fit, double base, size_t to, long width, int spaces, int room,
            bool fromHyphen) {
@@ -155,6 +156,7 @@ class TBreaker {
   const std::vector<TBreakWord>& W;
   const TBreakParams& P;
   std::vector<TCandidate> C;
+  std::vector<size_t> FirstCandidate;  // per word (and one past the last): its first candidate
   std::vector<TState> States;
 };
 

@@ -92,14 +92,41 @@ bool ParseYesNo(const std::string& value, const TSourcePos& pos, const std::stri
   throw TSourceError(pos, key + ": \"" + Trim(value) + "\" is not yes or no");
 }
 
+namespace {
+
+// A file name as a message shows it: control bytes as \xHH, so that none
+// reaches the terminal.
+std::string ShownName(const std::string& name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(name.size());
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != 0x7F) {
+      shown.push_back(c);
+    } else {
+      const char escaped[4] = {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+      shown.append(escaped, 4);
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
 std::string ParseFile(const std::string& value, const TSourcePos& pos, const std::string& key,
                       const std::string& folder) {
   const std::string v = Trim(value);
   if (v.empty()) throw TSourceError(pos, key + ": no file given");
   const std::filesystem::path p = std::filesystem::path(folder) / v;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(p, ec))
-    throw TSourceError(pos, key + ": there is no file " + p.string());
+  const std::filesystem::file_status status = std::filesystem::status(p, ec);
+  if (!std::filesystem::exists(status))
+    throw TSourceError(pos, key + ": there is no file " + ShownName(p.string()));
+  // A pipe or a device would be read for ever (or block), a folder not at all.
+  if (!std::filesystem::is_regular_file(status))
+    throw TSourceError(pos, key + ": " + ShownName(p.string()) +
+                                " is not a plain file (a folder, a device or a pipe)");
   return p.string();
 }
 
@@ -222,6 +249,9 @@ TDocument ParseSource(const std::string& text, const std::string& file, const st
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (number == 1 && StartsWith(line, "\xEF\xBB\xBF")) line.erase(0, 3);
     const TSourcePos pos{file, number};
+    // Not text anywhere: in the header it would be stored (or cut a file
+    // name short), in the body the Markdown reader would make it U+FFFD.
+    if (line.find('\0') != std::string::npos) throw TSourceError(pos, "the line holds a NUL byte, which is not text");
     if (!inHeader) {
       body.push_back(std::move(line));
       numbers.push_back(number);

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "book/book_model.h"
+#include "base/outside_links.h"
 #include "book/loader.h"
 #include "styles/styles.h"
 #include "tools/make/bookparts.h"
@@ -19,15 +20,6 @@
 #include "tools/make/linebreak.h"
 #include "tools/make/pagebreak.h"
 #include "tools/make/painter.h"
-
-bool AllowedOutsideLink(const std::string& link) {
-  std::string lower;
-  for (char c : link) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  for (const char* scheme : {"http://", "https://", "mailto:"})
-    if (lower.rfind(scheme, 0) == 0 && lower.size() > std::char_traits<char>::length(scheme))
-      return true;
-  return false;
-}
 
 namespace typeset_detail {
 
@@ -298,12 +290,20 @@ void TTypesetter::CollectAnchors() {
 }
 
 void TTypesetter::CheckLink(const std::string& link, const TSourcePos& pos) const {
+  // Named in the message, but a megabyte link is not repeated whole.
+  const auto fail = [&](const std::string& why) {
+    constexpr std::size_t Shown = 200;
+    Fail(pos, "the link \"" + link.substr(0, Shown) + (link.size() > Shown ? "...\" " : "\" ") + why);
+  };
   if (link[0] == '#') {
-    if (!AnchorIndex.count(link.substr(1)))
-      Fail(pos, "the link \"" + link + "\" leads to no anchor of the book");
-  } else if (!AllowedOutsideLink(link)) {
-    Fail(pos, "the link \"" + link + "\" is neither #anchor nor an http, https or mailto address");
+    if (!AnchorIndex.count(link.substr(1))) fail("leads to no anchor of the book");
+    return;
   }
+  const OutsideLinkVerdict verdict = JudgeOutsideLink(link);
+  if (verdict == OutsideLinkVerdict::OtherScheme)
+    fail("is neither #anchor nor an http, https or mailto address");
+  else if (verdict != OutsideLinkVerdict::Allowed)
+    fail(OutsideLinkRefusal(verdict));
 }
 
 }  // namespace typeset_detail

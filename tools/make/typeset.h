@@ -105,6 +105,3 @@ BookSpec TypesetBook(const TDocument& doc, const TCompileOptions& options = TCom
 // Parses, lays out and writes the container of a source file.
 std::vector<std::uint8_t> CompileBookFile(const std::string& sourcePath,
                                           const TCompileOptions& options = TCompileOptions());
-
-// True for the outside-link schemes a book may use: http, https, mailto.
-bool AllowedOutsideLink(const std::string& link);

@@ -9,6 +9,7 @@
 #include "app/drive/png_write.h"
 #include "tools/common/toolinfo.h"
 #include "tools/render/png_queue.h"
+#include "base/book_error.h"
 #include "tools/render/render.h"
 
 namespace {
@@ -131,8 +132,10 @@ int main(int argc, char** argv) {
     if (!sheet.empty()) ok = Write(sheet, ContactSheet(views)) && ok;
     renderer.EndProcess(ok ? ExitClean : ExitFailed);
   } catch (const std::exception& e) {
-    // The reader's reasons name the book already.
-    const std::string what = e.what();
+    // The reader's reasons name the book already. Memory that ran out
+    // outside the loader (which words it itself) is the machine's limit.
+    const bool memory = dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e);
+    const std::string what = memory ? NotEnoughMemoryTo("render it") : e.what();
     if (what.rfind(book + ": ", 0) == 0) std::cerr << kName << ": " << what << "\n";
     else std::cerr << kName << ": " << book << ": " << what << "\n";
     return ExitFailed;

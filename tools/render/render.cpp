@@ -1,5 +1,7 @@
 #include "tools/render/render.h"
 
+#include "base/book_error.h"
+
 #include <malloc.h>
 #include <unistd.h>
 
@@ -100,6 +102,8 @@ void TBookRenderer::Start(const std::string& bookPath, int firstPage, std::size_
         // No information box: nothing is on screen to show it over.
         if (viewFirst) Pending = LoadBookForView(*book, firstPage);
         else LoadBook(*book, {});
+      } catch (const std::bad_alloc&) {
+        failure = NotEnoughMemoryTo("load it");
       } catch (const std::exception& e) {
         failure = *e.what() ? e.what() : "the book cannot be opened";
       }
