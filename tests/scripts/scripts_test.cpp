@@ -288,6 +288,25 @@ TEST(Spaceless, LongChineseHeadingsWrap) {
   for (int i = 0; i < 2; ++i) EXPECT_LE(lines[size_t(i)]->Width, 290);
 }
 
+// A word whose marks reach above its face's cell gets a picture as tall
+// as its ink (a capital with ring and acute); a word of code page 1252
+// keeps the cell.
+TEST(Pictures, MarksAboveTheCellAreNotCutOff) {
+  const BookSpec book = TypesetBook(Parse("", "\xC7\xBAngstr\xC3\xB6m and Angstrom."));
+  const LineSpec& line = *TextLines(book).front();
+  const ItemSpec& tall = line.Items.front();
+  const ItemSpec& plain = line.Items.back();
+  ASSERT_EQ(tall.Style, GlyphStyle);
+  EXPECT_GT(book.Images[tall.Code].Ascent, book.Images[plain.Code].Ascent);
+  EXPECT_GT(book.Images[tall.Code].Height, book.Images[plain.Code].Height);
+  // The top row of the tall picture has ink (the acute).
+  const ImageSpec& picture = book.Images[tall.Code];
+  int ink = 0;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < picture.Width; ++x) ink += (picture.Pixels[size_t(y) * size_t(picture.Width) + size_t(x)] & 0xFF) < 0xC0;
+  EXPECT_GT(ink, 0);
+}
+
 // German and Polish words break at their own patterns' points.
 TEST(Hyphenation, GermanAndPolishUseTheirOwnPatterns) {
   const std::string de = THyphenator::DictionaryFor("de-DE");

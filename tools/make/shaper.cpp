@@ -243,16 +243,35 @@ const TShapedRun& TShaper::Shaped(const TShapeFace& face, const std::string& tex
   return runs.emplace(text, std::move(run)).first->second;
 }
 
+std::vector<plat::detail::SizedFace*> TShaper::SlotFaces(const TShapeFace& face, const TShapedRun& run) {
+  std::vector<plat::detail::SizedFace*> slots{FontFor(face)->Sized};
+  for (const std::string& family : run.Fallbacks)
+    slots.push_back(FontFor(TShapeFace{family, face.Size, face.Flags})->Sized);
+  return slots;
+}
+
+std::pair<int, int> TShaper::Ink(const TShapeFace& face, const std::string& text) {
+  const TShapedRun& run = Shaped(face, text, true);
+  const std::vector<plat::detail::SizedFace*> slots = SlotFaces(face, run);
+  int above = 0, below = 0;
+  for (const TShapedGlyph& g : run.Glyphs) {
+    plat::detail::SizedFace* sized = g.Face < slots.size() ? slots[g.Face] : nullptr;
+    if (!sized || (g.Glyph & kCharGlyph)) continue;
+    const plat::detail::Glyph& b = sized->GlyphAt(g.Glyph);
+    if (b.rows == 0) continue;
+    above = std::max(above, b.top + g.OffsetY);
+    below = std::max(below, b.rows - b.top - g.OffsetY);
+  }
+  return {above, below};
+}
+
 void TShaper::Draw(const TShapeFace& face, const std::string& text, std::uint32_t colour, int x,
                    int baseline, std::uint32_t* pixels, int width, int height) {
   TFont* font = FontFor(face);
   if (!font->Sized || !pixels || width <= 0 || height <= 0) return;
   const TShapedRun& run = Shaped(face, text, true);
   const unsigned ink[3] = {colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF};
-  // The faces of the run's slots, looked up once.
-  std::vector<plat::detail::SizedFace*> slots{font->Sized};
-  for (const std::string& family : run.Fallbacks)
-    slots.push_back(FontFor(TShapeFace{family, face.Size, face.Flags})->Sized);
+  const std::vector<plat::detail::SizedFace*> slots = SlotFaces(face, run);
   for (const TShapedGlyph& g : run.Glyphs) {
     plat::detail::SizedFace* sized = g.Face < slots.size() ? slots[g.Face] : nullptr;
     if (!sized) continue;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 
@@ -42,6 +43,9 @@ struct TShapedRun {
 };
 
 class TShapeMemo;
+namespace plat::detail {
+class SizedFace;
+}
 struct hb_buffer_t;
 struct hb_font_t;
 struct TTextRun;
@@ -66,6 +70,10 @@ class TShaper {
   void Draw(const TShapeFace& face, const std::string& text, std::uint32_t colour, int x, int baseline,
             std::uint32_t* pixels, int width, int height);
 
+  // Rows of ink the run's glyphs reach above the baseline and below it (the
+  // most of any glyph, marks' nudges counted).
+  std::pair<int, int> Ink(const TShapeFace& face, const std::string& text);
+
   // Runs shaped for earlier books (tools/make/shape_memo.h), asked before
   // shaping and given every run shaped; null (the default) for none. The
   // memo outlives the shaper.
@@ -84,6 +92,8 @@ class TShaper {
   struct TFont;
   TFont* FontFor(const TShapeFace& face);
   bool Has(const TShapeFace& face, char32_t cp);
+  // The platform's faces of a run's slots: [0] the face, [k] its k-th fallback.
+  std::vector<plat::detail::SizedFace*> SlotFaces(const TShapeFace& face, const TShapedRun& run);
   // The run as shaped the first time, kept for the life of the shaper (or
   // in the memo); the reference holds until the next call.
   const TShapedRun& Shaped(const TShapeFace& face, const std::string& text, bool features);
