@@ -12,40 +12,17 @@
 #include <memory>
 #include <string>
 
+#include "base/header_layout.h"
 #include "layout/page_model.h"
 
 class TFile;
 
-// Byte offsets of the header fields (little-endian, packed). Counted texts
-// are one length byte n and n characters in a 256-byte slot.
-namespace HeaderAt {
-inline constexpr int Title = 0x000;
-inline constexpr int Author = 0x100;
-inline constexpr int Publisher = 0x200;
-inline constexpr int Edition = 0x300;
-inline constexpr int BookWidth = 0x404;
-inline constexpr int BookHeight = 0x408;
-inline constexpr int LeftMargin = 0x40C;
-inline constexpr int TopMargin = 0x410;
-inline constexpr int RightMargin = 0x414;
-inline constexpr int BottomMargin = 0x418;
-inline constexpr int BackgroundImage = 0x420;
-inline constexpr int FirstDigitImage = 0x424;
-inline constexpr int ImageTransparency = 0x430;
-inline constexpr int ImageTransparentColor = 0x431;  // blue, green, red
-inline constexpr int ShowPrint = 0x635;
-inline constexpr int FirstPairPage = 0x636;
-inline constexpr int ShowSpine = 0x63A;
-inline constexpr int SpineColor = 0x63B;
-inline constexpr int HideAbout = 0x63F;
-}  // namespace HeaderAt
-
-// The 1603-byte header record: Raw as read, the fields decoded from it.
+// The header record (layout: base/header_layout.h): Raw as read, the fields decoded from it.
 // Image numbers (BackgroundImage, FirstDigitImage) are as stored; whoever
 // draws them checks them against Images. LoadBook has checked the geometry
 // (see CheckGeometry in book/loader.h) before any user sees the header.
 struct TBookHeader {
-  static constexpr int32_t RawSize = 1603;
+  static constexpr int32_t RawSize = HeaderAt::Size;
   std::array<uint8_t, RawSize> Raw{};
 
   std::string Title, Author, Publisher, Edition;

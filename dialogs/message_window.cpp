@@ -71,12 +71,7 @@ THelpWin::THelpWin(const std::string& text, const std::string& caption,
   OpenWindows().push_back(this);
   Buttons = LayOutButtons(labels);
   Text = text;
-  SetCaption(caption);
-  SetStyle(0);
-  SetExStyle(WS_EX_TOOLWINDOW);
-  SetSize(MessageSurface->Width(), MessageSurface->Height());
-  MoveTo(GetSystemMetrics(SM_CXSCREEN) / 2 - Width() / 2, GetSystemMetrics(SM_CYSCREEN) / 2 - 60);
-  Show();
+  ShowAsToolWindow(caption, MessageSurface->Width(), MessageSurface->Height());
   Render();
   Paint();
 }

@@ -103,6 +103,9 @@ void SetSimpleFont(plat::HDC dc, plat::HFONT& slot, const std::string& face, int
 void FillTriangle(tview& view, int apexX, int apexY, int leftX, int rightX, int baseY,
                   std::uint32_t value);
 
-// The process-wide text surface that item measuring and page drawing use.
+// The process-wide text surface that item measuring falls back on when it
+// is given none (layout/page_model.h): lines built outside a page drawer, in
+// tests and tools. The reader never sets it; page drawing measures on the
+// surface it draws on.
 TSurface* CurrentSurface();
 void SetCurrentSurface(TSurface* surface);

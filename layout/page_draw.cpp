@@ -14,24 +14,24 @@ namespace {
 // Positions are worked out in 64 bits and held within this range, so that
 // indents, ascents and widths from a damaged book cannot overflow; anything
 // this far out is off every surface anyway.
-constexpr int64_t kCoordLimit = int64_t{1} << 24;
+constexpr int64_t CoordLimit = int64_t{1} << 24;
 
-int Coord(int64_t v) { return static_cast<int>(std::clamp(v, -kCoordLimit, kCoordLimit)); }
+int Coord(int64_t v) { return static_cast<int>(std::clamp(v, -CoordLimit, CoordLimit)); }
 
 // Narrow linked pictures (buttons, small marks) are drawn like text pictures.
-constexpr int kNarrowPicture = 20;
+constexpr int NarrowPicture = 20;
 
 const TAnchor* AnchorOf(const TViewItem& item) {
   if (item.Style != PageRefStyle || item.Code >= Anchors.size()) return nullptr;
   return &Anchors[item.Code];
 }
 
-void DrawPicture(TSurface& surface, const TViewItem& item, uint8_t kind, const TStyle* style,
-                 int x, int top, int width) {
+void DrawPicture(TSurface& surface, const TViewItem& item, uint8_t kind, const TStyle* style, int x,
+                 int top, int width) {
   const TImageItem* image = ItemImage(item);
   if (!surface.View || !image || !image->Image) return;
   const bool linked = style && !style->Link.empty();
-  if (kind == skGif || (linked && width < kNarrowPicture))
+  if (kind == skGif || (linked && width < NarrowPicture))
     image->Image->BlendTo(*surface.View, x, top, surface.TransparentColor, surface.Transparency);
   else
     image->Image->CopyTo(*surface.View, x, top);
@@ -62,9 +62,7 @@ void TPageDrawer::DrawLine(int x0, TLine& line, int& y, int columnWidth) {
   int64_t x = int64_t{x0} + line.LeftIndent;
   line.CalcWidth(&Surface);
   switch (line.Align) {
-    case laRight:
-      x = int64_t{x0} + w - line.RightIndent - line.Width;
-      break;
+    case laRight: x = int64_t{x0} + w - line.RightIndent - line.Width; break;
     case laCentre:
       x = int64_t{x0} + line.LeftIndent +
           (w - (int64_t{line.Width} + line.LeftIndent + line.RightIndent)) / 2;
@@ -79,8 +77,7 @@ void TPageDrawer::DrawLine(int x0, TLine& line, int& y, int columnWidth) {
   const int baseline = Coord(int64_t{y} + line.Ascent);
   for (auto& item : line.Items) {
     DrawItem(*item, Coord(x), baseline);
-    x = std::clamp(x + ItemWidth(*item, &Surface) - ItemOverhang(*item), -kCoordLimit,
-                   kCoordLimit);
+    x = std::clamp(x + ItemWidth(*item, &Surface) - ItemOverhang(*item), -CoordLimit, CoordLimit);
   }
   FlushRun();
   y = Coord(int64_t{baseline} + line.Descent);
@@ -107,7 +104,7 @@ void SpreadSpaces(TViewItems& items, int extra, TSurface* surface) {
       ++widened;
       --more;
     }
-    item.CachedWidth = static_cast<int32_t>(std::min<int64_t>(widened, kCoordLimit));
+    item.CachedWidth = static_cast<int32_t>(std::min<int64_t>(widened, CoordLimit));
   }
 }
 
@@ -146,7 +143,7 @@ void TPageDrawer::DrawItem(TViewItem& item, int x, int y) {
 
 void TPageDrawer::AppendToRun(TViewItem& item, int x, int top) {
   const char c = static_cast<char>(item.Code & 0xFF);
-  if (Run.RunLength > 0 && Run.RunLength < kRunCapacity && item.Style == Run.RunStyle &&
+  if (Run.RunLength > 0 && Run.RunLength < RunCapacity && item.Style == Run.RunStyle &&
       top == Run.RunTop) {
     Run.Chars[Run.RunLength] = c;
     Run.Advances[Run.RunLength - 1] = x - Run.LastX;

@@ -31,7 +31,7 @@ class TPageDrawer {
  public:
   // A run holds at most RunCapacity characters; a longer one is flushed
   // and continued.
-  static constexpr int kRunCapacity = 256;
+  static constexpr int RunCapacity = 256;
 
   explicit TPageDrawer(TSurface& surface) : Surface(surface) {}
   // Flushes the run left open.
@@ -43,8 +43,7 @@ class TPageDrawer {
   // into a column starting at x0 and columnWidth wide. A line is drawn only
   // when it ends above the surface height less bottomMargin; the first line
   // that does not is not drawn, nor any after it.
-  void DrawPageLines(int x0, int y0, TPage& page, int firstLine, int bottomMargin,
-                     int columnWidth);
+  void DrawPageLines(int x0, int y0, TPage& page, int firstLine, int bottomMargin, int columnWidth);
   // Draws one line whose top is at y and moves y to the top of the next line.
   void DrawLine(int x0, TLine& line, int& y, int columnWidth);
   // Draws one item with pen position x on baseline y.
@@ -60,8 +59,8 @@ class TPageDrawer {
 
  private:
   struct TTextRun {
-    std::array<char, kRunCapacity> Chars{};
-    std::array<std::int32_t, kRunCapacity> Advances{};
+    std::array<char, RunCapacity> Chars{};
+    std::array<std::int32_t, RunCapacity> Advances{};
     std::uint16_t RunStyle = 0;
     int RunX = -1;
     int RunTop = -1;

@@ -123,8 +123,8 @@ void TLine::CalcWidth(TSurface* surface) {
 
 namespace {
 
-constexpr int64_t kLineHeaderBytes = 29;
-constexpr int64_t kItemBytes = 4;
+constexpr int64_t LineHeaderBytes = 29;
+constexpr int64_t ItemBytes = 4;
 
 // One line record; false when the data ends inside it.
 bool ReadLine(TRecordReader& in, TLine& line) {
@@ -135,13 +135,13 @@ bool ReadLine(TRecordReader& in, TLine& line) {
         return false;
     // The count is checked against the bytes that exist before anything is
     // allocated for it.
-    if (int64_t{itemCount} * kItemBytes > in.Remaining())
+    if (int64_t{itemCount} * ItemBytes > in.Remaining())
         return false;
-    std::vector<uint8_t> raw(static_cast<size_t>(itemCount) * kItemBytes);
+    std::vector<uint8_t> raw(static_cast<size_t>(itemCount) * ItemBytes);
     if (!in.Bytes(raw.data(), static_cast<int64_t>(raw.size())))
         return false;
     line.Items.reserve(itemCount);
-    for (size_t i = 0; i < raw.size(); i += kItemBytes)
+    for (size_t i = 0; i < raw.size(); i += ItemBytes)
         line.Items.push_back(std::make_unique<TViewItem>(LoadU16(&raw[i]), LoadU16(&raw[i + 2])));
     return true;
 }
@@ -154,7 +154,7 @@ void TPage::ReadLines(TFile& stream) {
     uint32_t count = 0;
     if (!in.U32(count))
         return;
-    Lines.reserve(static_cast<size_t>(std::min<int64_t>(count, in.Remaining() / kLineHeaderBytes)));
+    Lines.reserve(static_cast<size_t>(std::min<int64_t>(count, in.Remaining() / LineHeaderBytes)));
     for (uint32_t i = 0; i < count; ++i) {
         auto line = std::make_unique<TLine>(laJustify);
         if (!ReadLine(in, *line))

@@ -1,6 +1,6 @@
 // The page model: items (code + style number), lines of items with their
 // placement fields, pages of lines, the page payload reader and the
-// measuring of items against the current text surface.
+// measuring of items against a text surface.
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,12 @@
 
 A layer may include its own headers and those of any layer below it. Tests,
 benchmarks and fuzz targets stand above everything.
+
+The platform's interface is the headers at its top (platform/api.h and its
+neighbours); its folders (the shared code, the backends, the X test driver)
+are its own: no file outside platform/ includes their headers, except those
+of PRIVATE_ALLOWED. Tests, benchmarks and fuzz targets may (they test the
+platform's insides too).
 """
 import os
 import re
@@ -39,6 +45,12 @@ LAYERS = [
     ["tools/make", "tools/check", "tools/render", "tools/bind"],
 ]
 TOP = len(LAYERS)
+# Folders of the platform that only the platform includes from.
+PRIVATE = ["platform/common", "platform/compat", "platform/headless", "platform/sdl",
+           "platform/xtest"]
+# Private headers other layers may include: the headless backend's control,
+# through which quillet-drive and quillet-render drive the reader.
+PRIVATE_ALLOWED = {"platform/headless/control.h"}
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".c")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
@@ -65,8 +77,14 @@ def source_files(root):
                 yield os.path.relpath(os.path.join(folder, name), root)
 
 
+def is_private(header):
+    return (any(header.startswith(folder + "/") for folder in PRIVATE)
+            and header not in PRIVATE_ALLOWED)
+
+
 def upward_includes(root):
-    """(file, included header) pairs where the header belongs to a higher layer."""
+    """(file, included header) pairs where the header belongs to a higher
+    layer, or to the platform's insides seen from outside the platform."""
     found = []
     for rel in source_files(root):
         own = rank_of(rel)
@@ -79,16 +97,22 @@ def upward_includes(root):
                 continue  # a neighbour in the same folder
             if header.startswith("tests/") or rank_of(header) > own:
                 found.append((rel, header))
+            elif is_private(header) and not rel.startswith("platform/"):
+                found.append((rel, header))
     return found
 
 
 def check_includes(root):
     found = upward_includes(root)
     for rel, header in found:
-        print(f"{rel} ({layer_name(rank_of(rel))}) includes {header} "
-              f"({layer_name(rank_of(header))}), a higher layer")
+        if is_private(header) and rank_of(header) <= rank_of(rel):
+            print(f"{rel} ({layer_name(rank_of(rel))}) includes {header}, "
+                  f"inside the platform")
+        else:
+            print(f"{rel} ({layer_name(rank_of(rel))}) includes {header} "
+                  f"({layer_name(rank_of(header))}), a higher layer")
     if not found:
-        print("includes: every file looks only down")
+        print("includes: every file looks only down, and at the platform only through its interface")
     return 1 if found else 0
 
 
@@ -161,14 +185,23 @@ def selftest(root):
         if upward_includes(copy):
             print("selftest: the untouched copy already fails")
             return 1
-        wrong = os.path.join(copy, "base", "streams.cpp")
-        with open(wrong, "a", encoding="utf-8") as f:
-            f.write('\n#include "book/loader.h"\n')
-        found = upward_includes(copy)
-        if found != [("base/streams.cpp", "book/loader.h")]:
-            print(f"selftest: a wrong include in base/ was not reported alone: {found}")
-            return 1
-    print("selftest: a wrong include is caught")
+        # Each wrong include, put in alone, is the one thing reported.
+        cases = [("base/streams.cpp", "book/loader.h"),             # upward
+                 ("gfx/pixel_view.cpp", "platform/sdl/sdl_state.h"),  # a backend's insides
+                 ("app/print/print_blocks.cpp", "platform/common/seams.h")]
+        for rel, header in cases:
+            wrong = os.path.join(copy, rel)
+            with open(wrong, encoding="utf-8") as f:
+                kept = f.read()
+            with open(wrong, "a", encoding="utf-8") as f:
+                f.write(f'\n#include "{header}"\n')
+            found = upward_includes(copy)
+            with open(wrong, "w", encoding="utf-8") as f:
+                f.write(kept)
+            if found != [(rel, header)]:
+                print(f"selftest: {header} included from {rel} was not reported alone: {found}")
+                return 1
+    print("selftest: wrong includes are caught (upward, and into the platform's insides)")
     return 0
 
 

@@ -239,6 +239,15 @@ void TWin::Show() {
   UpdateWindow(Handle);
 }
 
+void TWin::ShowAsToolWindow(const std::string& caption, int width, int height) {
+  SetCaption(caption);
+  SetStyle(0);
+  SetExStyle(WS_EX_TOOLWINDOW);
+  SetSize(width, height);
+  MoveTo(GetSystemMetrics(SM_CXSCREEN) / 2 - Width() / 2, GetSystemMetrics(SM_CYSCREEN) / 2 - 60);
+  Show();
+}
+
 void TWin::SetStyle(std::uint32_t style) {
   SetWindowLongA(Handle, GWL_STYLE, static_cast<std::intptr_t>(style));
 }

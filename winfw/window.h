@@ -114,6 +114,10 @@ class TWin {
   void SetStyle(std::uint32_t style);
   void SetExStyle(std::uint32_t exStyle);
   void SetCaption(const std::string& text);
+  // Shows the window as the program's small boxes show: a tool window (no
+  // caption, border or taskbar button) of this caption and size, centred
+  // across the screen with its top 60 pixels above the screen's middle.
+  void ShowAsToolWindow(const std::string& caption, int width, int height);
 
   // Registers the framework class under the name with WindowProc and MainIcon;
   // a repeat fails harmlessly.

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/common/seams.h"
+#include "platform/printing.h"
 
 bool PrintBlocks(plat::HDC printer, const tview& picture, int fx, int fy) {
-  plat::detail::PrintTarget* target = plat::detail::PrinterTargetOf(printer);
+  plat::PrintTarget* target = plat::PrinterTargetOf(printer);
   if (!target) return false;
   if (picture.Width <= 0 || picture.Height <= 0) return true;
   plat::GdiFlush();  // text drawn into a device-kind view is in its pixels

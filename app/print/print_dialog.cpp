@@ -80,12 +80,7 @@ TPrintDialog::TPrintDialog(std::vector<TPrintDestination> destinations, const TP
   SetSimpleFont(Surface->DC(), Font, MessageFace, 10);
   TWin::Create();
   Open = this;
-  SetCaption(PrintDialogCaption);
-  SetStyle(0);
-  SetExStyle(WS_EX_TOOLWINDOW);
-  SetSize(Surface->Width(), Surface->Height());
-  MoveTo(GetSystemMetrics(SM_CXSCREEN) / 2 - Width() / 2, GetSystemMetrics(SM_CYSCREEN) / 2 - 60);
-  Show();
+  ShowAsToolWindow(PrintDialogCaption, Surface->Width(), Surface->Height());
   Render();
   Paint();
 }

@@ -1,8 +1,8 @@
 #include "app/print/print_libraries.h"
 
-#include <dlfcn.h>
-
 #include <string>
+
+#include "platform/shared_library.h"
 
 namespace {
 
@@ -11,11 +11,11 @@ namespace {
 // calls counts as no library: no half-working printing).
 template <typename Table, typename Fill>
 const Table* Load(const char* soname, Fill fill) {
-  void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return nullptr;
+  plat::SharedLibrary library = plat::SharedLibrary::Open(soname);
+  if (!library) return nullptr;
   Table filled{};
-  if (!fill(handle, filled)) {
-    dlclose(handle);
+  if (!fill(library, filled)) {
+    library.Close();
     return nullptr;
   }
   static Table table;
@@ -23,8 +23,7 @@ const Table* Load(const char* soname, Fill fill) {
   return &table;  // the handle stays open for the process
 }
 
-#define QL_LIBRARY_BIND(name) \
-  ok = ok && (t.name = reinterpret_cast<decltype(t.name)>(dlsym(handle, #name))) != nullptr;
+#define QL_LIBRARY_BIND(name) ok = ok && library.Bind(#name, t.name);
 
 }  // namespace
 
@@ -48,7 +47,7 @@ const TCupsLibrary* CupsLibrary() {
   TLoaded& l = Loaded();
   if (!l.CupsTried) {
     l.CupsTried = true;
-    l.Cups = Load<TCupsLibrary>(l.CupsName.c_str(), [](void* handle, TCupsLibrary& t) {
+    l.Cups = Load<TCupsLibrary>(l.CupsName.c_str(), [](const plat::SharedLibrary& library, TCupsLibrary& t) {
       bool ok = true;
       QL_CUPS_FUNCTIONS(QL_LIBRARY_BIND)
       return ok;
@@ -61,7 +60,7 @@ const TCairoLibrary* CairoLibrary() {
   TLoaded& l = Loaded();
   if (!l.CairoTried) {
     l.CairoTried = true;
-    l.Cairo = Load<TCairoLibrary>(l.CairoName.c_str(), [](void* handle, TCairoLibrary& t) {
+    l.Cairo = Load<TCairoLibrary>(l.CairoName.c_str(), [](const plat::SharedLibrary& library, TCairoLibrary& t) {
       bool ok = true;
       QL_CAIRO_FUNCTIONS(QL_LIBRARY_BIND)
       return ok;

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/common/seams.h"
+#include "platform/printing.h"
 
-class TPrintTargetBase : public plat::detail::PrintTarget {
+class TPrintTargetBase : public plat::PrintTarget {
  public:
   // The first failure so far; empty while all went well.
   virtual std::string Failure() const { return Failure_; }

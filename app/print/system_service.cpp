@@ -48,7 +48,7 @@ class TSystemPrintService : public TPrintService {
     if (destination.IsFile) target = MakePdfFileTarget();
     else if (queues_) target = queues_->MakeTarget(destination.Name);
     if (!target) return nullptr;
-    return plat::detail::CreatePrinterDC(std::move(target));
+    return plat::CreatePrinterDC(std::move(target));
   }
 
  private:
@@ -73,6 +73,6 @@ TPrintService& PrintService() {
 void SetPrintService(TPrintService* service) { Replacement = service; }
 
 std::string PrintFailure(plat::HDC printer) {
-  auto* ours = dynamic_cast<TPrintTargetBase*>(plat::detail::PrinterTargetOf(printer));
+  auto* ours = dynamic_cast<TPrintTargetBase*>(plat::PrinterTargetOf(printer));
   return ours ? ours->Failure() : std::string();
 }

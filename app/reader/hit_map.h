@@ -15,22 +15,22 @@
 // The controls, the low 16 bits of a hit-map pixel. The value indexes
 // RevealLevels (reader.h).
 enum TControlId : std::uint16_t {
-  ctNone = 0,         // the page: a press drags the window
-  ctLeftButton = 1,   // a button of the left column (its group says which)
-  ctNextCorner = 2,   // the next-page corner
-  ctPrevCorner = 3,   // the previous-page corner
-  ctWindowButton = 4, // close or minimise (its group says which)
-  ctSlider = 5,       // the page slider
+  ctNone = 0,          // the page: a press drags the window
+  ctLeftButton = 1,    // a button of the left column (its group says which)
+  ctNextCorner = 2,    // the next-page corner
+  ctPrevCorner = 3,    // the previous-page corner
+  ctWindowButton = 4,  // close or minimise (its group says which)
+  ctSlider = 5,        // the page slider
 };
 
 // Groups, bits 16-23 of a hit-map pixel: which button of a control.
 enum TGroupId : std::uint8_t {
   grNone = 0,
-  grMain = 1,      // the only one of a corner or the slider
-  grAbout = 1,     // left column
+  grMain = 1,   // the only one of a corner or the slider
+  grAbout = 1,  // left column
   grPrint = 2,
   grBack = 4,
-  grClose = 1,     // window buttons
+  grClose = 1,  // window buttons
   grMinimise = 2,
 };
 

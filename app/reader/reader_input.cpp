@@ -25,8 +25,7 @@ bool TQuillet::Dispatch(TMessage& m) {
       Dragging = false;
       SliderDragging = false;
       return true;
-    default:
-      return TWin::Dispatch(m);
+    default: return TWin::Dispatch(m);
   }
 }
 
@@ -106,12 +105,24 @@ void TQuillet::MouseButton(bool pressed, std::int32_t button, int x, int y) {
     return;
   }
   switch (control) {
-    case ctNone: if (pressed) PressOnPage(raw); break;
-    case ctNextCorner: if (pressed) Book->GoNext(); break;
-    case ctPrevCorner: if (pressed) Book->GoPrevious(); break;
-    case ctLeftButton: if (!pressed) ReleaseLeftButton(group); break;
-    case ctWindowButton: if (!pressed) ReleaseWindowButton(group, endedDrag); break;
-    case ctSlider: if (pressed) PressOnSlider(p); break;
+    case ctNone:
+      if (pressed) PressOnPage(raw);
+      break;
+    case ctNextCorner:
+      if (pressed) Book->GoNext();
+      break;
+    case ctPrevCorner:
+      if (pressed) Book->GoPrevious();
+      break;
+    case ctLeftButton:
+      if (!pressed) ReleaseLeftButton(group);
+      break;
+    case ctWindowButton:
+      if (!pressed) ReleaseWindowButton(group, endedDrag);
+      break;
+    case ctSlider:
+      if (pressed) PressOnSlider(p);
+      break;
     default: break;
   }
 }

@@ -153,8 +153,8 @@ void TQuillet::Compose() {
   // What the blend can touch: the region cut to the views.
   const TXif& view = *Surface->View;
   const TXif& overlay = *HitMap.Overlay;
-  const Rect region = reach.Intersect({0, 0, std::min(overlay.Width, view.Width),
-                                       std::min(overlay.Height, view.Height)});
+  const Rect region = reach.Intersect(
+      {0, 0, std::min(overlay.Width, view.Width), std::min(overlay.Height, view.Height)});
   if (region.IsEmpty()) return;
   Repaint.StartBlend(region, FadeTransparency(FadeLevel));
 }

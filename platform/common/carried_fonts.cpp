@@ -4,8 +4,7 @@
 #include <string>
 
 #include "platform/api.h"
-#include "platform/common/font_cp1252.h"
-#include "platform/common/font_face.h"
+#include "platform/fonts.h"
 #include "platform/common/font_match.h"
 
 namespace plat {
@@ -17,7 +16,7 @@ namespace {
 std::string FamilyOf(const std::string& faceName) {
   const std::size_t n = std::min<std::size_t>(faceName.size(), sizeof(FontDescription{}.faceName) - 1);
   const std::size_t end = std::min(n, faceName.find('\0'));
-  return detail::Cp1252ToUtf8(faceName.data(), end);
+  return Cp1252ToUtf8(faceName.data(), end);
 }
 
 }  // namespace
@@ -45,7 +44,7 @@ void UseCarriedFont(const std::string& family, bool bold, bool italic, const voi
   choice.embolden = how.embolden;
   choice.oblique = how.oblique;
   if (detail::AddCarriedFont(FamilyOf(family), bold, italic, std::move(choice)))
-    detail::ForgetFontRequests();
+    ForgetFontRequests();
 }
 
 }  // namespace plat

@@ -1,6 +1,6 @@
-#include "platform/common/font_cp1252.h"
+#include "platform/fonts.h"
 
-namespace plat::detail {
+namespace plat {
 
 namespace {
 constexpr char16_t kHighHalf[32] = {
@@ -35,4 +35,4 @@ std::string Cp1252ToUtf8(const char* text, std::size_t length) {
   return out;
 }
 
-}  // namespace plat::detail
+}  // namespace plat

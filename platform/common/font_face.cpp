@@ -1,4 +1,4 @@
-#include "platform/common/font_face.h"
+#include "platform/fonts.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -11,10 +11,11 @@
 #include <mutex>
 #include <tuple>
 
-#include "platform/common/font_cp1252.h"
 #include "platform/common/font_match.h"
 
-namespace plat::detail {
+namespace plat {
+
+using namespace detail;
 
 namespace {
 
@@ -231,4 +232,4 @@ void ForgetFontRequests() {
   cache.requests.clear();
 }
 
-}  // namespace plat::detail
+}  // namespace plat

@@ -1,4 +1,4 @@
-#include "platform/common/font_fallback.h"
+#include "platform/fonts.h"
 
 #include <map>
 #include <memory>
@@ -7,7 +7,13 @@
 
 #include "platform/common/fontconfig_library.h"
 
-namespace plat::detail {
+namespace plat {
+
+using detail::FontConfig;
+using detail::FontConfigLibrary;
+using detail::PatternFree;
+using detail::PatternPtr;
+using detail::StylePattern;
 
 namespace {
 
@@ -67,4 +73,4 @@ std::string FallbackFamily(char32_t cp, const std::vector<std::string>& families
   return std::string();
 }
 
-}  // namespace plat::detail
+}  // namespace plat

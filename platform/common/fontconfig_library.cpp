@@ -1,16 +1,10 @@
 #include "platform/common/fontconfig_library.h"
 
-#include <dlfcn.h>
+#include "platform/shared_library.h"
 
 namespace plat::detail {
 
 namespace {
-
-template <typename F>
-bool Bind(void* handle, const char* name, F& slot) {
-  slot = reinterpret_cast<F>(dlsym(handle, name));
-  return slot != nullptr;
-}
 
 // Holds the library for the process; FcFini at exit keeps leak checkers
 // quiet. The handle itself stays open: fonts made from the configuration's
@@ -20,25 +14,25 @@ struct Loaded {
   bool ready = false;
 
   Loaded() {
-    void* handle = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return;
+    const SharedLibrary lib = SharedLibrary::Open("libfontconfig.so.1");
+    if (!lib) return;
     const bool all =
-        Bind(handle, "FcInit", api.Init) && Bind(handle, "FcFini", api.Fini) &&
-        Bind(handle, "FcPatternCreate", api.PatternCreate) &&
-        Bind(handle, "FcPatternDestroy", api.PatternDestroy) &&
-        Bind(handle, "FcPatternAddString", api.PatternAddString) &&
-        Bind(handle, "FcPatternAddInteger", api.PatternAddInteger) &&
-        Bind(handle, "FcPatternAddBool", api.PatternAddBool) &&
-        Bind(handle, "FcPatternGetString", api.PatternGetString) &&
-        Bind(handle, "FcPatternGetInteger", api.PatternGetInteger) &&
-        Bind(handle, "FcPatternGetBool", api.PatternGetBool) &&
-        Bind(handle, "FcPatternGetMatrix", api.PatternGetMatrix) &&
-        Bind(handle, "FcConfigSubstitute", api.ConfigSubstitute) &&
-        Bind(handle, "FcDefaultSubstitute", api.DefaultSubstitute) &&
-        Bind(handle, "FcFontMatch", api.FontMatch) && Bind(handle, "FcFontSort", api.FontSort) &&
-        Bind(handle, "FcFontSetDestroy", api.FontSetDestroy) &&
-        Bind(handle, "FcPatternGetCharSet", api.PatternGetCharSet) &&
-        Bind(handle, "FcCharSetHasChar", api.CharSetHasChar);
+        lib.Bind("FcInit", api.Init) && lib.Bind("FcFini", api.Fini) &&
+        lib.Bind("FcPatternCreate", api.PatternCreate) &&
+        lib.Bind("FcPatternDestroy", api.PatternDestroy) &&
+        lib.Bind("FcPatternAddString", api.PatternAddString) &&
+        lib.Bind("FcPatternAddInteger", api.PatternAddInteger) &&
+        lib.Bind("FcPatternAddBool", api.PatternAddBool) &&
+        lib.Bind("FcPatternGetString", api.PatternGetString) &&
+        lib.Bind("FcPatternGetInteger", api.PatternGetInteger) &&
+        lib.Bind("FcPatternGetBool", api.PatternGetBool) &&
+        lib.Bind("FcPatternGetMatrix", api.PatternGetMatrix) &&
+        lib.Bind("FcConfigSubstitute", api.ConfigSubstitute) &&
+        lib.Bind("FcDefaultSubstitute", api.DefaultSubstitute) &&
+        lib.Bind("FcFontMatch", api.FontMatch) && lib.Bind("FcFontSort", api.FontSort) &&
+        lib.Bind("FcFontSetDestroy", api.FontSetDestroy) &&
+        lib.Bind("FcPatternGetCharSet", api.PatternGetCharSet) &&
+        lib.Bind("FcCharSetHasChar", api.CharSetHasChar);
     ready = all && api.Init() == FcTrue;
   }
   ~Loaded() {

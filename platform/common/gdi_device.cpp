@@ -19,6 +19,12 @@ void FreeWindowDC(HDC dc) {
   if (context && context->kind == DcRec::Kind::Window) DestroyContext(context);
 }
 
+}  // namespace plat::detail
+
+namespace plat {
+
+using namespace detail;
+
 HDC CreatePrinterDC(std::unique_ptr<PrintTarget> target) {
   if (!target) return nullptr;
   auto dc = std::make_unique<DcRec>(DcRec::Kind::Printer);
@@ -58,12 +64,6 @@ PrintTarget* PrinterTargetOf(HDC dc) {
   DcRec* context = LiveDC(dc);
   return context ? context->printer.get() : nullptr;
 }
-
-}  // namespace plat::detail
-
-namespace plat {
-
-using namespace detail;
 
 // Screen and memory contexts answer with the screen: its size and 96 dots per
 // inch. A printer context answers with its target's resolution and

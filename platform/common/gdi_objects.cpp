@@ -5,7 +5,7 @@
 #include <new>
 #include <unordered_map>
 
-#include "platform/common/font_face.h"
+#include "platform/fonts.h"
 
 namespace plat::detail {
 

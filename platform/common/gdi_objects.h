@@ -27,11 +27,11 @@ struct ObjRec {
   bool stock = false;  // made by the layer itself; deleting it does nothing
 };
 
+class SizedFace;  // platform/fonts.h
+
 }  // namespace plat
 
 namespace plat::detail {
-
-class SizedFace;
 
 // A writable block of pixel words (0x00RRGGBB; bytes blue, green, red, spare).
 struct PixelSpan {
@@ -84,7 +84,7 @@ struct DcRec {
   int bkMode = OPAQUE;
   HWND window = nullptr;                           // window contexts
   std::vector<Rect>* drawnRects = nullptr;         // TrackDrawing's list, when set
-  std::unique_ptr<detail::PrintTarget> printer;    // printer contexts
+  std::unique_ptr<PrintTarget> printer;    // printer contexts
 };
 
 }  // namespace plat

@@ -8,7 +8,7 @@
 // run: from the start point to the start plus the sum of the advances.
 #include <algorithm>
 
-#include "platform/common/font_face.h"
+#include "platform/fonts.h"
 #include "platform/common/gdi_objects.h"
 
 namespace plat::detail {

@@ -1,6 +1,7 @@
 // Internal seams of the platform layer, between its windowing half (message
 // queue, windows, backends) and its graphics half (contexts, sections, fonts,
-// copies). Nothing outside platform/ and the printing code includes this.
+// copies). Nothing outside platform/ includes this (scripts/check_layers.py);
+// what printing needs is in platform/printing.h.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "platform/api.h"
+#include "platform/printing.h"
 
 namespace plat::detail {
 
@@ -34,39 +36,5 @@ void RefuseSectionsFrom(std::int64_t bytes);
 // The context GetDC hands out for a window; freed by FreeWindowDC.
 HDC MakeWindowDC(HWND w);
 void FreeWindowDC(HDC dc);
-
-// A printer context wraps a target that receives whole documents. BitBlt to a
-// printer context hands the source pixels (top row first, 0x00RRGGBB) to
-// Blit; GetDeviceCaps(LOGPIXELSX/Y) asks DotsPerInch; StartDocA/EndDoc call
-// StartDoc/EndDoc.
-class PrintTarget {
- public:
-  virtual ~PrintTarget() = default;
-  virtual int DotsPerInchX() const = 0;
-  virtual int DotsPerInchY() const = 0;
-  virtual bool StartDoc(const char* name) = 0;
-  virtual void Blit(int x, int y, int width, int height, const std::uint32_t* pixels,
-                    int pixelsPerRow) = 0;
-  virtual bool EndDoc() = 0;
-  // Abandons the open document: nothing of it is delivered.
-  virtual void AbortDoc() {}
-  // The printable area in dots (GetDeviceCaps HORZRES/VERTRES); 0 when the
-  // target does not know its sheet.
-  virtual int PrintableDotsX() const { return 0; }
-  virtual int PrintableDotsY() const { return 0; }
-  // A picture of width x height pixels printed as blocks of fx x fy dots
-  // (fx, fy >= 1), its top-left at (x, y) dots. Its top row starts at topRow
-  // and the next row rowStep words further on (negative for bottom-up
-  // memory). By default it goes to Blit in bands of whole blocks, each at
-  // most BandPixels dots but never less than one row of blocks, so the dots
-  // of the whole sheet never exist at once. False when it could not be
-  // sent (no memory for a band).
-  static constexpr std::int64_t BandPixels = std::int64_t{1} << 22;
-  virtual bool BlitBlocks(int x, int y, int width, int height, const std::uint32_t* topRow,
-                          std::ptrdiff_t rowStep, int fx, int fy);
-};
-HDC CreatePrinterDC(std::unique_ptr<PrintTarget> target);
-// The target behind a printer context (null for other contexts).
-PrintTarget* PrinterTargetOf(HDC dc);
 
 }  // namespace plat::detail

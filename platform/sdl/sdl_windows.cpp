@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/font_cp1252.h"
+#include "platform/fonts.h"
 #include "platform/common/windows.h"
 #include "platform/sdl/sdl_scale.h"
 #include "platform/sdl/sdl_state.h"
@@ -63,7 +63,7 @@ bool IsTool(const WindowRec& w) { return (w.exStyle & WS_EX_TOOLWINDOW) != 0; }
 // UTF-8. On X the title properties are then written again by us
 // (sdl_x11_title.cpp), since SDL's own go wrong outside ASCII.
 std::string NativeTitle(const WindowRec& w) {
-  return detail::Cp1252ToUtf8(w.caption.data(), w.caption.size());
+  return Cp1252ToUtf8(w.caption.data(), w.caption.size());
 }
 
 void SetIcon(WindowRec& w) {

@@ -28,10 +28,10 @@
 // happens.
 // Our headers first: Xlib's macros would spoil their names.
 #include "platform/sdl/sdl_state.h"
+#include "platform/shared_library.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
-#include <dlfcn.h>
 
 #include <cstring>
 #include <string>
@@ -53,24 +53,20 @@ struct XlibCalls {
   bool resourcesOk = false;  // the three above
 };
 
-template <class F>
-void Find(void* lib, const char* name, F& slot) {
-  slot = reinterpret_cast<F>(dlsym(lib, name));
-}
-
 const XlibCalls& Xlib() {
   static const XlibCalls calls = [] {
     XlibCalls c;
     // Already loaded by SDL (linked or opened); never a second copy.
-    void* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    const SharedLibrary lib =
+        SharedLibrary::Open("libX11.so.6", SharedLibrary::Mode::AlreadyLoaded);
     if (!lib) return c;
-    Find(lib, "XInternAtom", c.internAtom);
-    Find(lib, "XChangeProperty", c.changeProperty);
-    Find(lib, "XFlush", c.flush);
-    Find(lib, "XQueryPointer", c.queryPointer);
-    Find(lib, "XOpenDisplay", c.openDisplay);
-    Find(lib, "XCloseDisplay", c.closeDisplay);
-    Find(lib, "XResourceManagerString", c.resourceManagerString);
+    lib.Bind("XInternAtom", c.internAtom);
+    lib.Bind("XChangeProperty", c.changeProperty);
+    lib.Bind("XFlush", c.flush);
+    lib.Bind("XQueryPointer", c.queryPointer);
+    lib.Bind("XOpenDisplay", c.openDisplay);
+    lib.Bind("XCloseDisplay", c.closeDisplay);
+    lib.Bind("XResourceManagerString", c.resourceManagerString);
     c.ok = c.internAtom && c.changeProperty && c.flush && c.queryPointer;
     c.resourcesOk = c.openDisplay && c.closeDisplay && c.resourceManagerString;
     return c;  // the handle stays open for the process, as SDL's own does

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "gdi_helpers.h"
-#include "platform/common/font_cp1252.h"
-#include "platform/common/font_face.h"
+#include "platform/fonts.h"
 #include "platform/common/gdi_objects.h"
 
 using gdi_test::Font;
@@ -17,7 +16,7 @@ using gdi_test::Selected;
 
 namespace {
 
-plat::detail::SizedFace* FaceOf(const Font& f) {
+plat::SizedFace* FaceOf(const Font& f) {
   plat::detail::FontObj* obj = plat::detail::LiveFont(f.handle);
   return obj ? obj->Face() : nullptr;
 }
@@ -291,7 +290,7 @@ TEST(FontDraw, ClippedOptionKeepsInkInsideTheRectangle) {
 }
 
 TEST(FontCodePage, HighHalfMapsToItsCodePoints) {
-  using plat::detail::Cp1252ToUnicode;
+  using plat::Cp1252ToUnicode;
   EXPECT_EQ(Cp1252ToUnicode(0x41), U'A');
   EXPECT_EQ(Cp1252ToUnicode(0x80), U'\u20AC');
   EXPECT_EQ(Cp1252ToUnicode(0x93), U'\u201C');
@@ -299,7 +298,7 @@ TEST(FontCodePage, HighHalfMapsToItsCodePoints) {
   EXPECT_EQ(Cp1252ToUnicode(0x9F), U'\u0178');
   EXPECT_EQ(Cp1252ToUnicode(0x81), U'\u0081');
   EXPECT_EQ(Cp1252ToUnicode(0xE9), U'\u00E9');
-  EXPECT_EQ(plat::detail::Cp1252ToUtf8("Caf\xE9 \x80", 6), "Caf\xC3\xA9 \xE2\x82\xAC");
+  EXPECT_EQ(plat::Cp1252ToUtf8("Caf\xE9 \x80", 6), "Caf\xC3\xA9 \xE2\x82\xAC");
 }
 
 TEST(FontCodePage, EuroSignIsDrawnFromTheFont) {

@@ -21,7 +21,7 @@ void Number(Section& s) {
     for (int x = 0; x < s.width; ++x) s.At(x, y) = SourceValue(x, y);
 }
 
-class RecordingPrinter : public plat::detail::PrintTarget {
+class RecordingPrinter : public plat::PrintTarget {
  public:
   struct Log {
     std::vector<std::string> events;
@@ -101,9 +101,9 @@ TEST(GdiBlit, OnlyPlainCopiesAreOffered) {
 TEST(GdiPrinter, TargetReceivesTopRowFirstPixelsAndAnswersDotsPerInch) {
   RecordingPrinter::Log log;
   plat::HDC printer =
-      plat::detail::CreatePrinterDC(std::make_unique<RecordingPrinter>(log, 600, 300));
+      plat::CreatePrinterDC(std::make_unique<RecordingPrinter>(log, 600, 300));
   ASSERT_NE(printer, nullptr);
-  EXPECT_NE(plat::detail::PrinterTargetOf(printer), nullptr);
+  EXPECT_NE(plat::PrinterTargetOf(printer), nullptr);
   EXPECT_EQ(plat::GetDeviceCaps(printer, plat::LOGPIXELSX), 600);
   EXPECT_EQ(plat::GetDeviceCaps(printer, plat::LOGPIXELSY), 300);
 
@@ -130,7 +130,7 @@ TEST(GdiPrinter, TargetReceivesTopRowFirstPixelsAndAnswersDotsPerInch) {
 
 TEST(GdiPrinter, BlitIsClippedToTheSource) {
   RecordingPrinter::Log log;
-  plat::HDC printer = plat::detail::CreatePrinterDC(std::make_unique<RecordingPrinter>(log, 96, 96));
+  plat::HDC printer = plat::CreatePrinterDC(std::make_unique<RecordingPrinter>(log, 96, 96));
   Section page(3, 2);
   Number(page);
   ASSERT_TRUE(plat::BitBlt(printer, 0, 0, 10, 10, page.dc, 1, 0, plat::SRCCOPY));
@@ -140,9 +140,9 @@ TEST(GdiPrinter, BlitIsClippedToTheSource) {
                                                     SourceValue(1, 1), SourceValue(2, 1)}));
   // Nothing to draw text on, and no printer behind other contexts.
   EXPECT_FALSE(plat::TextOutA(printer, 0, 0, "a", 1));
-  EXPECT_EQ(plat::detail::PrinterTargetOf(page.dc), nullptr);
+  EXPECT_EQ(plat::PrinterTargetOf(page.dc), nullptr);
   EXPECT_EQ(plat::StartDocA(page.dc, nullptr), -1);
-  EXPECT_EQ(plat::detail::CreatePrinterDC(nullptr), nullptr);
+  EXPECT_EQ(plat::CreatePrinterDC(nullptr), nullptr);
   plat::DeleteDC(printer);
 }
 

@@ -215,7 +215,7 @@ class TQueueService : public TPrintService {
   plat::HDC CreateDC(const TPrintDestination& d) override {
     auto target = queues_->MakeTarget(d.Name);
     if (!target) return nullptr;
-    return plat::detail::CreatePrinterDC(
+    return plat::CreatePrinterDC(
         std::make_unique<TCollectingTarget>(std::move(target), d.Name, Sheets));
   }
 

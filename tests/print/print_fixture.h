@@ -140,7 +140,7 @@ class TRecordingService : public TPrintService {
   plat::HDC CreateDC(const TPrintDestination& d) override {
     Log->Destination = d.Name;
     if (RefuseDC) return nullptr;
-    return plat::detail::CreatePrinterDC(
+    return plat::CreatePrinterDC(
         std::make_unique<TRecordingTarget>(Log, DpiX, DpiY, FailEnd, RefuseBlocks));
   }
 };

@@ -58,7 +58,7 @@ TEST_F(Pages, AcceptingPrintsTheCurrentPageOrSpreadAt600Dpi) {
     const TRecordedDoc& doc = Service.Log->Docs[0];
     EXPECT_EQ(doc.Name, "Quillet page");
     EXPECT_TRUE(doc.Joined);  // bands of whole blocks, one under the other
-    EXPECT_LE(doc.LargestBand, plat::detail::PrintTarget::BandPixels);
+    EXPECT_LE(doc.LargestBand, plat::PrintTarget::BandPixels);
     EXPECT_TRUE(doc.Ended);
     EXPECT_EQ(doc.X, 0);
     EXPECT_EQ(doc.Y, 0);
@@ -223,7 +223,7 @@ TEST_F(Pages, LargePagesAtFineResolutionsPrintInBoundedBands) {
     EXPECT_TRUE(doc.Joined);
     EXPECT_EQ(doc.Width, c.width * f);
     EXPECT_EQ(doc.Height, c.height * f);
-    EXPECT_LE(doc.LargestBand, std::max<std::int64_t>(plat::detail::PrintTarget::BandPixels,
+    EXPECT_LE(doc.LargestBand, std::max<std::int64_t>(plat::PrintTarget::BandPixels,
                                                       std::int64_t{c.width} * f * f));
     EXPECT_GE(compared, std::int64_t{c.width} * f * c.height * f / 16);
     EXPECT_EQ(mismatches, 0);

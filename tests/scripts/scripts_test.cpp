@@ -16,7 +16,7 @@
 
 #include "layout/page_model.h"
 #include "tests/common/spawn.h"
-#include "platform/common/font_face.h"
+#include "platform/fonts.h"
 #include "styles/styles.h"
 #include "gfx/text_surface.h"
 #include "tools/make/break_points.h"
@@ -63,7 +63,7 @@ int EmOf(const std::string& family, int points) {
   TStyleFont style;
   style.SetName(family);
   style.Size = points;
-  plat::detail::SizedFace* face = plat::detail::FaceFor(TSurface::MakeFontDescription(style));
+  plat::SizedFace* face = plat::FaceFor(TSurface::MakeFontDescription(style));
   return face ? face->Em() : 0;
 }
 

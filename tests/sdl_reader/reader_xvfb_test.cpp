@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/settings/settings_keys.h"
-#include "platform/common/font_cp1252.h"
+#include "platform/fonts.h"
 #include "tests/sdl/sdl_helpers.h"
 #include "tools/bookwriter/bookwriter.h"
 
@@ -208,7 +208,7 @@ TEST_F(ReaderOnX, TheTitleReachesTheDesktopForEveryCodePageCharacter) {
     const std::string id = WindowOfReader();
     ASSERT_FALSE(id.empty()) << "no reader window";
     const std::string caption = title + " - quillet";
-    const std::string utf8 = plat::detail::Cp1252ToUtf8(caption.data(), caption.size());
+    const std::string utf8 = plat::Cp1252ToUtf8(caption.data(), caption.size());
     // WM_NAME's bytes: the UTF-8 text, or the Latin-1 one (the code page's
     // bytes themselves, as none is an extra).
     const std::string wmName = std::string(type) == "STRING" ? caption : utf8;

@@ -13,7 +13,7 @@
 #include "book/book_model.h"
 #include "book/interface_pictures.h"
 #include "book/loader.h"
-#include "platform/common/font_cp1252.h"
+#include "platform/fonts.h"
 #include "tools/common/toolinfo.h"
 
 namespace fs = std::filesystem;
@@ -51,7 +51,7 @@ std::string ExecArgument(const std::string& path) {
 }
 
 std::string Utf8(const std::string& cp1252) {
-  return plat::detail::Cp1252ToUtf8(cp1252.data(), cp1252.size());
+  return plat::Cp1252ToUtf8(cp1252.data(), cp1252.size());
 }
 
 fs::path DataHome() {

@@ -47,13 +47,13 @@ void PokeU32(std::vector<uint8_t>& block, size_t at, uint32_t v) {
 }
 
 void PokeCounted(std::vector<uint8_t>& block, size_t at, const std::string& text) {
-  size_t n = std::min<size_t>(text.size(), 255);
+  size_t n = std::min<size_t>(text.size(), HeaderAt::TextSlot - 1);
   block[at] = static_cast<uint8_t>(n);
   std::memcpy(block.data() + at + 1, text.data(), n);
 }
 
 void PokeRaw(std::vector<uint8_t>& block, size_t at, const std::string& bytes) {
-  std::memcpy(block.data() + at, bytes.data(), std::min<size_t>(bytes.size(), 256));
+  std::memcpy(block.data() + at, bytes.data(), std::min<size_t>(bytes.size(), HeaderAt::RawSlot));
 }
 
 int32_t NameSumOf(const std::string& name) {
@@ -138,33 +138,35 @@ std::vector<uint8_t> CompressStream(const uint8_t* data, size_t length, const St
 // ---- Records -----------------------------------------------------------------
 
 std::vector<uint8_t> EncodeHeader(const BookHeaderSpec& h) {
+  namespace at = HeaderAt;
   std::vector<uint8_t> b(BookHeaderSize, 0);
-  PokeCounted(b, 0x000, h.Title);
-  PokeCounted(b, 0x100, h.Author);
-  PokeCounted(b, 0x200, h.Publisher);
-  PokeCounted(b, 0x300, h.Edition);
-  PokeU32(b, 0x400, h.Unused400);
-  PokeU32(b, 0x404, static_cast<uint32_t>(h.BookWidth));
-  PokeU32(b, 0x408, static_cast<uint32_t>(h.BookHeight));
-  PokeU32(b, 0x40C, static_cast<uint32_t>(h.LeftMargin));
-  PokeU32(b, 0x410, static_cast<uint32_t>(h.TopMargin));
-  PokeU32(b, 0x414, static_cast<uint32_t>(h.RightMargin));
-  PokeU32(b, 0x418, static_cast<uint32_t>(h.BottomMargin));
-  PokeU32(b, 0x41C, h.Unused41C);
-  PokeU32(b, 0x420, static_cast<uint32_t>(h.BackgroundImage));
-  PokeU32(b, 0x424, static_cast<uint32_t>(h.FirstDigitImage));
-  PokeU32(b, 0x428, h.Unused428);
-  PokeU32(b, 0x42C, h.Unused42C);
-  b[0x430] = h.ImageTransparency;
-  std::copy(h.ImageTransparentColor.begin(), h.ImageTransparentColor.end(), b.begin() + 0x431);
-  b[0x434] = h.Unused434;
-  PokeRaw(b, 0x435, h.Unused435);
-  PokeRaw(b, 0x535, h.Unused535);
-  b[0x635] = h.ShowPrint;
-  PokeU32(b, 0x636, static_cast<uint32_t>(h.FirstPairPage));
-  b[0x63A] = h.ShowSpine;
-  PokeU32(b, 0x63B, h.SpineColor);
-  PokeU32(b, 0x63F, static_cast<uint32_t>(h.HideAbout));
+  PokeCounted(b, at::Title, h.Title);
+  PokeCounted(b, at::Author, h.Author);
+  PokeCounted(b, at::Publisher, h.Publisher);
+  PokeCounted(b, at::Edition, h.Edition);
+  PokeU32(b, at::Unused400, h.Unused400);
+  PokeU32(b, at::BookWidth, static_cast<uint32_t>(h.BookWidth));
+  PokeU32(b, at::BookHeight, static_cast<uint32_t>(h.BookHeight));
+  PokeU32(b, at::LeftMargin, static_cast<uint32_t>(h.LeftMargin));
+  PokeU32(b, at::TopMargin, static_cast<uint32_t>(h.TopMargin));
+  PokeU32(b, at::RightMargin, static_cast<uint32_t>(h.RightMargin));
+  PokeU32(b, at::BottomMargin, static_cast<uint32_t>(h.BottomMargin));
+  PokeU32(b, at::Unused41C, h.Unused41C);
+  PokeU32(b, at::BackgroundImage, static_cast<uint32_t>(h.BackgroundImage));
+  PokeU32(b, at::FirstDigitImage, static_cast<uint32_t>(h.FirstDigitImage));
+  PokeU32(b, at::Unused428, h.Unused428);
+  PokeU32(b, at::Unused42C, h.Unused42C);
+  b[at::ImageTransparency] = h.ImageTransparency;
+  std::copy(h.ImageTransparentColor.begin(), h.ImageTransparentColor.end(),
+            b.begin() + at::ImageTransparentColor);
+  b[at::Unused434] = h.Unused434;
+  PokeRaw(b, at::Unused435, h.Unused435);
+  PokeRaw(b, at::Unused535, h.Unused535);
+  b[at::ShowPrint] = h.ShowPrint;
+  PokeU32(b, at::FirstPairPage, static_cast<uint32_t>(h.FirstPairPage));
+  b[at::ShowSpine] = h.ShowSpine;
+  PokeU32(b, at::SpineColor, h.SpineColor);
+  PokeU32(b, at::HideAbout, static_cast<uint32_t>(h.HideAbout));
   return b;
 }
 

@@ -1,8 +1,8 @@
 // Writes book containers byte for byte, in memory. Tests build their fixture
-// books with it; the book compiler will too.
+// books with it, and the book compiler writes its books with it.
 //
 // Container, in order (all integers little-endian, packed):
-//   header          1603 bytes (see BookHeaderSpec for every field's offset)
+//   header          1603 bytes (base/header_layout.h: every field's offset)
 //   images chunk    u32 n + bzip2 stream of: u32 count, count image records
 //   anchors chunk   u32 n + bzip2 stream of: u32 count, then per anchor
 //                   u32 k, k name bytes, i32 page
@@ -35,9 +35,12 @@
 #include <string>
 #include <vector>
 
-// The 1603-byte header. Offsets in brackets. Counted texts are one length
-// byte then the characters in a 256-byte slot (texts longer than 255 bytes
-// are cut to 255); the rest of a slot is zero.
+#include "base/header_layout.h"
+
+// The 1603-byte header's fields (their offsets, in brackets, are
+// base/header_layout.h's). Counted texts are one length byte then the
+// characters in a 256-byte slot (texts longer than 255 bytes are cut to 255);
+// the rest of a slot is zero.
 struct BookHeaderSpec {
   std::string Title = "Fixture Book";     // [0x000] counted text
   std::string Author = "A. Writer";       // [0x100] counted text
@@ -66,7 +69,7 @@ struct BookHeaderSpec {
   uint32_t SpineColor = 0;                // [0x63B] pixel word 0x00RRGGBB
   int32_t HideAbout = 0;                  // [0x63F]
 };
-inline constexpr size_t BookHeaderSize = 1603;
+inline constexpr size_t BookHeaderSize = HeaderAt::Size;
 
 // One picture. Pixels are 0x00RRGGBB words, TOP row first (the writer stores
 // them bottom-up as the container wants). When Pixels does not hold exactly

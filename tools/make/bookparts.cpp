@@ -7,7 +7,7 @@
 // ---- Background ----------------------------------------------------------------
 
 TPageBackground::TPageBackground(const TPageGeometry& geometry, const TRgbaPicture* tile)
-    : G(geometry) {
+    : Geometry(geometry) {
   if (!tile || tile->Width <= 0 || tile->Height <= 0) return;
   TileW = tile->Width;
   TileH = tile->Height;
@@ -21,12 +21,12 @@ std::uint32_t TPageBackground::TileAt(int x, int y) const {
 
 std::vector<std::uint32_t> TPageBackground::Crop(int page, int x, int y, int w, int h) const {
   std::vector<std::uint32_t> out(size_t(w > 0 ? w : 0) * size_t(h > 0 ? h : 0), 0x00FFFFFFu);
-  const int viewW = G.ViewWidth(page);
-  const bool spread = G.InSpread(page);
-  const int half = G.BookWidth / 2;
+  const int viewW = Geometry.ViewWidth(page);
+  const bool spread = Geometry.InSpread(page);
+  const int half = Geometry.BookWidth / 2;
   for (int row = 0; row < h; ++row) {
     const int vy = y + row;
-    if (vy < 0 || vy >= G.BookHeight) continue;
+    if (vy < 0 || vy >= Geometry.BookHeight) continue;
     std::uint32_t* line = out.data() + size_t(row) * size_t(w);
     for (int col = 0; col < w; ++col) {
       int vx = x + col;

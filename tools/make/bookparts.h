@@ -46,7 +46,7 @@ class TPageBackground {
 
  private:
   std::uint32_t TileAt(int x, int y) const;
-  TPageGeometry G;
+  TPageGeometry Geometry;
   int TileW = 0, TileH = 0;
   std::vector<std::uint32_t> Tile;  // opaque, 0x00RRGGBB
 };

@@ -12,8 +12,7 @@
 #include <tuple>
 
 #include "gfx/text_surface.h"
-#include "platform/common/font_face.h"
-#include "platform/common/font_fallback.h"
+#include "platform/fonts.h"
 #include "styles/styles.h"
 #include "tools/common/cp1252.h"
 #include "tools/make/shape_memo.h"
@@ -70,7 +69,7 @@ THbFonts& HbFonts() {
 }  // namespace
 
 struct TShaper::TFont {
-  plat::detail::SizedFace* Sized = nullptr;  // the platform's face: glyph pictures
+  plat::SizedFace* Sized = nullptr;  // the platform's face: glyph pictures
   // The face opened for shaping the first time a run of it is shaped (a
   // book whose runs all come from the memo never asks); null when the file
   // cannot be opened.
@@ -100,7 +99,7 @@ TShaper::TFont* TShaper::FontFor(const TShapeFace& face) {
   style.Size = face.Size;
   style.Flags = face.Flags;
   const plat::FontDescription fd = TSurface::MakeFontDescription(style);
-  font->Sized = plat::detail::FaceFor(fd);
+  font->Sized = plat::FaceFor(fd);
   return Fonts.emplace(face, std::move(font)).first->second.get();
 }
 
@@ -143,7 +142,7 @@ const std::string* TShaper::FamilyFor(const TShapeFace& face, char32_t cp, const
     if (Has(face, cp)) {
       family = face.Name;
     } else {
-      family = plat::detail::FallbackFamily(cp, {face.Name, PreferredCjk}, face.Flags & 1, face.Flags & 2,
+      family = plat::FallbackFamily(cp, {face.Name, PreferredCjk}, face.Flags & 1, face.Flags & 2,
                                             FallbackLanguage);
       // The platform opens the family by name: the face it opens must be
       // one that has the character.
@@ -243,8 +242,8 @@ const TShapedRun& TShaper::Shaped(const TShapeFace& face, const std::string& tex
   return runs.emplace(text, std::move(run)).first->second;
 }
 
-std::vector<plat::detail::SizedFace*> TShaper::SlotFaces(const TShapeFace& face, const TShapedRun& run) {
-  std::vector<plat::detail::SizedFace*> slots{FontFor(face)->Sized};
+std::vector<plat::SizedFace*> TShaper::SlotFaces(const TShapeFace& face, const TShapedRun& run) {
+  std::vector<plat::SizedFace*> slots{FontFor(face)->Sized};
   for (const std::string& family : run.Fallbacks)
     slots.push_back(FontFor(TShapeFace{family, face.Size, face.Flags})->Sized);
   return slots;
@@ -252,12 +251,12 @@ std::vector<plat::detail::SizedFace*> TShaper::SlotFaces(const TShapeFace& face,
 
 std::pair<int, int> TShaper::Ink(const TShapeFace& face, const std::string& text) {
   const TShapedRun& run = Shaped(face, text, true);
-  const std::vector<plat::detail::SizedFace*> slots = SlotFaces(face, run);
+  const std::vector<plat::SizedFace*> slots = SlotFaces(face, run);
   int above = 0, below = 0;
   for (const TShapedGlyph& g : run.Glyphs) {
-    plat::detail::SizedFace* sized = g.Face < slots.size() ? slots[g.Face] : nullptr;
+    plat::SizedFace* sized = g.Face < slots.size() ? slots[g.Face] : nullptr;
     if (!sized || (g.Glyph & kCharGlyph)) continue;
-    const plat::detail::Glyph& b = sized->GlyphAt(g.Glyph);
+    const plat::Glyph& b = sized->GlyphAt(g.Glyph);
     if (b.rows == 0) continue;
     above = std::max(above, b.top + g.OffsetY);
     below = std::max(below, b.rows - b.top - g.OffsetY);
@@ -271,11 +270,11 @@ void TShaper::Draw(const TShapeFace& face, const std::string& text, std::uint32_
   if (!font->Sized || !pixels || width <= 0 || height <= 0) return;
   const TShapedRun& run = Shaped(face, text, true);
   const unsigned ink[3] = {colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF};
-  const std::vector<plat::detail::SizedFace*> slots = SlotFaces(face, run);
+  const std::vector<plat::SizedFace*> slots = SlotFaces(face, run);
   for (const TShapedGlyph& g : run.Glyphs) {
-    plat::detail::SizedFace* sized = g.Face < slots.size() ? slots[g.Face] : nullptr;
+    plat::SizedFace* sized = g.Face < slots.size() ? slots[g.Face] : nullptr;
     if (!sized) continue;
-    const plat::detail::Glyph& b = (g.Glyph & kCharGlyph) ? sized->GlyphOf(static_cast<std::uint8_t>(g.Glyph))
+    const plat::Glyph& b = (g.Glyph & kCharGlyph) ? sized->GlyphOf(static_cast<std::uint8_t>(g.Glyph))
                                                           : sized->GlyphAt(g.Glyph);
     const int left = x + g.X + g.OffsetX + b.left, top = baseline - b.top - g.OffsetY;
     // Clip once; then one pointer per row.

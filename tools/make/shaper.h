@@ -43,7 +43,7 @@ struct TShapedRun {
 };
 
 class TShapeMemo;
-namespace plat::detail {
+namespace plat {
 class SizedFace;
 }
 struct hb_buffer_t;
@@ -93,7 +93,7 @@ class TShaper {
   TFont* FontFor(const TShapeFace& face);
   bool Has(const TShapeFace& face, char32_t cp);
   // The platform's faces of a run's slots: [0] the face, [k] its k-th fallback.
-  std::vector<plat::detail::SizedFace*> SlotFaces(const TShapeFace& face, const TShapedRun& run);
+  std::vector<plat::SizedFace*> SlotFaces(const TShapeFace& face, const TShapedRun& run);
   // The run as shaped the first time, kept for the life of the shaper (or
   // in the memo); the reference holds until the next call.
   const TShapedRun& Shaped(const TShapeFace& face, const std::string& text, bool features);

@@ -72,32 +72,32 @@ TRgbaPicture TTypesetter::LoadPicture(const std::string& path, const TSourcePos&
 }
 
 void TTypesetter::Prepare() {
-  G.BookWidth = S.Width;
-  G.BookHeight = S.Height;
-  G.LeftMargin = S.Margins[0];
-  G.TopMargin = S.Margins[1];
-  G.RightMargin = S.Margins[2];
-  G.BottomMargin = S.Margins[3];
-  G.FirstPairPage = S.FirstPairPage;
+  Geometry.BookWidth = Settings.Width;
+  Geometry.BookHeight = Settings.Height;
+  Geometry.LeftMargin = Settings.Margins[0];
+  Geometry.TopMargin = Settings.Margins[1];
+  Geometry.RightMargin = Settings.Margins[2];
+  Geometry.BottomMargin = Settings.Margins[3];
+  Geometry.FirstPairPage = Settings.FirstPairPage;
   Header = MakeHeader();
   CheckHeader();
-  Painter.Shaper().SetLanguage(S.Language);
+  Painter.Shaper().SetLanguage(Settings.Language);
 
-  Body = TFace{S.Font, S.FontSize, 0};
+  Body = TFace{Settings.Font, Settings.FontSize, 0};
   CheckCoverage();
   BodyMetrics = Painter.Metrics(Body);
   ChooseSpaces();
   GridAscent = BodyMetrics.Ascent;
   int below = BodyMetrics.Descent;
   for (std::uint8_t flags : {kBold, kItalic, std::uint8_t(kBold | kItalic)}) {
-    const TFaceMetrics m = Painter.Metrics(TFace{S.Font, S.FontSize, flags});
+    const TFaceMetrics m = Painter.Metrics(TFace{Settings.Font, Settings.FontSize, flags});
     GridAscent = std::max(GridAscent, m.Ascent);
     below = std::max(below, m.Descent);
   }
   std::vector<int> sizes = NarrowSizes;
   sizes.push_back(SpacePoints);
   for (int points : sizes) {
-    const TFaceMetrics m = Painter.Metrics(TFace{S.Font, points, 0});
+    const TFaceMetrics m = Painter.Metrics(TFace{Settings.Font, points, 0});
     GridAscent = std::max(GridAscent, m.Ascent);
     below = std::max(below, m.Descent);
   }
@@ -112,43 +112,43 @@ void TTypesetter::Prepare() {
     GridAscent = std::max(GridAscent, code.Ascent);
     below = std::max(below, code.Descent);
   }
-  GridDescent = below + S.Leading;
+  GridDescent = below + Settings.Leading;
   Grid = GridAscent + GridDescent;
   PrepareHyphenation();
   if (BodyMetrics.Height() <= 0)
-    Fail(S.GeometryPos, "the font \"" + S.Font + "\" gives no usable text (no font installed?)");
-  if (Styles.TextStyle(S.Font, S.FontSize, 0, S.TextColor) != kBodyStyle)
+    Fail(Settings.GeometryPos, "the font \"" + Settings.Font + "\" gives no usable text (no font installed?)");
+  if (Styles.TextStyle(Settings.Font, Settings.FontSize, 0, Settings.TextColor) != kBodyStyle)
     throw std::logic_error("the body style is not style 5");
 
   // Image 0: the cover, or a pixel no item uses (code 0 is placed at the
   // page origin, so nothing else may be image 0).
   Pictures.Reserve();
   for (int d = 0; d < 10; ++d) Pictures.Reserve();
-  if (!S.Cover.empty()) {
-    const TRgbaPicture cover = LoadPicture(S.Cover, S.CoverPos);
-    const int w = G.ViewWidth(0), h = G.BookHeight;
+  if (!Settings.Cover.empty()) {
+    const TRgbaPicture cover = LoadPicture(Settings.Cover, Settings.CoverPos);
+    const int w = Geometry.ViewWidth(0), h = Geometry.BookHeight;
     if (cover.Width != w || cover.Height != h)
-      Fail(S.CoverPos, "the cover is " + std::to_string(cover.Width) + " x " +
+      Fail(Settings.CoverPos, "the cover is " + std::to_string(cover.Width) + " x " +
                            std::to_string(cover.Height) + " pixels; the cover page is " +
                            std::to_string(w) + " x " + std::to_string(h));
     Pictures.Set(kCoverImage, Opaque(Composite(cover, std::vector<std::uint32_t>(cover.Pixels.size(), 0xFFFFFF)), w, h, h));
   } else {
-    Pictures.Set(kCoverImage, ImageSpec::Solid(1, 1, S.TransparentColor, 1));
+    Pictures.Set(kCoverImage, ImageSpec::Solid(1, 1, Settings.TransparentColor, 1));
   }
-  const TFace digits{S.Font, S.NumberSize, 0};
+  const TFace digits{Settings.Font, Settings.NumberSize, 0};
   const TFaceMetrics dm = Painter.Metrics(digits);
   for (int d = 0; d < 10; ++d) {
     const std::string text(1, static_cast<char>('0' + d));
     Pictures.Set(static_cast<std::uint16_t>(kFirstDigitImage + d),
-                 TextPicture(digits, dm, text, S.TextColor));
+                 TextPicture(digits, dm, text, Settings.TextColor));
   }
-  if (!S.Background.empty()) {
-    Tile = std::make_unique<TRgbaPicture>(LoadPicture(S.Background, S.BackgroundPos));
+  if (!Settings.Background.empty()) {
+    Tile = std::make_unique<TRgbaPicture>(LoadPicture(Settings.Background, Settings.BackgroundPos));
     const std::vector<std::uint32_t> opaque =
         Composite(*Tile, std::vector<std::uint32_t>(Tile->Pixels.size(), 0xFFFFFF));
     Header.BackgroundImage = Pictures.Add(Opaque(opaque, Tile->Width, Tile->Height, Tile->Height));
   }
-  Background = std::make_unique<TPageBackground>(G, Tile.get());
+  Background = std::make_unique<TPageBackground>(Geometry, Tile.get());
 
   CollectAnchors();
   RefGuess.assign(AnchorNames.size(), Painter.Width(Body, "0"));
@@ -160,11 +160,11 @@ void TTypesetter::Prepare() {
 // for lines that must shrink a little.
 void TTypesetter::ChooseSpaces() {
   const int own = Painter.ReaderWidth(Body, " ");
-  SpacePoints = S.FontSize;
+  SpacePoints = Settings.FontSize;
   SpaceWidth = own;
-  const int third = static_cast<int>(std::lround(S.FontSize * 96.0 / 72.0 / 3.0));
-  for (int points = S.FontSize + 1; third > own && points <= 2 * S.FontSize; ++points) {
-    const int w = Painter.ReaderWidth(TFace{S.Font, points, 0}, " ");
+  const int third = static_cast<int>(std::lround(Settings.FontSize * 96.0 / 72.0 / 3.0));
+  for (int points = Settings.FontSize + 1; third > own && points <= 2 * Settings.FontSize; ++points) {
+    const int w = Painter.ReaderWidth(TFace{Settings.Font, points, 0}, " ");
     if (w == third) {
       SpacePoints = points;
       SpaceWidth = w;
@@ -175,24 +175,24 @@ void TTypesetter::ChooseSpaces() {
   int points = SpacePoints - 1;
   for (int k = 1; k <= kMaxShrink && SpaceWidth - k >= 1; ++k) {
     for (; points >= 4; --points) {
-      const int w = Painter.ReaderWidth(TFace{S.Font, points, 0}, " ");
+      const int w = Painter.ReaderWidth(TFace{Settings.Font, points, 0}, " ");
       if (w <= SpaceWidth - k) break;
     }
-    if (points < 4 || Painter.ReaderWidth(TFace{S.Font, points, 0}, " ") != SpaceWidth - k) break;
+    if (points < 4 || Painter.ReaderWidth(TFace{Settings.Font, points, 0}, " ") != SpaceWidth - k) break;
     NarrowSizes.push_back(points);
   }
 }
 
 void TTypesetter::PrepareHyphenation() {
-  if (!S.Hyphenate) {
+  if (!Settings.Hyphenate) {
     Summary.Hyphenation = "off (hyphenate: no)";
     return;
   }
-  const std::string file = THyphenator::DictionaryFor(S.Language);
+  const std::string file = THyphenator::DictionaryFor(Settings.Language);
   if (file.empty()) {
     // Many languages have no patterns (and some break no words): the text
     // is set without hyphens, and the summary says why.
-    Summary.Hyphenation = "soft hyphens only (no patterns for " + S.Language +
+    Summary.Hyphenation = "soft hyphens only (no patterns for " + Settings.Language +
                           " in /usr/share/hyphen; the Debian hyphen-* packages install them)";
     static const THyphenator none;
     Hyph = &none;
@@ -201,9 +201,9 @@ void TTypesetter::PrepareHyphenation() {
   try {
     Hyph = &THyphenator::Shared(file);
   } catch (const std::runtime_error& e) {
-    Fail(S.LanguagePos, e.what());
+    Fail(Settings.LanguagePos, e.what());
   }
-  Summary.Hyphenation = S.Language + " (" + file + ")";
+  Summary.Hyphenation = Settings.Language + " (" + file + ")";
 }
 
 void TTypesetter::StartStream() {
@@ -213,15 +213,15 @@ void TTypesetter::StartStream() {
   Pending.clear();
   LastWasEntry = false;
   LastWasHeading = false;
-  if (S.Cover.empty()) return;
+  if (Settings.Cover.empty()) return;
   TOutLine cover;
   cover.Cover = true;
   TBox box;
   box.Code = kCoverImage;
   box.Style = PictureStyle;
-  box.Width = G.ViewWidth(0);
+  box.Width = Geometry.ViewWidth(0);
   cover.Boxes.push_back(box);
-  cover.Pos = S.CoverPos;
+  cover.Pos = Settings.CoverPos;
   Stream.push_back(cover);
   TOutLine brk;
   brk.Break = true;
@@ -230,27 +230,27 @@ void TTypesetter::StartStream() {
 
 BookHeaderSpec TTypesetter::MakeHeader() const {
   BookHeaderSpec h;
-  h.Title = S.Title;
-  h.Author = S.Author;
-  h.Publisher = S.Publisher;
-  h.Edition = S.Edition;
-  h.BookWidth = G.BookWidth;
-  h.BookHeight = G.BookHeight;
-  h.LeftMargin = G.LeftMargin;
-  h.TopMargin = G.TopMargin;
-  h.RightMargin = G.RightMargin;
-  h.BottomMargin = G.BottomMargin;
+  h.Title = Settings.Title;
+  h.Author = Settings.Author;
+  h.Publisher = Settings.Publisher;
+  h.Edition = Settings.Edition;
+  h.BookWidth = Geometry.BookWidth;
+  h.BookHeight = Geometry.BookHeight;
+  h.LeftMargin = Geometry.LeftMargin;
+  h.TopMargin = Geometry.TopMargin;
+  h.RightMargin = Geometry.RightMargin;
+  h.BottomMargin = Geometry.BottomMargin;
   h.BackgroundImage = -1;
   h.FirstDigitImage = kFirstDigitImage;
-  h.ImageTransparency = S.Transparency;
-  h.ImageTransparentColor = {static_cast<std::uint8_t>(S.TransparentColor),
-                             static_cast<std::uint8_t>(S.TransparentColor >> 8),
-                             static_cast<std::uint8_t>(S.TransparentColor >> 16)};
-  h.ShowPrint = S.Print ? 1 : 0;
-  h.FirstPairPage = G.FirstPairPage;
-  h.ShowSpine = S.Spine ? 1 : 0;
-  h.SpineColor = S.SpineColor;
-  h.HideAbout = S.About ? 0 : 1;
+  h.ImageTransparency = Settings.Transparency;
+  h.ImageTransparentColor = {static_cast<std::uint8_t>(Settings.TransparentColor),
+                             static_cast<std::uint8_t>(Settings.TransparentColor >> 8),
+                             static_cast<std::uint8_t>(Settings.TransparentColor >> 16)};
+  h.ShowPrint = Settings.Print ? 1 : 0;
+  h.FirstPairPage = Geometry.FirstPairPage;
+  h.ShowSpine = Settings.Spine ? 1 : 0;
+  h.SpineColor = Settings.SpineColor;
+  h.HideAbout = Settings.About ? 0 : 1;
   return h;
 }
 
@@ -264,14 +264,14 @@ void TTypesetter::CheckHeader() const {
   try {
     CheckGeometry(decoded);
   } catch (const BookError& e) {
-    Fail(S.GeometryPos, std::string("the reader would refuse this geometry: ") + e.what());
+    Fail(Settings.GeometryPos, std::string("the reader would refuse this geometry: ") + e.what());
   }
   // The reader takes any margins; a book made here needs room for text.
-  if (G.LeftMargin < 0 || G.RightMargin < 0 || G.TopMargin < 0 || G.BottomMargin < 0 ||
-      std::int64_t{G.BookWidth} - G.LeftMargin - G.RightMargin < 1)
-    Fail(S.GeometryPos, "the margins leave no text column in this geometry");
-  if (G.LineLimit() - G.TopMargin < 1)
-    Fail(S.GeometryPos, "the top and bottom margins leave no room for text");
+  if (Geometry.LeftMargin < 0 || Geometry.RightMargin < 0 || Geometry.TopMargin < 0 || Geometry.BottomMargin < 0 ||
+      std::int64_t{Geometry.BookWidth} - Geometry.LeftMargin - Geometry.RightMargin < 1)
+    Fail(Settings.GeometryPos, "the margins leave no text column in this geometry");
+  if (Geometry.LineLimit() - Geometry.TopMargin < 1)
+    Fail(Settings.GeometryPos, "the top and bottom margins leave no room for text");
 }
 
 void TTypesetter::CollectAnchors() {

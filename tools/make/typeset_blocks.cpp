@@ -37,7 +37,7 @@ ImageSpec TTypesetter::TextPicture(const TFace& face, const TFaceMetrics& m, con
     descent = std::max(descent, below);
   }
   const int h = std::max(1, ascent + descent);
-  std::vector<std::uint32_t> under(size_t(w) * size_t(h), S.TransparentColor);
+  std::vector<std::uint32_t> under(size_t(w) * size_t(h), Settings.TransparentColor);
   return Opaque(Painter.Draw(face, text, colour, 0, ascent - m.Ascent, std::move(under), w, h), w, h, ascent);
 }
 
@@ -86,10 +86,10 @@ TBox TTypesetter::WordBox(const TFace& face, const std::string& text, std::uint3
 TBox TTypesetter::SpaceBox(bool stretch, const std::string& link) {
   TBox box;
   box.Code = stretch ? 32 : 31;
-  box.Style = Styles.SpaceStyle(S.Font, SpacePoints, S.TextColor, link);
+  box.Style = Styles.SpaceStyle(Settings.Font, SpacePoints, Settings.TextColor, link);
   box.Width = SpaceWidth;
   box.Link = link;
-  const TFaceMetrics m = Painter.Metrics(TFace{S.Font, SpacePoints, 0});
+  const TFaceMetrics m = Painter.Metrics(TFace{Settings.Font, SpacePoints, 0});
   box.Ascent = m.Ascent;
   box.Below = m.Descent;
   box.Stretch = stretch;
@@ -112,8 +112,8 @@ TBox TTypesetter::RefBox(int anchor, bool right) {
 ImageSpec TTypesetter::NumberPicture(const std::string& digits, int width, bool right) {
   const int w = std::max(1, width), h = std::max(1, BodyMetrics.Height());
   const int x = right ? w - Painter.Width(Body, digits) : 0;
-  std::vector<std::uint32_t> under(size_t(w) * size_t(h), S.TransparentColor);
-  return Opaque(Painter.Draw(Body, digits, S.TextColor, x, 0, std::move(under), w, h), w, h,
+  std::vector<std::uint32_t> under(size_t(w) * size_t(h), Settings.TransparentColor);
+  return Opaque(Painter.Draw(Body, digits, Settings.TextColor, x, 0, std::move(under), w, h), w, h,
                 BodyMetrics.Ascent);
 }
 
@@ -125,7 +125,7 @@ TBox TTypesetter::FillerBox(int width, const std::string& link) {
   box.Width = width;
   box.Ascent = 1;
   box.Key = "f|" + std::to_string(width);
-  box.Paint = [this, width](int, int, int) { return ImageSpec::Solid(width, 1, S.TransparentColor, 1); };
+  box.Paint = [this, width](int, int, int) { return ImageSpec::Solid(width, 1, Settings.TransparentColor, 1); };
   return box;
 }
 
@@ -182,7 +182,7 @@ void TTypesetter::Block(const TBlock& b, bool beforeBreak) {
       break;
     }
     case TBlock::Kind::Space: {
-      if (b.Pixels >= G.LineLimit() - G.TopMargin) Fail(b.Pos, "\\space " + std::to_string(b.Pixels) + " is higher than the page's text area");
+      if (b.Pixels >= Geometry.LineLimit() - Geometry.TopMargin) Fail(b.Pos, "\\space " + std::to_string(b.Pixels) + " is higher than the page's text area");
       TOutLine gap;
       gap.Gap = b.Pixels;
       gap.Pos = b.Pos;
@@ -206,10 +206,10 @@ void TTypesetter::AddGap(int pixels, const TSourcePos& pos) {
 void TTypesetter::AddLine(TOutLine line) {
   line.Anchors.insert(line.Anchors.begin(), Pending.begin(), Pending.end());
   Pending.clear();
-  if (line.Height() >= G.LineLimit() - G.TopMargin)
+  if (line.Height() >= Geometry.LineLimit() - Geometry.TopMargin)
     Fail(line.Pos, "this is " + std::to_string(line.Height()) +
                        " pixels high; the page's text area is " +
-                       std::to_string(G.LineLimit() - G.TopMargin - 1));
+                       std::to_string(Geometry.LineLimit() - Geometry.TopMargin - 1));
   Stream.push_back(std::move(line));
 }
 
@@ -247,7 +247,7 @@ void TTypesetter::Measure(TOutLine& line, int leading) {
 
 // A body line: one grid step high, whatever its faces.
 void TTypesetter::OnGrid(TOutLine& line) const {
-  Measure(line, S.Leading);
+  Measure(line, Settings.Leading);
   line.Ascent = std::max(line.Ascent, GridAscent);
   line.Descent = std::max(line.Descent, GridDescent);
   line.Grid = line.Ascent == GridAscent && line.Descent == GridDescent;

@@ -17,7 +17,7 @@ void TTypesetter::Paginate() {
   flow.reserve(Stream.size());
   for (const TOutLine& l : Stream)
     flow.push_back({l.Height(), l.Grid, l.Gap > 0, l.Droppable, l.Break, l.KeepWithNext});
-  TFlowPages pages = BreakPages(flow, G.TopMargin, G.LineLimit(), Grid);
+  TFlowPages pages = BreakPages(flow, Geometry.TopMargin, Geometry.LineLimit(), Grid);
   for (size_t i = 0; i < Stream.size(); ++i) Stream[i].Pad = pages.Pad[i];
   Pages = std::move(pages.Pages);
   if (Pages.size() > TLoadLimits().MaxPages) Fail(Doc.Blocks.back().Pos, "the book has too many pages");
@@ -34,11 +34,11 @@ void TTypesetter::NoteAnchorPages() {
 // Positions the boxes of each line as the reader will and draws the
 // pictures that depend on where they land.
 void TTypesetter::Place() {
-  const int column = G.ColumnWidth();
+  const int column = Geometry.ColumnWidth();
   for (size_t p = 0; p < Pages.size(); ++p) {
     const int page = static_cast<int>(p);
-    const int x0 = G.ColumnX(page);
-    int y = G.TopMargin;
+    const int x0 = Geometry.ColumnX(page);
+    int y = Geometry.TopMargin;
     for (size_t index : Pages[p]) {
       TOutLine& l = Stream[index];
       y += l.Pad;
@@ -83,7 +83,7 @@ void TTypesetter::Summarise() {
     if (cover || Pages[p].empty()) continue;
     const size_t after = Pages[p].back() + 1;
     const bool chapterEnd = after >= Stream.size() || Stream[after].Break;
-    const double fill = double(used) / double(G.LineLimit() - G.TopMargin);
+    const double fill = double(used) / double(Geometry.LineLimit() - Geometry.TopMargin);
     if (chapterEnd && fill < Summary.ChapterEndFill) {
       Summary.ChapterEndFill = fill;
       Summary.EmptiestChapterEnd = static_cast<int>(p);

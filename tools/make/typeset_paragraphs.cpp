@@ -34,7 +34,7 @@ const std::vector<TWord>& TTypesetter::Words(const TBlock& b, bool hyphenate, co
       std::string& t = texts.emplace_back();
       for (const TPart& part : w.Parts) t += part.RefAnchor >= 0 ? "0" : part.Text;
     }
-    memo.Levels = ResolveLevels(texts, S.Direction);
+    memo.Levels = ResolveLevels(texts, Settings.Direction);
     found = WordsMemo.emplace(key, std::move(memo)).first;
   } else {
     Pending.insert(Pending.end(), found->second.Pending.begin(), found->second.Pending.end());
@@ -53,7 +53,7 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
   auto endWord = [&] {
     if (!words.back().Parts.empty()) words.emplace_back();
   };
-  const bool french = IsFrench(S.Language);
+  const bool french = IsFrench(Settings.Language);
   std::string glued;  // a text after a space kept unbroken: the space, then the text
   bool glue = false;
   for (size_t si = 0; si < b.Spans.size(); ++si) {
@@ -84,7 +84,7 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
         const TFace face = SpanFace(s);
         // Links show in the link colour only: an underline drawn into the
         // word pictures would break at every space between them.
-        const std::uint32_t colour = s.Link.empty() ? S.TextColor : S.LinkColor;
+        const std::uint32_t colour = s.Link.empty() ? Settings.TextColor : Settings.LinkColor;
         if (glue) glued.assign(kNoBreakSpace).append(s.Text);
         const std::string& text = glue ? glued : s.Text;
         glue = false;
@@ -140,7 +140,7 @@ const std::vector<THyphenPoint>& TTypesetter::HyphenPoints(const std::string& te
 // A text too wide for the column is cut into pieces that fit (its soft
 // hyphens taken out); none when it fits whole.
 std::vector<std::string> TTypesetter::SplitToFit(const TFace& face, const std::string& text) {
-  const int limit = G.ColumnWidth() - std::max(S.Indent, 0);
+  const int limit = Geometry.ColumnWidth() - std::max(Settings.Indent, 0);
   PieceScratch.clear();
   AppendWithoutSoftHyphens(PieceScratch, text);
   if (Painter.Width(face, PieceScratch) <= limit) return {};
@@ -216,8 +216,8 @@ TBreakWord TTypesetter::BreakWordOf(const TWord& w) {
 
 // The room a nested block leaves; too little is an error.
 int TTypesetter::InnerRoom(const TBlock& b) const {
-  const int inner = G.ColumnWidth() - b.Indent - b.RightIndent;
-  if (inner < G.ColumnWidth() / 3)
+  const int inner = Geometry.ColumnWidth() - b.Indent - b.RightIndent;
+  if (inner < Geometry.ColumnWidth() / 3)
     Fail(b.Pos, "lists and quotes nest too deep for the column (" + std::to_string(inner) + " pixels left)");
   return inner;
 }
@@ -234,138 +234,160 @@ TBox TTypesetter::MarkerBox(const std::string& marker) {
   box.Key = "m|" + marker;
   box.Paint = [this, marker, h, m](int, int, int) {
     const int x = w - 7 - Painter.Width(Body, marker);
-    std::vector<std::uint32_t> under(size_t(w) * size_t(h), S.TransparentColor);
-    return Opaque(Painter.Draw(Body, marker, S.TextColor, x, 0, std::move(under), w, h), w, h, m.Ascent);
+    std::vector<std::uint32_t> under(size_t(w) * size_t(h), Settings.TransparentColor);
+    return Opaque(Painter.Draw(Body, marker, Settings.TextColor, x, 0, std::move(under), w, h), w, h, m.Ascent);
   };
   return box;
 }
 
+// A paragraph in four steps: its words, broken into lines run by run (a
+// run ends at a line break), kept with the text before when it is a way
+// back, and each line aligned, narrowed to fit and added.
 void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
   if (IsSpaceless(b)) return SpacelessParagraph(b);
   const bool hyphenate = b.Align == TAlign::Justify || b.Align == TAlign::Left;
   const TBidiLevels* bidi = nullptr;
   const std::vector<TWord>& words = Words(b, hyphenate, &bidi);
-  const bool rtl = bidi->Rtl;
-  const std::uint8_t base = rtl ? 1 : 0;
   if (words.empty()) return;
   bool hasFill = false;
   for (const TWord& w : words) hasFill = hasFill || w.FillBefore;
   // Lines with \fill in a row form a list (a table of contents): no
   // paragraph space between them.
-  if (!b.Tight && !(hasFill && LastWasEntry)) AddGap(S.ParagraphSpace, b.Pos);
+  if (!b.Tight && !(hasFill && LastWasEntry)) AddGap(Settings.ParagraphSpace, b.Pos);
   LastWasEntry = hasFill;
   if (hasFill) return Entry(b, words);
 
-  const int column = G.ColumnWidth();
-  const int inner = InnerRoom(b);
   const bool indentFirst = (b.Align == TAlign::Justify || b.Align == TAlign::Left) && b.Indent == 0;
-  const int firstIndent = indentFirst ? S.Indent : 0;
+  const int firstIndent = indentFirst ? Settings.Indent : 0;
   std::vector<TOutLine> lines;
-  // Each run of words up to a line break is broken on its own.
   for (size_t start = 0; start < words.size();) {
     size_t stop = start;
     while (stop + 1 < words.size() && !words[stop].BreakAfter) ++stop;
-    // The breaks of a run depend on its words' widths alone, which only
-    // page references change between passes: kept while those stay.
-    TBreaksMemo& memo = BreaksMemo[std::make_pair(&b, start)];
-    bool same = memo.Set;
-    for (const auto& [anchor, width] : memo.Refs) same = same && RefGuess[anchor] == width;
-    if (!same) {
-      std::vector<TBreakWord> breakWords;
-      breakWords.reserve(stop - start + 1);
-      memo.Refs.clear();
-      for (size_t i = start; i <= stop; ++i) {
-        breakWords.push_back(BreakWordOf(words[i]));
-        for (const TPart& part : words[i].Parts)
-          if (part.RefAnchor >= 0)
-            memo.Refs.emplace_back(static_cast<size_t>(part.RefAnchor), RefGuess[static_cast<size_t>(part.RefAnchor)]);
-      }
-      TBreakParams params;
-      params.Space = SpaceWidth;
-      params.FirstRoom = inner - (start == 0 ? firstIndent : 0);
-      params.Room = inner;
-      params.Justify = b.Align == TAlign::Justify;
-      params.Shrink = static_cast<int>(NarrowSizes.size());
-      memo.Ends = BreakParagraph(breakWords, params);
-      memo.Set = true;
-    }
-    const std::vector<TBreakAt>& ends = memo.Ends;
-    size_t word = start;
-    int from = -1;  // where the line's first word starts
-    std::vector<std::uint8_t> levels;  // each box's bidirectional level
-    for (TBreakAt end : ends) {
-      end.Word += start;
-      TOutLine line;
-      line.Pos = b.Pos;
-      // The first line's indent stands where the paragraph starts.
-      line.LeftIndent = b.Indent + (lines.empty() && !rtl ? firstIndent : 0);
-      line.RightIndent = b.RightIndent + (lines.empty() && rtl ? firstIndent : 0);
-      levels.clear();
-      if (lines.empty() && !b.Marker.empty()) {
-        line.LeftIndent -= kNestIndent;
-        line.Boxes.push_back(MarkerBox(b.Marker));
-        levels.push_back(0);
-      }
-      for (size_t i = word; i <= end.Word; ++i) {
-        const TWord& w = words[i];
-        if (i > word) {
-          const std::string& link = words[i - 1].LastLink() == w.FirstLink() ? w.FirstLink() : std::string();
-          line.Boxes.push_back(SpaceBox(true, link));
-          levels.push_back(bidi->Spaces[i]);
-        }
-        PieceBoxes(w, i == word ? from : -1, i == end.Word ? end.Point : -1, false, line.Boxes);
-        levels.resize(line.Boxes.size(), bidi->Words[i]);
-        if (i < end.Word || end.Point < 0 || i == word)
-          line.Anchors.insert(line.Anchors.end(), w.Anchors.begin(), w.Anchors.end());
-      }
-      line.Hyphenated = end.Point >= 0;
-      line.Align = end.Word == stop && end.Point < 0 ? laLeft : laJustify;  // justified; fixed below
-      if (rtl || std::any_of(levels.begin(), levels.end(), [base](std::uint8_t l) { return l != base; }))
-        ShowInOrder(line, levels);
-      if (end.Point >= 0) {
-        word = end.Word;
-        from = end.Point;
-      } else {
-        word = end.Word + 1;
-        from = -1;
-      }
-      lines.push_back(std::move(line));
-    }
+    RunLines(b, words, *bidi, start, stop, RunBreaks(b, words, start, stop, firstIndent), firstIndent,
+             lines);
     start = stop + 1;
   }
   // A paragraph that is one link alone, ending a chapter, is the way back:
   // it stays with the text before it.
+  if (IsOneLink(words) && beforeBreak && lines.size() == 1) KeepWithPrevious();
+  for (size_t i = 0; i < lines.size(); ++i) AddParagraphLine(b, std::move(lines[i]), i, lines.size(), bidi->Rtl);
+}
+
+// The breaks of the run of words start..stop. They depend on its words'
+// widths alone, which only page references change between passes: kept
+// while those stay.
+const std::vector<TBreakAt>& TTypesetter::RunBreaks(const TBlock& b, const std::vector<TWord>& words,
+                                                    size_t start, size_t stop, int firstIndent) {
+  TBreaksMemo& memo = BreaksMemo[std::make_pair(&b, start)];
+  bool same = memo.Set;
+  for (const auto& [anchor, width] : memo.Refs) same = same && RefGuess[anchor] == width;
+  if (same) return memo.Ends;
+  std::vector<TBreakWord> breakWords;
+  breakWords.reserve(stop - start + 1);
+  memo.Refs.clear();
+  for (size_t i = start; i <= stop; ++i) {
+    breakWords.push_back(BreakWordOf(words[i]));
+    for (const TPart& part : words[i].Parts)
+      if (part.RefAnchor >= 0)
+        memo.Refs.emplace_back(static_cast<size_t>(part.RefAnchor), RefGuess[static_cast<size_t>(part.RefAnchor)]);
+  }
+  const int inner = InnerRoom(b);
+  TBreakParams params;
+  params.Space = SpaceWidth;
+  params.FirstRoom = inner - (start == 0 ? firstIndent : 0);
+  params.Room = inner;
+  params.Justify = b.Align == TAlign::Justify;
+  params.Shrink = static_cast<int>(NarrowSizes.size());
+  memo.Ends = BreakParagraph(breakWords, params);
+  memo.Set = true;
+  return memo.Ends;
+}
+
+// The lines of the run start..stop at its breaks (word numbers from the
+// run's start), appended to lines. A line's Align says for now only
+// whether it ends the run (laLeft) or not (laJustify).
+void TTypesetter::RunLines(const TBlock& b, const std::vector<TWord>& words, const TBidiLevels& bidi, size_t start,
+                           size_t stop, const std::vector<TBreakAt>& ends, int firstIndent,
+                           std::vector<TOutLine>& lines) {
+  size_t word = start;
+  int from = -1;  // where the line's first word starts
+  const std::uint8_t base = bidi.Rtl ? 1 : 0;
+  std::vector<std::uint8_t> levels;  // each box's bidirectional level
+  for (TBreakAt end : ends) {
+    end.Word += start;
+    TOutLine line;
+    line.Pos = b.Pos;
+    // The first line's indent stands where the paragraph starts.
+    line.LeftIndent = b.Indent + (lines.empty() && !bidi.Rtl ? firstIndent : 0);
+    line.RightIndent = b.RightIndent + (lines.empty() && bidi.Rtl ? firstIndent : 0);
+    levels.clear();
+    if (lines.empty() && !b.Marker.empty()) {
+      line.LeftIndent -= kNestIndent;
+      line.Boxes.push_back(MarkerBox(b.Marker));
+      levels.push_back(0);
+    }
+    for (size_t i = word; i <= end.Word; ++i) {
+      const TWord& w = words[i];
+      if (i > word) {
+        const std::string& link = words[i - 1].LastLink() == w.FirstLink() ? w.FirstLink() : std::string();
+        line.Boxes.push_back(SpaceBox(true, link));
+        levels.push_back(bidi.Spaces[i]);
+      }
+      PieceBoxes(w, i == word ? from : -1, i == end.Word ? end.Point : -1, false, line.Boxes);
+      levels.resize(line.Boxes.size(), bidi.Words[i]);
+      if (i < end.Word || end.Point < 0 || i == word)
+        line.Anchors.insert(line.Anchors.end(), w.Anchors.begin(), w.Anchors.end());
+    }
+    line.Hyphenated = end.Point >= 0;
+    line.Align = end.Word == stop && end.Point < 0 ? laLeft : laJustify;  // justified; fixed below
+    if (bidi.Rtl || std::any_of(levels.begin(), levels.end(), [base](std::uint8_t l) { return l != base; }))
+      ShowInOrder(line, levels);
+    if (end.Point >= 0) {
+      word = end.Word;
+      from = end.Point;
+    } else {
+      word = end.Word + 1;
+      from = -1;
+    }
+    lines.push_back(std::move(line));
+  }
+}
+
+// Whether every part of the words links to the first one's link.
+bool TTypesetter::IsOneLink(const std::vector<TWord>& words) {
   bool oneLink = !words.front().FirstLink().empty();
   for (const TWord& w : words)
     for (const TPart& part : w.Parts) oneLink = oneLink && part.Link == words.front().FirstLink();
-  if (oneLink && beforeBreak && lines.size() == 1) KeepWithPrevious();
+  return oneLink;
+}
 
-  const size_t n = lines.size();
-  for (size_t i = 0; i < n; ++i) {
-    TOutLine& l = lines[i];
-    const bool last = i + 1 == n;
-    const bool runEnd = l.Align == laLeft;  // the last line before a break or the end
-    switch (b.Align) {
-      case TAlign::Left: l.Align = laLeft; break;
-      case TAlign::Right: l.Align = laRight; break;
-      case TAlign::Centre: l.Align = laCentre; break;
-      // A right-to-left paragraph's last line ends at the right edge, where
-      // its lines start.
-      case TAlign::Justify: l.Align = runEnd ? (rtl ? laRight : laLeft) : laJustify; break;
-    }
-    // At least two lines of the paragraph on each side of a page break.
-    const size_t k = i + 1;
-    l.KeepWithNext = !last && !(k >= 2 && n - k >= 2);
-    const int room = column - l.LeftIndent - l.RightIndent;
-    if (l.Width() > room) Narrow(l, l.Width() - room);
-    OnGrid(l);
-    if (l.Align == laJustify) {
-      int spaces = 0;
-      for (size_t j = 0; j + 1 < l.Boxes.size(); ++j) spaces += l.Boxes[j].Stretch ? 1 : 0;
-      if (spaces > 0) l.Ratio = GapRatio(SpaceWidth, spaces, room - l.Width());
-    }
-    AddLine(std::move(l));
+// Line i of a paragraph of n: aligned as the block asks (a justified
+// paragraph's run ends flush left, or right in a right-to-left one), kept with the next to leave two lines
+// on each side of a page break, narrowed to the column, its spaces'
+// stretch worked out, and added.
+void TTypesetter::AddParagraphLine(const TBlock& b, TOutLine l, size_t i, size_t n, bool rtl) {
+  const bool last = i + 1 == n;
+  const bool runEnd = l.Align == laLeft;  // the last line before a break or the end
+  switch (b.Align) {
+    case TAlign::Left: l.Align = laLeft; break;
+    case TAlign::Right: l.Align = laRight; break;
+    case TAlign::Centre: l.Align = laCentre; break;
+    // A right-to-left paragraph's last line ends at the right edge, where
+    // its lines start.
+    case TAlign::Justify: l.Align = runEnd ? (rtl ? laRight : laLeft) : laJustify; break;
   }
+  // At least two lines of the paragraph on each side of a page break.
+  const size_t k = i + 1;
+  l.KeepWithNext = !last && !(k >= 2 && n - k >= 2);
+  const int room = Geometry.ColumnWidth() - l.LeftIndent - l.RightIndent;
+  if (l.Width() > room) Narrow(l, l.Width() - room);
+  OnGrid(l);
+  if (l.Align == laJustify) {
+    int spaces = 0;
+    for (size_t j = 0; j + 1 < l.Boxes.size(); ++j) spaces += l.Boxes[j].Stretch ? 1 : 0;
+    if (spaces > 0) l.Ratio = GapRatio(SpaceWidth, spaces, room - l.Width());
+  }
+  AddLine(std::move(l));
 }
 
 // Puts a line's boxes in the order they show, left to right, by their
@@ -381,7 +403,7 @@ void TTypesetter::ShowInOrder(TOutLine& line, const std::vector<std::uint8_t>& l
 // A code block: its lines as they are, in the code face, each cut where
 // it would leave the column.
 void TTypesetter::CodeBlock(const TBlock& b) {
-  if (!b.Tight) AddGap(S.ParagraphSpace, b.Pos);
+  if (!b.Tight) AddGap(Settings.ParagraphSpace, b.Pos);
   const TFace face = CodeFace();
   const int inner = InnerRoom(b);
   std::vector<TOutLine> lines;
@@ -393,7 +415,7 @@ void TTypesetter::CodeBlock(const TBlock& b) {
       line.LeftIndent = b.Indent;
       line.RightIndent = b.RightIndent;
       line.Align = laLeft;
-      if (piece.find_first_not_of(' ') != std::string::npos) line.Boxes.push_back(WordBox(face, piece, S.TextColor, ""));
+      if (piece.find_first_not_of(' ') != std::string::npos) line.Boxes.push_back(WordBox(face, piece, Settings.TextColor, ""));
       lines.push_back(std::move(line));
     }
   }
@@ -423,9 +445,9 @@ void TTypesetter::Narrow(TOutLine& line, int pixels) {
     if (loss[i] == 0) continue;
     TBox& b = line.Boxes[spaces[i]];
     const int points = NarrowSizes[loss[i] - 1];
-    b.Style = Styles.SpaceStyle(S.Font, points, S.TextColor, b.Link);
+    b.Style = Styles.SpaceStyle(Settings.Font, points, Settings.TextColor, b.Link);
     b.Width = SpaceWidth - static_cast<int>(loss[i]);
-    const TFaceMetrics m = Painter.Metrics(TFace{S.Font, points, 0});
+    const TFaceMetrics m = Painter.Metrics(TFace{Settings.Font, points, 0});
     b.Ascent = m.Ascent;
     b.Below = m.Descent;
   }
@@ -457,17 +479,17 @@ void TTypesetter::Entry(const TBlock& b, const std::vector<TWord>& words) {
     PieceBoxes(w, -1, -1, true, line.Boxes);
     line.Anchors.insert(line.Anchors.end(), w.Anchors.begin(), w.Anchors.end());
   }
-  const int room = G.ColumnWidth() - line.Width();
+  const int room = Geometry.ColumnWidth() - line.Width();
   if (room < 0)
     Fail(b.Pos, "this line with \\fill is " + std::to_string(line.Width()) +
-                    " pixels wide; the column is " + std::to_string(G.ColumnWidth()));
+                    " pixels wide; the column is " + std::to_string(Geometry.ColumnWidth()));
   if (room > 0) line.Boxes.insert(line.Boxes.begin() + static_cast<long>(fillAt), FillerBox(room, fillLink));
   OnGrid(line);
   AddLine(std::move(line));
 }
 
 TFace TTypesetter::HeadingFace(int level) const {
-  return TFace{S.HeadingFont, level == 1 ? S.HeadingSize : std::max(4, S.HeadingSize * 2 / 3),
+  return TFace{Settings.HeadingFont, level == 1 ? Settings.HeadingSize : std::max(4, Settings.HeadingSize * 2 / 3),
                static_cast<std::uint8_t>(level == 1 ? 0 : sfBold)};
 }
 
@@ -478,7 +500,7 @@ bool TTypesetter::OrderHeading(std::vector<std::vector<TTextPiece>>& lines) {
   std::vector<std::string> texts;
   for (const std::vector<TTextPiece>& pieces : lines)
     for (const TTextPiece& p : pieces) texts.push_back(p.Text);
-  const TBidiLevels bidi = ResolveLevels(texts, S.Direction);
+  const TBidiLevels bidi = ResolveLevels(texts, Settings.Direction);
   size_t first = 0;  // the line's first piece among them all
   for (std::vector<TTextPiece>& pieces : lines) {
     const std::vector<std::uint8_t> levels(bidi.Words.begin() + static_cast<std::ptrdiff_t>(first),
@@ -511,7 +533,7 @@ void TTypesetter::Heading(const TBlock& b) {
   const TFace face = HeadingFace(b.Level);
   const TFaceMetrics m = Painter.Metrics(face);
   const int space = Painter.Width(face, " ");
-  const int column = G.ColumnWidth();
+  const int column = Geometry.ColumnWidth();
   AddGap(b.Level == 1 ? 2 * BodyMetrics.Height() : BodyMetrics.Height(), b.Pos);
   LastWasHeading = true;
   Pending.insert(Pending.end(), b.Anchors.begin(), b.Anchors.end());
@@ -529,7 +551,7 @@ void TTypesetter::Heading(const TBlock& b) {
     TFace f = face;
     f.Flags |= s.Flags;
     std::vector<std::string> pieces{s.Text};
-    if (HasTextWithoutSpaces(s.Text)) pieces = SplitAtBreaks(s.Text, S.Language);
+    if (HasTextWithoutSpaces(s.Text)) pieces = SplitAtBreaks(s.Text, Settings.Language);
     for (size_t k = 0; k < pieces.size(); ++k) {
       const std::string& text = pieces[k];
       const int w = Painter.Width(f, text);
@@ -541,7 +563,7 @@ void TTypesetter::Heading(const TBlock& b) {
         x += space;
       }
       if (w > column) Fail(s.Pos, "the heading's word \"" + text + "\" is wider than the column");
-      lines.back().push_back({f, text, S.HeadingColor, x});
+      lines.back().push_back({f, text, Settings.HeadingColor, x});
       x += w;
       gap = false;
     }
@@ -566,7 +588,7 @@ void TTypesetter::Heading(const TBlock& b) {
                     ascent);
     };
     line.Boxes.push_back(box);
-    Measure(line, S.Leading);
+    Measure(line, Settings.Leading);
     AddLine(std::move(line));
   }
 }
@@ -575,11 +597,11 @@ void TTypesetter::Picture(const TBlock& b, bool beforeBreak) {
   if (!b.Link.empty()) CheckLink(b.Link, b.Pos);
   auto picture = std::make_shared<TRgbaPicture>(LoadPicture(b.Picture, b.Pos));
   const int w = picture->Width, h = picture->Height;
-  if (w > G.ColumnWidth())
+  if (w > Geometry.ColumnWidth())
     Fail(b.Pos, b.Picture + " is " + std::to_string(w) + " pixels wide; the column is " +
-                    std::to_string(G.ColumnWidth()));
+                    std::to_string(Geometry.ColumnWidth()));
   const bool underHeading = LastWasHeading;
-  if (!underHeading) AddGap(S.ParagraphSpace, b.Pos);
+  if (!underHeading) AddGap(Settings.ParagraphSpace, b.Pos);
   Pending.insert(Pending.end(), b.Anchors.begin(), b.Anchors.end());
   TOutLine line;
   line.Pos = b.Pos;

@@ -35,7 +35,7 @@ std::vector<TCluster> TTypesetter::Clusters(const TBlock& b) {
     else if (s.What == TSpan::Kind::Space || s.What == TSpan::Kind::Break) text += ' ';
     else if (s.What == TSpan::Kind::PageRef) text += '0';
   }
-  const std::vector<bool> allowed = LineBreaks(text, S.Language);
+  const std::vector<bool> allowed = LineBreaks(text, Settings.Language);
   std::vector<TCluster> clusters(1);
   std::vector<std::string> anchors;
   const auto endCluster = [&] {
@@ -128,7 +128,7 @@ TOutLine TTypesetter::SpacelessLine(const TBlock& b, const std::vector<TCluster>
     line.Anchors.insert(line.Anchors.end(), c.Anchors.begin(), c.Anchors.end());
     for (const TCluster::TPiece& p : c.Pieces) {
       if (p.RefAnchor >= 0) line.Boxes.push_back(RefBox(p.RefAnchor, false));
-      else line.Boxes.push_back(WordBox(SpanFace(*p.Span), p.Text, p.Span->Link.empty() ? S.TextColor : S.LinkColor, p.Span->Link));
+      else line.Boxes.push_back(WordBox(SpanFace(*p.Span), p.Text, p.Span->Link.empty() ? Settings.TextColor : Settings.LinkColor, p.Span->Link));
     }
     const int g = static_cast<int>(k - first);
     const int pad = extra > 0 && g < gaps ? extra * (g + 1) / gaps - extra * g / gaps : 0;
@@ -147,7 +147,7 @@ TOutLine TTypesetter::SpacelessLine(const TBlock& b, const std::vector<TCluster>
 }
 
 void TTypesetter::SpacelessParagraph(const TBlock& b) {
-  if (!b.Tight) AddGap(S.ParagraphSpace, b.Pos);
+  if (!b.Tight) AddGap(Settings.ParagraphSpace, b.Pos);
   LastWasEntry = false;
   const int room = InnerRoom(b);
   const std::vector<TCluster> clusters = Measured(Clusters(b), room);

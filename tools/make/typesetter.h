@@ -122,7 +122,7 @@ inline std::string Hex(std::uint32_t v) {
 
 class TTypesetter {
  public:
-  TTypesetter(const TDocument& doc, const TCompileOptions& options) : Doc(doc), S(doc.Settings), Options(options) {
+  TTypesetter(const TDocument& doc, const TCompileOptions& options) : Doc(doc), Settings(doc.Settings), Options(options) {
     if (Options.Streams) Encoder = std::make_unique<TPictureEncoder>(*Options.Streams);
     Painter.Shaper().UseMemo(Options.Shapes);
   }
@@ -179,6 +179,12 @@ class TTypesetter {
   int InnerRoom(const TBlock& b) const;
   TBox MarkerBox(const std::string& marker);
   void Paragraph(const TBlock& b, bool beforeBreak);
+  const std::vector<TBreakAt>& RunBreaks(const TBlock& b, const std::vector<TWord>& words, size_t start,
+                                         size_t stop, int firstIndent);
+  void RunLines(const TBlock& b, const std::vector<TWord>& words, const TBidiLevels& bidi, size_t start,
+                size_t stop, const std::vector<TBreakAt>& ends, int firstIndent, std::vector<TOutLine>& lines);
+  static bool IsOneLink(const std::vector<TWord>& words);
+  void AddParagraphLine(const TBlock& b, TOutLine line, size_t i, size_t n, bool rtl);
   // typeset_spaceless.cpp: paragraphs of scripts without spaces between words
   static bool IsSpaceless(const TBlock& b);
   void SpacelessParagraph(const TBlock& b);
@@ -199,7 +205,7 @@ class TTypesetter {
   void Heading(const TBlock& b);
   TFace HeadingFace(int level) const;
   bool OrderHeading(std::vector<std::vector<TTextPiece>>& lines);
-  TFace CodeFace() const { return TFace{S.CodeFont, std::max(4, S.FontSize - 1), 0}; }
+  TFace CodeFace() const { return TFace{Settings.CodeFont, std::max(4, Settings.FontSize - 1), 0}; }
   void Picture(const TBlock& b, bool beforeBreak);
 
   // typeset_pages.cpp: pages, placing, summary, the book
@@ -210,9 +216,9 @@ class TTypesetter {
   BookSpec Finish();
 
   const TDocument& Doc;
-  const TBookSettings& S;
+  const TBookSettings& Settings;  // the document's
   const TCompileOptions& Options;
-  TPageGeometry G;
+  TPageGeometry Geometry;
   BookHeaderSpec Header;
   TTextPainter Painter;
   TFace Body;

@@ -1,4 +1,8 @@
-// Fonts at a pixel size, rendered with FreeType and cached for the process.
+// The platform's fonts as tools that draw text themselves see them: the
+// code page 1252 mapping characters reach the platform in, and the faces
+// the platform renders with at a pixel size (the book compiler shapes and
+// draws words with the very glyphs the reader draws). Part of the platform
+// interface, beside api.h; nothing here includes a system header.
 //
 // Hinting: every glyph is loaded once with light hinting (vertical only, so
 // shapes keep their horizontal proportions), its advance rounded once to whole
@@ -8,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -18,8 +23,19 @@
 
 struct FT_FaceRec_;
 
-namespace plat::detail {
+namespace plat {
 
+// ---- Code page 1252 ---------------------------------------------------------
+// 0x00-0x7F and 0xA0-0xFF are the code points of the same number; 0x80-0x9F
+// hold the typographic extras (euro, quotes, dashes...). The five bytes the code
+// page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the control code
+// point of the same number, so every byte has exactly one image.
+char32_t Cp1252ToUnicode(std::uint8_t byte);
+
+// The same mapping over a run of bytes, encoded as UTF-8 (for font family names).
+std::string Cp1252ToUtf8(const char* text, std::size_t length);
+
+// ---- Faces --------------------------------------------------------------------
 struct Glyph {
   int advance = 0;  // whole pixels from this pen position to the next
   int left = 0;     // columns from the pen position to the coverage's first column
@@ -87,4 +103,15 @@ SizedFace* FaceFor(const FontDescription& fd);
 // theirs), so that the next requests see carried fonts added since.
 void ForgetFontRequests();
 
-}  // namespace plat::detail
+// A face for a character that the face asked for lacks, chosen as a
+// desktop's text stack chooses one (the book compiler's fallback faces; the
+// reader never asks, it draws the compiler's pictures): the family (UTF-8)
+// of the first scalable, uncoloured installed face in fontconfig's order
+// for (families, in order of preference; bold, italic; language) that maps
+// `cp`; empty when none does or fontconfig is missing. The order is worked
+// out once per request and kept for the process, so each character costs a
+// walk of the faces' character sets only.
+std::string FallbackFamily(char32_t cp, const std::vector<std::string>& families, bool bold, bool italic,
+                           const std::string& language);
+
+}  // namespace plat
