@@ -3,13 +3,16 @@
 // into the program. Exit status: the reader's (0, or 1 for a book that
 // cannot be used), or 2 for a usage error or a script line that does not
 // parse.
-#include <cstring>
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <string>
 
-#include "app/reader/reader.h"
 #include "app/drive/driver.h"
+#include "app/reader/reader.h"
+#include "base/command_line.h"
+#include "base/whole_file.h"
+#include "book/book_file.h"
 #include "book/book_source.h"
 
 namespace {
@@ -24,7 +27,8 @@ const char* const kUsage =
     "press X Y [left|right], release X Y [left|right], click X Y, dblclick X Y,\n"
     "wait MS, shot FILE.png, shot-message FILE.png, state. Blank lines and\n"
     "lines starting with # are skipped. BOOK (a book container, or a reader with\n"
-    "a book bound into it) is shown as if it were bound into the program. The\n"
+    "a book bound into it; - reads standard input) is shown as if it were bound\n"
+    "into the program. The\n"
     "usual settings store is used: set XDG_CONFIG_HOME to a scratch folder for\n"
     "a run that must not touch yours (a first run there shows the greeting).\n"
     "\n"
@@ -32,44 +36,49 @@ const char* const kUsage =
     "  --version   the version\n"
     "\n"
     "Exit status: the reader's when it ends (0, or 1 when the book cannot be\n"
-    "used), 0 when the script ends first, 2 bad usage or a script line that does\n"
-    "not parse.\n";
+    "used, or BOOK cannot be read), 0 when the script ends first, 2 bad usage, a\n"
+    "SCRIPT that cannot be read or a script line that does not parse.\n";
 
-int UsageError(const std::string& message) {
-  std::cerr << "quillet-drive: " << message << "\nusage: quillet-drive BOOK SCRIPT\n"
-            << "(quillet-drive --help tells more)\n";
-  return 2;
-}
+const char* const kName = "quillet-drive";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-    if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-      std::cout << kUsage;
-      return 0;
-    }
-    if (!std::strcmp(argv[i], "--version")) {
-      std::cout << "quillet-drive " QUILLET_VERSION "\n";
-      return 0;
-    }
-  }
-  if (argc != 3) return UsageError("needs BOOK and SCRIPT");
-  const std::string script = argv[2];
+  TCommandLine line;
+  const int status = ReadCommandLine(argc, argv, {}, kName, QUILLET_VERSION, kUsage, line);
+  if (status >= 0) return status;
+  if (line.Operands.size() != 2) return UsageError(kName, "needs BOOK and SCRIPT", kUsage);
+  const std::string book = line.Operands[0], script = line.Operands[1];
+  if (book == "-" && script == "-")
+    return UsageError(kName, "BOOK and SCRIPT cannot both be standard input", kUsage);
+  // A script file is read as the reader goes (so is standard input, line by
+  // line); one that cannot be read is refused at once, with its reason.
   std::ifstream file;
+  std::string error;
   if (script != "-") {
-    file.open(script);
-    if (!file) {
-      std::cerr << "quillet-drive: cannot read the script " << script << "\n";
+    if (ReadableFile(script, error)) file.open(script);
+    if (!file.is_open()) {
+      std::cerr << kName << ": " << (error.empty() ? FileError(script, errno) : error) << "\n";
       return 2;
     }
   }
-  std::istream& in = script == "-" ? std::cin : file;
-  SetBookOverride(argv[1]);
-  TDriver driver(in, std::cout, std::cerr);
+  if (book == "-") {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadBookFile(book, bytes, error)) {
+      std::cerr << kName << ": " << error << "\n";
+      return 1;
+    }
+    SetBookOverrideBytes(std::move(bytes));
+  } else if (const std::string problem = BookFileProblem(book); !problem.empty()) {
+    std::cerr << kName << ": " << problem << "\n";
+    return 1;
+  } else {
+    SetBookOverride(book);
+  }
+  TDriver driver(script == "-" ? std::cin : file, std::cout, std::cerr);
   if (!driver.Preamble()) return 2;
   driver.Install();
-  const int status = RunReader();
+  const int ended = RunReader();
   std::cout.flush();
-  return status;
+  return ended;
 }

@@ -17,6 +17,8 @@
 #include "base/streams.h"
 #include "base/disk_file.h"
 #include "base/book_error.h"
+#include "base/whole_file.h"
+#include "book/book_file.h"
 
 namespace {
 
@@ -53,11 +55,10 @@ TOverride& Override() {
   return value;
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error("cannot read " + path);
+std::vector<uint8_t> ReadWholeFileOrThrow(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!ReadWholeFile(path, bytes, error)) throw std::runtime_error(error);
   return bytes;
 }
 
@@ -139,7 +140,7 @@ void BindBook(const std::string& readerPath, const std::vector<uint8_t>& book,
   if (book.empty()) throw std::runtime_error("the book to bind is empty");
   if (book.size() > size_t(std::numeric_limits<int32_t>::max()))
     throw std::runtime_error("the book to bind is too long");
-  std::vector<uint8_t> program = ReadWholeFile(readerPath);
+  std::vector<uint8_t> program = ReadWholeFileOrThrow(readerPath);
 
   // A reader that already carries a book gives it up first, so binding
   // again replaces the book rather than stacking a second one.
@@ -168,28 +169,11 @@ void BindBook(const std::string& readerPath, const std::vector<uint8_t>& book,
   }
   program.insert(program.end(), trailer.begin(), trailer.end());
 
-  namespace fs = std::filesystem;
-  const std::string temp = outPath + ".binding";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(program.data()),
-              static_cast<std::streamsize>(program.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(temp, ignored);
-      throw std::runtime_error("cannot write " + temp);
-    }
-  }
-  std::error_code ec;
-  const fs::perms mode = fs::status(readerPath, ec).permissions();
-  if (!ec) fs::permissions(temp, mode | fs::perms::owner_exec, ec);
-  fs::rename(temp, outPath, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    throw std::runtime_error("cannot write " + outPath + ": " + ec.message());
-  }
+  // The reader's permissions, and executable at least by its owner.
+  struct stat st {};
+  const int mode = ::stat(readerPath.c_str(), &st) == 0 ? int((st.st_mode & 07777) | S_IXUSR) : 0755;
+  std::string error;
+  if (!WriteFileAtomically(outPath, program, error, mode)) throw std::runtime_error(error);
 }
 
 std::string FallbackBookPath() {
@@ -231,7 +215,9 @@ TBookOrigin OpenBookSource() {
       return {std::make_unique<TSharedBytesFile>(over.Bytes), "book given as bytes"};
     }
     // A reader executable given in place of a book file stands for the book
-    // bound into it, and its fonts.
+    // bound into it, and its fonts; a reader without one is no book.
+    if (const std::string problem = BookFileProblem(over.Path); !problem.empty())
+      throw BookError(problem);
     if (auto bound = OpenBoundBook(over.Path)) {
       UseBoundFonts(over.Path);
       return {std::move(bound), over.Path};

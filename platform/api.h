@@ -200,6 +200,11 @@ bool MoveWindow(HWND w, int x, int y, int width, int height, bool repaint);
 bool SetWindowPos(HWND w, HWND insertAfter, int x, int y, int cx, int cy, std::uint32_t flags);
 bool GetWindowRect(HWND w, Rect* r);  // screen coordinates
 bool SetWindowTextA(HWND w, const char* text);
+// The name the desktop matches this program's windows to a menu entry by
+// (StartupWMClass; X11's WM_CLASS, both of its parts), given to every
+// window, those made already and those made after. Empty: the system's
+// default (the program's file name).
+void SetApplicationClass(const std::string& name);
 HWND SetParent(HWND w, HWND parent);
 
 std::uintptr_t SetTimer(HWND w, std::uintptr_t id, std::uint32_t elapseMs, void* proc);

@@ -1,24 +1,74 @@
-# The portable build: programs whose dynamic section names the C library
-# alone (libc, libm, the dynamic loader), so that a bound book runs on any
-# Linux desktop of the last years without installing anything.
+# How the programs link: the one place that says it.
 #
+# The readers (quillet-reader, and so every bound book) are portable: their
+# dynamic section names the C library alone (libc, libm, the dynamic
+# loader), so that a bound book runs on any Linux desktop of the last years
+# without installing anything. quillet_portable_program(TARGET) makes a
+# program so:
 #   - SDL2 is a static library built from Debian's source package by
 #     scripts/sdl-static.sh (cached in QUILLET_SDL_PREFIX); it loads X11 or
 #     Wayland by soname at run time.
 #   - libstdc++, libgcc, bzip2, SQLite, FreeType, libpng, zlib and brotli are
-#     linked from their static archives: the imported targets the find
-#     modules made are pointed at the archives, so every CMake file below
-#     keeps naming BZip2::BZip2, PNG::PNG, ... as usual.
+#     linked from their static archives.
 #   - fontconfig, CUPS and cairo are never linked; the code loads them with
 #     dlopen when it first needs them (platform/common/fontconfig_library.*,
 #     app/print/print_libraries.*).
-# Sanitizer and fuzz builds stay dynamic: they test the code, not the package.
+# Every other program (the tools, quillet-drive, the tests) links the
+# system's shared libraries, as any program of the distribution does: one
+# copy of FreeType, libpng and zlib in a process where HarfBuzz loads the
+# system's. quillet_installed_program(TARGET) marks one that is installed.
+#
+# The libraries name BZip2::BZip2, PNG::PNG, ZLIB::ZLIB, SQLite::SQLite3 and
+# PkgConfig::FREETYPE as usual; in a portable tree these are defined here,
+# before the find modules would make them, as interfaces that give the
+# static archive to a program with the property QUILLET_STATIC_LINK and the
+# shared library to the others (a link interface is evaluated for the
+# program being linked).
+#
+# Installed and portable programs are stripped after linking (the compiler's
+# .comment notes too), their debug information kept beside them in
+# PROGRAM.debug, which debuggers find through the link the program keeps to
+# it. Every program of a portable tree is hardened as Debian builds its
+# packages: checked string and memory functions (_FORTIFY_SOURCE), stack
+# protection, and relocations resolved at start and then made read-only.
+#
+# Sanitizer and fuzz builds are not portable: everything links the shared
+# libraries and nothing is stripped (they test the code, not the package).
+
+function(quillet_strip_keeping_debug target)
+  # Plain names, not $<TARGET_FILE:...>, which would make the target depend
+  # on itself in the library graph.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${target} ${target}.debug
+    COMMAND ${CMAKE_STRIP} --strip-all --remove-section=.comment ${target}
+    COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=${target}.debug ${target}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    VERBATIM)
+endfunction()
+
+function(quillet_portable_program target)
+  if(QUILLET_PORTABLE)
+    set_target_properties(${target} PROPERTIES QUILLET_STATIC_LINK ON)
+    quillet_strip_keeping_debug(${target})
+  endif()
+endfunction()
+
+function(quillet_installed_program target)
+  if(QUILLET_PORTABLE)
+    quillet_strip_keeping_debug(${target})
+  endif()
+endfunction()
+
 if(NOT QUILLET_PORTABLE)
   return()
 endif()
 
 set(QUILLET_SDL_PREFIX "${CMAKE_BINARY_DIR}/deps/sdl2" CACHE PATH
     "Where scripts/sdl-static.sh installs the static SDL2 (shared between build trees if set)")
+
+# True while linking a portable program.
+set(ql_static "$<BOOL:$<TARGET_PROPERTY:QUILLET_STATIC_LINK>>")
+set(ql_shared "$<NOT:${ql_static}>")
 
 # find_library for one static archive: libNAME.a, or a fatal error naming it.
 function(quillet_static_archive var name)
@@ -29,43 +79,41 @@ function(quillet_static_archive var name)
   set(${var} ${${var}} PARENT_SCOPE)
 endfunction()
 
-quillet_static_archive(ql_a_z z)
-quillet_static_archive(ql_a_bz2 bz2)
-quillet_static_archive(ql_a_png png16)
+# quillet_dependency(TARGET NAME [STATIC_NEEDS...]): TARGET links libNAME.a
+# and what that archive needs into a portable program, libNAME.so into any
+# other.
+function(quillet_dependency target name)
+  quillet_static_archive(archive ${name})
+  find_library(shared NAMES lib${name}.so NO_CACHE)
+  if(NOT shared)
+    message(FATAL_ERROR "lib${name}.so not found (scripts/setup.sh installs its -dev package)")
+  endif()
+  add_library(${target} INTERFACE IMPORTED)
+  set(links "$<${ql_static}:${archive}>" "$<${ql_shared}:${shared}>")
+  foreach(need ${ARGN})
+    list(APPEND links "$<${ql_static}:${need}>")
+  endforeach()
+  set_target_properties(${target} PROPERTIES INTERFACE_LINK_LIBRARIES "${links}")
+endfunction()
+
+quillet_dependency(ZLIB::ZLIB z)
+quillet_dependency(BZip2::BZip2 bz2)
+quillet_dependency(PNG::PNG png16 ZLIB::ZLIB m)
+quillet_dependency(SQLite::SQLite3 sqlite3 m Threads::Threads ${CMAKE_DL_LIBS})
+
+# FreeType's static archive also needs the libraries it was built with
+# (pkg-config --static --libs freetype2); pkg-config's target lists the
+# shared library, which the others keep.
 quillet_static_archive(ql_a_freetype freetype)
 quillet_static_archive(ql_a_brotlidec brotlidec)
 quillet_static_archive(ql_a_brotlicommon brotlicommon)
-quillet_static_archive(ql_a_sqlite sqlite3)
+get_target_property(ql_freetype_shared PkgConfig::FREETYPE INTERFACE_LINK_LIBRARIES)
+set_target_properties(PkgConfig::FREETYPE PROPERTIES INTERFACE_LINK_LIBRARIES
+  "$<${ql_shared}:${ql_freetype_shared}>;$<${ql_static}:${ql_a_freetype}>;$<${ql_static}:PNG::PNG>;$<${ql_static}:${ql_a_brotlidec}>;$<${ql_static}:${ql_a_brotlicommon}>;$<${ql_static}:BZip2::BZip2>;$<${ql_static}:ZLIB::ZLIB>;$<${ql_static}:m>")
 
-find_package(ZLIB REQUIRED)
-find_package(PNG REQUIRED)
-find_package(SQLite3 REQUIRED)
-
-# The find modules may have set per-configuration locations; set them all.
-function(quillet_point_at_archive target archive)
-  set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${archive}
-    IMPORTED_LOCATION_RELEASE ${archive} IMPORTED_LOCATION_DEBUG ${archive})
-endfunction()
-quillet_point_at_archive(ZLIB::ZLIB ${ql_a_z})
-quillet_point_at_archive(BZip2::BZip2 ${ql_a_bz2})
-quillet_point_at_archive(PNG::PNG ${ql_a_png})
-set_target_properties(PNG::PNG PROPERTIES INTERFACE_LINK_LIBRARIES "ZLIB::ZLIB;m")
-quillet_point_at_archive(SQLite::SQLite3 ${ql_a_sqlite})
-set_target_properties(SQLite::SQLite3 PROPERTIES
-                      INTERFACE_LINK_LIBRARIES "m;Threads::Threads;${CMAKE_DL_LIBS}")
-# pkg-config's FreeType target lists the shared library; its static form also
-# needs the libraries it was built with (pkg-config --static --libs freetype2).
-# An imported archive target of its own, so that the linker sees its
-# dependencies after it.
-add_library(ql_brotli_static STATIC IMPORTED)
-set_target_properties(ql_brotli_static PROPERTIES IMPORTED_LOCATION ${ql_a_brotlidec}
-                      INTERFACE_LINK_LIBRARIES ${ql_a_brotlicommon})
-add_library(ql_freetype_static STATIC IMPORTED)
-set_target_properties(ql_freetype_static PROPERTIES IMPORTED_LOCATION ${ql_a_freetype}
-  INTERFACE_LINK_LIBRARIES "PNG::PNG;ql_brotli_static;BZip2::BZip2;ZLIB::ZLIB;m")
-set_target_properties(PkgConfig::FREETYPE PROPERTIES INTERFACE_LINK_LIBRARIES ql_freetype_static)
-
-add_link_options(-static-libstdc++ -static-libgcc)
+add_link_options($<${ql_static}:-static-libstdc++> $<${ql_static}:-static-libgcc>)
+add_compile_options($<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2> -fstack-protector-strong)
+add_link_options(-Wl,-z,relro -Wl,-z,now)
 
 if(QUILLET_SDL)
   execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/sdl-static.sh ${QUILLET_SDL_PREFIX}

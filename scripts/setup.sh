@@ -28,7 +28,7 @@ PACKAGES=(
   groff ghostscript python3
   xvfb xdotool x11-utils x11-apps imagemagick libxtst-dev openbox xdg-utils
   clang libclang-rt-14-dev
-  appstream desktop-file-utils man-db groff-base librsvg2-bin
+  appstream desktop-file-utils man-db groff-base librsvg2-bin lintian
 )
 
 SUDO=""

@@ -96,11 +96,23 @@ if [ -x "$root/scripts/fuzz.sh" ]; then
   fuzz_line=$(grep -E '^fuzzing: [0-9]+ executions' "$fuzz_log" | tail -n 1 || true)
   rm -f "$fuzz_log"
 fi
+# Everything above (the sanitizer and fuzz trees, their logs) leaves the
+# sources as they were: the reader starts without building.
+echo "== scripts/run.sh after the tests"
+run_failed=0
+run_out=$("$root/scripts/run.sh" --version 2>&1) || run_failed=1
+[ "$run_out" = "quillet $(sed -nE 's/^project\(Quillet VERSION ([0-9.]+).*/\1/p' "$root/CMakeLists.txt")" ] ||
+  run_failed=1
+if [ "$run_failed" -ne 0 ]; then
+  status=1
+  echo "scripts/run.sh --version built again or failed:"; head -n 5 <<<"$run_out"
+fi
 echo "== quick start in fresh clones"
 quick_start_failed=0
 "$root/scripts/check_quick_start.sh" || { status=1; quick_start_failed=1; }
 echo "== summary"
 [ "$quick_start_failed" -eq 0 ] || echo "the quick start check failed (see above)"
+[ "$run_failed" -eq 0 ] || echo "scripts/run.sh did not start at once after the tests (see above)"
 [ "$fuzz_failed" -eq 0 ] || echo "fuzzing found a fault (see above)"
 [ -z "$fuzz_line" ] || echo "$fuzz_line"
 echo "$passed passed, $failed failed"

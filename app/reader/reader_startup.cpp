@@ -7,6 +7,7 @@
 #include "base/book_error.h"
 #include "app/settings/settings_keys.h"
 #include "base/text.h"
+#include "book/desktop_id.h"
 #include "book/loader.h"
 #include "book/interface_pictures.h"
 #include "dialogs/message_window.h"
@@ -67,7 +68,12 @@ void TQuillet::OpenBook() {
   if (!Book) {
     Book = std::make_unique<TBook>();
     try {
-      LoadBook(*Book, [this] { ShowBookInfo(); });
+      // The windows carry the book's class from the first (the information
+      // window) on, the one its desktop entry names (quillet-bind --desktop).
+      LoadBook(*Book, [this] {
+        SetApplicationClass(DesktopId(Book->Header.Title));
+        ShowBookInfo();
+      });
     } catch (const std::exception& e) {
       Unusable = e.what();
     }

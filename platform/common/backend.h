@@ -25,6 +25,7 @@ void WindowShown(WindowRec& w);      // visible or minimized changed
 void WindowRaised(WindowRec& w);     // activated / brought to the front
 void WindowStyled(WindowRec& w);     // style or extended style changed
 void WindowCaptioned(WindowRec& w);
+void WindowClassed(WindowRec& w);    // the application class changed
 void WindowPixelsChanged(WindowRec& w, const Rect& changed);  // clipped to the window
 
 void CursorChanged(HCURSOR c);

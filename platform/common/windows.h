@@ -81,6 +81,7 @@ struct WindowTable {
   HWND capture = nullptr;
   HCURSOR cursor = nullptr;
   std::uint64_t nextSerial = 1;
+  std::string applicationClass;  // SetApplicationClass; empty: the default
 };
 WindowTable& Windows();
 

@@ -224,6 +224,13 @@ bool SetWindowTextA(HWND w, const char* text) {
   return true;
 }
 
+void SetApplicationClass(const std::string& name) {
+  WindowTable& t = Windows();
+  t.applicationClass = name;
+  for (auto& rec : t.records)
+    if (rec->alive) backend::WindowClassed(*rec);
+}
+
 // Every window is top-level on this platform; the parent is only recorded.
 HWND SetParent(HWND w, HWND parent) {
   WindowRec* rec = Live(w);

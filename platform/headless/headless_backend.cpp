@@ -54,6 +54,7 @@ void WindowShown(WindowRec&) {}
 void WindowRaised(WindowRec&) {}
 void WindowStyled(WindowRec&) {}
 void WindowCaptioned(WindowRec&) {}
+void WindowClassed(WindowRec&) {}
 void WindowPixelsChanged(WindowRec&, const Rect&) {}
 void CursorChanged(HCURSOR) {}
 void CaptureChanged(HWND) {}

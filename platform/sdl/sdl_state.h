@@ -43,6 +43,9 @@ void PresentAll(WindowRec& w);
 void SetIconSizes(WindowRec& w);
 // Writes the window's title properties on X (sdl_x11.cpp).
 void SetNativeTitle(SDL_Window* window, const std::string& utf8);
+// Writes WM_CLASS (name and class both name) when name is not empty; SDL
+// writes its own, the program's file name, as it makes the window.
+void SetNativeClass(SDL_Window* window, const std::string& name);
 // Where the pointer is on the screen now, asked of X; false elsewhere.
 bool QueryPointer(SDL_Window* window, Point* screen);
 // The program moved a window while a button is held: the pointer's next

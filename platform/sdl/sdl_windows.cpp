@@ -99,6 +99,7 @@ void MakeNative(WindowRec& w) {
   // window of its renderer's kind), writing its own title properties there.
   SDL_GetWindowSurface(win);
   SetNativeTitle(win, NativeTitle(w));
+  SetNativeClass(win, detail::Windows().applicationClass);
   SetIcon(w);
 }
 
@@ -333,6 +334,10 @@ void WindowCaptioned(WindowRec& w) {
   const std::string title = NativeTitle(w);
   SDL_SetWindowTitle(w.native->window, title.c_str());
   SetNativeTitle(w.native->window, title);
+}
+
+void WindowClassed(WindowRec& w) {
+  if (w.native) SetNativeClass(w.native->window, detail::Windows().applicationClass);
 }
 
 void WindowPixelsChanged(WindowRec& w, const Rect& changed) { Present(w, changed); }

@@ -20,6 +20,10 @@
 // again as the window is mapped); every size we have goes into _NET_WM_ICON
 // after that, so docks and switchers pick a sharp one.
 //
+// The class. WM_CLASS is SDL's choice, the program's file name, unless the
+// program names one (SetApplicationClass): a bound book's windows then match
+// the desktop entry made for it, whatever the executable is called.
+//
 // The scale. Xft.dpi lives in the X resources of the display, which the
 // backend reads once when the video part starts, before any window.
 //
@@ -117,6 +121,21 @@ void SetNativeTitle(SDL_Window* window, const std::string& utf8) {
     x.changeProperty(d, w, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
                      reinterpret_cast<const unsigned char*>(latin1.data()), static_cast<int>(latin1.size()));
   }
+  x.flush(d);
+}
+
+void SetNativeClass(SDL_Window* window, const std::string& name) {
+  if (name.empty()) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  const XlibCalls& x = Xlib();
+  if (!x.ok) return;
+  // The instance name, then the class name, each ended by a NUL (ICCCM).
+  const std::string value = name + '\0' + name + '\0';
+  Display* d = info.info.x11.display;
+  x.changeProperty(d, info.info.x11.window, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
+                   reinterpret_cast<const unsigned char*>(value.data()), static_cast<int>(value.size()));
   x.flush(d);
 }
 

@@ -139,7 +139,8 @@ shot_equals_render() {
   [ -f "$settings/quillet/settings.db" ] || { echo "the greeting was not stored"; exit 1; }
 
   # The information window shows while the book loads (390 x 158, as every
-  # message window); the reader's own window comes after it. A reader that
+  # message window); the reader's own window comes after it. Both carry the
+  # book's class (quillet-book-ID, as its desktop entry names it). A reader that
   # could not reach a server the test itself reaches is started again, up
   # to three times in all (seen once on a busy test machine): a reader
   # that cannot reach it from the root at all still fails every time.
@@ -149,7 +150,7 @@ shot_equals_render() {
       >"$work/out.txt" 2>&1 &
     pid=$!
     for _ in $(seq 150); do
-      for w in $(xdotool search --onlyvisible --class SDL_App 2>/dev/null || true); do
+      for w in $(xdotool search --onlyvisible --class "^quillet-book-" 2>/dev/null || true); do
         eval "$(xdotool getwindowgeometry --shell "$w")"
         [ "${WIDTH}x${HEIGHT}" != 390x158 ] && window=$w
       done

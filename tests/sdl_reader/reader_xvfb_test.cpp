@@ -22,6 +22,7 @@
 #include "platform/fonts.h"
 #include "tests/sdl/sdl_helpers.h"
 #include "tools/bookwriter/bookwriter.h"
+#include "tools/common/png_read.h"
 
 extern char** environ;
 
@@ -101,13 +102,28 @@ class ReaderOnX : public ::testing::Test {
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
   }
 
-  bool Start() {
-    std::string program = std::string(QUILLET_BINARY_DIR) + "/app/quillet-reader";
+  // The visible window of this title (the book's title and " - quillet"),
+  // once there is one; empty when none came.
+  std::string WindowTitled(const std::string& title) {
+    std::string id;
+    WaitFor([&] {
+      id = Shell("xdotool search --onlyvisible --name '^" + title + " - quillet$' 2>/dev/null | head -1");
+      return !id.empty();
+    });
+    return id.substr(0, id.find('\n'));
+  }
+
+  // Starts the bare reader, or the program given, with these arguments.
+  bool Start(std::vector<std::string> args = {},
+             std::string program = std::string(QUILLET_BINARY_DIR) + "/app/quillet-reader") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-    char* argv[] = {program.data(), nullptr};
-    const bool ok = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) == 0;
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const bool ok = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     return ok;
   }
@@ -123,12 +139,8 @@ class ReaderOnX : public ::testing::Test {
 
 TEST_F(ReaderOnX, StartsCentredBorderlessTurnsOnAKeyAndStoresThePageOnF4) {
   ASSERT_TRUE(Start());
-  std::string id;
-  ASSERT_TRUE(WaitFor([&] {
-    id = Shell("xdotool search --onlyvisible --name '^Xvfb Book - quillet$' 2>/dev/null | head -1");
-    return !id.empty();
-  })) << "no reader window";
-  id = id.substr(0, id.find('\n'));
+  const std::string id = WindowTitled("Xvfb Book");
+  ASSERT_FALSE(id.empty()) << "no reader window";
 
   // Centred as a 680 x 450 spread on the 1024 x 768 screen, narrowed to the cover.
   const std::string geometry = Shell("xdotool getwindowgeometry " + id);
@@ -286,4 +298,77 @@ TEST_F(ReaderOnX, FadeRepaintsOnlyTheCornerAndAnIdleReaderSleeps) {
   EXPECT_EQ(Wakeups(pid_), before);
 }
 
+// A book file named on the command line is shown instead of book.bin, for
+// an author's preview; it keeps its own last page, and its windows carry the
+// class its desktop entry would name.
+TEST_F(ReaderOnX, ShowsTheBookNamedOnTheCommandLineAndKeepsItsPage) {
+  const std::vector<std::uint8_t> other = FixtureBook("Other Book");
+  std::ofstream(dir_ + "/other.book", std::ios::binary)
+      .write(reinterpret_cast<const char*>(other.data()), static_cast<std::streamsize>(other.size()));
+  ASSERT_TRUE(Start({"other.book"}));
+  const std::string id = WindowTitled("Other Book");
+  ASSERT_FALSE(id.empty()) << "no reader window for the book named";
+  EXPECT_EQ(Shell("xprop -id " + id + " WM_CLASS"),
+            "WM_CLASS(STRING) = \"quillet-book-other-book\", \"quillet-book-other-book\"\n");
+  Shell("xdotool key Return");
+  ASSERT_TRUE(WaitFor([] {
+    const auto left = sdltest::GrabScreen(172, 159, 680, 450);
+    return !left.empty() && left[30 * 680 + 130] == Marker1;
+  })) << "the page did not turn";
+  Shell("xdotool key F4");
+  EXPECT_EQ(EndedWith(8000), 0);
+  EXPECT_EQ(ReadSetting(BooksKeyFor("Other Book", "1"), "LastViewedPage"), "1");
+  EXPECT_EQ(ReadSetting(BooksKeyFor("Xvfb Book", "1"), "LastViewedPage"), "");
+}
+
+// quillet-bind --desktop: the entry validates, names the class the running
+// reader's window carries (as xprop reads it) and the cover as its icon;
+// --remove-desktop takes every file away again.
+TEST_F(ReaderOnX, TheDesktopEntryMatchesTheRunningReaderAndGoesAgain) {
+  const std::string tools = std::string(QUILLET_BINARY_DIR) + "/tools/";
+  const std::string bound = dir_ + "/a reader";
+  ASSERT_EQ(std::system(("'" + tools + "quillet-bind' -q '" + dir_ + "/book.bin' -o '" + bound + "' --reader '" +
+                         QUILLET_BINARY_DIR + "/app/quillet-reader' --desktop")
+                            .c_str()),
+            0);
+  const std::string entry = dir_ + "/data/applications/quillet-book-xvfb-book.desktop";
+  std::ifstream in(entry);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(Shell("desktop-file-validate '" + entry + "' 2>&1"), "");
+  EXPECT_NE(text.find("\nExec=\"" + bound + "\"\n"), std::string::npos) << text;
+  const auto value = [&](const std::string& key) {
+    const size_t at = text.find("\n" + key + "=");
+    return at == std::string::npos ? std::string() : text.substr(at + key.size() + 2, text.find('\n', at + 1) - at - key.size() - 2);
+  };
+  const std::string wmClass = value("StartupWMClass"), icon = value("Icon");
+  ASSERT_EQ(wmClass, "quillet-book-xvfb-book");
+
+  ASSERT_TRUE(Start({}, bound));
+  const std::string id = WindowOfReader();
+  EXPECT_EQ(Shell("xprop -id " + id + " WM_CLASS"), "WM_CLASS(STRING) = \"" + wmClass + "\", \"" + wmClass + "\"\n");
+  Shell("xdotool key F4");
+  EXPECT_EQ(EndedWith(8000), 0);
+
+  // The cover (the 40 x 30 marker of page 0) at the sizes it is large
+  // enough for, centred, the rest transparent.
+  for (int side : {16, 24, 32}) {
+    SCOPED_TRACE(side);
+    const std::string size = std::to_string(side) + "x" + std::to_string(side);
+    TRgbaPicture png;
+    std::string error;
+    ASSERT_TRUE(ReadPng(dir_ + "/data/icons/hicolor/" + size + "/apps/" + icon + ".png", png, error)) << error;
+    ASSERT_EQ(png.Width, side);
+    EXPECT_EQ(png.Pixels[size_t(side / 2) * side + side / 2], 0xFF000000u | Marker0);
+    EXPECT_EQ(png.Pixels[0], 0u);  // above the cover, which is wider than high
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/data/icons/hicolor/48x48"));
+
+  EXPECT_EQ(Shell("'" + tools + "quillet-bind' --remove-desktop '" + bound + "' | wc -l"), "4\n");
+  std::vector<std::string> left;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(dir_ + "/data"))
+    if (!f.is_directory()) left.push_back(f.path().string());
+  EXPECT_TRUE(left.empty()) << left.front();
+}
+
 }  // namespace
+

@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "book/loader.h"
 #include "tests/tools/tools_helpers.h"
+#include "tools/bind/cover_icon.h"
 #include "tools/bind/desktop_entry.h"
 #include "tools/bookwriter/bookwriter.h"
 #include "tools/make/typeset.h"
@@ -67,21 +68,27 @@ TEST_F(BindRenderTest, BoundReaderCarriesItsBookAndShowsItWithoutBookBin) {
 }
 
 // --desktop: besides the reader, a menu entry named by the book's title
-// that starts the reader, and its icon, in the user's data folder; the entry
-// passes the desktop's own validator.
+// that starts the reader, and its icons, in the user's data folder; the entry
+// passes the desktop's own validator (tests/sdl_reader matches it to the
+// running reader's window).
 TEST_F(BindRenderTest, DesktopPutsTheBookInTheApplicationMenu) {
   const TRun bind =
       RunTool("quillet-bind", {"small.book", "-o", "my reader", "--reader", BareReader(), "--desktop"});
   ASSERT_EQ(bind.Status, 0) << bind.Output;
   const std::string entry = Path("data/applications/quillet-book-small-book.desktop");
   const std::string icon = Path("data/icons/hicolor/128x128/apps/quillet-book-small-book.png");
-  EXPECT_EQ(bind.Output, entry + "\n" + icon + "\n");
+  // The entry, then the cover at each theme size up to its 450 pixels.
+  std::string listed = entry + "\n";
+  for (const char* size : {"16x16", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"})
+    listed += Path("data/icons/hicolor/") + size + "/apps/quillet-book-small-book.png\n";
+  EXPECT_EQ(bind.Output, listed);
   std::ifstream in(entry);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("\nName=Small Book\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nComment=By A. Tester\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nExec=\"" + Path("my reader") + "\"\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\nIcon=" + icon + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nIcon=quillet-book-small-book\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nStartupWMClass=quillet-book-small-book\n"), std::string::npos) << text;
   const TPng png = ReadPngFile(icon);
   EXPECT_EQ(png.Width, 128);
   EXPECT_EQ(png.Height, 128);
@@ -111,6 +118,19 @@ TEST(DesktopEntry, NamesAndCommandsAreEscaped) {
       << text;
   const std::string lines = DesktopEntryText("Two\nlines", "", "/r", "/i.png");
   EXPECT_NE(lines.find("\nName=Two\\nlines\n"), std::string::npos) << lines;
+}
+
+// The cover as a square icon: fitted with its aspect kept, centred, each
+// pixel the mean of those under it, the rest transparent; sizes never blown
+// up beyond the cover, but the smallest always made.
+TEST(CoverIcon, FitsCentredAndAveragesThePixelsUnderEach) {
+  const TCoverPicture wide{{0x000000, 0x0000FE, 0x00FF00, 0x00FF00, 0x000000, 0x0000FE, 0x00FF00, 0x00FF00}, 4, 2};
+  EXPECT_EQ(SquareIcon(wide, 2), (std::vector<std::uint32_t>{0xFF00007Fu, 0xFF00FF00u, 0, 0}));
+  const TCoverPicture tall{{0x102030, 0x102030, 0x102030}, 1, 3};
+  EXPECT_EQ(SquareIcon(tall, 3), (std::vector<std::uint32_t>{0, 0xFF102030u, 0, 0, 0xFF102030u, 0, 0, 0xFF102030u, 0}));
+  EXPECT_EQ(IconSizesFor(TCoverPicture{{}, 40, 30}), (std::vector<int>{16, 24, 32}));
+  EXPECT_EQ(IconSizesFor(TCoverPicture{{}, 4, 2}), (std::vector<int>{16}));
+  EXPECT_EQ(IconSizesFor(TCoverPicture{{}, 340, 450}).back(), 256);
 }
 
 TEST_F(BindRenderTest, BindingAgainReplacesTheBook) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "base/streams.h"
+#include "book/book_file.h"
 #include "book/book_model.h"
 #include "book/carried_fonts.h"
 #include "book/book_source.h"
@@ -91,7 +92,7 @@ std::vector<uint8_t> CollectFonts(const std::vector<TWantedFace>& faces,
     }
     auto number = fileNumbers.find(found.file);
     if (number == fileNumbers.end()) {
-      std::vector<unsigned char> bytes;
+      std::vector<std::uint8_t> bytes;
       std::string error;
       if (!ReadWholeFile(found.file, bytes, error) || bytes.empty()) {
         warnings.push_back("font " + name + ": " + found.file +
@@ -122,7 +123,7 @@ void BindBookFile(const std::string& bookPath, const std::string& readerPath,
                   const std::string& outPath, std::vector<std::string>& warnings) {
   std::vector<unsigned char> bytes;
   std::string error;
-  if (!ReadWholeFile(bookPath, bytes, error)) throw std::runtime_error(error);
+  if (!ReadBookFile(bookPath, bytes, error)) throw std::runtime_error(error);
   std::vector<uint8_t> fonts;
   if (bytes.size() > size_t(INT32_MAX)) throw std::runtime_error(bookPath + ": too long a book");
   {
@@ -148,13 +149,13 @@ void BindBookFile(const std::string& bookPath, const std::string& readerPath,
   std::vector<unsigned char> head;
   if (!ReadWholeFile(readerPath, head, error)) throw std::runtime_error(error);
   if (head.size() < 4 || std::memcmp(head.data(), "\x7f" "ELF", 4) != 0)
-    throw std::runtime_error(readerPath + " is not an executable program");
+    throw std::runtime_error(readerPath + ": not an executable program");
   std::error_code ec;
-  if (fs::exists(outPath, ec) && fs::equivalent(readerPath, outPath, ec))
-    throw std::runtime_error("the output would replace the bare reader " + readerPath);
-  BindBook(readerPath, std::vector<uint8_t>(bytes.begin(), bytes.end()), fonts, outPath);
+  if (outPath != "-" && fs::exists(outPath, ec) && fs::equivalent(readerPath, outPath, ec))
+    throw std::runtime_error(outPath + ": the output would replace the bare reader");
+  BindBook(readerPath, bytes, fonts, outPath);
   // Executable for whoever may run the reader, whatever the reader's mode.
-  fs::permissions(outPath,
-                  fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                  fs::perm_options::add, ec);
+  if (outPath != "-")
+    fs::permissions(outPath, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                    fs::perm_options::add, ec);
 }

@@ -2,7 +2,9 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -10,8 +12,13 @@
 
 #include "base/book_error.h"
 #include "base/streams.h"
+#include "book/book_file.h"
 #include "book/book_model.h"
+#include "book/desktop_id.h"
 #include "book/interface_pictures.h"
+#include "gfx/book_images.h"
+#include "styles/styles.h"
+#include "tools/bind/cover_icon.h"
 #include "book/loader.h"
 #include "platform/fonts.h"
 #include "tools/common/toolinfo.h"
@@ -77,42 +84,27 @@ void WriteIconPng(const std::string& path, const std::uint32_t* argb, int width,
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGBA;
   const std::string temp = path + ".writing";
-  if (!png_image_write_to_file(&image, temp.c_str(), 0, rgba.data(), 0, nullptr)) {
-    std::remove(temp.c_str());
-    throw std::runtime_error("cannot write " + path);
+  png_alloc_size_t size = 0;
+  std::vector<std::uint8_t> file;
+  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) {
+    file.resize(size);
+    if (!png_image_write_to_memory(&image, file.data(), &size, 0, rgba.data(), 0, nullptr)) file.clear();
   }
-  std::error_code ec;
-  fs::rename(temp, path, ec);
-  if (ec) throw std::runtime_error("cannot write " + path + ": " + ec.message());
+  if (file.empty()) throw std::runtime_error(path + ": the icon cannot be encoded");
+  std::string error;
+  if (!WriteFileAtomically(path, file, error)) throw std::runtime_error(error);
 }
 
 void WriteText(const std::string& path, const std::string& text) {
   std::string error;
-  if (!WriteFileAtomically(path, std::vector<unsigned char>(text.begin(), text.end()), error))
+  if (!WriteFileAtomically(path, std::vector<std::uint8_t>(text.begin(), text.end()), error))
     throw std::runtime_error(error);
 }
 
 }  // namespace
 
-std::string DesktopId(const std::string& title) {
-  std::string id;
-  bool gap = false;
-  for (char c : title) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z')) {
-      if (gap && !id.empty()) id += '-';
-      id += static_cast<char>(u >= 'A' && u <= 'Z' ? u + 32 : u);
-      gap = false;
-    } else {
-      gap = true;
-    }
-    if (id.size() >= 64) break;
-  }
-  return "quillet-book-" + (id.empty() ? std::string("book") : id);
-}
-
 std::string DesktopEntryText(const std::string& title, const std::string& author,
-                             const std::string& executable, const std::string& iconPath) {
+                             const std::string& executable, const std::string& icon) {
   const std::string name = title.empty() ? "Untitled" : title;
   std::string text =
       "[Desktop Entry]\n"
@@ -120,40 +112,115 @@ std::string DesktopEntryText(const std::string& title, const std::string& author
       "Name=" + EntryValue(Utf8(name)) + "\n";
   if (!author.empty() && author != "-") text += "Comment=" + EntryValue("By " + Utf8(author)) + "\n";
   text += "Exec=" + ExecArgument(executable) + "\n"
-          "Icon=" + EntryValue(iconPath) + "\n"
+          "Icon=" + EntryValue(icon) + "\n"
+          "StartupWMClass=" + EntryValue(DesktopId(title)) + "\n"
           "Terminal=false\n"
           "Categories=Office;Viewer;\n";
   return text;
 }
 
-std::vector<std::string> WriteDesktopEntry(const std::string& bookPath, const std::string& executable) {
-  std::vector<unsigned char> bytes;
+namespace {
+
+// The book a bound reader (or a book file) carries, loaded with the
+// reader's own loader; returns its desktop id.
+std::string LoadBookOf(const std::string& path, std::vector<std::uint8_t>& bytes, TBook& book) {
   std::string error;
-  if (!ReadWholeFile(bookPath, bytes, error)) throw std::runtime_error(error);
-  TBook book;
+  if (!ReadBookFile(path, bytes, error)) throw std::runtime_error(error);
   try {
     LoadBookFrom(book, std::make_unique<TPtrFile>(bytes.data(), static_cast<int32_t>(bytes.size())), nullptr);
   } catch (const BookError& e) {
-    throw std::runtime_error(bookPath + ": " + e.what());
+    throw std::runtime_error(path + ": " + e.what());
   }
-  const std::string id = DesktopId(book.Header.Title);
-  const fs::path data = DataHome();
-  const fs::path icons = data / "icons" / "hicolor" / "128x128" / "apps";
-  const fs::path apps = data / "applications";
-  std::error_code ec;
-  fs::create_directories(icons, ec);
-  fs::create_directories(apps, ec);
-  int width = 0, height = 0;
-  const std::uint32_t* pixels = nullptr;
-  for (int i = 0; const std::uint32_t* p = MainIconPixelsAt(i, width, height); ++i)
-    if (width == 128) {
-      pixels = p;
-      break;
+  return DesktopId(book.Header.Title);
+}
+
+// The cover: the largest picture page 0 shows. Empty when it shows none.
+TCoverPicture CoverOf(TBook& book) {
+  TCoverPicture cover;
+  if (book.PageCount() == 0) return cover;
+  TPage& page = *book.Pages[0];
+  if (!ReadPageLines(page, *book.Source).empty()) return cover;
+  const TXif* best = nullptr;
+  for (const auto& line : page.Lines)
+    for (const auto& item : line->Items) {
+      const std::uint8_t kind = StyleKindOf(item->Style);
+      if ((kind != skChar && kind != skGif) || item->Code >= Images.size() || !Images[item->Code]) continue;
+      const TXif* picture = Images[item->Code]->Image.get();
+      if (picture && picture->Bits &&
+          (!best || std::int64_t{picture->Width} * picture->Height > std::int64_t{best->Width} * best->Height))
+        best = picture;
     }
-  if (!pixels) throw std::runtime_error("the program's icon is missing");
-  const std::string icon = (icons / (id + ".png")).string();
-  WriteIconPng(icon, pixels, width, height);
+  page.Lines.clear();
+  if (!best || best->Width <= 0 || best->Height <= 0) return cover;
+  cover.Width = best->Width;
+  cover.Height = best->Height;
+  cover.Rgb.resize(static_cast<size_t>(cover.Width) * static_cast<size_t>(cover.Height));
+  // Views are stored bottom-up.
+  for (int y = 0; y < cover.Height; ++y)
+    std::memcpy(cover.Rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(cover.Width),
+                best->Bits + static_cast<size_t>(cover.Height - 1 - y) * static_cast<size_t>(best->Stride),
+                static_cast<size_t>(cover.Width) * 4);
+  return cover;
+}
+
+fs::path IconPath(const fs::path& data, int side, const std::string& id) {
+  const std::string size = std::to_string(side) + "x" + std::to_string(side);
+  return data / "icons" / "hicolor" / size / "apps" / (id + ".png");
+}
+
+// Writes the icons of the entry: the cover at each size it is large enough
+// for, or without a cover the program's own icon at its sizes.
+std::vector<std::string> WriteIcons(TBook& book, const fs::path& data, const std::string& id) {
+  std::vector<std::string> written;
+  auto write = [&](int side, const std::uint32_t* argb) {
+    const fs::path path = IconPath(data, side, id);
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    WriteIconPng(path.string(), argb, side, side);
+    written.push_back(path.string());
+  };
+  const TCoverPicture cover = CoverOf(book);
+  if (cover.Width > 0) {
+    for (int side : IconSizesFor(cover)) write(side, SquareIcon(cover, side).data());
+    return written;
+  }
+  int width = 0, height = 0;
+  for (int i = 0; const std::uint32_t* p = MainIconPixelsAt(i, width, height); ++i)
+    if (width == height && std::find(std::begin(kIconSizes), std::end(kIconSizes), width) != std::end(kIconSizes))
+      write(width, p);
+  if (written.empty()) throw std::runtime_error("the program's icon is missing");
+  return written;
+}
+
+}  // namespace
+
+std::vector<std::string> WriteDesktopEntry(const std::string& executable) {
+  std::vector<std::uint8_t> bytes;
+  TBook book;
+  const std::string id = LoadBookOf(executable, bytes, book);
+  const fs::path data = DataHome(), apps = data / "applications";
+  std::error_code ec;
+  fs::create_directories(apps, ec);
+  std::vector<std::string> written = WriteIcons(book, data, id);
   const std::string entry = (apps / (id + ".desktop")).string();
-  WriteText(entry, DesktopEntryText(book.Header.Title, book.Header.Author, fs::absolute(executable).string(), icon));
-  return {entry, icon};
+  WriteText(entry, DesktopEntryText(book.Header.Title, book.Header.Author, fs::absolute(executable).string(), id));
+  written.insert(written.begin(), entry);
+  return written;
+}
+
+std::vector<std::string> RemoveDesktopEntry(const std::string& bookPath) {
+  std::vector<std::uint8_t> bytes;
+  TBook book;
+  const std::string id = LoadBookOf(bookPath, bytes, book);
+  const fs::path data = DataHome();
+  std::vector<fs::path> candidates = {data / "applications" / (id + ".desktop")};
+  for (int side : kIconSizes) candidates.push_back(IconPath(data, side, id));
+  std::vector<std::string> removed;
+  for (const fs::path& path : candidates) {
+    std::error_code ec;
+    if (fs::remove(path, ec)) removed.push_back(path.string());
+    else if (ec) throw std::runtime_error(FileError(path.string(), ec.value()));
+  }
+  if (removed.empty()) throw std::runtime_error(bookPath + ": no desktop entry of this book (" + id + ") to remove");
+  return removed;
 }

@@ -1,25 +1,33 @@
 // quillet-bind --desktop: a menu entry for one bound book. Writes a desktop
-// entry named for the book and its icon into the user's data folder
+// entry named for the book and its icons into the user's data folder
 // ($XDG_DATA_HOME when it is an absolute path, else ~/.local/share):
 //   applications/quillet-book-ID.desktop
-//   icons/hicolor/128x128/apps/quillet-book-ID.png
-// ID is the title in lower-case letters and digits joined by '-' ("book"
-// when nothing is left). The entry's name is the book's title, its command
-// the bound executable by its absolute path.
+//   icons/hicolor/SIZExSIZE/apps/quillet-book-ID.png
+// (DesktopId, book/desktop_id.h). The entry's name is the book's title, its
+// command the bound executable by its absolute path, its icon the book's
+// cover at the theme's sizes, and its StartupWMClass the class the reader
+// gives its windows for that title, so that a dock matches the running
+// book to its entry. --remove-desktop takes them away again.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// The entry's file name stem for a title (code page 1252): quillet-book-ID.
-std::string DesktopId(const std::string& title);
+#include "book/desktop_id.h"
+
 
 // The text of the desktop entry (UTF-8) for a book with this title and
 // author (code page 1252), started as executable (an absolute path), with
-// the icon at iconPath.
+// the icon named icon (of the theme, or a path), and the window class the
+// reader gives its windows for that title (StartupWMClass).
 std::string DesktopEntryText(const std::string& title, const std::string& author,
-                             const std::string& executable, const std::string& iconPath);
+                             const std::string& executable, const std::string& icon);
 
-// Reads the book at executable (a bound reader) or bookPath, and writes its
-// entry and icon. Returns the files written; throws std::runtime_error.
-std::vector<std::string> WriteDesktopEntry(const std::string& bookPath, const std::string& executable);
+// Reads the book bound into executable and writes its entry and its icons.
+// Returns the files written, the entry first; throws std::runtime_error.
+std::vector<std::string> WriteDesktopEntry(const std::string& executable);
+
+// Takes the entry and the icons of the book at path (a bound reader or a
+// book file: the title names them) away again. Returns the files removed;
+// throws std::runtime_error when there were none, or one cannot be removed.
+std::vector<std::string> RemoveDesktopEntry(const std::string& path);

@@ -1,5 +1,6 @@
 // quillet-bind BOOK -o EXECUTABLE [--reader PATH] [--desktop]: a reader that
-// carries BOOK, and with --desktop its entry in the application menu.
+// carries BOOK, and with --desktop its entry in the application menu;
+// quillet-bind --remove-desktop BOOK takes that entry away.
 #include <iostream>
 
 #include "tools/bind/bind.h"
@@ -10,11 +11,12 @@ namespace {
 
 const char* const kName = "quillet-bind";
 const char* const kUsage =
-    "usage: quillet-bind BOOK -o EXECUTABLE [--reader PATH] [--desktop]\n"
+    "usage: quillet-bind BOOK -o EXECUTABLE [--reader PATH] [--desktop] | --remove-desktop BOOK\n"
     "\n"
     "Writes EXECUTABLE: a copy of the bare reader carrying the book container\n"
     "BOOK, which it shows when started (no book.bin needed, no compiler used).\n"
-    "A book bound into the reader before is replaced. The book is checked with\n"
+    "BOOK may be a reader with a book bound into it (its book is taken), or -\n"
+    "for standard input. A book bound into the reader before is replaced. The book is checked with\n"
     "the reader's own loader first; a book it cannot open is not bound.\n"
     "The font files of the faces the book's styles and the reader's message\n"
     "window name are found through fontconfig and carried along, so that the\n"
@@ -22,14 +24,21 @@ const char* const kUsage =
     "installed here is a warning, and the reader uses the system's fonts for it.\n"
     "Bind last: strip(1) drops the book.\n"
     "\n"
-    "  -o, --output EXECUTABLE  the reader to write (made executable)\n"
+    "  -o, --output EXECUTABLE  the reader to write (made executable; -\n"
+    "                           writes standard output)\n"
     "  --reader PATH            the bare reader to start from (default:\n"
     "                           quillet-reader beside this program, or\n"
     "                           ../app/quillet-reader in the build tree)\n"
     "  --desktop                also put the book in the application menu: a\n"
     "                           desktop entry named by its title that starts\n"
-    "                           EXECUTABLE, and its icon, under\n"
-    "                           $XDG_DATA_HOME (else ~/.local/share)\n"
+    "                           EXECUTABLE (its windows matched to the entry\n"
+    "                           by their class), and the book's cover as its\n"
+    "                           icon in the theme's sizes, under\n"
+    "                           $XDG_DATA_HOME (else ~/.local/share); the\n"
+    "                           files written are listed\n"
+    "  --remove-desktop         take the entry and the icons of BOOK (a bound\n"
+    "                           reader or a book file) away again, listing them\n"
+    "  -q, --quiet              no list of the files written or removed\n"
     "  --help                   this text\n"
     "  --version                the version\n"
     "\n"
@@ -38,27 +47,32 @@ const char* const kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args = Arguments(argc, argv);
-  if (AnswerHelpOrVersion(args, kName, kUsage)) return ExitClean;
-  std::string book, output, reader;
-  bool desktop = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--desktop") {
-      desktop = true;
-    } else if (a == "-o" || a == "--output" || a == "--reader") {
-      if (i + 1 >= args.size()) return UsageError(kName, a + " needs a file name", kUsage);
-      (a == "--reader" ? reader : output) = args[++i];
-    } else if (!a.empty() && a[0] == '-') {
-      return UsageError(kName, "unknown option " + a, kUsage);
-    } else if (book.empty()) {
-      book = a;
-    } else {
-      return UsageError(kName, "one BOOK only", kUsage);
+  TCommandLine line;
+  const int status = ReadToolCommandLine(argc, argv,
+                                         {{"output", 'o', true}, {"reader", 0, true}, {"desktop", 0, false},
+                                          {"remove-desktop", 0, false}, {"quiet", 'q', false}},
+                                         kName, kUsage, line);
+  if (status >= 0) return status;
+  std::string book;
+  if (const int bad = OneOperand(line, "BOOK", kName, kUsage, book); bad >= 0) return bad;
+  const std::string output = line.Value("output");
+  std::string reader = line.Value("reader");
+  const bool desktop = line.Has("desktop"), quiet = line.Has("quiet");
+  if (line.Has("remove-desktop")) {
+    if (desktop || !output.empty() || !reader.empty())
+      return UsageError(kName, "--remove-desktop takes the BOOK alone", kUsage);
+    try {
+      for (const std::string& removed : RemoveDesktopEntry(book))
+        if (!quiet) std::cout << removed << "\n";
+    } catch (const std::exception& e) {
+      std::cerr << kName << ": " << e.what() << "\n";
+      return ExitFailed;
     }
+    return ExitClean;
   }
-  if (book.empty()) return UsageError(kName, "no BOOK given", kUsage);
   if (output.empty()) return UsageError(kName, "no -o EXECUTABLE given", kUsage);
+  if (desktop && output == "-")
+    return UsageError(kName, "--desktop needs the reader in a file, not on standard output", kUsage);
   if (reader.empty()) reader = DefaultReaderPath();
   if (reader.empty()) {
     std::cerr << kName << ": no bare reader found; name one with --reader PATH\n";
@@ -68,7 +82,8 @@ int main(int argc, char** argv) {
   try {
     BindBookFile(book, reader, output, warnings);
     if (desktop)
-      for (const std::string& written : WriteDesktopEntry(book, output)) std::cout << written << "\n";
+      for (const std::string& written : WriteDesktopEntry(output))
+        if (!quiet) std::cout << written << "\n";
   } catch (const std::exception& e) {
     std::cerr << kName << ": " << e.what() << "\n";
     return ExitFailed;

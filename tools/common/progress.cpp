@@ -3,8 +3,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
-TProgress::TProgress(std::string label) : label_(std::move(label)), active_(isatty(2) == 1) {}
+bool StderrTakesControls() {
+  const char* term = std::getenv("TERM");
+  return isatty(2) == 1 && term && *term && std::strcmp(term, "dumb") != 0;
+}
+
+TProgress::TProgress(std::string label, bool shown)
+    : label_(std::move(label)), active_(shown && StderrTakesControls()) {}
 
 TProgress::~TProgress() { Finish(); }
 

@@ -1,13 +1,18 @@
 // A progress bar on standard error, drawn only when standard error is a
-// terminal (never into a log or a pipe), at most a few times a second.
+// terminal that takes control sequences (never into a log or a pipe, nor
+// where TERM is unset or "dumb"), at most a few times a second.
 #pragma once
 
 #include <chrono>
 #include <string>
 
+// Whether standard error is a terminal that takes control sequences.
+bool StderrTakesControls();
+
 class TProgress {
  public:
-  explicit TProgress(std::string label);
+  // shown false (--quiet): never drawn.
+  explicit TProgress(std::string label, bool shown = true);
   ~TProgress();  // clears the bar
   TProgress(const TProgress&) = delete;
   TProgress& operator=(const TProgress&) = delete;

@@ -1,4 +1,5 @@
 // quillet-make SOURCE -o BOOK: compiles a book source into a book container.
+#include <filesystem>
 #include <iostream>
 
 #include "base/book_error.h"
@@ -13,12 +14,15 @@ const char* const kUsage =
     "usage: quillet-make SOURCE -o BOOK\n"
     "\n"
     "Compiles the book source SOURCE (a header of key: value lines, a line ---,\n"
-    "then the text; see README.md, \"Publisher tools\") into the book container\n"
-    "BOOK, laid out as the reader shows it. Pictures named in the source are\n"
-    "found relative to the source's folder. The same source always gives the\n"
-    "same bytes.\n"
+    "then the text; see quillet-book(5)) into the book container BOOK, laid out\n"
+    "as the reader shows it. Pictures named in the source are found relative to\n"
+    "the source's folder (the current folder for a source read from standard\n"
+    "input). The same source always gives the same bytes. SOURCE - reads\n"
+    "standard input, -o - writes standard output (the summary then goes to\n"
+    "standard error).\n"
     "\n"
     "  -o, --output BOOK   where to write the book (required)\n"
+    "  -q, --quiet         no summary of the layout, no progress bar\n"
     "  --help              this text\n"
     "  --version           the version\n"
     "\n"
@@ -28,26 +32,25 @@ const char* const kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args = Arguments(argc, argv);
-  if (AnswerHelpOrVersion(args, kName, kUsage)) return ExitClean;
-  std::string source, output;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "-o" || a == "--output") {
-      if (i + 1 >= args.size()) return UsageError(kName, a + " needs a file name", kUsage);
-      output = args[++i];
-    } else if (!a.empty() && a[0] == '-' && a != "-") {
-      return UsageError(kName, "unknown option " + a, kUsage);
-    } else if (source.empty()) {
-      source = a;
-    } else {
-      return UsageError(kName, "one SOURCE only", kUsage);
-    }
-  }
-  if (source.empty()) return UsageError(kName, "no SOURCE given", kUsage);
+  TCommandLine line;
+  const int status = ReadToolCommandLine(
+      argc, argv, {{"output", 'o', true}, {"quiet", 'q', false}}, kName, kUsage, line);
+  if (status >= 0) return status;
+  std::string source;
+  if (const int bad = OneOperand(line, "SOURCE", kName, kUsage, source); bad >= 0) return bad;
+  const std::string output = line.Value("output");
   if (output.empty()) return UsageError(kName, "no -o BOOK given", kUsage);
+  const bool quiet = line.Has("quiet");
 
-  TProgress progress(kName);
+  std::vector<std::uint8_t> text;
+  std::string error;
+  if (!ReadWholeFile(source, text, error)) {
+    std::cerr << kName << ": " << error << "\n";
+    return ExitFailed;
+  }
+  const bool fromStdin = source == "-";
+  const std::string folder = fromStdin ? "." : std::filesystem::path(source).parent_path().string();
+  TProgress progress(kName, !quiet);
   TCompileOptions options;
   TLayoutSummary summary;
   options.Summary = &summary;
@@ -55,14 +58,16 @@ int main(int argc, char** argv) {
     progress.Show(done, total, note);
   };
   try {
-    const std::vector<std::uint8_t> book = CompileBookFile(source, options);
+    const std::vector<std::uint8_t> book =
+        CompileBookText(std::string(text.begin(), text.end()), fromStdin ? "<stdin>" : source,
+                        folder.empty() ? "." : folder, options);
     progress.Finish();
-    std::string error;
-    if (!WriteFileAtomically(output, std::vector<unsigned char>(book.begin(), book.end()), error)) {
+    if (!WriteFileAtomically(output, book, error)) {
       std::cerr << kName << ": " << error << "\n";
       return ExitFailed;
     }
-    std::cout << output << ": " << FormatSummary(summary);
+    // Standard output carries the book itself with -o -.
+    if (!quiet) (output == "-" ? std::cerr : std::cout) << output << ": " << FormatSummary(summary);
   } catch (const TSourceError& e) {
     progress.Finish();
     std::cerr << e.what() << "\n";

@@ -318,9 +318,9 @@ BookSpec TypesetBook(const TDocument& doc, const TCompileOptions& options) {
   }
 }
 
-std::vector<std::uint8_t> CompileBookFile(const std::string& sourcePath,
-                                          const TCompileOptions& options) {
-  const TDocument doc = ParseSourceFile(sourcePath);
+namespace {
+
+std::vector<std::uint8_t> CompileDocument(const TDocument& doc, const TCompileOptions& options) {
   TCompileOptions early = options;
   early.Streams = &CompilerStreams;
   const BookSpec book = TypesetBook(doc, early);
@@ -331,4 +331,16 @@ std::vector<std::uint8_t> CompileBookFile(const std::string& sourcePath,
   if (options.Progress)
     options.Progress(1, 1, "compressing " + std::to_string(book.Images.size()) + " pictures");
   return WriteBook(book, nullptr, CompilerStreams);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> CompileBookFile(const std::string& sourcePath,
+                                          const TCompileOptions& options) {
+  return CompileDocument(ParseSourceFile(sourcePath), options);
+}
+
+std::vector<std::uint8_t> CompileBookText(const std::string& text, const std::string& file,
+                                          const std::string& folder, const TCompileOptions& options) {
+  return CompileDocument(ParseSource(text, file, folder), options);
 }

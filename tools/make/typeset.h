@@ -105,3 +105,8 @@ BookSpec TypesetBook(const TDocument& doc, const TCompileOptions& options = TCom
 // Parses, lays out and writes the container of a source file.
 std::vector<std::uint8_t> CompileBookFile(const std::string& sourcePath,
                                           const TCompileOptions& options = TCompileOptions());
+// The same for a source's text, named file in its errors, its pictures
+// found in folder.
+std::vector<std::uint8_t> CompileBookText(const std::string& text, const std::string& file,
+                                          const std::string& folder,
+                                          const TCompileOptions& options = TCompileOptions());

@@ -7,9 +7,10 @@
 #include <iostream>
 
 #include "app/drive/png_write.h"
+#include "base/book_error.h"
+#include "book/book_file.h"
 #include "tools/common/toolinfo.h"
 #include "tools/render/png_queue.h"
-#include "base/book_error.h"
 #include "tools/render/render.h"
 
 namespace {
@@ -20,30 +21,47 @@ const char* const kUsage =
     "\n"
     "Draws what the reader's window shows, with its controls hidden, as 8-bit\n"
     "RGB PNG pictures: the page background, frame, spine, page numbers and the\n"
-    "window's width for that view, drawn by the reader itself (headless).\n"
+    "window's width for that view, drawn by the reader itself (headless). BOOK\n"
+    "is a book container or a reader with a book bound into it (- reads standard\n"
+    "input).\n"
     "\n"
-    "  --page N      the view that shows page N (0 is the cover; a page of a\n"
-    "                spread is shown with its spread); the default is --page 0\n"
-    "  --all         every view the reader can show: each page before the\n"
-    "                first pair page, then each spread\n"
-    "  -o PATH       with --page: the PNG file (default page-N.png);\n"
-    "                with --all: the folder (default .), one file per view,\n"
-    "                named page-NNN.png or pages-NNN-MMM.png\n"
-    "  --sheet FILE  also one contact sheet of every view at half size\n"
-    "  --help        this text\n"
-    "  --version     the version\n"
+    "  --page N           the view that shows page N (0 is the cover; a page of\n"
+    "                     a spread is shown with its spread); the default is\n"
+    "                     --page 0\n"
+    "  --all              every view the reader can show: each page before the\n"
+    "                     first pair page, then each spread\n"
+    "  -o, --output PATH  with --page: the PNG file (default page-N.png; -\n"
+    "                     writes standard output); with --all: the folder\n"
+    "                     (default .), one file per view, named page-NNN.png or\n"
+    "                     pages-NNN-MMM.png\n"
+    "  --sheet FILE       also one contact sheet of every view at half size\n"
+    "  --help             this text\n"
+    "  --version          the version\n"
     "\n"
     "Exit status: 0 written, 1 the book cannot be opened or a file cannot be\n"
     "written, 2 bad usage (including a page the book does not have).\n";
 
 bool WriteFile(const std::string& path, const std::vector<unsigned char>& png) {
-  if (WritePngFile(path, png)) return true;
-  std::cerr << kName << ": cannot write " << path << "\n";
+  std::string error;
+  if (WriteFileAtomically(path, png, error)) return true;
+  std::cerr << kName << ": " << error << "\n";
   return false;
 }
 
 bool Write(const std::string& path, const TRenderedView& v) {
   return WriteFile(path, EncodePng(v.Pixels.data(), v.Width, v.Height));
+}
+
+// --page's value: a page number, 0 or more; -1 when it is none.
+long PageNumber(const std::string& v) {
+  size_t used = 0;
+  long page = -1;
+  try {
+    page = std::stol(v, &used);
+  } catch (...) {
+    return -1;
+  }
+  return used == v.size() && page >= 0 ? page : -1;
 }
 
 // What the command line asks for, checked: page is -1 with --all or with
@@ -85,7 +103,7 @@ bool WriteViews(TBookRenderer& renderer, const TRenderJob& job) {
   std::vector<TRenderedView> views;
   const std::filesystem::path folder = job.Output.empty() ? "." : job.Output;
   if (job.All) std::filesystem::create_directories(folder);
-  TPngQueue files([](const std::string& path) { std::cerr << kName << ": cannot write " << path << "\n"; });
+  TPngQueue files([](const std::string& error) { std::cerr << kName << ": " << error << "\n"; });
   for (int start : renderer.ViewStarts()) {
     TRenderedView view = renderer.Render(start);
     if (!job.Sheet.empty()) views.push_back(view);
@@ -126,41 +144,27 @@ int Render(const TRenderJob& job) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args = Arguments(argc, argv);
-  if (AnswerHelpOrVersion(args, kName, kUsage)) return ExitClean;
-  std::string book, output, sheet;
+  TCommandLine line;
+  const int status = ReadToolCommandLine(
+      argc, argv, {{"page", 0, true}, {"all", 0, false}, {"output", 'o', true}, {"sheet", 0, true}},
+      kName, kUsage, line);
+  if (status >= 0) return status;
+  std::string book;
+  if (const int bad = OneOperand(line, "BOOK", kName, kUsage, book); bad >= 0) return bad;
+  const std::string output = line.Value("output"), sheet = line.Value("sheet");
+  const bool all = line.Has("all");
   long page = -1;
-  bool all = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--page" || a == "-o" || a == "--output" || a == "--sheet") {
-      if (i + 1 >= args.size()) return UsageError(kName, a + " needs a value", kUsage);
-      const std::string& v = args[++i];
-      if (a == "--page") {
-        size_t used = 0;
-        try {
-          page = std::stol(v, &used);
-        } catch (...) {
-          used = 0;
-        }
-        if (used != v.size() || page < 0) return UsageError(kName, "--page takes a page number, 0 or more", kUsage);
-      } else if (a == "--sheet") {
-        sheet = v;
-      } else {
-        output = v;
-      }
-    } else if (a == "--all") {
-      all = true;
-    } else if (!a.empty() && a[0] == '-') {
-      return UsageError(kName, "unknown option " + a, kUsage);
-    } else if (book.empty()) {
-      book = a;
-    } else {
-      return UsageError(kName, "one BOOK only", kUsage);
+  if (line.Has("page") && (page = PageNumber(line.Value("page"))) < 0)
+    return UsageError(kName, "--page takes a page number, 0 or more", kUsage);
+  if (all && page >= 0) return UsageError(kName, "--page and --all exclude each other", kUsage);
+  if (all && output == "-") return UsageError(kName, "--all writes a folder, not standard output", kUsage);
+  if (!all && page < 0 && (sheet.empty() || !output.empty())) page = 0;
+  // A file that is no book is told at once, with its reason.
+  if (book != "-") {
+    if (const std::string problem = BookFileProblem(book); !problem.empty()) {
+      std::cerr << kName << ": " << problem << "\n";
+      return ExitFailed;
     }
   }
-  if (book.empty()) return UsageError(kName, "no BOOK given", kUsage);
-  if (all && page >= 0) return UsageError(kName, "--page and --all exclude each other", kUsage);
-  if (!all && page < 0 && (sheet.empty() || !output.empty())) page = 0;
   return Render({book, output, sheet, page, all});
 }

@@ -2,6 +2,7 @@
 
 #include "app/drive/png_write.h"
 #include "base/parallel.h"
+#include "base/whole_file.h"
 
 #include <algorithm>
 
@@ -48,11 +49,12 @@ void TPngQueue::Work() {
       Jobs.pop_front();
     }
     Changed.notify_all();
-    const bool ok = WritePng(job.Path, job.View.Pixels.data(), job.View.Width, job.View.Height);
-    if (!ok) {
+    std::string error;
+    if (!WriteFileAtomically(job.Path, EncodePng(job.View.Pixels.data(), job.View.Width, job.View.Height),
+                             error)) {
       std::lock_guard<std::mutex> hold(Lock);
       AllWritten = false;
-      Failed(job.Path);
+      Failed(error);
     }
   }
 }

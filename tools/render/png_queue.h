@@ -15,8 +15,8 @@
 
 class TPngQueue {
  public:
-  // failed(path) is called, from some worker thread, once per file that
-  // could not be written (never two calls at once).
+  // failed(error) is called, from some worker thread, once per file that
+  // could not be written, with "PATH: reason" (never two calls at once).
   template <typename OnFailure>
   explicit TPngQueue(OnFailure failed) : Failed(std::move(failed)) { Start(); }
   ~TPngQueue();

@@ -18,6 +18,7 @@
 #include "app/reader/reader.h"
 #include "app/settings/settings_keys.h"
 #include "base/parallel.h"
+#include "book/book_file.h"
 #include "book/book_source.h"
 #include "book/interface_pictures.h"
 #include "book/loader.h"
@@ -86,7 +87,15 @@ void TBookRenderer::Start(const std::string& bookPath, int firstPage, std::size_
   hl::Reset();
   // A reader that carries its book stands for that book: the override finds
   // it by the same trailer the reader reads at start-up.
-  SetBookOverride(bookPath);
+  // "-": the book read from standard input, whole.
+  if (bookPath == "-") {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!ReadBookFile(bookPath, bytes, error)) throw std::runtime_error(error);
+    SetBookOverrideBytes(std::move(bytes));
+  } else {
+    SetBookOverride(bookPath);
+  }
   // The book loads (its pictures on every core) while the start-up that
   // does not need it runs: the interface pictures and the first font (which
   // starts fontconfig) on one more thread, the pool's threads, the settings
