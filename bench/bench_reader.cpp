@@ -1,12 +1,14 @@
-// The reader on the sample book, headless: drawing a spread (RenderPage,
-// paint included) and one fade tick, each next to its reference measured in
-// the same run: a memcpy of the window's pixels, a row-by-row copy of the
-// region the tick changes, and the document renderer drawing a text page of
-// the same size at 96 dpi (made here with cairo). Counters: ratio_copy and
-// ratio_region (how many copies one draw or tick costs), faster_than_mutool.
+// The reader headless, on the sample book or the one QUILLET_BENCH_BOOK
+// names: drawing a spread (RenderPage, paint included), turning through
+// every spread in order and one fade tick, each next to its reference
+// measured in the same run (a memcpy of the window's pixels, a row-by-row
+// copy of the region the tick changes), and mutool drawing the pages of the
+// PDF QUILLET_BENCH_PDF names (QUILLET_BENCH_PDF_PAGES pages; bench/run.sh
+// makes it with groff from the sample's source text), render only.
+// Counters in nanoseconds, the median of the rounds and (_min) the fastest.
 #include <benchmark/benchmark.h>
-#include <cairo-pdf.h>
-#include <cairo.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,7 +44,8 @@ struct TSampleReader {
     hl::Reset();
     DecodeInterfacePictures();
     WriteSetting("Setup", "FirstLaunch", "True");
-    SetBookOverride(std::string(QUILLET_BINARY_DIR) + "/sample/guide.book");
+    const char* book = std::getenv("QUILLET_BENCH_BOOK");
+    SetBookOverride(book ? std::string(book) : std::string(QUILLET_BINARY_DIR) + "/sample/guide.book");
     Reader = std::make_unique<TQuillet>();
     Reader->Create();
     Reader->Show();
@@ -65,24 +68,44 @@ TSampleReader& Sample() {
   return sample;
 }
 
-// One round of repeats calls, in nanoseconds per call.
-double RoundNanoseconds(int repeats, const std::function<void()>& work) {
+// Median and fastest of a set of figures.
+struct TStat {
+  double Median = 0, Min = 0;
+};
+
+TStat Stat(std::vector<double> v) {
+  if (v.empty()) return {};
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return {n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front()};
+}
+
+double ProcessCpuNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e9 + t.tv_nsec;
+}
+
+// One round of repeats calls: wall and CPU (every thread of the process)
+// nanoseconds per call.
+std::pair<double, double> Round(int repeats, const std::function<void()>& work) {
+  const double cpu = ProcessCpuNanoseconds();
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < repeats; ++i) work();
   const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-  return took.count() / repeats;
+  return {took.count() / repeats, (ProcessCpuNanoseconds() - cpu) / repeats};
 }
 
 // The fastest of 15 rounds, in nanoseconds per call: on a shared machine
 // the fastest round is the one least disturbed.
 double NanosecondsPer(int repeats, const std::function<void()>& work) {
   double best = 1e300;
-  for (int round = 0; round < 15; ++round) best = std::min(best, RoundNanoseconds(repeats, work));
+  for (int round = 0; round < 15; ++round) best = std::min(best, Round(repeats, work).first);
   return best;
 }
 
 struct TSideBySide {
-  double Work = 1e300, Reference = 1e300;  // nanoseconds per call, fastest round of each
+  TStat Work, WorkCpu, Reference;  // nanoseconds per call over the rounds
 };
 
 // The work and its reference in alternate rounds of the same number of
@@ -90,19 +113,32 @@ struct TSideBySide {
 // warm as they get; the other side's round has just run through them): both
 // sides see the same stretch of a shared machine, not one quiet and the
 // other disturbed, as when one side's rounds all ran before the other's.
+// Medians next to the fastest rounds: the fastest is the least disturbed,
+// the median what a reader sees on a busy machine.
 TSideBySide SideBySide(int repeats, const std::function<void()>& work,
                        const std::function<void()>& reference) {
-  auto round = [repeats](const std::function<void()>& f) {
-    f();
-    return RoundNanoseconds(repeats, f);
-  };
-  TSideBySide best;
+  std::vector<double> wall, cpu, ref;
   for (int r = 0; r < 30; ++r) {
-    best.Work = std::min(best.Work, round(work));
-    best.Reference = std::min(best.Reference, round(reference));
+    work();
+    const auto w = Round(repeats, work);
+    wall.push_back(w.first);
+    cpu.push_back(w.second);
+    reference();
+    ref.push_back(Round(repeats, reference).first);
   }
-  return best;
+  return {Stat(wall), Stat(cpu), Stat(ref)};
 }
+
+// A memcpy of the window's pixels: the reference of a spread's draw and turn.
+struct TWindowCopy {
+  std::vector<std::uint8_t> From, To;
+  TWindowCopy(int width, int height) : From(std::size_t(width) * height * 4, 1), To(From.size()) {}
+  void operator()() {
+    std::memcpy(To.data(), From.data(), From.size());
+    benchmark::DoNotOptimize(To.data());
+    benchmark::ClobberMemory();
+  }
+};
 
 // Row-by-row copy of the w x h region at (x, y) between two buffers of
 // `stride` words: the same rectangle as the tick's, so that the rows' place
@@ -123,72 +159,133 @@ struct TRegionCopy {
   }
 };
 
-// A text page as large as one page of the spread (340 x 450 pixels at 96
-// dpi), in the sample's face and size, drawn by mutool many times in one
-// run: the time per page, render only (0 when mutool is missing).
-double MutoolPageNanoseconds() {
-  const std::string pdf = Sample().Scratch + "/page.pdf";
-  cairo_surface_t* s = cairo_pdf_surface_create(pdf.c_str(), 340 * 0.75, 450 * 0.75);
-  cairo_t* c = cairo_create(s);
-  cairo_select_font_face(c, "Liberation Serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(c, 9);  // 12 pixels
-  for (int line = 0; line < 26; ++line) {
-    cairo_move_to(c, 19, 28 + line * 11.25);
-    cairo_show_text(c, "The reader never breaks lines; the pages come laid out.");
-  }
-  cairo_show_page(c);
-  cairo_destroy(c);
-  cairo_surface_destroy(s);
-  constexpr int kPages = 200;
-  std::string pages = "1";
-  for (int i = 1; i < kPages; ++i) pages += ",1";
-  const std::string command = "mutool draw -s t -r 96 -o /dev/null " + pdf + " " + pages + " 2>&1";
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return 0;
-  char line[512];
-  double total = 0;
-  while (std::fgets(line, sizeof line, p)) {
-    double ms = 0;
-    int n = 0;
-    if (std::sscanf(line, "total %lfms (%*[^)]) / %d pages", &ms, &n) == 2 && n > 0) total = ms * 1e6 / n;
-  }
-  pclose(p);
-  return total;
+// Nanoseconds per page that mutool takes to draw the PDF's pages at 96 dpi,
+// render only (-F pnm: its output is the raw pixels, no encoding): the
+// difference between a run that draws every page 21 times and one that
+// draws them once, so that starting the process and reading the document
+// are left out. Wall and CPU (the children's rusage), median and fastest of
+// five such pairs; zeros when there is no PDF or no mutool.
+struct TMutoolPage {
+  TStat Wall, Cpu;
+};
+
+double ChildCpuNanoseconds() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e9 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e3;
 }
 
+// Wall and CPU nanoseconds of one mutool run over `passes` passes of the
+// document's `pages` pages.
+std::pair<double, double> MutoolRun(const std::string& pdf, int pages, int passes) {
+  std::string list;
+  for (int i = 0; i < passes; ++i) list += (i ? ",1-" : "1-") + std::to_string(pages);
+  const std::string command = "mutool draw -q -r 96 -F pnm -o /dev/null '" + pdf + "' " + list + " 2>/dev/null";
+  const double cpu = ChildCpuNanoseconds();
+  const auto start = std::chrono::steady_clock::now();
+  if (std::system(command.c_str()) != 0) return {0, 0};
+  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+  return {took.count(), ChildCpuNanoseconds() - cpu};
+}
+
+TMutoolPage MutoolPageNanoseconds() {
+  const char* pdf = std::getenv("QUILLET_BENCH_PDF");
+  const char* count = std::getenv("QUILLET_BENCH_PDF_PAGES");
+  TMutoolPage page;
+  const int pages = count ? std::atoi(count) : 0;
+  if (!pdf || pages <= 0) return page;
+  std::vector<double> wall, cpu;
+  for (int round = 0; round < 5; ++round) {
+    const auto once = MutoolRun(pdf, pages, 1);
+    const auto many = MutoolRun(pdf, pages, 21);
+    if (once.first == 0 || many.first == 0) return page;
+    wall.push_back((many.first - once.first) / (20.0 * pages));
+    cpu.push_back((many.second - once.second) / (20.0 * pages));
+  }
+  page.Wall = Stat(wall);
+  page.Cpu = Stat(cpu);
+  return page;
+}
+
+void Report(benchmark::State& state, const std::string& name, const TStat& s) {
+  state.counters[name + "_ns"] = s.Median;
+  state.counters[name + "_min_ns"] = s.Min;
+}
+
+// The spread drawn again and again (RenderPage, paint included, its pages
+// already read), next to a memcpy of the window's pixels, and mutool
+// drawing the pages of a PDF of the same text at the same size.
 void BM_SpreadDraw(benchmark::State& state) {
   TQuillet& r = *Sample().Reader;
   for (auto _ : state) {
     r.RenderPage();
     benchmark::ClobberMemory();
   }
-  const std::size_t bytes = std::size_t(r.Surface->Width()) * r.Surface->Height() * 4;
-  std::vector<std::uint8_t> a(bytes, 1), b(bytes);
-  const TSideBySide side = SideBySide(
-      100, [&] { r.RenderPage(); },
-      [&] {
-        std::memcpy(b.data(), a.data(), bytes);
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-      });
-  const double draw = side.Work, copy = side.Reference;
-  // A page turn: the next spread through the book model, its page records
-  // read and decompressed, the slider redrawn, the spread drawn and shown.
-  int spread = 3;
-  const double turn = NanosecondsPer(100, [&] {
-    spread = spread == 3 ? 5 : 3;
-    r.Book->SetPage(spread);
-  });
-  const double mutool = MutoolPageNanoseconds();
-  state.counters["draw_ns"] = draw;
-  state.counters["memcpy_ns"] = copy;
-  state.counters["ratio_copy"] = draw / copy;
-  state.counters["turn_ns"] = turn;
-  state.counters["turn_ratio_copy"] = turn / copy;
-  state.counters["mutool_ns"] = mutool;
-  state.counters["faster_than_mutool"] = mutool > 0 ? mutool / draw : 0;
+  TWindowCopy copy(r.Surface->Width(), r.Surface->Height());
+  const TSideBySide side = SideBySide(100, [&] { r.RenderPage(); }, std::ref(copy));
+  Report(state, "draw", side.Work);
+  Report(state, "draw_cpu", side.WorkCpu);
+  Report(state, "memcpy", side.Reference);
+  const TMutoolPage mutool = MutoolPageNanoseconds();
+  Report(state, "mutool_page", mutool.Wall);
+  Report(state, "mutool_page_cpu", mutool.Cpu);
 }
 BENCHMARK(BM_SpreadDraw)->Unit(benchmark::kMicrosecond);
+
+// Page turns through every spread of the book in order, as a reader reads
+// it (the first pair, ... the last spread, then the first pair again; the
+// cover, which changes the window's size, is left out). A turn is what the
+// reader does between a key and the next input: SetPage (its pages' records
+// read and decompressed unless read ahead, the slider redrawn, the spread
+// drawn and shown), then the messages it posted (reading the next view
+// ahead). "turn" is the time from the key to the spread shown, "turn_all"
+// the wall time of both, "turn_cpu" the CPU of both. Rounds of up to 250
+// turns go on where the last one stopped, in turn with rounds of as many
+// memcpys of the window's pixels.
+void BM_PageTurn(benchmark::State& state) {
+  TQuillet& r = *Sample().Reader;
+  TBook& book = *r.Book;
+  std::vector<int32_t> views;
+  for (int32_t p = std::max(book.Header.FirstPairPage, 1); p < book.PageCount(); p += 2) views.push_back(p);
+  if (views.empty()) {
+    state.SkipWithError("the book has no spreads");
+    return;
+  }
+  size_t at = 0;
+  double shown = 0;  // nanoseconds from the key to the spread shown, summed
+  auto turn = [&] {
+    at = (at + 1) % views.size();
+    const auto start = std::chrono::steady_clock::now();
+    book.SetPage(views[at]);
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    shown += took.count();
+    hl::Deliver();
+  };
+  for (auto _ : state) {
+    turn();
+    benchmark::ClobberMemory();
+  }
+  TWindowCopy copy(r.Surface->Width(), r.Surface->Height());
+  const int repeats = static_cast<int>(std::min<size_t>(views.size(), 250));
+  std::vector<double> latency, all, cpu, ref;
+  for (int round = 0; round < 30; ++round) {
+    turn();
+    shown = 0;
+    const auto w = Round(repeats, turn);
+    latency.push_back(shown / repeats);
+    all.push_back(w.first);
+    cpu.push_back(w.second);
+    copy();
+    ref.push_back(Round(repeats, std::ref(copy)).first);
+  }
+  Report(state, "turn", Stat(latency));
+  Report(state, "turn_all", Stat(all));
+  Report(state, "turn_cpu", Stat(cpu));
+  Report(state, "memcpy", Stat(ref));
+  state.counters["views"] = double(views.size());
+  state.counters["pages"] = book.PageCount();
+}
+BENCHMARK(BM_PageTurn)->Unit(benchmark::kMicrosecond);
 
 // Ticks of the fade-in over the next-page corner, each of which changes the
 // fade level and so repaints the corner's region.
@@ -212,8 +309,8 @@ void BM_FadeTick(benchmark::State& state) {
   if (region) {
     TRegionCopy regionCopy(r.Surface->Width(), r.Surface->Height(), region->Bounds.left, region->Bounds.top, w, h);
     const TSideBySide side = SideBySide(500, tick, std::ref(regionCopy));
-    took = side.Work;
-    copy = side.Reference;
+    took = side.Work.Min;
+    copy = side.Reference.Min;
   } else {
     took = NanosecondsPer(500, tick);
   }

@@ -62,6 +62,7 @@ void TBook::Clear() {
   FreeImages();
   Anchors.clear();
   Pages.clear();
+  Ahead.clear();
   Source.reset();
 }
 
@@ -101,11 +102,34 @@ void TBook::SetPage(int32_t n) {
   }
   if (Current < 0 || Current > last) Current = 0;
   if (n == Current) return;
-  if (Pages[static_cast<size_t>(Current)]) Pages[static_cast<size_t>(Current)]->Unload();
-  if (Current < last && Pages[static_cast<size_t>(Current) + 1])
-    Pages[static_cast<size_t>(Current) + 1]->Unload();
+  // The pages left are unloaded; those of the new view (read ahead, or
+  // one page of the old view again) stay as they are.
+  auto leave = [&](int32_t p) {
+    if (p != n && p != n + 1) UnloadAt(p);
+  };
+  leave(Current);
+  leave(Current + 1);
+  for (const int32_t p : Ahead) leave(p);
+  Ahead.clear();
   Current = n;
   if (OnPageChange) OnPageChange();
+}
+
+void TBook::UnloadAt(int32_t p) {
+  if (p >= 0 && p < PageCount() && Pages[static_cast<size_t>(p)]) Pages[static_cast<size_t>(p)]->Unload();
+}
+
+void TBook::ReadAhead() {
+  if (Current < 0 || Current >= PageCount()) return;
+  const int64_t step = IsTwoPage() && IsPastFirst() ? 2 : 1;
+  const int64_t next = int64_t{Current} + step;
+  const int64_t end = IsTwoPage() && next >= Header.FirstPairPage ? next + 2 : next + 1;
+  for (int64_t p = next; p < end && p < PageCount(); ++p) {
+    TPage* page = Pages[static_cast<size_t>(p)].get();
+    if (!page || !page->Unloaded) continue;
+    Ready(*page);
+    Ahead.push_back(static_cast<int32_t>(p));
+  }
 }
 
 void TBook::GoNext() {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/header_layout.h"
 #include "layout/page_model.h"
@@ -79,8 +80,14 @@ class TBook {
   // Moves to page n: nothing on a book without pages; n below 0 counts as 0;
   // n beyond the last page raises OnPastEnd and changes nothing; n equal to
   // Current does nothing. Otherwise the pages on screen (Current and the one
-  // after it) are unloaded, Current := n, and OnPageChange is raised.
+  // after it) and those read ahead are unloaded, except those of the new
+  // view (n and n + 1), Current := n, and OnPageChange is raised.
   void SetPage(int32_t n);
+  // Reads the lines of the view GoNext would show (one page, or the two of
+  // a spread) before they are asked for, so that turning to it does not
+  // wait for its records. SetPage unloads them again unless it moves to
+  // them. A page that cannot be read shows empty either way.
+  void ReadAhead();
   // Two pages at a time when IsTwoPage and IsPastFirst, else one.
   void GoNext();
   // Two pages back when IsTwoPage and Current > FirstPairPage, else one.
@@ -99,5 +106,7 @@ class TBook {
 
  private:
   TPage& Ready(TPage& page);
-  TPage Blank;  // what CurrentPage gives when there is no page to give
+  void UnloadAt(int32_t p);
+  TPage Blank;                 // what CurrentPage gives when there is no page to give
+  std::vector<int32_t> Ahead;  // pages ReadAhead loaded
 };

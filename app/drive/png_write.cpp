@@ -19,6 +19,8 @@
 namespace {
 
 constexpr int kStripRows = 16;
+// A strip buffer larger than this is not kept for the next picture.
+constexpr std::size_t kKeptRowBytes = std::size_t{4} << 20;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -58,21 +60,47 @@ void FilterRows(const std::uint32_t* pixels, int width, int first, int last, uns
   }
 }
 
-// One strip as raw deflate; false when zlib fails.
-bool DeflateStrip(const unsigned char* data, std::size_t length, bool last,
-                  std::vector<unsigned char>& out) {
-  z_stream z{};
-  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-  out.resize(deflateBound(&z, static_cast<uLong>(length)) + 16);
-  z.next_in = const_cast<unsigned char*>(data);
-  z.avail_in = static_cast<uInt>(length);
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-  const bool ok = last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0;
-  out.resize(out.size() - z.avail_out);
-  deflateEnd(&z);
-  return ok;
+// One deflate state per thread, reset for every strip: a state is some
+// 270 KB, which made fresh for each 16-row strip cost more in page faults
+// and unmapping than the strip's deflating. A reset state deflates exactly
+// as a new one, so the file does not depend on which thread made a strip.
+class TStripDeflater {
+ public:
+  TStripDeflater() { Ready = deflateInit2(&Z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
+  ~TStripDeflater() {
+    if (Ready) deflateEnd(&Z);
+  }
+  TStripDeflater(const TStripDeflater&) = delete;
+  TStripDeflater& operator=(const TStripDeflater&) = delete;
+
+  // One strip as raw deflate; false when zlib fails.
+  bool Strip(const unsigned char* data, std::size_t length, bool last, std::vector<unsigned char>& out) {
+    if (!Ready || deflateReset(&Z) != Z_OK) return false;
+    out.resize(deflateBound(&Z, static_cast<uLong>(length)) + 16);
+    Z.next_in = const_cast<unsigned char*>(data);
+    Z.avail_in = static_cast<uInt>(length);
+    Z.next_out = out.data();
+    Z.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&Z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    const bool ok = last ? rc == Z_STREAM_END : rc == Z_OK && Z.avail_in == 0;
+    out.resize(out.size() - Z.avail_out);
+    return ok;
+  }
+
+ private:
+  z_stream Z{};
+  bool Ready = false;
+};
+
+// The calling thread's deflater and filtered-rows buffer, kept between strips.
+struct TStripScratch {
+  TStripDeflater Deflater;
+  std::vector<unsigned char> Rows;
+};
+
+TStripScratch& StripScratch() {
+  thread_local TStripScratch scratch;
+  return scratch;
 }
 
 }  // namespace
@@ -92,14 +120,17 @@ std::vector<unsigned char> EncodePng(const std::uint32_t* pixels, int width, int
   ParallelFor(strips, [&](std::size_t s) {
     const int first = static_cast<int>(s) * kStripRows;
     const int last = std::min(height, first + kStripRows);
-    // Each strip's rows filtered into memory of its own: no block of the
+    // Each strip's rows filtered into its thread's buffer: no block of the
     // whole picture to make (and zero) before the strips can start.
     const std::size_t length = rowBytes * static_cast<std::size_t>(last - first);
     lengths[s] = length;
-    std::vector<unsigned char> rows(length);
+    TStripScratch& scratch = StripScratch();
+    std::vector<unsigned char>& rows = scratch.Rows;
+    if (rows.size() < length) rows.resize(length);
     FilterRows(pixels, width, first, last, rows.data());
-    good[s] = DeflateStrip(rows.data(), length, s + 1 == strips, packed[s]);
+    good[s] = scratch.Deflater.Strip(rows.data(), length, s + 1 == strips, packed[s]);
     sums[s] = adler32_z(adler32(0, nullptr, 0), rows.data(), length);
+    if (rows.size() > kKeptRowBytes) std::vector<unsigned char>().swap(rows);  // a rare huge picture
   });
   for (char g : good)
     if (!g) return {};

@@ -14,9 +14,10 @@
 // reason and the link, or "" for a link the rule allows.
 std::string LinkRefusal(const std::string& link);
 
-// A link as a message shows it: at most ShownLinkBytes (then "..."), every
+// A link as a message shows it: at most ShownLinkBytes (then "...": the
+// message window holds about four lines and does not scroll), every
 // control byte as '?' (a line break would split the message, a NUL cut it).
-inline constexpr std::size_t ShownLinkBytes = 300;
+inline constexpr std::size_t ShownLinkBytes = 160;
 std::string ShownLink(const std::string& link);
 
 // Starts the handler for link. Returns false when nothing was started: an

@@ -43,6 +43,9 @@ inline constexpr std::int32_t FadeIdle = 0xFFFF;
 // Id and period of the window's one timer.
 inline constexpr plat::WPARAM ReaderTimerId = 1;
 inline constexpr std::uint32_t ReaderTimerMs = 50;
+// UserEvent's first word for "read the next view's pages ahead", which each
+// page change posts to the window.
+inline constexpr std::uint16_t ReadAheadEvent = 1;
 // How long the information window stays at least, and the space bar's
 // minimum interval between two page turns (milliseconds).
 inline constexpr std::uint32_t InfoMinimumMs = 1500;
@@ -102,6 +105,9 @@ class TQuillet : public TWin {
   void CreateLinkMap();
   void FitWidthToPage();
   void FirstLaunchGreeting();
+  // ReadAheadEvent: the book reads the view after the current one, once the
+  // page change has been drawn and before the next input is handled.
+  void UserEvent(std::uint16_t a, std::uint16_t b) override;
 
   // ---- painting (reader_paint.cpp) ----
   void Paint() override;

@@ -35,7 +35,10 @@ void TQuillet::AfterCreate() {
     if (Unusable.empty()) Unusable = "the book has no pages";
     return;
   }
-  Book->OnPageChange = [this] { PageChanged(); };
+  Book->OnPageChange = [this] {
+    PageChanged();
+    if (Handle) PostMessageA(Handle, WM_USER + 1, ReadAheadEvent, 0);
+  };
   Book->OnPastEnd = [this] { ShowTheEnd(); };
   PageAreaWidth = Header().BookWidth;
   try {
@@ -184,6 +187,10 @@ void TQuillet::FitWidthToPage() {
   BuildSlider();
   BuildBackground();
   CreateLinkMap();
+}
+
+void TQuillet::UserEvent(std::uint16_t a, std::uint16_t) {
+  if (a == ReadAheadEvent && Book) Book->ReadAhead();
 }
 
 void TQuillet::FirstLaunchGreeting() {

@@ -97,6 +97,8 @@ std::vector<HWND> LiveWindows();  // topmost first
 std::uint32_t WindowPixel(HWND w, int x, int y);
 // All of a window's own pixels, top row first (empty for no such window).
 std::vector<std::uint32_t> WindowPixels(HWND w);
+// The same into `into`, whose memory is reused when it is large enough.
+void CopyWindowPixels(HWND w, std::vector<std::uint32_t>& into);
 // What the screen shows: showing windows composed in z-order over black.
 std::uint32_t ScreenPixel(int x, int y);
 std::vector<std::uint32_t> ScreenPixels();  // width*height, top row first

@@ -158,12 +158,22 @@ std::uint32_t WindowPixel(HWND w, int x, int y) {
 }
 
 std::vector<std::uint32_t> WindowPixels(HWND w) {
-  WindowRec* rec = detail::Live(w);
-  if (!rec) return {};
-  std::vector<std::uint32_t> out(static_cast<std::size_t>(std::max(rec->Width(), 0)) *
-                                 static_cast<std::size_t>(std::max(rec->Height(), 0)));
-  if (rec->pixels.size() >= out.size()) std::copy_n(rec->pixels.begin(), out.size(), out.begin());
+  std::vector<std::uint32_t> out;
+  CopyWindowPixels(w, out);
   return out;
+}
+
+void CopyWindowPixels(HWND w, std::vector<std::uint32_t>& into) {
+  WindowRec* rec = detail::Live(w);
+  if (!rec) {
+    into.clear();
+    return;
+  }
+  const std::size_t n = static_cast<std::size_t>(std::max(rec->Width(), 0)) *
+                        static_cast<std::size_t>(std::max(rec->Height(), 0));
+  // assign reuses the vector's memory and writes each word once.
+  if (rec->pixels.size() >= n) into.assign(rec->pixels.begin(), rec->pixels.begin() + static_cast<std::ptrdiff_t>(n));
+  else into.assign(n, 0);
 }
 
 std::uint32_t ScreenPixel(int x, int y) {

@@ -128,6 +128,41 @@ TEST_F(BookModelTest, PagesAreUnloadedWhenLeftAndReloadedOnDemand) {
   for (int p = 0; p < 8; ++p) EXPECT_EQ(Loaded(p), p == 3) << p;
 }
 
+// Reading ahead loads the view GoNext would show and nothing else; turning
+// there keeps those pages, going anywhere else unloads them with the rest.
+TEST_F(BookModelTest, ReadAheadLoadsTheNextViewUntilTheBookMovesElsewhere) {
+  struct TCase {
+    bool narrow;
+    int from, to;             // the view read ahead from, and the page turned to
+    std::vector<int> ahead;   // pages read ahead
+    std::vector<int> loaded;  // pages loaded after turning to `to`, before any is asked for
+  };
+  const TCase cases[] = {
+      {false, 0, 1, {1, 2}, {1, 2}},  // from the cover to the first pair
+      {false, 3, 5, {5, 6}, {5, 6}},  // the next spread
+      {false, 3, 1, {5, 6}, {}},      // back instead: the ahead pages are dropped
+      {false, 7, 7, {}, {}},          // the last spread: nothing after it
+      {true, 2, 3, {3}, {3}},         // one page at a time
+  };
+  for (const TCase& c : cases) {
+    Open(8, c.narrow);
+    Book.SetPage(c.from);
+    Book.CurrentPage();
+    Book.ReadAhead();
+    std::vector<int> ahead;
+    for (int p = 0; p < 8; ++p)
+      if (Loaded(p) && p != c.from) ahead.push_back(p);
+    EXPECT_EQ(ahead, c.ahead) << c.from;
+    Book.SetPage(c.to);
+    std::vector<int> loaded;
+    for (int p = 0; p < 8; ++p)
+      if (Loaded(p)) loaded.push_back(p);
+    EXPECT_EQ(loaded, c.to == c.from ? std::vector<int>{c.from} : c.loaded) << c.from << " to " << c.to;
+    for (int p : c.loaded) EXPECT_EQ(Book.Pages[p]->Lines.size(), 3u) << p;
+    Book.Clear();
+  }
+}
+
 TEST_F(BookModelTest, UnloadingTheLastPageLeavesNoNeighbourToTouch) {
   Open(4);
   Book.SetPage(3);

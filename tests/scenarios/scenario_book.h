@@ -1,9 +1,10 @@
 // The book every scenario runs on: a 680 x 450 book of spreads like the
 // sample (margins 25, 25, 365, 35; the cover alone, then pairs), printable,
 // twelve pages on white. Each page shows a coloured marker picture of its
-// own at (125, 25) of its column. Page 1 also holds two linked pictures: at
-// (125, 65)-(185, 85) a link out of the book, at (125, 95)-(185, 115) one
-// to the anchor "last" on page 11.
+// own at (125, 25) of its column. Page 1 also holds three linked pictures:
+// at (125, 65)-(185, 85) a link out of the book, at (125, 95)-(185, 115) one
+// to the anchor "last" on page 11, and below them a link to a
+// local file, which no book may open.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 namespace scenario {
 
 inline constexpr const char* OutsideLink = "https://example.org/quillet-scenario";
+inline constexpr const char* RefusedLink = "file:///etc/passwd";
 
 inline bool WriteScenarioBook(const std::string& path) {
   BookSpec b;
@@ -34,6 +36,8 @@ inline bool WriteScenarioBook(const std::string& path) {
   b.Styles.push_back(StyleSpec::LinkedPicture(OutsideLink));
   const auto inside = static_cast<std::uint16_t>(b.Styles.size());
   b.Styles.push_back(StyleSpec::LinkedPicture("#last"));
+  const auto refused = static_cast<std::uint16_t>(b.Styles.size());
+  b.Styles.push_back(StyleSpec::LinkedPicture(RefusedLink));
   b.Anchors = {{"last", pages - 1}};
   for (int p = 0; p < pages; ++p) {
     PageSpec page;
@@ -42,7 +46,7 @@ inline bool WriteScenarioBook(const std::string& path) {
     page.Lines.push_back(marker);
     if (p == 1) {
       page.Lines.push_back(BlankLine());
-      for (std::uint16_t style : {outside, inside}) {
+      for (std::uint16_t style : {outside, inside, refused}) {
         LineSpec link = ImageLine(b, {linkImage}, style);
         link.LeftIndent = 100;
         page.Lines.push_back(link);

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "app/settings/settings_keys.h"
+#include "app/settings/store_guard.h"
 #include "tests/common/spawn.h"
 
 namespace fs = std::filesystem;
@@ -346,6 +347,28 @@ testspawn::TSpawnOptions WithParentsStore(const fs::path& root) {
   testspawn::TSpawnOptions o;
   o.Env.emplace_back(ParentsConfig, root.string());
   return o;
+}
+
+// Every statement on a store's connection is bounded: one that would run
+// for ever (a recursive query, as a hostile view would make) is stopped
+// within its budget, and a connection trusts nothing of the schema.
+TEST(SettingsGuard, AStatementThatWouldNeverEndIsStopped) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  int steps = 0;
+  ASSERT_EQ(settingsdb::GuardConnection(db, steps), SQLITE_OK);
+  const auto start = std::chrono::steady_clock::now();
+  const int rc = sqlite3_exec(db,
+                              "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r)"
+                              " SELECT count(*) FROM r",
+                              nullptr, nullptr, nullptr);
+  EXPECT_EQ(rc, SQLITE_INTERRUPT);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_GT(steps, settingsdb::ProgressBudget);
+  int trusted = -1;
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &trusted);
+  EXPECT_EQ(trusted, 0);
+  sqlite3_close(db);
 }
 
 // A store the user may not write is read all the same (the page is not

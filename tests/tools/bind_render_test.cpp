@@ -228,6 +228,18 @@ TEST_F(BindRenderTest, RepeatedCarriedFacesRenderAsTheFirstAndAreCounted) {
             std::string::npos)
       << check.Output;
   EXPECT_EQ(RunTool("quillet-check", {"reader"}).Status, 0);
+
+  // Thousands of faces of their own for a book of a few styles: more than
+  // it could ask for.
+  for (int f = 0; f < 5002; ++f) {
+    TCarriedFace extra = fonts.Faces[0];
+    extra.Family = "Face " + std::to_string(f);
+    fonts.Faces.push_back(extra);
+  }
+  BindBook(BareReader(), Book, WriteCarriedFonts(fonts), Path("many"));
+  const TRun many = RunTool("quillet-check", {"many"});
+  EXPECT_EQ(many.Status, 1);
+  EXPECT_NE(many.Output.find("faces, more than the book's"), std::string::npos) << many.Output.substr(0, 3000);
 }
 
 // Under a tight address-space limit a good book still renders: the threads

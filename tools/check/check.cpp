@@ -167,6 +167,7 @@ class TChecker {
       book.Clear();
     }
     if (!Guarded("the summary", [&] { Summarise(); })) R.Summary.clear();
+    R.StyleRecords = StyleRecords.size();
     return std::move(R);
   }
 
@@ -749,8 +750,9 @@ TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes, const TLoadLimits
     // The fonts the reader carries along (book/carried_fonts.h).
     std::string line = "carried fonts: " + Num(trailer.FontsLength) + " bytes";
     std::uint64_t repeated = 0;
-    for (const TCarriedFaceView& f :
-         ReadCarriedFonts(bytes.data() + trailer.FontsOffset, trailer.FontsLength, &repeated))
+    const std::vector<TCarriedFaceView> faces =
+        ReadCarriedFonts(bytes.data() + trailer.FontsOffset, trailer.FontsLength, &repeated);
+    for (const TCarriedFaceView& f : faces)
       line += std::string(", \"") + f.Face.Family + "\"" + (f.Face.Bold ? " bold" : "") +
               (f.Face.Italic ? " italic" : "") + (!f.Face.Bold && !f.Face.Italic ? " regular" : "");
     report.Summary.insert(report.Summary.begin() + 1, line);
@@ -758,6 +760,13 @@ TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes, const TLoadLimits
       report.Problems.push_back({"carried fonts", Num(repeated) + (repeated == 1 ? " face repeats" : " faces repeat") +
                                                       " a face listed before (the same family, bold and italic); "
                                                       "the reader uses the first"});
+    // A binder carries a face for each face a style names, and the message
+    // window's: any more are faces the book never asks for. (Unknown when
+    // the styles could not be read.)
+    if (report.StyleRecords > 0 && faces.size() > report.StyleRecords + 1)
+      report.Problems.push_back({"carried fonts", Num(faces.size()) + " faces, more than the book's " +
+                                                      Num(report.StyleRecords) + " style records and the message "
+                                                      "window could ask for"});
   }
   return report;
 }

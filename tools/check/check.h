@@ -34,6 +34,7 @@ struct TCheckProblem {
 struct TCheckReport {
   std::vector<std::string> Summary;  // lines of the summary, in order
   std::vector<TCheckProblem> Problems;
+  std::size_t StyleRecords = 0;  // the style records read (each may name one face)
   bool Clean() const { return Problems.empty(); }
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <system_error>
 
 #include "app/drive/png_write.h"
 #include "base/book_error.h"
@@ -105,7 +106,7 @@ bool WriteViews(TBookRenderer& renderer, const TRenderJob& job) {
   if (job.All) std::filesystem::create_directories(folder);
   TPngQueue files([](const std::string& error) { std::cerr << kName << ": " << error << "\n"; });
   for (int start : renderer.ViewStarts()) {
-    TRenderedView view = renderer.Render(start);
+    TRenderedView view = renderer.Render(start, files.TakeSpare());
     if (!job.Sheet.empty()) views.push_back(view);
     if (job.All) files.Add((folder / (view.Name() + ".png")).string(), std::move(view));
   }
@@ -132,7 +133,10 @@ int Render(const TRenderJob& job) {
   } catch (const std::exception& e) {
     // The reader's reasons name the book already. Memory that ran out
     // outside the loader (which words it itself) is the machine's limit.
-    const bool memory = dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e);
+    // A thread that could not be made (its stack refused) counts as memory.
+    const auto* system = dynamic_cast<const std::system_error*>(&e);
+    const bool memory = dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e) ||
+                        (system && system->code() == std::errc::resource_unavailable_try_again);
     const std::string what = memory ? NotEnoughMemoryTo("render it") : e.what();
     if (what.rfind(job.Book + ": ", 0) == 0) std::cerr << kName << ": " << what << "\n";
     else std::cerr << kName << ": " << job.Book << ": " << what << "\n";

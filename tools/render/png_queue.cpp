@@ -35,6 +35,14 @@ bool TPngQueue::Finish() {
   return AllWritten;
 }
 
+std::vector<std::uint32_t> TPngQueue::TakeSpare() {
+  std::lock_guard<std::mutex> hold(Lock);
+  if (Spare.empty()) return {};
+  std::vector<std::uint32_t> pixels = std::move(Spare.back());
+  Spare.pop_back();
+  return pixels;
+}
+
 void TPngQueue::Work() {
   // The workers are the parallelism: each encodes its file on its own
   // thread (a file's strips do not depend on the threads that deflate them).
@@ -50,11 +58,15 @@ void TPngQueue::Work() {
     }
     Changed.notify_all();
     std::string error;
-    if (!WriteFileAtomically(job.Path, EncodePng(job.View.Pixels.data(), job.View.Width, job.View.Height),
-                             error)) {
-      std::lock_guard<std::mutex> hold(Lock);
+    const bool ok = WriteFileAtomically(job.Path, EncodePng(job.View.Pixels.data(), job.View.Width, job.View.Height),
+                                        error);
+    std::lock_guard<std::mutex> hold(Lock);
+    if (!ok) {
       AllWritten = false;
       Failed(error);
     }
+    // One or two spare views keep the drawing supplied; more would only
+    // add to the peak.
+    if (Spare.size() < 2) Spare.push_back(std::move(job.View.Pixels));
   }
 }

@@ -27,6 +27,9 @@ class TPngQueue {
   void Add(std::string path, TRenderedView view);
   // Waits until every queued file is written; true when all were.
   bool Finish();
+  // The pixels of a view already written, for the next view to be drawn
+  // into (empty when none is spare).
+  std::vector<std::uint32_t> TakeSpare();
 
  private:
   struct TJob {
@@ -40,6 +43,7 @@ class TPngQueue {
   std::mutex Lock;
   std::condition_variable Changed;
   std::deque<TJob> Jobs;
+  std::vector<std::vector<std::uint32_t>> Spare;  // at most two
   std::size_t Capacity = 1;
   bool Closing = false;
   bool AllWritten = true;

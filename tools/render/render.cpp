@@ -194,7 +194,7 @@ std::vector<int> TBookRenderer::ViewStarts() const {
   return starts;
 }
 
-TRenderedView TBookRenderer::Render(int page) {
+TRenderedView TBookRenderer::Render(int page, std::vector<std::uint32_t> reuse) {
   TBook& book = *Reader->Book;
   if (page < 0 || page >= PageCount())
     throw std::out_of_range("page " + std::to_string(page) + " is not in the book (pages 0.." +
@@ -209,7 +209,8 @@ TRenderedView TBookRenderer::Render(int page) {
   out.Pages = book.IsTwoPage() && book.IsPastFirst() && start + 1 < PageCount() ? 2 : 1;
   out.Width = view.rect.right - view.rect.left;
   out.Height = view.rect.bottom - view.rect.top;
-  out.Pixels = hl::WindowPixels(Reader->Handle);
+  out.Pixels = std::move(reuse);
+  hl::CopyWindowPixels(Reader->Handle, out.Pixels);
   out.Pixels.resize(size_t(std::max(out.Width, 0)) * size_t(std::max(out.Height, 0)));
   for (std::uint32_t& p : out.Pixels) p &= 0x00FFFFFFu;
   return out;

@@ -60,7 +60,10 @@ class TBookRenderer {
   // The view that shows page (0 <= page < PageCount()): in a two-page book a
   // page from the first pair page on is shown with its spread, as a link to
   // it would show it.
-  TRenderedView Render(int page);
+  // The view's pixels go into reuse's memory when it is large enough (a
+  // view written before, so that drawing every view does not fault in
+  // fresh memory for each).
+  TRenderedView Render(int page, std::vector<std::uint32_t> reuse = {});
 
   // Ends the process with status at once: removes the scratch folder,
   // flushes the standard streams and exits without taking the reader,
