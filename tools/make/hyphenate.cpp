@@ -15,13 +15,6 @@
 #include <locale.h>
 #include <wctype.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-// libhyphen's loader drops some blocks of pattern files such as the German
-// and Russian ones (a pattern given twice) without freeing them; they are
-// the library's, made once per file, and the leak checker is told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libhyphen.so\n"; }
-#endif
-
 namespace {
 
 // Letters and the marks on them (a word of Devanagari or Thai is letters
