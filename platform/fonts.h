@@ -103,4 +103,15 @@ SizedFace* FaceFor(const FontDescription& fd);
 // theirs), so that the next requests see carried fonts added since.
 void ForgetFontRequests();
 
+// A face for a character that the face asked for lacks, chosen as a
+// desktop's text stack chooses one (the book compiler's fallback faces; the
+// reader never asks, it draws the compiler's pictures): the family (UTF-8)
+// of the first scalable, uncoloured installed face in fontconfig's order
+// for (families, in order of preference; bold, italic; language) that maps
+// `cp`; empty when none does or fontconfig is missing. The order is worked
+// out once per request and kept for the process, so each character costs a
+// walk of the faces' character sets only.
+std::string FallbackFamily(char32_t cp, const std::vector<std::string>& families, bool bold, bool italic,
+                           const std::string& language);
+
 }  // namespace plat

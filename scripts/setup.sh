@@ -10,9 +10,16 @@ PACKAGES=(
   # the faces the tests draw with besides Liberation (tests/fonts/pinned.conf.in)
   fonts-dejavu-core
   libsqlite3-dev libpng-dev zlib1g-dev libbrotli-dev
-  # the book compiler: shaping, hyphenation (US English patterns, and German for
-  # the tests of long words), CommonMark with GitHub's extensions
-  libharfbuzz-dev libhyphen-dev hyphen-en-us hyphen-de libcmark-gfm-dev libcmark-gfm-extensions-dev
+  # the book compiler: shaping, bidirectional text, line breaking, hyphenation
+  # (and the patterns of the languages the tests set), CommonMark with GitHub's
+  # extensions; hb-shape is the tests' independent reference for shaping
+  libharfbuzz-dev libfribidi-dev libunibreak-dev libthai-dev libhyphen-dev hyphen-en-us hyphen-de hyphen-pl
+  libcmark-gfm-dev libcmark-gfm-extensions-dev
+  libharfbuzz-bin
+  # the faces of other scripts the tests of books in them set with (their own
+  # font configuration names these folders; every other test is pinned to
+  # Liberation)
+  fonts-noto-core fonts-noto-cjk
   # the static SDL2 of the portable reader (scripts/sdl-static.sh): the
   # source client and the headers of the window systems it loads at run time
   dpkg-dev libx11-dev libxext-dev libxcursor-dev libxi-dev libxrandr-dev libxss-dev

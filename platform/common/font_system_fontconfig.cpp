@@ -7,30 +7,13 @@
 
 namespace plat::detail {
 
-namespace {
-
-struct PatternFree {
-  const FontConfigLibrary* fc;
-  void operator()(FcPattern* p) const { fc->PatternDestroy(p); }
-};
-using PatternPtr = std::unique_ptr<FcPattern, PatternFree>;
-
-}  // namespace
-
 FontFileChoice MatchSystemFont(const std::string& family, bool bold, bool italic) {
   FontFileChoice choice;
   const FontConfigLibrary* fc = FontConfig();
   if (!fc) return choice;
 
-  PatternPtr pattern(fc->PatternCreate(), PatternFree{fc});
+  PatternPtr pattern = StylePattern(fc, {family}, bold, italic, std::string());
   if (!pattern) return choice;
-  if (!family.empty())
-    fc->PatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  fc->PatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  fc->PatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  fc->PatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-  fc->ConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-  fc->DefaultSubstitute(pattern.get());
 
   FcResult result = FcResultNoMatch;
   PatternPtr match(fc->FontMatch(nullptr, pattern.get(), &result), PatternFree{fc});

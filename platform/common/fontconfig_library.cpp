@@ -29,7 +29,10 @@ struct Loaded {
         lib.Bind("FcPatternGetMatrix", api.PatternGetMatrix) &&
         lib.Bind("FcConfigSubstitute", api.ConfigSubstitute) &&
         lib.Bind("FcDefaultSubstitute", api.DefaultSubstitute) &&
-        lib.Bind("FcFontMatch", api.FontMatch);
+        lib.Bind("FcFontMatch", api.FontMatch) && lib.Bind("FcFontSort", api.FontSort) &&
+        lib.Bind("FcFontSetDestroy", api.FontSetDestroy) &&
+        lib.Bind("FcPatternGetCharSet", api.PatternGetCharSet) &&
+        lib.Bind("FcCharSetHasChar", api.CharSetHasChar);
     ready = all && api.Init() == FcTrue;
   }
   ~Loaded() {
@@ -44,6 +47,23 @@ struct Loaded {
 const FontConfigLibrary* FontConfig() {
   static const Loaded loaded;
   return loaded.ready ? &loaded.api : nullptr;
+}
+
+PatternPtr StylePattern(const FontConfigLibrary* fc, const std::vector<std::string>& families, bool bold,
+                        bool italic, const std::string& language) {
+  PatternPtr pattern(fc->PatternCreate(), PatternFree{fc});
+  if (!pattern) return pattern;
+  for (const std::string& family : families)
+    if (!family.empty())
+      fc->PatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  if (!language.empty())
+    fc->PatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>(language.c_str()));
+  fc->PatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  fc->PatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  fc->PatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+  fc->ConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+  fc->DefaultSubstitute(pattern.get());
+  return pattern;
 }
 
 }  // namespace plat::detail

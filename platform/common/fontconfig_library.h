@@ -7,6 +7,10 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace plat::detail {
 
 struct FontConfigLibrary {
@@ -24,11 +28,31 @@ struct FontConfigLibrary {
   decltype(&FcConfigSubstitute) ConfigSubstitute;
   decltype(&FcDefaultSubstitute) DefaultSubstitute;
   decltype(&FcFontMatch) FontMatch;
+  // Finding a face for a character the asked-for face lacks (the book
+  // compiler's fallback faces).
+  decltype(&FcFontSort) FontSort;
+  decltype(&FcFontSetDestroy) FontSetDestroy;
+  decltype(&FcPatternGetCharSet) PatternGetCharSet;
+  decltype(&FcCharSetHasChar) CharSetHasChar;
 };
 
 // The loaded and initialised library, or null when it is not installed (or
 // lacks a function, or its configuration cannot be loaded). Loaded once; the
 // configuration is given back at exit.
 const FontConfigLibrary* FontConfig();
+
+// Owns a pattern the library made.
+struct PatternFree {
+  const FontConfigLibrary* fc;
+  void operator()(FcPattern* p) const { fc->PatternDestroy(p); }
+};
+using PatternPtr = std::unique_ptr<FcPattern, PatternFree>;
+
+// A request for scalable faces of the families (in order of preference,
+// empty ones left out), the style and, when not empty, the language, with
+// the configuration's and the default substitutions made; null when the
+// library cannot make one.
+PatternPtr StylePattern(const FontConfigLibrary* fc, const std::vector<std::string>& families, bool bold,
+                        bool italic, const std::string& language);
 
 }  // namespace plat::detail

@@ -54,7 +54,9 @@ struct TReason {
 };
 const TReason kReasons[] = {
     {"a picture file that does not exist", ": there is no file "},
-    {"a character outside code page 1252", "which code page 1252"},
+    // The tests' pinned fonts (Liberation, DejaVu) lack a few scripts and
+    // emoji the examples hold (Malayalam, U+1F344).
+    {"a character no installed font has", "which no installed font has"},
     {"a word wider than the column in a heading", "is wider than the column"},
 };
 

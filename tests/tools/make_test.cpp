@@ -297,7 +297,12 @@ INSTANTIATE_TEST_SUITE_P(
         TBadSource{"BadColour", "Text.\n", "transparent: white\n", 2, "#RRGGBB"},
         TBadSource{"NoColumn", "Text.\n", "margins: 400 25 300 35\n", 2, "geometry"},
         TBadSource{"CoverOfWrongSize", "Text.\n", "cover: picture.png\n", 2, "the cover page is 340 x 450"},
-        TBadSource{"NotCp1252", "Chinese \xE4\xB8\xAD.\n", "", 3, "U+4E2D"},
+        // The reader shows the header's texts with its own fonts.
+        TBadSource{"TitleOutsideCp1252", "Text.\n", "title: Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\n", 2,
+                   "title: the text holds U+017C"},
+        // A private-use character of the last plane: no font has it.
+        TBadSource{"NoFontHasIt", "One.\n\nA \xF4\x8F\xBF\xBD here.\n", "", 5, "U+10FFFD (script Zzzz), which no installed font has"},
+        TBadSource{"BrokenUtf8", "Bad \xC3 text.\n", "", 3, "broken UTF-8"},
         TBadSource{"FillTooLong", "A very long entry with many many words that cannot fit \\fill {page:x}\n\n{#x}\n", "",
                    3, "with \\fill"}),
     [](const ::testing::TestParamInfo<TBadSource>& info) { return std::string(info.param.Name); });

@@ -72,7 +72,7 @@ struct TMarkdownCase {
   const char* Name;
   const char* File;
   std::string Source;
-  std::string Outline;   // what the book holds (code page 1252)
+  std::string Outline;   // what the book holds (UTF-8)
   std::string Warnings;  // every warning, one a line
   std::string Title = "";
 };
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "---\ntitle: 'It''s mine'\nfont-size: 13\n...\nText.\n", "Text.\n", "",
                       "It's mine"},
         TMarkdownCase{"SmartPunctuation", "smart.md", "\"Yes\" -- it's 'so'... done --- now\n",
-                      "\x93Yes\x94 \x96 it\x92s \x91so\x92\x85 done \x97 now\n", ""},
+                      "\u201CYes\u201D \u2013 it\u2019s \u2018so\u2019\u2026 done \u2014 now\n", ""},
         TMarkdownCase{"UnmatchedStarsAreStars", "stars.md", "2 * 3 = 6 and *open and _under\n",
                       "2 * 3 = 6 and *open and _under\n", ""},
         TMarkdownCase{"BracesAndBackslashesAreText", "text.md",
@@ -127,6 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
             "# Things to Pack! {#things-to-pack}\nSee the@#things-to-pack list@#things-to-pack and "
             "again@#things-to-pack-1.\n# Things to Pack {#things-to-pack-1}\n# Not linked\n",
             ""},
+        TMarkdownCase{"LinkToAHeadingOutsideAscii", "ete.md",
+                      "# \u00C9t\u00E9\n\nSee [it](#\u00E9t\u00E9).\n",
+                      "# \u00C9t\u00E9 {#%C3%A9t%C3%A9}\nSee it@#%C3%A9t%C3%A9.\n", "",
+                      "\xC9t\xE9"},  // the header's title in code page 1252
+        TMarkdownCase{"HeadingOutsideTheCodePageLeavesTheFileNameTitle", "delta.md",
+                      "# \u0394\u03AD\u03BB\u03C4\u03B1\n", "# \u0394\u03AD\u03BB\u03C4\u03B1\n", "",
+                      "delta"},
         TMarkdownCase{"WrittenAnchorWinsOverSlug", "own.md", "# Intro {#intro}\n\n[Up](#intro)\n",
                       "# Intro {#intro}\nUp@#intro\n", ""},
         TMarkdownCase{"LinksTheBookCannotFollow", "links.md",
@@ -182,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "me@example.org@mailto:me@example.org\n",
                       ""},
         TMarkdownCase{"TaskList", "tasks.md", "- [ ] pack\n- [x] buy\n- plain\n",
-                      "([ ]) pack\n([x]) buy\n(\x95) plain\n", ""},
+                      "([ ]) pack\n([x]) buy\n(\u2022) plain\n", ""},
         TMarkdownCase{
             "FootnotesAtTheChapterEnd", "notes.md",
             "# One\n\nA call.[^a] Again.[^a] Other.[^b]\n\n[^a]: First note.\n[^b]: Second.\n\n"
@@ -250,7 +257,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HeadingSlug, FollowsGitHubsRule) {
   EXPECT_EQ(HeadingSlug("Things to Pack!"), "things-to-pack");
   EXPECT_EQ(HeadingSlug("C++ & you: a_b-c"), "c--you-a_b-c");
-  EXPECT_EQ(HeadingSlug("\xC9t\xE9 \x93quoted\x94"), "\xE9t\xE9-quoted");
+  // Letters of every script kept, lower case, written as a link's target
+  // is (percent-encoded UTF-8); typographic quotes dropped.
+  EXPECT_EQ(HeadingSlug("\u00C9t\u00E9 \u201Cquoted\u201D"), "%C3%A9t%C3%A9-quoted");
+  EXPECT_EQ(HeadingSlug("\u0394\u03AD\u03BB\u03C4\u03B1 \u0416"), "%CE%B4%CE%AD%CE%BB%CF%84%CE%B1-%D0%B6");
+  EXPECT_EQ(HeadingSlug("\u4E2D\u6587\u3002"), "%E4%B8%AD%E6%96%87");
 }
 
 // What the book draws, read from its pictures.

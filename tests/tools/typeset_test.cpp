@@ -78,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A word with hyphens breaks after them, adding none.
         THyphenCase{"first-pair-page", {6, 11}, false},
         // Soft hyphens are the only points of their word.
-        THyphenCase{"infor\xADmation", {6}}, THyphenCase{"in\xAD" "formation", {3}},
-        THyphenCase{"x\xAD" "book", {}}));
+        THyphenCase{"infor\xC2\xADmation", {7}}, THyphenCase{"in\xC2\xAD" "formation", {4}},
+        THyphenCase{"x\xC2\xAD" "book", {}}));
 
 TEST(HyphenFiles, KnownAndUnknownLanguages) {
   EXPECT_NE(THyphenator::DictionaryFor("en-US"), "");
@@ -87,7 +87,7 @@ TEST(HyphenFiles, KnownAndUnknownLanguages) {
   // Without patterns only soft hyphens break.
   THyphenator none;
   EXPECT_TRUE(none.Points("hyphenation").empty());
-  EXPECT_EQ(none.Points("hyphen\xAD" "ation").size(), 1u);
+  EXPECT_EQ(none.Points("hyphen\xC2\xAD" "ation").size(), 1u);
 }
 
 // ---- Line breaking --------------------------------------------------------------
@@ -383,14 +383,10 @@ TEST_F(SettingTest, HyphenationOff) {
   EXPECT_EQ(Summary.HyphenatedLines, 0);
 }
 
-TEST_F(SettingTest, AnUnknownLanguageIsAnError) {
-  try {
-    Compile("Text.\n", "language: xx-YY\n");
-    FAIL() << "compiled";
-  } catch (const TSourceError& e) {
-    EXPECT_EQ(e.Pos.Line, 2);
-    EXPECT_NE(e.Message.find("no hyphenation patterns for xx-YY"), std::string::npos) << e.Message;
-  }
+TEST_F(SettingTest, ALanguageWithoutPatternsSetsWithoutHyphens) {
+  Compile("Text.\n", "language: xx-YY\n");
+  EXPECT_NE(Summary.Hyphenation.find("soft hyphens only (no patterns for xx-YY"), std::string::npos)
+      << Summary.Hyphenation;
 }
 
 // Links and their spaces, drawn by the reader's own code into a link map:
@@ -495,7 +491,7 @@ TEST(CommonMark, ListsQuotesAndCodeBecomeBlocks) {
     seen.push_back(what);
   }
   const std::vector<std::string> expected = {
-      "p 0/0", "p 22/0 \x95", "p 22/0 \x95 tight", "p 44/0 1. tight", "p 44/0 2. tight", "p 22/0 \x95 tight",
+      "p 0/0", "p 22/0 \u2022", "p 22/0 \u2022 tight", "p 44/0 1. tight", "p 44/0 2. tight", "p 22/0 \u2022 tight",
       "p 22/22", "code 0/0", "p 0/0"};
   EXPECT_EQ(seen, expected);
   ASSERT_EQ(doc.Blocks[7].CodeLines.size(), 2u);

@@ -26,8 +26,9 @@ bool ToByte(std::uint32_t cp, char& byte) {
   return false;
 }
 
-// Decodes one UTF-8 character at s[i]; advances i. False for broken input.
-bool Decode(const std::string& s, size_t& i, std::uint32_t& cp) {
+}  // namespace
+
+bool DecodeUtf8(std::string_view s, size_t& i, std::uint32_t& cp) {
   const auto b = static_cast<unsigned char>(s[i]);
   int extra = 0;
   if (b < 0x80) {
@@ -54,15 +55,13 @@ bool Decode(const std::string& s, size_t& i, std::uint32_t& cp) {
   return true;
 }
 
-}  // namespace
-
 bool Utf8ToCp1252(const std::string& utf8, std::string& out, std::string& bad) {
   out.clear();
   out.reserve(utf8.size());
   size_t i = 0;
   while (i < utf8.size()) {
     std::uint32_t cp = 0;
-    if (!Decode(utf8, i, cp)) {
+    if (!DecodeUtf8(utf8, i, cp)) {
       bad = "a broken UTF-8 sequence";
       return false;
     }

@@ -226,7 +226,7 @@ class TBodyBuilder {
     TSpan s;
     s.Pos = pos;
     if (!def) {
-      s.Text = ToCp1252(
+      s.Text = BodyText(
           "[^" + std::string(cmark_node_get_literal(ref) ? cmark_node_get_literal(ref) : "") + "]",
           pos);
       s.Flags = flags;
@@ -309,7 +309,7 @@ class TBodyBuilder {
         int k = 0;
         while (std::getline(in, line)) {
           std::string cp;
-          for (char c : ToCp1252(Unprotect(line, true), {File, pos.Line + 1 + k})) cp += c == '\t' ? "    " : std::string(1, c);
+          for (char c : BodyText(Unprotect(line, true), {File, pos.Line + 1 + k})) cp += c == '\t' ? "    " : std::string(1, c);
           b.CodeLines.push_back(cp);
           ++k;
         }
@@ -385,7 +385,7 @@ class TBodyBuilder {
     for (cmark_node* item = cmark_node_first_child(n); item; item = cmark_node_next(item), ++number) {
       TContext inner = ctx;
       inner.Marker = ordered ? std::to_string(number) + (paren ? ")" : ".")
-                             : std::string(1, ctx.Depth % 2 == 1 ? '\x95' : '\x96');
+                             : std::string(ctx.Depth % 2 == 1 ? "\u2022" : "\u2013");
       if (std::string_view(cmark_node_get_type_string(item)) == "tasklist")
         inner.Marker = cmark_gfm_extensions_get_tasklist_item_checked(item) ? "[x]" : "[ ]";
       // The first item follows what came before as the context says (a
@@ -413,7 +413,7 @@ class TBodyBuilder {
       const long last = static_cast<long>(cmark_node_get_list_start(n)) + std::max(0, count - 1);
       return std::to_string(last) + (cmark_node_get_list_delim(n) == CMARK_PAREN_DELIM ? ")" : ".");
     }
-    return std::string(1, depth % 2 == 1 ? '\x95' : '\x96') + (tasks ? "\n[ ]\n[x]" : "");
+    return std::string(depth % 2 == 1 ? "\u2022" : "\u2013") + (tasks ? "\n[ ]\n[x]" : "");
   }
 
   // The direct image of a picture paragraph (inside its link, if any).
@@ -488,7 +488,7 @@ class TBodyBuilder {
         if (s.What == TSpan::Kind::Anchor) b.Anchors.push_back(s.Text);
       const char* url = cmark_node_get_url(image);
       b.Picture = ParseFile(url ? Unprotect(url, false) : "", pos, "picture", Doc.Folder);
-      b.Link = ToCp1252(Unprotect(link, false), pos);
+      b.Link = LinkTarget(Unprotect(link, false), pos);
       if (b.Link.find(' ') != std::string::npos) Fail(pos, "the link's target \"" + b.Link + "\" holds a space");
       if (Doc.Markdown && !b.Link.empty() && !Followable(b.Link)) {
         AddWarning(Doc, pos,
@@ -611,7 +611,7 @@ class TBodyBuilder {
         return;
       }
       case CMARK_NODE_CODE: {
-        const std::string code = ToCp1252(Unprotect(cmark_node_get_literal(n) ? cmark_node_get_literal(n) : "", true), pos);
+        const std::string code = BodyText(Unprotect(cmark_node_get_literal(n) ? cmark_node_get_literal(n) : "", true), pos);
         std::string word;
         auto flush = [&] {
           if (word.empty()) return;
@@ -648,7 +648,7 @@ class TBodyBuilder {
       case CMARK_NODE_LINK: {
         if (!link.empty() && !Doc.Markdown) Fail(pos, "a link cannot hold another link");
         std::string target =
-            ToCp1252(Unprotect(cmark_node_get_url(n) ? cmark_node_get_url(n) : "", false), pos);
+            LinkTarget(Unprotect(cmark_node_get_url(n) ? cmark_node_get_url(n) : "", false), pos);
         if (target.empty() && !Doc.Markdown) Fail(pos, "the link has no target");
         if (Doc.Markdown && !link.empty()) {
           target = link;  // a link in a picture's description inside a link
@@ -737,7 +737,7 @@ class TBodyBuilder {
     const auto flush = [&] {
       if (word.empty()) return;
       TSpan s;
-      s.Text = ToCp1252(Unprotect(word, false), {File, Line});
+      s.Text = BodyText(Unprotect(word, false), {File, Line});
       s.Pos = {File, Line};
       b.Spans.push_back(std::move(s));
       word.clear();
@@ -770,7 +770,7 @@ class TBodyBuilder {
     auto flush = [&] {
       if (word.empty()) return;
       TSpan s;
-      s.Text = ToCp1252(Unprotect(word, false), pos);
+      s.Text = BodyText(Unprotect(word, false), pos);
       s.Flags = flags;
       s.Link = link;
       s.Pos = pos;

@@ -1,24 +1,45 @@
 #include "tools/make/heading_anchors.h"
 
+#include <cstdint>
 #include <map>
 #include <set>
 
+#include "tools/common/cp1252.h"
 #include "tools/make/source_text.h"
 
 namespace {
 
-// Code page 1252's letters above ASCII and their lower-case forms.
-bool Cp1252Letter(unsigned char c) {
-  return c == 0x8A || c == 0x8C || c == 0x8E || c == 0x9A || c == 0x9C || c == 0x9E || c == 0x9F ||
-         c == 0xAA || c == 0xB5 || c == 0xBA || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+// Whether a character above ASCII is kept in a slug: letters, digits and
+// marks are; Latin-1's signs, the punctuation and symbol blocks and the
+// CJK and full-width punctuation are not (GitHub keeps letters, marks and
+// numbers of every script).
+bool SlugCharacter(std::uint32_t cp) {
+  if (cp < 0xC0) return cp == 0xAA || cp == 0xB5 || cp == 0xBA;
+  if (cp == 0xD7 || cp == 0xF7) return false;
+  if (cp >= 0x2000 && cp <= 0x2BFF) return false;  // punctuation, symbols, arrows, shapes
+  if (cp >= 0x3000 && cp <= 0x303F) return false;  // CJK punctuation
+  if (cp >= 0xFE30 && cp <= 0xFE4F) return false;  // CJK compatibility forms
+  if ((cp >= 0xFF01 && cp <= 0xFF0F) || (cp >= 0xFF1A && cp <= 0xFF20) || (cp >= 0xFF3B && cp <= 0xFF40) ||
+      (cp >= 0xFF5B && cp <= 0xFF65))
+    return false;  // full-width punctuation
+  return cp < 0xD800 || cp > 0xDFFF;
 }
 
-unsigned char LowerCp1252(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
-  if (c == 0x8A || c == 0x8C || c == 0x8E) return static_cast<unsigned char>(c + 0x10);
-  if (c == 0x9F) return 0xFF;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 0x20);
-  return c;
+// The lower-case form of the capitals of Latin-1, Latin Extended-A, Greek
+// and Cyrillic; other characters as they are.
+std::uint32_t LowerLetter(std::uint32_t cp) {
+  if (cp >= 'A' && cp <= 'Z') return cp + 32;
+  if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 0x20;
+  if (cp == 0x178) return 0xFF;
+  if (cp >= 0x100 && cp <= 0x17F && cp != 0x130 && cp != 0x138 && cp != 0x149) {
+    const bool oddCapitals = (cp >= 0x139 && cp <= 0x148) || cp >= 0x179;
+    if ((cp % 2 == 1) == oddCapitals && cp != 0x17F) return cp + 1;
+    return cp;
+  }
+  if (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) return cp + 0x20;
+  if (cp >= 0x410 && cp <= 0x42F) return cp + 0x20;
+  if (cp >= 0x400 && cp <= 0x40F) return cp + 0x50;
+  return cp;
 }
 
 std::string HeadingText(const TBlock& b) {
@@ -31,15 +52,20 @@ std::string HeadingText(const TBlock& b) {
 
 std::string HeadingSlug(const std::string& text) {
   std::string slug;
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == ' ')
+  for (size_t i = 0; i < text.size();) {
+    std::uint32_t cp = 0;
+    if (!DecodeUtf8(text, i, cp)) {
+      ++i;  // the compiler's text is valid UTF-8; a stray byte is dropped
+      continue;
+    }
+    if (cp == ' ')
       slug += '-';
-    else if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-             c == '-' || c == '_' || Cp1252Letter(c))
-      slug += static_cast<char>(LowerCp1252(c));
+    else if ((cp >= '0' && cp <= '9') || (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') ||
+             cp == '-' || cp == '_' || (cp >= 0x80 && SlugCharacter(cp)))
+      AppendUtf8(LowerLetter(cp), slug);
   }
-  return slug;
+  // As a link's target to it is written: its bytes above ASCII percent-encoded.
+  return LinkTarget(slug, TSourcePos{});
 }
 
 void AddHeadingAnchors(TDocument& doc) {

@@ -15,7 +15,8 @@
 
 #include "tools/make/markup.h"
 
-// The slug of a heading's text (code page 1252).
+// The slug of a heading's UTF-8 text, percent-encoded as a link's target is
+// (tools/make/source_text.h).
 std::string HeadingSlug(const std::string& text);
 
 void AddHeadingAnchors(TDocument& doc);

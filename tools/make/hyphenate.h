@@ -25,8 +25,8 @@ inline constexpr int kHyphenMinWord = 5;
 inline constexpr int kHyphenLeftMin = 2;
 inline constexpr int kHyphenRightMin = 3;
 
-// The code page 1252 soft hyphen: invisible unless a line breaks there.
-inline constexpr char kSoftHyphen = '\xAD';
+// The soft hyphen (U+00AD in UTF-8): invisible unless a line breaks there.
+inline constexpr std::string_view kSoftHyphen = "\xC2\xAD";
 
 class THyphenator {
  public:
@@ -47,20 +47,24 @@ class THyphenator {
   THyphenator(const THyphenator&) = delete;
   THyphenator& operator=(const THyphenator&) = delete;
 
-  // The break points of a piece of text (code page 1252, no spaces), in
+  // The break points of a piece of text (UTF-8, no spaces), in
   // order. A piece with soft hyphens breaks only there; otherwise at the
   // patterns' points and after hyphens between letters. Pieces of fewer
   // than kHyphenMinWord letters have none; every point leaves
   // kHyphenLeftMin letters before it and kHyphenRightMin after it.
   std::vector<THyphenPoint> Points(const std::string& text) const;
 
+  // A character of a text: its code point and the byte after it.
+  struct TChar {
+    char32_t Cp;
+    size_t End;
+  };
+
  private:
-  std::vector<size_t> PatternPoints(const std::string& text, size_t from, size_t to) const;
+  std::vector<size_t> PatternPoints(const std::vector<TChar>& chars, size_t from, size_t to) const;
   _HyphenDict* Dict = nullptr;
 };
 
-// True for the code page 1252 bytes that are letters.
-bool IsLetter1252(unsigned char c);
 // Appends the text as drawn, soft hyphens taken out, to out (whose memory a
 // caller measuring many pieces keeps).
 void AppendWithoutSoftHyphens(std::string& out, std::string_view text);

@@ -33,11 +33,29 @@ std::string Lower(std::string s) {
   return s;
 }
 
-std::string ToCp1252(const std::string& utf8, const TSourcePos& pos) {
-  std::string out, bad;
-  if (!Utf8ToCp1252(utf8, out, bad))
-    throw TSourceError(pos, "the text holds " + bad +
-                                ", which code page 1252 (the book's character set) cannot hold");
+std::string BodyText(const std::string& utf8, const TSourcePos& pos) {
+  for (size_t at = 0; at < utf8.size();) {
+    std::uint32_t cp = 0;
+    if (!DecodeUtf8(utf8, at, cp)) throw TSourceError(pos, "the text holds a broken UTF-8 sequence");
+  }
+  return utf8;
+}
+
+std::string LinkTarget(const std::string& utf8, const TSourcePos& pos) {
+  const std::string valid = BodyText(utf8, pos);
+  std::string out;
+  out.reserve(valid.size());
+  static const char* hex = "0123456789ABCDEF";
+  for (const char c : valid) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out.push_back(c);
+      continue;
+    }
+    out.push_back('%');
+    out.push_back(hex[b >> 4]);
+    out.push_back(hex[b & 15]);
+  }
   return out;
 }
 
@@ -116,8 +134,12 @@ std::string ParseFile(const std::string& value, const TSourcePos& pos, const std
 
 namespace {
 
+// The reader shows these texts with its own fonts, in code page 1252.
 std::string ParseText(const std::string& value, const TSourcePos& pos, const std::string& key) {
-  const std::string v = ToCp1252(Trim(value), pos);
+  std::string v, bad;
+  if (!Utf8ToCp1252(Trim(value), v, bad))
+    throw TSourceError(pos, key + ": the text holds " + bad +
+                                ", which the reader cannot show (the book's header texts are in code page 1252)");
   if (v.size() > 255)
     throw TSourceError(pos, key + ": " + std::to_string(v.size()) +
                                 " characters; the book header holds at most 255");
@@ -259,6 +281,12 @@ const std::map<std::string, TSetter>& HeaderKeys() {
        }},
       {"hyphenate", [](TBookSettings& s, const std::string& v, const TSourcePos& p,
                        const std::string&) { s.Hyphenate = ParseYesNo(v, p, "hyphenate"); }},
+      {"direction", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+         const std::string d = Lower(Trim(v));
+         if (d != "auto" && d != "ltr" && d != "rtl")
+           throw TSourceError(p, "direction: \"" + Trim(v) + "\" is not auto, ltr or rtl");
+         s.Direction = d == "rtl" ? TDirection::Rtl : d == "ltr" ? TDirection::Ltr : TDirection::Auto;
+       }},
   };
   return keys;
 }
@@ -349,8 +377,12 @@ void DefaultTitle(TDocument& doc, const std::string& file) {
       title += s.What == TSpan::Kind::Space ? std::string(" ") : s.Text;
     break;
   }
-  if (title.empty()) title = ToCp1252(std::filesystem::path(file).stem().string(), {file, 0});
-  if (!title.empty()) doc.Settings.Title = title.substr(0, 255);
+  // The body is UTF-8, the header's title code page 1252: a heading or file
+  // name the code page cannot hold leaves the default title.
+  std::string cp1252, bad;
+  if (title.empty() || !Utf8ToCp1252(title, cp1252, bad))
+    if (!Utf8ToCp1252(std::filesystem::path(file).stem().string(), cp1252, bad)) cp1252.clear();
+  if (!cp1252.empty()) doc.Settings.Title = cp1252.substr(0, 255);
 }
 
 }  // namespace

@@ -34,6 +34,9 @@ class TSourceError : public std::runtime_error {
 };
 
 enum class TAlign : std::uint8_t { Left = 0, Right = 1, Centre = 2, Justify = 3 };
+// A paragraph's base direction: Auto takes its first character with a
+// direction of its own.
+enum class TDirection : std::uint8_t { Auto, Ltr, Rtl };
 
 // Inline emphasis flags (the same bits as a style font's Flags).
 inline constexpr std::uint8_t kBold = 1;
@@ -123,6 +126,7 @@ struct TBookSettings {
   std::int32_t Indent = 0;           // first-line indent of paragraphs
   std::string Language = "en-US";    // picks the hyphenation patterns
   bool Hyphenate = true;
+  TDirection Direction = TDirection::Auto;  // of every paragraph
   TSourcePos LanguagePos;            // where language was set (0: the default)
 
   TSourcePos GeometryPos;    // where width/height/margins were last set (for errors)

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -62,6 +63,8 @@ class TTextPainter {
   // Sum of the characters' advances, as the reader measures its font items.
   int ReaderWidth(const TFace& face, const std::string& text);
   TShaper& Shaper() { return Shapes; }
+  // Rows of the text's ink above the baseline and below it.
+  std::pair<int, int> Ink(const TFace& face, const std::string& text) { return Shapes.Ink(ShapeFaceOf(face), text); }
 
   // A picture of width x height (words 0x00RRGGBB, top row first) that
   // starts as `under` (same size) with the pieces drawn on it, each piece's

@@ -4,6 +4,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "styles/styles.h"
 #include "tools/common/cp1252.h"
 #include "tools/make/shape_memo.h"
+#include "tools/make/text_runs.h"
 
 // Marks a glyph given as a code page 1252 character rather than a glyph
 // number (face numbers stay far below it).
@@ -105,12 +107,93 @@ TShapedRun TShaper::Shape(const TShapeFace& face, const std::string& text, bool 
   return Shaped(face, text, features);
 }
 
+void TShaper::SetLanguage(const std::string& tag) {
+  std::string lower = tag;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // English as the shaper always set it, whatever its region: books in
+  // English come out as they did.
+  const bool english = lower == "en" || lower.rfind("en-", 0) == 0 || lower.rfind("en_", 0) == 0;
+  Language = english ? "en" : tag;
+  FallbackLanguage = english ? std::string() : tag;
+  // One CJK face covers the others' characters too, drawn the way its own
+  // language writes them: a book in one of them asks for its own first.
+  const auto is = [&](const char* prefix) { return lower.rfind(prefix, 0) == 0; };
+  PreferredCjk = is("ja")                                        ? "Noto Sans CJK JP"
+                 : is("ko")                                      ? "Noto Sans CJK KR"
+                 : is("zh-tw") || is("zh_tw") || is("zh-hant")   ? "Noto Sans CJK TC"
+                 : is("zh-hk") || is("zh_hk")                    ? "Noto Sans CJK HK"
+                 : is("zh")                                      ? "Noto Sans CJK SC"
+                                                                 : "";
+}
+
+bool TShaper::Has(const TShapeFace& face, char32_t cp) {
+  hb_font_t* hb = FontFor(face)->Hb();
+  hb_codepoint_t glyph = 0;
+  return hb && hb_font_get_nominal_glyph(hb, cp, &glyph);
+}
+
+const std::string* TShaper::FamilyFor(const TShapeFace& face, char32_t cp, const std::string* previous) {
+  if (previous && *previous != face.Name && HasNoScript(cp) && Has(TShapeFace{*previous, face.Size, face.Flags}, cp))
+    return previous;
+  std::map<char32_t, std::string>& known = Families[{face.Name, face.Flags}];
+  auto found = known.find(cp);
+  if (found == known.end()) {
+    std::string family;
+    if (Has(face, cp)) {
+      family = face.Name;
+    } else {
+      family = plat::FallbackFamily(cp, {face.Name, PreferredCjk}, face.Flags & 1, face.Flags & 2,
+                                            FallbackLanguage);
+      // The platform opens the family by name: the face it opens must be
+      // one that has the character.
+      if (!family.empty() && !Has(TShapeFace{family, face.Size, face.Flags}, cp)) family.clear();
+    }
+    found = known.emplace(cp, std::move(family)).first;
+  }
+  return found->second.empty() ? nullptr : &found->second;
+}
+
+// Shapes text[run] with the font into run's glyphs, the pen starting at
+// `pen` (1/64 pixel), which it returns moved on.
+long TShaper::ShapeRun(hb_font_t* hb, const std::string& text, const TTextRun& r, bool features,
+                       std::uint8_t slot, long pen, TShapedRun& out) {
+  // One buffer for the shaper's runs: reset, it keeps its memory.
+  if (!Buffer) Buffer = hb_buffer_create();
+  hb_buffer_t* buffer = Buffer;
+  hb_buffer_reset(buffer);
+  // The whole text is context (Arabic joins across a change of face).
+  hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(r.Begin),
+                     static_cast<int>(r.End - r.Begin));
+  hb_buffer_set_direction(buffer, r.Rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+  hb_buffer_set_script(buffer, r.Script);
+  hb_buffer_set_language(buffer, hb_language_from_string(Language.c_str(), -1));
+  const hb_feature_t plain[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u},
+                                {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
+                                {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}};
+  hb_shape(hb, buffer, features ? nullptr : plain, features ? 0 : 3);
+  unsigned count = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+  // The pen moves in 1/64 pixel and each glyph lands on the nearest
+  // whole pixel, so kerning of a fraction of a pixel adds up.
+  out.Glyphs.reserve(out.Glyphs.size() + count);
+  for (unsigned i = 0; i < count; ++i) {
+    out.Glyphs.push_back({info[i].codepoint, static_cast<int>((pen + 32) >> 6),
+                          static_cast<int>(std::lround(pos[i].x_offset / 64.0)),
+                          static_cast<int>(std::lround(pos[i].y_offset / 64.0)), slot});
+    pen += pos[i].x_advance;
+  }
+  return pen;
+}
+
 const TShapedRun& TShaper::Shaped(const TShapeFace& face, const std::string& text, bool features) {
   // A run from the memo is not copied: the reference is only used until the
   // next run is asked for, and the memo's slot keeps it that long. Asked
-  // first: the runs it keeps are not kept below.
-  if (Memo)
-    if (const TShapedRun* kept = Memo->Find(face, text, features)) return *kept;
+  // first: the runs it keeps are not kept below. The memo knows English
+  // runs alone (it is keyed by face and text).
+  TShapeMemo* memo = Language == "en" ? Memo : nullptr;
+  if (memo)
+    if (const TShapedRun* kept = memo->Find(face, text, features)) return *kept;
   // Looked up by face, then by text: no key is copied to find a run.
   auto& faces = Runs[features ? 1 : 0];
   auto byFace = faces.find(face);
@@ -121,50 +204,64 @@ const TShapedRun& TShaper::Shaped(const TShapeFace& face, const std::string& tex
   TFont* font = FontFor(face);
   hb_font_t* hb = text.empty() ? nullptr : font->Hb();
   if (hb) {
-    std::string& utf8 = Utf8;
-    utf8.clear();
-    for (char c : text) AppendUtf8(Cp1252ToCodePoint(static_cast<unsigned char>(c)), utf8);
-    // One buffer for the shaper's runs: reset, it keeps its memory.
-    if (!Buffer) Buffer = hb_buffer_create();
-    hb_buffer_t* buffer = Buffer;
-    hb_buffer_reset(buffer);
-    hb_buffer_add_utf8(buffer, utf8.data(), static_cast<int>(utf8.size()), 0, static_cast<int>(utf8.size()));
-    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-    hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
-    hb_buffer_set_language(buffer, hb_language_from_string("en", -1));
-    const hb_feature_t plain[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u},
-                                  {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
-                                  {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}};
-    hb_shape(hb, buffer, features ? nullptr : plain, features ? 0 : 3);
-    unsigned count = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
-    // The pen moves in 1/64 pixel and each glyph lands on the nearest
-    // whole pixel, so kerning of a fraction of a pixel adds up.
+    // Face slots: 0 the face, k the k-th fallback family.
+    const auto slotOf = [&](char32_t cp, int previous) {
+      const std::string* family =
+          FamilyFor(face, cp, previous > 0 ? &run.Fallbacks[size_t(previous) - 1] : nullptr);
+      if (!family || *family == face.Name) return 0;
+      const auto at = std::find(run.Fallbacks.begin(), run.Fallbacks.end(), *family);
+      if (at != run.Fallbacks.end()) return static_cast<int>(at - run.Fallbacks.begin()) + 1;
+      run.Fallbacks.push_back(*family);
+      return static_cast<int>(run.Fallbacks.size());
+    };
+    std::vector<TTextRun> pieces = SplitRuns(text, slotOf);
+    if (FirstStrongIsRtl(text)) std::reverse(pieces.begin(), pieces.end());
     long pen = 0;
-    run.Glyphs.reserve(count);
-    for (unsigned i = 0; i < count; ++i) {
-      run.Glyphs.push_back({info[i].codepoint, static_cast<int>((pen + 32) >> 6),
-                            static_cast<int>(std::lround(pos[i].x_offset / 64.0))});
-      pen += pos[i].x_advance;
+    for (const TTextRun& r : pieces) {
+      hb_font_t* with = r.Face == 0 ? hb : FontFor(TShapeFace{run.Fallbacks[size_t(r.Face) - 1], face.Size, face.Flags})->Hb();
+      if (with) pen = ShapeRun(with, text, r, features, static_cast<std::uint8_t>(r.Face), pen, run);
     }
     run.Width = static_cast<int>((pen + 32) >> 6);
   } else if (font->Sized) {
     // A face the shaper cannot open (not a file): glyph by glyph, as the
-    // platform sets text.
+    // platform sets text, in the characters code page 1252 has.
+    std::string bytes, bad;
+    Utf8ToCp1252(text, bytes, bad);
     int pen = 0;
-    for (char c : text) {
+    for (char c : bytes) {
       const auto byte = static_cast<unsigned char>(c);
-      run.Glyphs.push_back({kCharGlyph | byte, pen, 0});
+      run.Glyphs.push_back({kCharGlyph | byte, pen, 0, 0, 0});
       pen += font->Sized->Advance(byte);
     }
     run.Width = pen;
   }
   // A run the memo keeps is not kept here as well: asked again, it is
   // found there (or, its slot taken meanwhile, shaped again alike).
-  if (Memo)
-    if (const TShapedRun* kept = Memo->Keep(face, text, features, run)) return *kept;
+  if (memo && run.Fallbacks.empty())
+    if (const TShapedRun* kept = memo->Keep(face, text, features, run)) return *kept;
   return runs.emplace(text, std::move(run)).first->second;
+}
+
+std::vector<plat::SizedFace*> TShaper::SlotFaces(const TShapeFace& face, const TShapedRun& run) {
+  std::vector<plat::SizedFace*> slots{FontFor(face)->Sized};
+  for (const std::string& family : run.Fallbacks)
+    slots.push_back(FontFor(TShapeFace{family, face.Size, face.Flags})->Sized);
+  return slots;
+}
+
+std::pair<int, int> TShaper::Ink(const TShapeFace& face, const std::string& text) {
+  const TShapedRun& run = Shaped(face, text, true);
+  const std::vector<plat::SizedFace*> slots = SlotFaces(face, run);
+  int above = 0, below = 0;
+  for (const TShapedGlyph& g : run.Glyphs) {
+    plat::SizedFace* sized = g.Face < slots.size() ? slots[g.Face] : nullptr;
+    if (!sized || (g.Glyph & kCharGlyph)) continue;
+    const plat::Glyph& b = sized->GlyphAt(g.Glyph);
+    if (b.rows == 0) continue;
+    above = std::max(above, b.top + g.OffsetY);
+    below = std::max(below, b.rows - b.top - g.OffsetY);
+  }
+  return {above, below};
 }
 
 void TShaper::Draw(const TShapeFace& face, const std::string& text, std::uint32_t colour, int x,
@@ -173,11 +270,13 @@ void TShaper::Draw(const TShapeFace& face, const std::string& text, std::uint32_
   if (!font->Sized || !pixels || width <= 0 || height <= 0) return;
   const TShapedRun& run = Shaped(face, text, true);
   const unsigned ink[3] = {colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF};
+  const std::vector<plat::SizedFace*> slots = SlotFaces(face, run);
   for (const TShapedGlyph& g : run.Glyphs) {
-    const plat::Glyph& b = (g.Glyph & kCharGlyph)
-                                       ? font->Sized->GlyphOf(static_cast<std::uint8_t>(g.Glyph))
-                                       : font->Sized->GlyphAt(g.Glyph);
-    const int left = x + g.X + g.OffsetX + b.left, top = baseline - b.top;
+    plat::SizedFace* sized = g.Face < slots.size() ? slots[g.Face] : nullptr;
+    if (!sized) continue;
+    const plat::Glyph& b = (g.Glyph & kCharGlyph) ? sized->GlyphOf(static_cast<std::uint8_t>(g.Glyph))
+                                                          : sized->GlyphAt(g.Glyph);
+    const int left = x + g.X + g.OffsetX + b.left, top = baseline - b.top - g.OffsetY;
     // Clip once; then one pointer per row.
     const int x0 = std::max(0, left), x1 = std::min(width, left + b.width);
     const int y0 = std::max(0, top), y1 = std::min(height, top + b.rows);

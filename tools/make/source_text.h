@@ -8,8 +8,12 @@
 std::string Trim(const std::string& s);
 bool StartsWith(const std::string& s, const std::string& prefix);
 std::string Lower(std::string s);
-// UTF-8 to code page 1252; a character the code page lacks is an error at pos.
-std::string ToCp1252(const std::string& utf8, const TSourcePos& pos);
+// Running text: UTF-8 kept as it is (the compiler draws it); broken UTF-8
+// is an error at pos.
+std::string BodyText(const std::string& utf8, const TSourcePos& pos);
+// A link's target as written into the book: its characters outside ASCII
+// percent-encoded (their UTF-8 bytes), as a URL carries them.
+std::string LinkTarget(const std::string& utf8, const TSourcePos& pos);
 // A whole number in lo..hi, else an error naming key.
 int ParseInt(const std::string& value, const TSourcePos& pos, const std::string& key, long lo, long hi);
 // A file relative to the source's folder that must exist.

@@ -8,6 +8,13 @@ std::string FormatSummary(const TLayoutSummary& s) {
   std::snprintf(line, sizeof line, "%d pages, %d pictures; hyphenation: %s\n", s.Pages, s.Pictures,
                 s.Hyphenation.c_str());
   out += line;
+  if (!s.Fallbacks.empty()) {
+    out += "fallback faces:";
+    for (size_t i = 0; i < s.Fallbacks.size(); ++i)
+      out += (i ? ", " : " ") + s.Fallbacks[i].first + " for " + std::to_string(s.Fallbacks[i].second) +
+             (s.Fallbacks[i].second == 1 ? " character" : " characters");
+    out += "\n";
+  }
   const double share = s.JustifiedLines ? 100.0 * s.WithinLoose / s.JustifiedLines : 100.0;
   std::snprintf(line, sizeof line,
                 "justified lines: %d, %.1f %% with every gap within %.1f x the space; largest gap ratio %.2f",

@@ -81,8 +81,10 @@ void TTypesetter::Prepare() {
   Geometry.FirstPairPage = Settings.FirstPairPage;
   Header = MakeHeader();
   CheckHeader();
+  Painter.Shaper().SetLanguage(Settings.Language);
 
   Body = TFace{Settings.Font, Settings.FontSize, 0};
+  CheckCoverage();
   BodyMetrics = Painter.Metrics(Body);
   ChooseSpaces();
   GridAscent = BodyMetrics.Ascent;
@@ -105,7 +107,7 @@ void TTypesetter::Prepare() {
     hasCode = hasCode || b.What == TBlock::Kind::Code;
     for (const TSpan& sp : b.Spans) hasCode = hasCode || sp.Code;
   }
-  const TFaceMetrics code = hasCode ? Painter.Metrics(TFace{Settings.CodeFont, std::max(4, Settings.FontSize - 1), 0}) : TFaceMetrics{};
+  const TFaceMetrics code = hasCode ? Painter.Metrics(CodeFace()) : TFaceMetrics{};
   if (code.Height() > 0) {
     GridAscent = std::max(GridAscent, code.Ascent);
     below = std::max(below, code.Descent);
@@ -188,11 +190,10 @@ void TTypesetter::PrepareHyphenation() {
   }
   const std::string file = THyphenator::DictionaryFor(Settings.Language);
   if (file.empty()) {
-    // A language the header names must be found; the default is a wish.
-    if (Settings.LanguagePos.Line > 0)
-      Fail(Settings.LanguagePos, "language: no hyphenation patterns for " + Settings.Language +
-                              " on this system (the Debian hyphen-* packages install them in /usr/share/hyphen)");
-    Summary.Hyphenation = "soft hyphens only (no patterns for " + Settings.Language + ")";
+    // Many languages have no patterns (and some break no words): the text
+    // is set without hyphens, and the summary says why.
+    Summary.Hyphenation = "soft hyphens only (no patterns for " + Settings.Language +
+                          " in /usr/share/hyphen; the Debian hyphen-* packages install them)";
     static const THyphenator none;
     Hyph = &none;
     return;

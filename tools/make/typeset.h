@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/bookwriter/bookwriter.h"
@@ -51,6 +52,9 @@ struct TLayoutSummary {
   int LargestGapPage = -1;
   int HyphenatedLines = 0;
   std::string Hyphenation;     // the patterns used, or why none
+  // Faces found for characters the book's faces lack, and how many
+  // characters of the text each draws, most first.
+  std::vector<std::pair<std::string, int>> Fallbacks;
   // The page with the least of its text area used, chapter ends (the last
   // page before a \pagebreak or the end) apart; -1 when there is none.
   int EmptiestPage = -1;

@@ -8,6 +8,7 @@
 #include "book/book_model.h"
 #include "book/loader.h"
 #include "styles/styles.h"
+#include "tools/common/cp1252.h"
 #include "tools/make/pagebreak.h"
 
 namespace typeset_detail {
@@ -21,11 +22,23 @@ ImageSpec TTypesetter::Opaque(std::vector<std::uint32_t> pixels, int w, int h, i
   return image;
 }
 
+// A word's picture is its face's cell; text beyond code page 1252 (marks
+// stacked on capitals, scripts of taller faces) gets a picture as tall as
+// its ink, reaching into the leading above or below the line, so that no
+// mark is cut off. Text inside the code page keeps the cell, so that the
+// books it made before stay the same.
 ImageSpec TTypesetter::TextPicture(const TFace& face, const TFaceMetrics& m, const std::string& text, std::uint32_t colour) {
   const int w = std::max(1, Painter.Width(face, text));
-  const int h = std::max(1, m.Height());
+  int ascent = m.Ascent, descent = m.Descent;
+  std::string cp1252, bad;
+  if (!Utf8ToCp1252(text, cp1252, bad)) {
+    const auto [above, below] = Painter.Ink(face, text);
+    ascent = std::max(ascent, above);
+    descent = std::max(descent, below);
+  }
+  const int h = std::max(1, ascent + descent);
   std::vector<std::uint32_t> under(size_t(w) * size_t(h), Settings.TransparentColor);
-  return Opaque(Painter.Draw(face, text, colour, 0, 0, std::move(under), w, h), w, h, m.Ascent);
+  return Opaque(Painter.Draw(face, text, colour, 0, ascent - m.Ascent, std::move(under), w, h), w, h, ascent);
 }
 
 // The box of a piece of running text: a keyed text picture, stored once.

@@ -40,7 +40,12 @@ const std::vector<THyphenPoint>* TTypesetter::LongWordPoints(const TFace& face,
   const std::vector<THyphenPoint>& patterns = HyphenPoints(text);
   if (FitsInTwoLines(face, text, patterns)) return &patterns;
   LetterPoints.clear();
-  for (size_t i = 1; i < text.size(); ++i) LetterPoints.push_back({i, true});
+  // Between characters only: never inside a UTF-8 sequence, nor before a
+  // combining mark (U+0300..U+036F: its lead byte 0xCC or 0xCD).
+  for (size_t i = 1; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) != 0x80 && c != 0xCC && c != 0xCD) LetterPoints.push_back({i, true});
+  }
   return FitsInTwoLines(face, text, LetterPoints) ? &LetterPoints : nullptr;
 }
 

@@ -8,7 +8,9 @@
 #include "book/book_model.h"
 #include "book/loader.h"
 #include "styles/styles.h"
+#include "tools/make/break_points.h"
 #include "tools/make/fit_cut.h"
+#include "tools/make/french_spacing.h"
 #include "tools/make/pagebreak.h"
 
 namespace typeset_detail {
@@ -16,7 +18,7 @@ namespace typeset_detail {
 // Words of a paragraph, made once per block and kept for the later
 // passes (they depend on the block alone); anchors the block left for the
 // next line are left again.
-const std::vector<TWord>& TTypesetter::Words(const TBlock& b, bool hyphenate) {
+const std::vector<TWord>& TTypesetter::Words(const TBlock& b, bool hyphenate, const TBidiLevels** levels) {
   const auto key = std::make_pair(&b, hyphenate);
   auto found = WordsMemo.find(key);
   if (found == WordsMemo.end()) {
@@ -24,9 +26,20 @@ const std::vector<TWord>& TTypesetter::Words(const TBlock& b, bool hyphenate) {
     TWordsMemo memo;
     memo.Words = MakeWords(b, hyphenate);
     memo.Pending.assign(Pending.begin() + static_cast<std::ptrdiff_t>(pendingBefore), Pending.end());
-    return WordsMemo.emplace(key, std::move(memo)).first->second.Words;
+    // The words as the bidirectional algorithm reads them (a page number
+    // reads as a digit).
+    std::vector<std::string> texts;
+    texts.reserve(memo.Words.size());
+    for (const TWord& w : memo.Words) {
+      std::string& t = texts.emplace_back();
+      for (const TPart& part : w.Parts) t += part.RefAnchor >= 0 ? "0" : part.Text;
+    }
+    memo.Levels = ResolveLevels(texts, Settings.Direction);
+    found = WordsMemo.emplace(key, std::move(memo)).first;
+  } else {
+    Pending.insert(Pending.end(), found->second.Pending.begin(), found->second.Pending.end());
   }
-  Pending.insert(Pending.end(), found->second.Pending.begin(), found->second.Pending.end());
+  if (levels) *levels = &found->second.Levels;
   return found->second.Words;
 }
 
@@ -40,9 +53,16 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
   auto endWord = [&] {
     if (!words.back().Parts.empty()) words.emplace_back();
   };
-  for (const TSpan& s : b.Spans) {
+  const bool french = IsFrench(Settings.Language);
+  std::string glued;  // a text after a space kept unbroken: the space, then the text
+  bool glue = false;
+  for (size_t si = 0; si < b.Spans.size(); ++si) {
+    const TSpan& s = b.Spans[si];
     switch (s.What) {
-      case TSpan::Kind::Space: endWord(); break;
+      case TSpan::Kind::Space:
+        glue = french && KeepsSpaceUnbroken(b.Spans, si);
+        if (!glue) endWord();
+        break;
       case TSpan::Kind::Break:
         if (!words.back().Parts.empty()) words.back().BreakAfter = true;
         else if (words.size() > 1) words[words.size() - 2].BreakAfter = true;
@@ -62,37 +82,34 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
         break;
       }
       case TSpan::Kind::PageRef: {
-        const auto found = AnchorIndex.find(s.Text);
-        if (found == AnchorIndex.end())
-          Fail(s.Pos, "{page:" + s.Text + "}: the book has no anchor \"" + s.Text + "\"");
         TPart part;
-        part.RefAnchor = found->second;
-        UsedRefs.insert(static_cast<size_t>(found->second));
+        part.RefAnchor = RefAnchorOf(s);
         words.back().Parts.push_back(part);
         break;
       }
       case TSpan::Kind::Text: {
         if (!s.Link.empty()) CheckLink(s.Link, s.Pos);
-        TFace face = Body;
-        face.Flags = s.Flags;
-        if (s.Code) face = TFace{Settings.CodeFont, std::max(4, Settings.FontSize - 1), 0};
+        const TFace face = SpanFace(s);
         // Links show in the link colour only: an underline drawn into the
         // word pictures would break at every space between them.
         const std::uint32_t colour = s.Link.empty() ? Settings.TextColor : Settings.LinkColor;
-        std::vector<std::string> cut = SplitToFit(face, s.Text);
+        if (glue) glued.assign(kNoBreakSpace).append(s.Text);
+        const std::string& text = glue ? glued : s.Text;
+        glue = false;
+        std::vector<std::string> cut = SplitToFit(face, text);
         const bool breakable = hyphenate && s.Link.empty() && !s.Code && Hyph;
         // A word too wide is broken where its patterns or, failing them,
         // any letter let it fit (tools/make/typeset_long_words.cpp); only
         // what that cannot set is cut into pieces.
         const std::vector<THyphenPoint>* points = nullptr;
-        if (breakable) points = cut.empty() ? &HyphenPoints(s.Text) : LongWordPoints(face, s.Text);
+        if (breakable) points = cut.empty() ? &HyphenPoints(text) : LongWordPoints(face, text);
         if (points) cut.clear();
         const size_t pieces = cut.empty() ? 1 : cut.size();
         for (size_t k = 0; k < pieces; ++k) {
           if (pieces > 1 && !words.back().Parts.empty()) endWord();
           TWord& w = words.back();
           w.Parts.push_back(
-              {face, cut.empty() ? s.Text : std::move(cut[k]), colour, s.Link, -1, nullptr});
+              {face, cut.empty() ? text : std::move(cut[k]), colour, s.Link, -1, nullptr});
           // Link text is never hyphenated, nor a piece cut to fit.
           if (points)
             for (const THyphenPoint& at : *points) w.Points.push_back({w.Parts.size() - 1, at});
@@ -116,6 +133,15 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
     else words.back().Anchors.insert(words.back().Anchors.end(), anchors.begin(), anchors.end());
   }
   return words;
+}
+
+// The anchor a page reference names, noted as used; no such anchor is an
+// error.
+int TTypesetter::RefAnchorOf(const TSpan& s) {
+  const auto found = AnchorIndex.find(s.Text);
+  if (found == AnchorIndex.end()) Fail(s.Pos, "{page:" + s.Text + "}: the book has no anchor \"" + s.Text + "\"");
+  UsedRefs.insert(static_cast<size_t>(found->second));
+  return found->second;
 }
 
 // The hyphenator's points of a word, kept: every pass asks again for the
@@ -230,8 +256,10 @@ int TTypesetter::InnerRoom(const TBlock& b) {
 // run ends at a line break), kept with the text before when it is a way
 // back, and each line aligned, narrowed to fit and added.
 void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
+  if (IsSpaceless(b)) return SpacelessParagraph(b);
   const bool hyphenate = b.Align == TAlign::Justify || b.Align == TAlign::Left;
-  const std::vector<TWord>& words = Words(b, hyphenate);
+  const TBidiLevels* bidi = nullptr;
+  const std::vector<TWord>& words = Words(b, hyphenate, &bidi);
   if (words.empty()) return;
   bool hasFill = false;
   for (const TWord& w : words) hasFill = hasFill || w.FillBefore;
@@ -249,14 +277,14 @@ void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
   for (size_t start = 0; start < words.size();) {
     size_t stop = start;
     while (stop + 1 < words.size() && !words[stop].BreakAfter) ++stop;
-    RunLines(b, words, start, stop, RunBreaks(b, words, start, stop, firstIndent), firstIndent,
+    RunLines(b, words, *bidi, start, stop, RunBreaks(b, words, start, stop, firstIndent), firstIndent,
              lines);
     start = stop + 1;
   }
   // A paragraph that is one link alone, ending a chapter, is the way back:
   // it stays with the text before it.
   if (IsOneLink(words) && beforeBreak && lines.size() == 1) KeepWithPrevious();
-  for (size_t i = 0; i < lines.size(); ++i) AddParagraphLine(b, std::move(lines[i]), i, lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) AddParagraphLine(b, std::move(lines[i]), i, lines.size(), bidi->Rtl);
 }
 
 // The breaks of the run of words start..stop. They depend on its words'
@@ -292,33 +320,42 @@ const std::vector<TBreakAt>& TTypesetter::RunBreaks(const TBlock& b, const std::
 // The lines of the run start..stop at its breaks (word numbers from the
 // run's start), appended to lines. A line's Align says for now only
 // whether it ends the run (laLeft) or not (laJustify).
-void TTypesetter::RunLines(const TBlock& b, const std::vector<TWord>& words, size_t start, size_t stop,
-                           const std::vector<TBreakAt>& ends, int firstIndent,
+void TTypesetter::RunLines(const TBlock& b, const std::vector<TWord>& words, const TBidiLevels& bidi, size_t start,
+                           size_t stop, const std::vector<TBreakAt>& ends, int firstIndent,
                            std::vector<TOutLine>& lines) {
   size_t word = start;
   int from = -1;  // where the line's first word starts
+  const std::uint8_t base = bidi.Rtl ? 1 : 0;
+  std::vector<std::uint8_t> levels;  // each box's bidirectional level
   for (TBreakAt end : ends) {
     end.Word += start;
     TOutLine line;
     line.Pos = b.Pos;
-    line.LeftIndent = IndentOf(b) + (lines.empty() ? firstIndent : 0);
-    line.RightIndent = b.RightIndent;
+    // The first line's indent stands where the paragraph starts.
+    line.LeftIndent = IndentOf(b) + (lines.empty() && !bidi.Rtl ? firstIndent : 0);
+    line.RightIndent = b.RightIndent + (lines.empty() && bidi.Rtl ? firstIndent : 0);
+    levels.clear();
     if (lines.empty() && !b.Marker.empty()) {
       line.Boxes.push_back(MarkerBox(b.Marker, HangOf(b)));
       line.LeftIndent -= line.Boxes.back().Width;
+      levels.push_back(0);
     }
     for (size_t i = word; i <= end.Word; ++i) {
       const TWord& w = words[i];
       if (i > word) {
         const std::string& link = words[i - 1].LastLink() == w.FirstLink() ? w.FirstLink() : std::string();
         line.Boxes.push_back(SpaceBox(true, link));
+        levels.push_back(bidi.Spaces[i]);
       }
       PieceBoxes(w, i == word ? from : -1, i == end.Word ? end.Point : -1, false, line.Boxes);
+      levels.resize(line.Boxes.size(), bidi.Words[i]);
       if (i < end.Word || end.Point < 0 || i == word)
         line.Anchors.insert(line.Anchors.end(), w.Anchors.begin(), w.Anchors.end());
     }
     line.Hyphenated = end.Point >= 0;
     line.Align = end.Word == stop && end.Point < 0 ? laLeft : laJustify;  // justified; fixed below
+    if (bidi.Rtl || std::any_of(levels.begin(), levels.end(), [base](std::uint8_t l) { return l != base; }))
+      ShowInOrder(line, levels);
     if (end.Point >= 0) {
       word = end.Word;
       from = end.Point;
@@ -339,17 +376,19 @@ bool TTypesetter::IsOneLink(const std::vector<TWord>& words) {
 }
 
 // Line i of a paragraph of n: aligned as the block asks (a justified
-// paragraph's run ends flush left), kept with the next to leave two lines
+// paragraph's run ends flush left, or right in a right-to-left one), kept with the next to leave two lines
 // on each side of a page break, narrowed to the column, its spaces'
 // stretch worked out, and added.
-void TTypesetter::AddParagraphLine(const TBlock& b, TOutLine l, size_t i, size_t n) {
+void TTypesetter::AddParagraphLine(const TBlock& b, TOutLine l, size_t i, size_t n, bool rtl) {
   const bool last = i + 1 == n;
   const bool runEnd = l.Align == laLeft;  // the last line before a break or the end
   switch (b.Align) {
     case TAlign::Left: l.Align = laLeft; break;
     case TAlign::Right: l.Align = laRight; break;
     case TAlign::Centre: l.Align = laCentre; break;
-    case TAlign::Justify: l.Align = runEnd ? laLeft : laJustify; break;
+    // A right-to-left paragraph's last line ends at the right edge, where
+    // its lines start.
+    case TAlign::Justify: l.Align = runEnd ? (rtl ? laRight : laLeft) : laJustify; break;
   }
   // At least two lines of the paragraph on each side of a page break.
   const size_t k = i + 1;
@@ -365,11 +404,21 @@ void TTypesetter::AddParagraphLine(const TBlock& b, TOutLine l, size_t i, size_t
   AddLine(std::move(l));
 }
 
+// Puts a line's boxes in the order they show, left to right, by their
+// levels (a marker, level 0, keeps its place at the start).
+void TTypesetter::ShowInOrder(TOutLine& line, const std::vector<std::uint8_t>& levels) {
+  const std::vector<size_t> order = VisualOrder(levels);
+  std::vector<TBox> shown;
+  shown.reserve(line.Boxes.size());
+  for (size_t k : order) shown.push_back(std::move(line.Boxes[k]));
+  line.Boxes = std::move(shown);
+}
+
 // A code block: its lines as they are, in the code face, each cut where
 // it would leave the column.
 void TTypesetter::CodeBlock(const TBlock& b) {
   if (!b.Tight) AddGap(Settings.ParagraphSpace, b.Pos);
-  const TFace face{Settings.CodeFont, std::max(4, Settings.FontSize - 1), 0};
+  const TFace face = CodeFace();
   const int inner = InnerRoom(b);
   std::vector<TOutLine> lines;
   for (const std::string& text : b.CodeLines) {
@@ -469,6 +518,42 @@ TFace TTypesetter::HeadingFace(int level) const {
   }
 }
 
+// A heading's lines of pieces put in the order they show, left to right,
+// by the bidirectional levels of its pieces; true when the heading is a
+// right-to-left one.
+bool TTypesetter::OrderHeading(std::vector<std::vector<TTextPiece>>& lines) {
+  std::vector<std::string> texts;
+  for (const std::vector<TTextPiece>& pieces : lines)
+    for (const TTextPiece& p : pieces) texts.push_back(p.Text);
+  const TBidiLevels bidi = ResolveLevels(texts, Settings.Direction);
+  size_t first = 0;  // the line's first piece among them all
+  for (std::vector<TTextPiece>& pieces : lines) {
+    const std::vector<std::uint8_t> levels(bidi.Words.begin() + static_cast<std::ptrdiff_t>(first),
+                                           bidi.Words.begin() + static_cast<std::ptrdiff_t>(first + pieces.size()));
+    first += pieces.size();
+    if (std::all_of(levels.begin(), levels.end(), [](std::uint8_t l) { return l == 0; })) continue;
+    // Where a space stood before each piece, and each one's width.
+    std::vector<int> widths, spaceBefore(pieces.size(), 0);
+    for (size_t j = 0; j < pieces.size(); ++j) {
+      widths.push_back(Painter.Width(pieces[j].Face, pieces[j].Text));
+      if (j > 0) spaceBefore[j] = pieces[j].X - pieces[j - 1].X - widths[j - 1];
+    }
+    std::vector<TTextPiece> shown;
+    int x = 0;
+    size_t last = 0;
+    for (size_t j : VisualOrder(levels)) {
+      // The room between two neighbours is the one written before the later.
+      if (!shown.empty()) x += spaceBefore[std::max(j, last)];
+      shown.push_back(std::move(pieces[j]));
+      shown.back().X = x;
+      x += widths[j];
+      last = j;
+    }
+    pieces = std::move(shown);
+  }
+  return bidi.Rtl;
+}
+
 void TTypesetter::Heading(const TBlock& b) {
   const TFace face = HeadingFace(b.Level);
   const TFaceMetrics m = Painter.Metrics(face);
@@ -478,7 +563,8 @@ void TTypesetter::Heading(const TBlock& b) {
   LastWasHeading = true;
   Pending.insert(Pending.end(), b.Anchors.begin(), b.Anchors.end());
 
-  // Lines of pieces; a piece is one span's text.
+  // Lines of pieces; a piece is one span's text, or in a script without
+  // spaces one piece of it between two places a line may break.
   std::vector<std::vector<TTextPiece>> lines(1);
   int x = 0;
   bool gap = false;
@@ -490,19 +576,26 @@ void TTypesetter::Heading(const TBlock& b) {
     TFace f = face;
     f.Flags |= s.Flags;
     if (s.Code) f = TFace{Settings.CodeFont, std::max(4, face.Size - 1), face.Flags};
-    const int w = Painter.Width(f, s.Text);
-    if (!lines.back().empty() && gap && x + space + w > column) {
-      lines.emplace_back();
-      x = 0;
-    } else if (!lines.back().empty() && gap) {
-      x += space;
+    std::vector<std::string> pieces{s.Text};
+    if (HasTextWithoutSpaces(s.Text)) pieces = SplitAtBreaks(s.Text, Settings.Language);
+    for (size_t k = 0; k < pieces.size(); ++k) {
+      const std::string& text = pieces[k];
+      const int w = Painter.Width(f, text);
+      const bool mayBreak = gap || k > 0;
+      if (!lines.back().empty() && mayBreak && x + (gap ? space : 0) + w > column) {
+        lines.emplace_back();
+        x = 0;
+      } else if (!lines.back().empty() && gap) {
+        x += space;
+      }
+      if (w > column) Fail(s.Pos, "the heading's word \"" + text + "\" is wider than the column");
+      lines.back().push_back(
+          {f, text, Settings.HeadingColor, x, m.Ascent - Painter.Metrics(f).Ascent});
+      x += w;
+      gap = false;
     }
-    if (w > column) Fail(s.Pos, "the heading's word \"" + s.Text + "\" is wider than the column");
-    lines.back().push_back(
-        {f, s.Text, Settings.HeadingColor, x, m.Ascent - Painter.Metrics(f).Ascent});
-    x += w;
-    gap = false;
   }
+  const bool rtl = OrderHeading(lines);
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::vector<TTextPiece>& pieces = lines[i];
     int w = 0;
@@ -510,7 +603,7 @@ void TTypesetter::Heading(const TBlock& b) {
     const int h = m.Height();
     TOutLine line;
     line.Pos = b.Pos;
-    line.Align = b.Level == 1 ? laCentre : laLeft;
+    line.Align = b.Level == 1 ? laCentre : rtl ? laRight : laLeft;
     line.KeepWithNext = true;
     TBox box;
     box.Style = PictureStyle;

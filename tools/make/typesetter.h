@@ -5,6 +5,7 @@
 // use outside tools/make: TypesetBook (typeset.h) is the interface.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "layout/page_model.h"
+#include "tools/make/bidi.h"
 #include "tools/make/bookparts.h"
 #include "tools/make/hyphenate.h"
 #include "tools/make/linebreak.h"
@@ -94,6 +96,23 @@ struct TWord {
   const std::string& LastLink() const { return Parts.back().Link; }
 };
 
+// A run of a paragraph without spaces between its words that no line may
+// break inside (typeset_spaceless.cpp): pieces of text spans (each in one
+// face and link) and page references, and the anchors set before it.
+struct TCluster {
+  struct TPiece {
+    const TSpan* Span = nullptr;
+    std::string Text;  // the piece of the span's text (soft hyphens out)
+    int RefAnchor = -1;
+    std::shared_ptr<const TRgbaPicture> Picture;  // a picture in the sentence
+  };
+  std::vector<TPiece> Pieces;
+  std::vector<std::string> Anchors;
+  bool SpaceBefore = false;  // a written space stands between it and the one before
+  bool BreakAfter = false;   // a line break follows it
+  int Width = 0;
+};
+
 // Pixels a space may lose when a justified line must shrink.
 inline constexpr int kMaxShrink = 2;
 
@@ -125,6 +144,11 @@ class TTypesetter {
   void CollectAnchors();
   void CheckLink(const std::string& link, const TSourcePos& pos) const;
 
+  // typeset_coverage.cpp: every character has a face that draws it
+  void CheckCoverage();
+  void CheckText(const TFace& face, const std::string& text, const TSourcePos& pos,
+                 std::map<std::string, int>& fallbacks);
+
   // typeset_blocks.cpp: pictures, boxes and blocks
   static ImageSpec Opaque(std::vector<std::uint32_t> pixels, int w, int h, int ascent);
   ImageSpec TextPicture(const TFace& face, const TFaceMetrics& m, const std::string& text, std::uint32_t colour);
@@ -145,9 +169,11 @@ class TTypesetter {
   void OnGrid(TOutLine& line) const;
 
   // typeset_paragraphs.cpp: words, line breaking, paragraphs
-  const std::vector<TWord>& Words(const TBlock& b, bool hyphenate);
+  // The block's words and their bidirectional levels (kept for the passes).
+  const std::vector<TWord>& Words(const TBlock& b, bool hyphenate, const TBidiLevels** levels = nullptr);
   std::vector<TWord> MakeWords(const TBlock& b, bool hyphenate);
   const std::vector<THyphenPoint>& HyphenPoints(const std::string& text);
+  int RefAnchorOf(const TSpan& s);
   std::vector<std::string> SplitToFit(const TFace& face, const std::string& text);
   // typeset_long_words.cpp: where a word wider than the column may break
   bool FitsInTwoLines(const TFace& face, const std::string& text,
@@ -168,10 +194,23 @@ class TTypesetter {
   void Paragraph(const TBlock& b, bool beforeBreak);
   const std::vector<TBreakAt>& RunBreaks(const TBlock& b, const std::vector<TWord>& words, size_t start,
                                          size_t stop, int firstIndent);
-  void RunLines(const TBlock& b, const std::vector<TWord>& words, size_t start, size_t stop,
-                const std::vector<TBreakAt>& ends, int firstIndent, std::vector<TOutLine>& lines);
+  void RunLines(const TBlock& b, const std::vector<TWord>& words, const TBidiLevels& bidi, size_t start,
+                size_t stop, const std::vector<TBreakAt>& ends, int firstIndent, std::vector<TOutLine>& lines);
   static bool IsOneLink(const std::vector<TWord>& words);
-  void AddParagraphLine(const TBlock& b, TOutLine line, size_t i, size_t n);
+  void AddParagraphLine(const TBlock& b, TOutLine line, size_t i, size_t n, bool rtl);
+  // typeset_spaceless.cpp: paragraphs of scripts without spaces between words
+  static bool IsSpaceless(const TBlock& b);
+  void SpacelessParagraph(const TBlock& b);
+  std::vector<TCluster> Clusters(const TBlock& b);
+  std::vector<TCluster> Measured(std::vector<TCluster> clusters, int room);
+  TOutLine SpacelessLine(const TBlock& b, const std::vector<TCluster>& clusters, size_t first, size_t end,
+                         int extra);
+  // The face a span of running text is set in.
+  TFace SpanFace(const TSpan& s) const {
+    TFace face = Body;
+    face.Flags = s.Flags;
+    return s.Code ? CodeFace() : face;
+  }
   void CodeBlock(const TBlock& b);
   TBox CodeLineBox(const TFace& face, const std::string& text, int width);  // typeset_code.cpp
   // typeset_inline_pictures.cpp
@@ -179,9 +218,12 @@ class TTypesetter {
   TBox InlinePictureBox(const TPart& part);
   std::map<std::string, std::shared_ptr<const TRgbaPicture>> InlinePictures;  // by file, scaled
   void Narrow(TOutLine& line, int pixels);
+  static void ShowInOrder(TOutLine& line, const std::vector<std::uint8_t>& levels);
   void Entry(const TBlock& b, const std::vector<TWord>& words);
   void Heading(const TBlock& b);
   TFace HeadingFace(int level) const;
+  bool OrderHeading(std::vector<std::vector<TTextPiece>>& lines);
+  TFace CodeFace() const { return TFace{Settings.CodeFont, std::max(4, Settings.FontSize - 1), 0}; }
   void Picture(const TBlock& b, bool beforeBreak);
   void Table(const TBlock& b);  // typeset_table.cpp
   void Rule(const TBlock& b);   // typeset_rule.cpp: a thematic break
@@ -213,6 +255,7 @@ class TTypesetter {
   // the page references they were found with.
   struct TWordsMemo {
     std::vector<TWord> Words;
+    TBidiLevels Levels;
     std::vector<std::string> Pending;  // anchors the block left for the next line
   };
   struct TBreaksMemo {
