@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Fetches the example files of the CommonMark specification from Debian's
+# Fetches the example files of CommonMark's reference text from Debian's
 # source packages into DIR: scripts/commonmark-spec.sh DIR
-#   DIR/commonmark-spec.txt   cmark's test/spec.txt (the CommonMark specification)
+#   DIR/commonmark-spec.txt   cmark's test/spec.txt (CommonMark's reference text)
 #   DIR/gfm-spec.txt          cmark-gfm's test/spec.txt (the same with GitHub's extensions)
 #   DIR/gfm-extensions.txt    cmark-gfm's test/extensions.txt
 # The tests compile every example as a book. Cached: a second run with the

@@ -1,4 +1,4 @@
-// Every example of the CommonMark specification and of GitHub's extensions
+// Every example of CommonMark's reference text and of GitHub's extensions
 // (Debian's cmark and cmark-gfm source packages, fetched by
 // scripts/commonmark-spec.sh) compiled as a Markdown file: none crashes or
 // hangs, and every refusal is one of a few things a book cannot hold.
