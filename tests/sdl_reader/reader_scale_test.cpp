@@ -20,9 +20,8 @@
 #include <vector>
 
 #include "app/settings/settings_keys.h"
+#include "tests/common/spawn.h"
 #include "tests/sdl/sdl_helpers.h"
-
-extern char** environ;
 
 namespace {
 
@@ -31,35 +30,18 @@ using sdltest::Shell;
 using sdltest::WaitFor;
 using Pixels = std::vector<std::uint32_t>;
 
-// Starts program with extra "NAME=value" entries in its environment; the
-// process id, or -1.
+// Starts program with extra "NAME=value" entries in its environment (and
+// its standard error into errFile, when named); the process id, or -1.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-            const std::string& dir, int outFd = -1, const std::string& errFile = "") {
-  std::vector<std::string> env(extraEnv);
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    bool replaced = false;
-    for (const std::string& x : extraEnv) {
-      const std::size_t name = x.find('=') + 1;  // with the '='
-      replaced |= entry.compare(0, name, x, 0, name) == 0;
-    }
-    if (!replaced) env.push_back(entry);
+            const std::string& dir, const std::string& errFile = "") {
+  testspawn::TSpawnOptions o;
+  o.Cwd = dir;
+  o.ErrorFile = errFile;
+  for (const std::string& x : extraEnv) {
+    const std::size_t eq = x.find('=');
+    o.Env.emplace_back(x.substr(0, eq), eq == std::string::npos ? "" : x.substr(eq + 1));
   }
-  std::vector<char*> envp, args;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argCopy(argv);
-  for (std::string& a : argCopy) args.push_back(a.data());
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-  if (!errFile.empty()) posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  return testspawn::Spawn(argv, o);
 }
 
 void Stop(pid_t& pid, int signal = SIGKILL) {
@@ -152,7 +134,7 @@ class ReaderScaled : public ::testing::Test {
   bool StartReader(std::vector<std::string> env) {
     env.insert(env.end(), {"QUILLET_SCALE=", "GDK_SCALE="});
     Shell("xdotool mousemove 0 0");  // the pointer away from the window: controls hidden
-    reader_ = Spawn({std::string(QUILLET_BINARY_DIR) + "/app/quillet-reader"}, env, dir_, -1, dir_ + "/stderr.txt");
+    reader_ = Spawn({std::string(QUILLET_BINARY_DIR) + "/app/quillet-reader"}, env, dir_, dir_ + "/stderr.txt");
     return reader_ > 0;
   }
 
