@@ -2,6 +2,7 @@
 // walked back through the chunk readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <future>
 
@@ -56,39 +57,19 @@ TEST(BookWriter, HeaderFieldsSitAtTheirOffsets) {
   EXPECT_EQ(b[0x63A], 1);
 }
 
-// The reader decodes what the writer encodes, every field, unused ones too,
-// from the one field list.
-TEST(BookWriter, HeaderFieldsComeBackAsWritten) {
-  BookHeaderSpec h;
-  h.Unused400 = 0xDEADBEEF;
-  h.Unused41C = 0x80000001;
-  h.Unused428 = 7;
-  h.Unused42C = 8;
-  h.BackgroundImage = -7;
-  h.FirstDigitImage = INT32_MIN;
-  h.ImageTransparency = 200;
-  h.ImageTransparentColor = {9, 8, 7};
-  h.Unused434 = 0xFE;
-  h.Unused435 = std::string(256, 'x');
-  h.Unused535 = std::string(256, '\0');
-  h.Unused535[255] = 'y';
-  h.ShowSpine = 1;
-  h.SpineColor = 0x00FFEEDD;
-  h.HideAbout = -1;
-  const std::vector<uint8_t> record = EncodeHeader(h);
-  TBookHeaderFields back;
-  DecodeHeader(record.data(), back);
-  EXPECT_EQ(EncodeHeader(back), record);
-  EXPECT_EQ(back.Title, h.Title);
-  EXPECT_EQ(back.Edition, h.Edition);
-  EXPECT_EQ(back.Unused400, h.Unused400);
-  EXPECT_EQ(back.FirstDigitImage, INT32_MIN);
-  EXPECT_EQ(back.BackgroundImage, -7);
-  EXPECT_EQ(back.ImageTransparentColor, h.ImageTransparentColor);
-  EXPECT_EQ(back.Unused435, h.Unused435);
-  EXPECT_EQ(back.Unused535, h.Unused535);
-  EXPECT_EQ(back.SpineColor, h.SpineColor);
-  EXPECT_EQ(back.HideAbout, -1);
+// The reader decodes what the writer encodes: every byte of the record is
+// a field of the one list (unused ones too), but for the rest of a counted
+// text's slot, which is zero.
+TEST(BookWriter, EveryHeaderByteComesBackAsWritten) {
+  std::vector<uint8_t> record(HeaderAt::Size);
+  for (size_t i = 0; i < record.size(); ++i) record[i] = static_cast<uint8_t>(i * 37 + 11);
+  for (int at : {HeaderAt::Title, HeaderAt::Author, HeaderAt::Publisher, HeaderAt::Edition})
+    std::fill(record.begin() + at + 1 + record[at], record.begin() + at + HeaderAt::TextSlot, 0);
+  TBookHeaderFields fields;
+  DecodeHeader(record.data(), fields);
+  EXPECT_EQ(EncodeHeader(fields), record);
+  EXPECT_EQ(static_cast<uint32_t>(fields.HideAbout), U32At(record, HeaderAt::HideAbout));
+  EXPECT_EQ(fields.Title.size(), record[HeaderAt::Title]);
 }
 
 TEST(BookWriter, RecordsByteForByte) {
