@@ -18,7 +18,7 @@ namespace {
 
 // Also the source of the manual pages of quillet and quillet-reader
 // (scripts/help_to_man.py). NAME stands for the program's name.
-const char* const kUsage =
+const char* const Usage =
     "usage: NAME [BOOK]\n"
     "\n"
     "Shows the book bound into this program in a borderless window the size of\n"
@@ -79,7 +79,7 @@ std::string UseBookFile(const std::string& path) {
 
 int main(int argc, char** argv) {
   const std::string name = ProgramName();
-  std::string usage = kUsage;
+  std::string usage = Usage;
   usage.replace(usage.find("NAME"), 4, name);
   TCommandLine line;
   const int status = ReadCommandLine(argc, argv, {}, name, QUILLET_VERSION, usage, line);
