@@ -208,7 +208,6 @@ void TTypesetter::PrepareHyphenation() {
 
 void TTypesetter::StartStream() {
   Stream.clear();
-  WordRecipes.clear();  // only boxes of the stream just dropped used them
   Pages.clear();
   Pending.clear();
   LastWasEntry = false;
@@ -285,6 +284,7 @@ void TTypesetter::CollectAnchors() {
     for (const std::string& a : b.Anchors) define(a, b.Pos);
     ForEachSpan(b, [&](const TSpan& s) {
       if (s.What == TSpan::Kind::Anchor) define(s.Text, s.Pos);
+      MaySetAgain = MaySetAgain || s.What == TSpan::Kind::PageRef;
     });
   }
   if (AnchorNames.size() > 65536) Fail(Doc.Blocks.back().Pos, "more than 65,536 anchors");

@@ -20,6 +20,7 @@ namespace typeset_detail {
 // next line are left again.
 const std::vector<TWord>& TTypesetter::Words(const TBlock& b, bool hyphenate, const TBidiLevels** levels) {
   const auto key = std::make_pair(&b, hyphenate);
+  if (!MaySetAgain) WordsMemo.clear();
   auto found = WordsMemo.find(key);
   if (found == WordsMemo.end()) {
     const size_t pendingBefore = Pending.size();
@@ -292,6 +293,7 @@ void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
 // while those stay.
 const std::vector<TBreakAt>& TTypesetter::RunBreaks(const TBlock& b, const std::vector<TWord>& words,
                                                     size_t start, size_t stop, int firstIndent) {
+  if (!MaySetAgain) BreaksMemo.clear();
   TBreaksMemo& memo = BreaksMemo[std::make_pair(&b, start)];
   bool same = memo.Set;
   for (const auto& [anchor, width] : memo.Refs) same = same && RefGuess[anchor] == width;

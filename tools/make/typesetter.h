@@ -35,6 +35,7 @@ struct TBox {
   // once for every box of that key.
   std::function<ImageSpec(int page, int x, int top)> Paint;
   std::string Key;
+  int Word = -1;          // a word's picture: its number in the word table
   std::string Link;       // spaces: the link they carry
   int RefAnchor = -1;     // a page-number picture of this anchor's page
   bool RefRight = false;  // its digits end at the box's right edge
@@ -263,6 +264,10 @@ class TTypesetter {
     std::vector<std::pair<size_t, int>> Refs;  // anchor, RefGuess when broken
     std::vector<TBreakAt> Ends;
   };
+  // Only a book with page references can be set more than once: one
+  // without keeps the memos of the block at hand alone, so that its
+  // memory does not grow with its length.
+  bool MaySetAgain = false;
   std::map<std::pair<const TBlock*, bool>, TWordsMemo> WordsMemo;
   std::map<std::pair<const TBlock*, size_t>, TBreaksMemo> BreaksMemo;
   TPictureList Pictures;
@@ -270,16 +275,22 @@ class TTypesetter {
   // compressed meanwhile. The encoder's tasks hold their own pictures, and
   // ending it runs what is still queued, so the futures handed out are kept.
   std::unique_ptr<TPictureEncoder> Encoder;
-  std::unordered_map<std::string, std::shared_ptr<ImageSpec>> WordPictures;
-  // Without Options.Streams: the word pictures of this pass's boxes, drawn
-  // when placed (WordBox).
-  struct TWordRecipe {
+  // Every distinct word picture, by key, kept for all passes (the key says
+  // all the picture depends on): boxes name their word by number, so that
+  // a box of a word holds no string or painter of its own. Without
+  // Options.Streams the picture is drawn when first placed.
+  struct TWordPicture {
+    std::string Key;
+    std::shared_ptr<ImageSpec> Picture;  // with Options.Streams, until placed
     TFace Face;
     TFaceMetrics Metrics;
     std::string Text;
     std::uint32_t Colour = 0;
   };
-  std::vector<TWordRecipe> WordRecipes;
+  std::vector<TWordPicture> WordTable;
+  std::unordered_map<std::string, int> WordNumbers;
+  std::string WordKeyScratch;
+  ImageSpec PlacedWord(int word);
   TStyleList Styles;
   std::unique_ptr<TRgbaPicture> Tile;
   std::unique_ptr<TPageBackground> Background;
