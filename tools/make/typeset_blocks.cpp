@@ -97,7 +97,7 @@ TBox TTypesetter::SpaceBox(bool stretch, const std::string& link) {
   box.Code = stretch ? 32 : 31;
   box.Style = Styles.SpaceStyle(Settings.Font, SpacePoints, Settings.TextColor, link);
   box.Width = SpaceWidth;
-  box.Link = link;
+  if (!link.empty()) box.More().Link = link;
   const TFaceMetrics m = Painter.Metrics(TFace{Settings.Font, SpacePoints, 0});
   box.Ascent = m.Ascent;
   box.Below = m.Descent;
@@ -133,8 +133,8 @@ TBox TTypesetter::FillerBox(int width, const std::string& link) {
   box.Style = link.empty() ? static_cast<std::uint16_t>(GlyphStyle) : Styles.LinkStyle(link, skGif);
   box.Width = width;
   box.Ascent = 1;
-  box.Key = "f|" + std::to_string(width);
-  box.Paint = [this, width](int, int, int) { return ImageSpec::Solid(width, 1, Settings.TransparentColor, 1); };
+  box.More().Key = "f|" + std::to_string(width);
+  box.More().Paint = [this, width](int, int, int) { return ImageSpec::Solid(width, 1, Settings.TransparentColor, 1); };
   return box;
 }
 
@@ -144,8 +144,8 @@ void TTypesetter::Resolve(TBox& b) {
   const std::string digits = std::to_string(AnchorPage[static_cast<size_t>(b.RefAnchor)]);
   const int width = b.Width;
   const bool right = b.RefRight;
-  b.Key = "r|" + digits + "|" + std::to_string(width) + "|" + (right ? "r" : "l");
-  b.Paint = [this, digits, width, right](int, int, int) { return NumberPicture(digits, width, right); };
+  b.More().Key = "r|" + digits + "|" + std::to_string(width) + "|" + (right ? "r" : "l");
+  b.More().Paint = [this, digits, width, right](int, int, int) { return NumberPicture(digits, width, right); };
   b.RefAnchor = -1;
 }
 

@@ -42,8 +42,8 @@ void TTypesetter::Rule(const TBlock& b) {
   const int middle = GridAscent - (GridAscent + GridDescent) / 2;
   box.Ascent = middle + kRadius + 1;
   box.Below = kHeight - box.Ascent;
-  box.Key = "o|rule";
-  box.Paint = [this, ascent = box.Ascent](int, int, int) {
+  box.More().Key = "o|rule";
+  box.More().Paint = [this, ascent = box.Ascent](int, int, int) {
     return Opaque(Ornament(kWidth, kHeight, Settings.TextColor, Settings.TransparentColor), kWidth,
                   kHeight, ascent);
   };

@@ -26,19 +26,50 @@
 
 namespace typeset_detail {
 
-// One item on its way to a line.
-struct TBox {
-  std::uint16_t Code = 0, Style = 0;
-  int Width = 0, Ascent = 0, Below = 0;
-  bool Stretch = false;  // a space the reader widens (code 32)
+// What few boxes have: kept apart, so that the boxes of a long book's
+// words stay small. Copied with the box that holds it.
+struct TBoxExtra {
   // A picture drawn once its place on the page is known; with a key, drawn
   // once for every box of that key.
   std::function<ImageSpec(int page, int x, int top)> Paint;
   std::string Key;
+  std::string Link;  // spaces: the link they carry
+};
+
+class TBoxExtraHolder {
+ public:
+  TBoxExtraHolder() = default;
+  TBoxExtraHolder(const TBoxExtraHolder& other)
+      : Extra(other.Extra ? std::make_unique<TBoxExtra>(*other.Extra) : nullptr) {}
+  TBoxExtraHolder(TBoxExtraHolder&&) noexcept = default;
+  TBoxExtraHolder& operator=(const TBoxExtraHolder& other) { return *this = TBoxExtraHolder(other); }
+  TBoxExtraHolder& operator=(TBoxExtraHolder&&) noexcept = default;
+
+  TBoxExtra& Made() {
+    if (!Extra) Extra = std::make_unique<TBoxExtra>();
+    return *Extra;
+  }
+  const TBoxExtra* Get() const { return Extra.get(); }
+
+ private:
+  std::unique_ptr<TBoxExtra> Extra;
+};
+
+// One item on its way to a line.
+struct TBox {
+  std::uint16_t Code = 0, Style = 0;
+  int Width = 0, Ascent = 0, Below = 0;
+  bool Stretch = false;   // a space the reader widens (code 32)
+  bool RefRight = false;  // a page number's digits end at the box's right edge
   int Word = -1;          // a word's picture: its number in the word table
-  std::string Link;       // spaces: the link they carry
   int RefAnchor = -1;     // a page-number picture of this anchor's page
-  bool RefRight = false;  // its digits end at the box's right edge
+  TBoxExtraHolder Extra;
+
+  TBoxExtra& More() { return Extra.Made(); }
+  const std::string& Link() const {
+    static const std::string none;
+    return Extra.Get() ? Extra.Get()->Link : none;
+  }
 };
 
 struct TOutLine {
