@@ -157,7 +157,10 @@ inline std::string Hex(std::uint32_t v) {
 
 class TTypesetter {
  public:
-  TTypesetter(const TDocument& doc, const TCompileOptions& options) : Doc(doc), Settings(doc.Settings), Options(options) {
+  // With spent, a document the typesetter may take the text of each block
+  // from once it is set for good (the document is not used afterwards).
+  TTypesetter(const TDocument& doc, const TCompileOptions& options, TDocument* spent = nullptr)
+      : Doc(doc), Settings(doc.Settings), Options(options), Spent(spent) {
     if (Options.Streams) Encoder = std::make_unique<TPictureEncoder>(*Options.Streams);
     Painter.Shaper().UseMemo(Options.Shapes);
   }
@@ -270,6 +273,8 @@ class TTypesetter {
   const TDocument& Doc;
   const TBookSettings& Settings;  // the document's
   const TCompileOptions& Options;
+  TDocument* Spent;  // Doc itself, when its blocks' text may go once set
+  void Spend(size_t block);
   TPageGeometry Geometry;
   BookHeaderSpec Header;
   TTextPainter Painter;
