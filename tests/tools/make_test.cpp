@@ -102,12 +102,21 @@ TEST_F(MakeTest, SameSourceGivesTheSameBytes) {
   EXPECT_EQ(ReadBytes(Path("a.book")), first);
 }
 
-// The compiler compresses word pictures while it sets the book: the bytes
-// must be those of setting first and writing everything afterwards.
-TEST_F(MakeTest, PicturesCompressedWhileSettingGiveTheSameBytes) {
-  const std::vector<std::uint8_t> early = CompileSmall();
-  const BookSpec book = TypesetBook(ParseSourceFile(Path("small.qlt")));
-  EXPECT_EQ(WriteBook(book, nullptr, CompilerStreams), early);
+// The compiler compresses word pictures while it sets the book, and a
+// book without page references, set only once, lets each block's text go
+// once its lines are made: the bytes must be those of setting the whole
+// document first and writing everything afterwards.
+TEST_F(MakeTest, PicturesCompressedAndTextLetGoWhileSettingGiveTheSameBytes) {
+  CompileSmall();  // the pictures
+  std::string once = SmallSource();
+  for (size_t at; (at = once.find("{page:")) != std::string::npos;)
+    once.replace(at, once.find('}', at) + 1 - at, "12");
+  for (const std::string& source : {SmallSource(), once}) {
+    SCOPED_TRACE(source == once ? "set once" : "set again for its page numbers");
+    const std::vector<std::uint8_t> early = CompileBookText(source, "small.qlt", Dir);
+    const BookSpec book = TypesetBook(ParseSource(source, "small.qlt", Dir));
+    EXPECT_EQ(WriteBook(book, nullptr, CompilerStreams), early);
+  }
 }
 
 // Every line measured with the reader's own code: no line is wider than its

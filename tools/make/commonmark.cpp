@@ -858,7 +858,7 @@ class TBodyBuilder {
   }
 
   TDocument& Doc;
-  std::string File;
+  TSourceFile File;
   TAlign Align = TAlign::Justify;
   std::vector<std::string> Lines;  // since the last block command
   std::vector<int> Numbers;

@@ -13,7 +13,7 @@
 #include "tools/make/source_text.h"
 
 TSourceError::TSourceError(const TSourcePos& pos, const std::string& message)
-    : std::runtime_error(pos.File + ":" + std::to_string(pos.Line) + ": " + message),
+    : std::runtime_error(pos.File.Name() + ":" + std::to_string(pos.Line) + ": " + message),
       Pos(pos),
       Message(message) {}
 
@@ -309,7 +309,7 @@ std::string Quoted(const std::string& text) {
 bool IsHeaderKey(const std::string& key) { return HeaderKeys().count(key) != 0; }
 
 void AddWarning(TDocument& doc, const TSourcePos& pos, const std::string& message) {
-  std::string line = pos.File + ":" + std::to_string(pos.Line) + ": warning: " + message;
+  std::string line = pos.File.Name() + ":" + std::to_string(pos.Line) + ": warning: " + message;
   if (doc.WarningsGiven.insert(line).second) doc.Warnings.push_back(std::move(line));
 }
 

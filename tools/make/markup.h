@@ -15,13 +15,32 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+// The name of a source file, one copy shared by every position in it: a
+// long book has millions of positions, and a copy of its path in each was
+// most of a parsed book's memory.
+class TSourceFile {
+ public:
+  TSourceFile() = default;
+  TSourceFile(const std::string& name) : Shared(std::make_shared<const std::string>(name)) {}
+  TSourceFile(const char* name) : TSourceFile(std::string(name)) {}
+  const std::string& Name() const {
+    static const std::string none;
+    return Shared ? *Shared : none;
+  }
+  operator const std::string&() const { return Name(); }
+
+ private:
+  std::shared_ptr<const std::string> Shared;
+};
+
 struct TSourcePos {
-  std::string File;
+  TSourceFile File;
   int Line = 0;
 };
 

@@ -36,6 +36,7 @@ BookSpec TTypesetter::Run() {
       const size_t before = Stream.size();
       Block(Doc.Blocks[i], beforeBreak);
       NumberLines(before, static_cast<int>(i));
+      Spend(i);
       if (pass == 0 && Options.Progress && (i % 16 == 0 || i + 1 == Doc.Blocks.size()))
         Options.Progress(static_cast<long>(i + 1), total, "laying out");
     }
@@ -58,6 +59,16 @@ BookSpec TTypesetter::Run() {
       }
   }
   return book;
+}
+
+// A book set once (no page references) needs a paragraph's or heading's
+// text no more once its lines are made: a long book's text then does not
+// stay in memory beside its lines. The block itself stays (its kind and
+// place are asked for later); nothing made from it points into its spans.
+void TTypesetter::Spend(size_t block) {
+  if (!Spent || MaySetAgain) return;
+  TBlock& b = Spent->Blocks[block];
+  if (b.What == TBlock::Kind::Paragraph || b.What == TBlock::Kind::Heading) std::vector<TSpan>().swap(b.Spans);
 }
 
 void TTypesetter::Fail(const TSourcePos& pos, const std::string& message) const {
@@ -208,7 +219,6 @@ void TTypesetter::PrepareHyphenation() {
 
 void TTypesetter::StartStream() {
   Stream.clear();
-  WordRecipes.clear();  // only boxes of the stream just dropped used them
   Pages.clear();
   Pending.clear();
   LastWasEntry = false;
@@ -285,6 +295,7 @@ void TTypesetter::CollectAnchors() {
     for (const std::string& a : b.Anchors) define(a, b.Pos);
     ForEachSpan(b, [&](const TSpan& s) {
       if (s.What == TSpan::Kind::Anchor) define(s.Text, s.Pos);
+      MaySetAgain = MaySetAgain || s.What == TSpan::Kind::PageRef;
     });
   }
   if (AnchorNames.size() > 65536) Fail(Doc.Blocks.back().Pos, "more than 65,536 anchors");
@@ -311,21 +322,28 @@ void TTypesetter::CheckLink(const std::string& link, const TSourcePos& pos) cons
 
 using typeset_detail::TTypesetter;
 
-BookSpec TypesetBook(const TDocument& doc, const TCompileOptions& options) {
+namespace {
+
+BookSpec Typeset(const TDocument& doc, const TCompileOptions& options, TDocument* spent) {
   try {
-    return TTypesetter(doc, options).Run();
+    return TTypesetter(doc, options, spent).Run();
   } catch (const std::length_error& e) {
     throw TSourceError(doc.Blocks.empty() ? TSourcePos{} : doc.Blocks.back().Pos, e.what());
   }
 }
 
+}  // namespace
+
+BookSpec TypesetBook(const TDocument& doc, const TCompileOptions& options) { return Typeset(doc, options, nullptr); }
+
 namespace {
 
-std::vector<std::uint8_t> CompileDocument(const TDocument& doc, const TCompileOptions& options) {
+// Takes the document: it is spent in setting the book.
+std::vector<std::uint8_t> CompileDocument(TDocument doc, const TCompileOptions& options) {
   if (options.Warnings) *options.Warnings = doc.Warnings;
   TCompileOptions early = options;
   early.Streams = &CompilerStreams;
-  const BookSpec book = TypesetBook(doc, early);
+  const BookSpec book = Typeset(doc, early, &doc);
   // Compressing the pictures is most of the time of a long book: the word
   // pictures are compressed on the other cores while the book is set
   // (TCompileOptions::Streams), the rest and the chunks by the container

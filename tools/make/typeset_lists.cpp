@@ -53,8 +53,8 @@ TBox TTypesetter::MarkerBox(const std::string& marker, int room) {
   box.Width = w;
   box.Ascent = m.Ascent;
   box.Below = h - m.Ascent;
-  box.Key = "m|" + std::to_string(w) + "|" + marker;
-  box.Paint = [this, marker, w, h, m](int, int, int) {
+  box.More().Key = "m|" + std::to_string(w) + "|" + marker;
+  box.More().Paint = [this, marker, w, h, m](int, int, int) {
     const int x = w - MarkerGap - Painter.Width(Body, marker);
     std::vector<std::uint32_t> under(size_t(w) * size_t(h), Settings.TransparentColor);
     return Opaque(Painter.Draw(Body, marker, Settings.TextColor, x, 0, std::move(under), w, h), w,

@@ -42,8 +42,8 @@ void TTypesetter::Rule(const TBlock& b) {
   const int middle = GridAscent - (GridAscent + GridDescent) / 2;
   box.Ascent = middle + DiamondRadius + 1;
   box.Below = RuleHeight - box.Ascent;
-  box.Key = "o|rule";
-  box.Paint = [this, ascent = box.Ascent](int, int, int) {
+  box.More().Key = "o|rule";
+  box.More().Paint = [this, ascent = box.Ascent](int, int, int) {
     return Opaque(Ornament(RuleWidth, RuleHeight, Settings.TextColor, Settings.TransparentColor), RuleWidth,
                   RuleHeight, ascent);
   };

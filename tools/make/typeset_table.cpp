@@ -131,8 +131,8 @@ void TTypesetter::Table(const TBlock& b) {
       box.Style = GlyphStyle;
       box.Width = tableWidth;
       box.Ascent = 1;
-      box.Key = "t|" + std::to_string(tableWidth);
-      box.Paint = [this, tableWidth](int, int, int) {
+      box.More().Key = "t|" + std::to_string(tableWidth);
+      box.More().Paint = [this, tableWidth](int, int, int) {
         return ImageSpec::Solid(tableWidth, 1, Settings.TextColor, 1);
       };
       rule.Boxes.push_back(std::move(box));
