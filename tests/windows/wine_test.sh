@@ -5,9 +5,15 @@
 #   wine_test.sh setup STATE           a private Xvfb, a fresh prefix (wineboot -i)
 #                                      and a persistent wineserver, noted in STATE
 #   wine_test.sh cleanup STATE         ends them and removes STATE
-#   wine_test.sh imports EXE CHECK     the import table names only system DLLs
+#   wine_test.sh imports EXE CHECK RENDER BARE
+#                                      the import table names only system DLLs
 #                                      every Windows 10 and 11 has; stripped size
-#                                      under 10 MB; quillet-check reads its book
+#                                      under 10 MB; quillet-check reads its book,
+#                                      and quillet-check and quillet-render read it
+#                                      in a signed copy too; the bare reader BARE
+#                                      is named as one with no book
+#   wine_test.sh help STATE BARE       --help names the registry keys, not the
+#                                      Linux settings paths
 #   wine_test.sh views STATE EXE RENDER BOOK
 #                                      the cover and two spreads equal
 #                                      quillet-render's pictures pixel for pixel;
@@ -270,10 +276,23 @@ case "$mode" in
     done
     size=$(stat -c %s "$exe")
     [ "$size" -lt 10000000 ] || fail "$exe is $size bytes, 10 MB or more"
-    "$check" "$exe" >"${TMPDIR:-/tmp}/quillet-check-exe.$$" || fail "quillet-check refuses $exe"
-    grep -q "bound into a reader" "${TMPDIR:-/tmp}/quillet-check-exe.$$" || fail "quillet-check finds no bound book in $exe"
-    rm -f "${TMPDIR:-/tmp}/quillet-check-exe.$$"
-    echo "imports: $(echo $dlls); $size bytes"
+    render=$4 bare=$5
+    scratch=$(mktemp -d "${TMPDIR:-/tmp}/quillet-exe-XXXXXX")
+    trap 'rm -rf "$scratch"' EXIT
+    # Signing appends a certificate table after the book: the tools step
+    # over it as the reader does.
+    python3 "$(dirname "$0")/sign_stand_in.py" "$exe" "$scratch/signed.exe"
+    for copy in "$exe" "$scratch/signed.exe"; do
+      "$check" "$copy" >"$scratch/check.out" || fail "quillet-check refuses $copy"
+      grep -q "bound into a reader" "$scratch/check.out" || fail "quillet-check finds no bound book in $copy"
+    done
+    "$render" "$exe" --page 1 -o "$scratch/plain.png" >/dev/null || fail "quillet-render refuses $exe"
+    "$render" "$scratch/signed.exe" --page 1 -o "$scratch/signed.png" >/dev/null ||
+      fail "quillet-render refuses the signed copy"
+    same_pixels "$scratch/signed.png" "$scratch/plain.png"
+    if "$check" "$bare" >"$scratch/bare.out" 2>&1; then fail "quillet-check takes the bare $bare"; fi
+    grep -q "no book bound" "$scratch/bare.out" || fail "quillet-check on the bare reader says: $(cat "$scratch/bare.out")"
+    echo "imports: $(echo $dlls); $size bytes; a signed copy reads the same"
     ;;
   views)
     use_state "$2"; exe=$3 render=$4 book=$5
@@ -381,6 +400,16 @@ case "$mode" in
     [ "$before" = "$after" ] || fail "a process was started: $(diff <(echo "$before") <(echo "$after"))"
     end_with_f4 "$id"
     echo "links refused, no process started"
+    ;;
+  help)
+    use_state "$2"; bare=$3
+    help=$("$wine" "$bare" --help 2>/dev/null | tr -d '\r')
+    for key in 'HKEY_CURRENT_USER\Software\Quillet\Books\<title>\<edition>' LastViewedPage \
+               'HKEY_CURRENT_USER\Software\Quillet\Setup' FirstLaunch; do
+      grep -qF -- "$key" <<<"$help" || fail "--help does not name $key: $help"
+    done
+    if grep -qE 'XDG_|settings\.db|SIGTERM' <<<"$help"; then fail "--help names Linux places: $help"; fi
+    echo "--help names the registry keys"
     ;;
   print)
     use_state "$2"; exe=$3 render=$4 book=$5
