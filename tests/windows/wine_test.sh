@@ -268,7 +268,7 @@ case "$mode" in
   imports)
     exe=$2 check=$3
     allowed="ADVAPI32.dll COMCTL32.dll COMDLG32.dll GDI32.dll KERNEL32.dll msvcrt.dll ole32.dll
-             SHELL32.dll USER32.dll WINSPOOL.DRV"
+             SHELL32.dll USER32.dll WINSPOOL.DRV WS2_32.dll"
     dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
     [ -n "$dlls" ] || fail "no import table in $exe"
     for dll in $dlls; do
