@@ -729,8 +729,7 @@ TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes, const TLoadLimits
   bool bound = false;
   std::string broken;
   try {
-    const size_t tail = std::min(bytes.size(), size_t{BoundTrailerMaxSize});
-    bound = ParseBoundTrailer(bytes.data() + bytes.size() - tail, tail, bytes.size(), trailer);
+    bound = FindBoundTrailer(bytes.data(), bytes.size(), trailer);
   } catch (const BookError& e) {
     broken = e.what();
   }
