@@ -102,11 +102,21 @@ TEST_F(ReaderOnWayland, ShowsThePageTakesKeysAndStoresThePageWhenTheCompositorGo
   ASSERT_TRUE(StartOnWayland());
   const TRgbaPicture cover = Rendered(0);
   EXPECT_TRUE(WaitFor([&] { return ScreenShows(cover, Marker0); })) << "the cover is not on screen\n" << Errors();
-  // Keys from the compositor's seat: two turns, to the second spread.
-  Shell("xdotool key Return Return");
-  const TRgbaPicture spread = Rendered(3);
-  EXPECT_TRUE(WaitFor([&] { return ScreenShows(spread, 0x00AA4400); })) << "the second spread is not on screen\n"
-                                                                         << Errors();
+  // Keys from the compositor's seat: two turns, to the second spread, one
+  // at a time. Under a loaded machine a key pressed while weston is still
+  // handing its keyboard to the new surface can go to no one: a turn not
+  // seen within four seconds is pressed again (a key only slow, not lost,
+  // would overshoot, and the next check would say so).
+  const auto turnTo = [&](int page, std::uint32_t marker) {
+    const TRgbaPicture view = Rendered(page);
+    for (int tries = 0; tries < 3; ++tries) {
+      Shell("xdotool key Return");
+      if (WaitFor([&] { return ScreenShows(view, marker); }, 4000)) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(turnTo(1, Marker1)) << "the first spread is not on screen\n" << Errors();
+  EXPECT_TRUE(turnTo(3, 0x00AA4400)) << "the second spread is not on screen\n" << Errors();
   weston_.Stop();
   EXPECT_EQ(EndedWith(8000), 0) << Errors();
   EXPECT_EQ(ReadSetting(BooksKeyFor("Xvfb Book", "1"), "LastViewedPage"), "3");
