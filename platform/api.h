@@ -229,6 +229,19 @@ HICON LoadIconA(HINSTANCE instance, const char* name);      // "MAINICON"
 // is taken.
 void SetIconPixels(const char* name, const std::uint32_t* argb, int width, int height);
 
+// Where the desktop moves windows itself (Wayland, where a program cannot
+// place its own windows and may only ask the compositor to move one under
+// the pointer): a left press at (x, y) of the window, window coordinates,
+// for which the test says true starts the desktop's move, and the window
+// hears neither that press nor its release. Elsewhere (X11, Windows,
+// headless) the test is only kept and the program's own drag stays as it
+// is. The test runs inside the backend's reading of native events (in
+// GetMessageA and PeekMessageA, and in any call that waits for the
+// desktop): it must be cheap, only read, and call nothing of this layer.
+// Null ends it; a destroyed window forgets it.
+using DragSpotTest = bool (*)(void* owner, int x, int y);
+void SetWindowDragTest(HWND w, DragSpotTest test, void* owner);
+
 HWND SetCapture(HWND w);
 bool ReleaseCapture();
 HWND GetCapture();

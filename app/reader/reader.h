@@ -180,6 +180,12 @@ class TQuillet : public TWin {
   void PressOnSlider(plat::Point p);
   // The item under a window point, or null (also outside the page surface).
   const TViewItem* LinkAt(int x, int y) const;
+  // Whether a press at a window point starts a window drag: on the page,
+  // neither a control nor a link (MouseButton's ctNone case). Only reads, so
+  // the platform may ask it while it reads native events (DragSpot, given
+  // to SetWindowDragTest: a desktop that moves windows itself asks there).
+  bool DragsAt(int x, int y) const;
+  static bool DragSpot(void* reader, int x, int y);
 
   // ---- hidden controls and the slider (reader_chrome.cpp) ----
   void BuildChrome();

@@ -64,6 +64,14 @@ const TViewItem* TQuillet::LinkAt(int x, int y) const {
   return reinterpret_cast<const TViewItem*>(LinkMap->Get(x, y));
 }
 
+bool TQuillet::DragsAt(int x, int y) const {
+  return Surface && !LinkAt(x, y) && HitMap.ControlAt(x, y) == ctNone;
+}
+
+bool TQuillet::DragSpot(void* reader, int x, int y) {
+  return static_cast<const TQuillet*>(reader)->DragsAt(x, y);
+}
+
 void TQuillet::MouseMove(int x, int y) {
   if (!Surface) return;
   const Point raw{x, y};
@@ -109,7 +117,7 @@ void TQuillet::MouseButton(bool pressed, std::int32_t button, int x, int y) {
     return;
   }
   switch (control) {
-    case ctNone:
+    case ctNone:  // DragsAt's answer, here where no link is
       if (pressed) PressOnPage(raw);
       break;
     case ctNextCorner:

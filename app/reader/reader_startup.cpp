@@ -27,6 +27,7 @@ void TQuillet::AfterCreate() {
   Fade.Step = FadeIdle;
   SetTimer(Handle, ReaderTimerId, ReaderTimerMs, nullptr);
   Pointer.Dragging = false;
+  SetWindowDragTest(Handle, &TQuillet::DragSpot, this);
   SetStyle(WS_SYSMENU);  // no caption, border or sizing; keeps the taskbar button
   SetParent(Handle, nullptr);
   OpenBook();
@@ -62,6 +63,7 @@ void TQuillet::AfterCreate() {
 }
 
 void TQuillet::BeforeDestroy() {
+  SetWindowDragTest(Handle, nullptr, nullptr);  // the test asks this object
   KillTimer(Handle, StorePageTimerId);
   StorePage();
 }

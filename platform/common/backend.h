@@ -26,6 +26,7 @@ void WindowRaised(WindowRec& w);     // activated / brought to the front
 void WindowStyled(WindowRec& w);     // style or extended style changed
 void WindowCaptioned(WindowRec& w);
 void WindowClassed(WindowRec& w);    // the application class changed
+void WindowDragTested(WindowRec& w); // the drag test (SetWindowDragTest) changed
 void WindowPixelsChanged(WindowRec& w, const Rect& changed);  // clipped to the window
 
 void CursorChanged(HCURSOR c);

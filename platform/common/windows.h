@@ -41,6 +41,10 @@ struct WindowRec {
 
   std::vector<std::uint32_t> pixels;  // backing store, top row first, 0x00RRGGBB
 
+  // SetWindowDragTest's test and its owner (api.h).
+  DragSpotTest dragTest = nullptr;
+  void* dragOwner = nullptr;
+
   bool closeRequested = false;  // headless: the idle policy asked it to close
   std::unique_ptr<backend::NativeWindow, backend::NativeDeleter> native;
 

@@ -157,6 +157,8 @@ bool DestroyWindow(HWND w) {
   SendMessageA(w, WM_DESTROY, 0, 0);
   SendMessageA(w, WM_NCDESTROY, 0, 0);
   rec->alive = false;
+  rec->dragTest = nullptr;  // its owner may go with the window
+  rec->dragOwner = nullptr;
   if (t.active == w) t.active = nullptr;
   if (t.capture == w) t.capture = nullptr;
   t.zOrder.erase(std::remove(t.zOrder.begin(), t.zOrder.end(), w), t.zOrder.end());
@@ -222,6 +224,14 @@ bool SetWindowTextA(HWND w, const char* text) {
   rec->caption = text ? text : "";
   backend::WindowCaptioned(*rec);
   return true;
+}
+
+void SetWindowDragTest(HWND w, DragSpotTest test, void* owner) {
+  WindowRec* rec = Live(w);
+  if (!rec) return;
+  rec->dragTest = test;
+  rec->dragOwner = test ? owner : nullptr;
+  backend::WindowDragTested(*rec);
 }
 
 void SetApplicationClass(const std::string& name) {

@@ -93,6 +93,10 @@ struct WindowView {
 // False for a handle that is not a live window.
 bool Inspect(HWND w, WindowView* view);
 std::vector<HWND> LiveWindows();  // topmost first
+// What the window's drag test (SetWindowDragTest) says of a left press at
+// (x, y), window coordinates: whether a desktop that moves windows itself
+// would start its move there. False without a test.
+bool DesktopWouldDrag(HWND w, int x, int y);
 // A window's own pixels (0x00RRGGBB), window coordinates; 0 outside.
 std::uint32_t WindowPixel(HWND w, int x, int y);
 // All of a window's own pixels, top row first (empty for no such window).

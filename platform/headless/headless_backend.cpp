@@ -55,6 +55,7 @@ void WindowRaised(WindowRec&) {}
 void WindowStyled(WindowRec&) {}
 void WindowCaptioned(WindowRec&) {}
 void WindowClassed(WindowRec&) {}
+void WindowDragTested(WindowRec&) {}  // kept for DesktopWouldDrag (control.h)
 void WindowPixelsChanged(WindowRec&, const Rect&) {}
 void CursorChanged(HCURSOR) {}
 void CaptureChanged(HWND) {}

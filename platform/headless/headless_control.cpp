@@ -151,6 +151,11 @@ bool Inspect(HWND w, WindowView* view) {
 
 std::vector<HWND> LiveWindows() { return detail::Windows().zOrder; }
 
+bool DesktopWouldDrag(HWND w, int x, int y) {
+  const WindowRec* rec = detail::Live(w);
+  return rec && rec->dragTest && rec->dragTest(rec->dragOwner, x, y);
+}
+
 std::uint32_t WindowPixel(HWND w, int x, int y) {
   WindowRec* rec = detail::Live(w);
   if (!rec || x < 0 || y < 0 || x >= rec->Width() || y >= rec->Height() || rec->pixels.empty()) return 0;

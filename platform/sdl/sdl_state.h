@@ -48,6 +48,10 @@ void PresentAll(WindowRec& w);
 // window is mapped; this puts every size into the X11 property (called on
 // the shown event).
 void SetIconSizes(WindowRec& w);
+// Gives the native window a hit test that asks the record's drag test, on
+// Wayland only (sdl_wayland_move.cpp); called as the native window is made
+// and when the test changes.
+void SyncDragTest(WindowRec& w);
 // Writes the window's title properties on X (sdl_x11.cpp).
 void SetNativeTitle(SDL_Window* window, const std::string& utf8);
 // Whether X has given the keyboard to no window (None, or the pointer's

@@ -103,6 +103,7 @@ void MakeNative(WindowRec& w) {
   SetNativeTitle(win, NativeTitle(w));
   SetNativeClass(win, detail::Windows().applicationClass);
   SetIcon(w);
+  SyncDragTest(w);
   // A tool window (a message, the print dialog) belongs to the program's
   // main window: transient for it, the desktop keeps it above that window,
   // groups it with it and gives it no entry of its own.

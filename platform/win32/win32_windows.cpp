@@ -292,6 +292,8 @@ void WindowCaptioned(WindowRec& w) {
 // The taskbar groups a program's windows by its file: the application
 // class of X has nothing to set here.
 void WindowClassed(WindowRec&) {}
+// Windows lets the program place its own windows: its own drag does.
+void WindowDragTested(WindowRec&) {}
 
 void WindowPixelsChanged(WindowRec& w, const Rect& changed) { Present(w, changed); }
 

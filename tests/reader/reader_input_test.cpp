@@ -289,6 +289,40 @@ TEST_F(Mouse, DraggingByThePageMovesTheWindowButNotByALinkedWord) {
   EXPECT_EQ(WindowRect().top, after.top);
 }
 
+// What the reader tells a desktop that moves windows itself (Wayland) is
+// what a press does here: a drag exactly where its own drag would begin.
+TEST_F(Mouse, TheDragTestSaysWhereAPressStartsTheReadersOwnDrag) {
+  Start(MakeBook());
+  const int w = WindowRect().right - WindowRect().left;
+  const struct {
+    const char* what;
+    plat::Point at;
+    bool drags;
+  } cases[] = {
+      {"empty spot", EmptySpot(), true},
+      {"next corner", NextCorner(w), false},
+      {"close", CloseButton(w), false},
+      {"minimise", MinimiseButton(w), false},
+      {"about", AboutButton(), false},
+      {"back", BackButton(), false},
+      {"slider", {w - 10, 200}, false},
+      {"link", LinkPoint(LinkIndex("#nowhere")), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const plat::HWND handle = Reader->Handle;
+    EXPECT_EQ(hl::DesktopWouldDrag(handle, c.at.x, c.at.y), c.drags);
+    if (c.drags) {
+      Press(c.at.x, c.at.y);
+      EXPECT_TRUE(Reader->Pointer.Dragging);
+      Release(c.at.x, c.at.y);
+    }
+  }
+  const plat::HWND handle = Reader->Handle;
+  Close();
+  EXPECT_FALSE(hl::DesktopWouldDrag(handle, EmptySpot().x, EmptySpot().y));  // the test went with the reader
+}
+
 TEST_F(Mouse, ADragThatEndsOverALinkStillEnds) {
   BookSpec b = MakeBook();
   b.Pages[0].Lines.pop_back();  // the cover has no links
