@@ -26,9 +26,14 @@ bool OnWayland() {
 
 // Runs inside SDL's reading of Wayland events, so it only reads: the record
 // (never freed, api.h's contract) and the test, which the owner keeps cheap.
+// SDL asks at the left button's release too, and keeps a release it is
+// told is draggable from the program as it does a press: with the button
+// held as far as SDL knows (a press it passed on), this is that release,
+// which must reach the program (it ends a slider drag, closes, ...).
 SDL_HitTestResult AskWindow(SDL_Window*, const SDL_Point* point, void* data) {
   const WindowRec& w = *static_cast<const WindowRec*>(data);
   if (!w.alive || !w.dragTest || !point) return SDL_HITTEST_NORMAL;
+  if (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) return SDL_HITTEST_NORMAL;
   const int x = point->x / Scale(), y = point->y / Scale();
   if (x < 0 || y < 0 || x >= w.Width() || y >= w.Height()) return SDL_HITTEST_NORMAL;
   return w.dragTest(w.dragOwner, x, y) ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
