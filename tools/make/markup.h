@@ -62,14 +62,15 @@ inline constexpr std::uint8_t kBold = 1;
 inline constexpr std::uint8_t kItalic = 2;
 inline constexpr std::uint8_t kStrike = 8;  // ~~struck through~~
 
+// (The small fields first: a long book has millions of spans.)
 struct TSpan {
-  enum class Kind { Text, Space, Anchor, PageRef, Fill, Break, Picture };
+  enum class Kind : std::uint8_t { Text, Space, Anchor, PageRef, Fill, Break, Picture };
   Kind What = Kind::Text;
+  std::uint8_t Flags = 0;
+  bool Code = false;    // Text: inline code, set in the code face
   // Text: the characters (no spaces); Anchor/PageRef: the anchor name;
   // Picture (a picture inside a sentence): its PNG file, resolved
   std::string Text;
-  std::uint8_t Flags = 0;
-  bool Code = false;    // Text: inline code, set in the code face
   std::string Link;     // Text inside a link: "#name" or an outside address
   TSourcePos Pos;
 };
