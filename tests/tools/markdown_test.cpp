@@ -28,7 +28,7 @@ std::string SpansText(const std::vector<TSpan>& spans) {
                (s.Link.empty() ? "" : "@" + s.Link);
         break;
       default: {
-        const std::string mark = (s.Flags & kStrike) ? "~" : (s.Flags & kBold) ? "*" : "";
+        const std::string mark = (s.Flags & emStrike) ? "~" : (s.Flags & emBold) ? "*" : "";
         out += mark + s.Text + mark + (s.Link.empty() ? "" : "@" + s.Link);
       }
     }

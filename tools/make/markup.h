@@ -58,9 +58,9 @@ enum class TAlign : std::uint8_t { Left = 0, Right = 1, Centre = 2, Justify = 3 
 enum class TDirection : std::uint8_t { Auto, Ltr, Rtl };
 
 // Inline emphasis flags (the same bits as a style font's Flags).
-inline constexpr std::uint8_t kBold = 1;
-inline constexpr std::uint8_t kItalic = 2;
-inline constexpr std::uint8_t kStrike = 8;  // ~~struck through~~
+inline constexpr std::uint8_t emBold = 1;
+inline constexpr std::uint8_t emItalic = 2;
+inline constexpr std::uint8_t emStrike = 8;  // ~~struck through~~
 
 // (The small fields first: a long book has millions of spans.)
 struct TSpan {
@@ -113,7 +113,7 @@ void ForEachSpan(Block& b, F&& f) {
 }
 
 // Room each level of lists and block quotes takes, in pixels.
-inline constexpr int kNestIndent = 22;
+inline constexpr int NestIndent = 22;
 
 // Header values; each remembers the line it was set on (0: default).
 struct TBookSettings {

@@ -100,7 +100,7 @@ void TTypesetter::Prepare() {
   ChooseSpaces();
   GridAscent = BodyMetrics.Ascent;
   int below = BodyMetrics.Descent;
-  for (std::uint8_t flags : {kBold, kItalic, std::uint8_t(kBold | kItalic)}) {
+  for (std::uint8_t flags : {emBold, emItalic, std::uint8_t(emBold | emItalic)}) {
     const TFaceMetrics m = Painter.Metrics(TFace{Settings.Font, Settings.FontSize, flags});
     GridAscent = std::max(GridAscent, m.Ascent);
     below = std::max(below, m.Descent);
@@ -128,7 +128,7 @@ void TTypesetter::Prepare() {
   PrepareHyphenation();
   if (BodyMetrics.Height() <= 0)
     Fail(Settings.GeometryPos, "the font \"" + Settings.Font + "\" gives no usable text (no font installed?)");
-  if (Styles.TextStyle(Settings.Font, Settings.FontSize, 0, Settings.TextColor) != kBodyStyle)
+  if (Styles.TextStyle(Settings.Font, Settings.FontSize, 0, Settings.TextColor) != BodyStyle)
     throw std::logic_error("the body style is not style 5");
 
   // Image 0: the cover, or a pixel no item uses (code 0 is placed at the
@@ -142,15 +142,15 @@ void TTypesetter::Prepare() {
       Fail(Settings.CoverPos, "the cover is " + std::to_string(cover.Width) + " x " +
                            std::to_string(cover.Height) + " pixels; the cover page is " +
                            std::to_string(w) + " x " + std::to_string(h));
-    Pictures.Set(kCoverImage, Opaque(Composite(cover, std::vector<std::uint32_t>(cover.Pixels.size(), 0xFFFFFF)), w, h, h));
+    Pictures.Set(CoverImage, Opaque(Composite(cover, std::vector<std::uint32_t>(cover.Pixels.size(), 0xFFFFFF)), w, h, h));
   } else {
-    Pictures.Set(kCoverImage, ImageSpec::Solid(1, 1, Settings.TransparentColor, 1));
+    Pictures.Set(CoverImage, ImageSpec::Solid(1, 1, Settings.TransparentColor, 1));
   }
   const TFace digits{Settings.Font, Settings.NumberSize, 0};
   const TFaceMetrics dm = Painter.Metrics(digits);
   for (int d = 0; d < 10; ++d) {
     const std::string text(1, static_cast<char>('0' + d));
-    Pictures.Set(static_cast<std::uint16_t>(kFirstDigitImage + d),
+    Pictures.Set(static_cast<std::uint16_t>(FirstDigitPicture + d),
                  TextPicture(digits, dm, text, Settings.TextColor));
   }
   if (!Settings.Background.empty()) {
@@ -184,7 +184,7 @@ void TTypesetter::ChooseSpaces() {
   }
   // Sizes whose spaces are 1, 2, ... pixels narrower, as far as they go.
   int points = SpacePoints - 1;
-  for (int k = 1; k <= kMaxShrink && SpaceWidth - k >= 1; ++k) {
+  for (int k = 1; k <= MaxShrink && SpaceWidth - k >= 1; ++k) {
     for (; points >= 4; --points) {
       const int w = Painter.ReaderWidth(TFace{Settings.Font, points, 0}, " ");
       if (w <= SpaceWidth - k) break;
@@ -227,7 +227,7 @@ void TTypesetter::StartStream() {
   TOutLine cover;
   cover.Cover = true;
   TBox box;
-  box.Code = kCoverImage;
+  box.Code = CoverImage;
   box.Style = PictureStyle;
   box.Width = Geometry.ViewWidth(0);
   cover.Boxes.push_back(box);
@@ -251,7 +251,7 @@ BookHeaderSpec TTypesetter::MakeHeader() const {
   h.RightMargin = Geometry.RightMargin;
   h.BottomMargin = Geometry.BottomMargin;
   h.BackgroundImage = -1;
-  h.FirstDigitImage = kFirstDigitImage;
+  h.FirstDigitImage = FirstDigitPicture;
   h.ImageTransparency = Settings.Transparency;
   h.ImageTransparentColor = {static_cast<std::uint8_t>(Settings.TransparentColor),
                              static_cast<std::uint8_t>(Settings.TransparentColor >> 8),

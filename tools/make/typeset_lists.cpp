@@ -1,5 +1,5 @@
 // Lists take the room their markers need: each level of a list is
-// kNestIndent pixels in, or more when its widest marker ("120.", a task
+// NestIndent pixels in, or more when its widest marker ("120.", a task
 // box) and the gap after it need more, measured in the body face.
 #include "tools/make/typesetter.h"
 
@@ -9,7 +9,7 @@ namespace typeset_detail {
 
 namespace {
 
-constexpr int kMarkerGap = 7;  // between a marker and its item's text
+constexpr int MarkerGap = 7;  // between a marker and its item's text
 
 }  // namespace
 
@@ -20,17 +20,17 @@ int TTypesetter::MarkerRoom(const std::string& markers) {
     widest = std::max(widest, Painter.Width(Body, markers.substr(at, end - at)));
     at = end + 1;
   }
-  return std::max(kNestIndent, widest + kMarkerGap);
+  return std::max(NestIndent, widest + MarkerGap);
 }
 
 int TTypesetter::IndentOf(const TBlock& b) {
   int extra = 0;
-  for (const std::string& markers : b.ListMarkers) extra += MarkerRoom(markers) - kNestIndent;
+  for (const std::string& markers : b.ListMarkers) extra += MarkerRoom(markers) - NestIndent;
   return b.Indent + extra;
 }
 
 int TTypesetter::HangOf(const TBlock& b) {
-  return b.ListMarkers.empty() ? kNestIndent : MarkerRoom(b.ListMarkers.back());
+  return b.ListMarkers.empty() ? NestIndent : MarkerRoom(b.ListMarkers.back());
 }
 
 TOutLine TTypesetter::BlockLine(const TBlock& b, std::uint8_t align) {
@@ -43,10 +43,10 @@ TOutLine TTypesetter::BlockLine(const TBlock& b, std::uint8_t align) {
 }
 
 // A list item's marker, hung into the room left of the item's text, its
-// right edge kMarkerGap before the text.
+// right edge MarkerGap before the text.
 TBox TTypesetter::MarkerBox(const std::string& marker, int room) {
   const TFaceMetrics m = BodyMetrics;
-  const int w = std::max(room, Painter.Width(Body, marker) + kMarkerGap),
+  const int w = std::max(room, Painter.Width(Body, marker) + MarkerGap),
             h = std::max(1, m.Height());
   TBox box;
   box.Style = GlyphStyle;
@@ -55,7 +55,7 @@ TBox TTypesetter::MarkerBox(const std::string& marker, int room) {
   box.Below = h - m.Ascent;
   box.More().Key = "m|" + std::to_string(w) + "|" + marker;
   box.More().Paint = [this, marker, w, h, m](int, int, int) {
-    const int x = w - kMarkerGap - Painter.Width(Body, marker);
+    const int x = w - MarkerGap - Painter.Width(Body, marker);
     std::vector<std::uint32_t> under(size_t(w) * size_t(h), Settings.TransparentColor);
     return Opaque(Painter.Draw(Body, marker, Settings.TextColor, x, 0, std::move(under), w, h), w,
                   h, m.Ascent);

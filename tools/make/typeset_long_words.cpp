@@ -11,7 +11,7 @@ namespace typeset_detail {
 
 namespace {
 
-constexpr size_t kLongestBroken = 128;  // longer runs are not words: cut
+constexpr size_t LongestBroken = 128;  // longer runs are not words: cut
 
 }  // namespace
 
@@ -36,7 +36,7 @@ bool TTypesetter::FitsInTwoLines(const TFace& face, const std::string& text,
 
 const std::vector<THyphenPoint>* TTypesetter::LongWordPoints(const TFace& face,
                                                              const std::string& text) {
-  if (text.size() > kLongestBroken || text.find(kSoftHyphen) != std::string::npos) return nullptr;
+  if (text.size() > LongestBroken || text.find(SoftHyphen) != std::string::npos) return nullptr;
   const std::vector<THyphenPoint>& patterns = HyphenPoints(text);
   if (FitsInTwoLines(face, text, patterns)) return &patterns;
   LetterPoints.clear();

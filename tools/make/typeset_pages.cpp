@@ -84,7 +84,7 @@ void TTypesetter::Summarise() {
       if (l.Hyphenated) ++Summary.HyphenatedLines;
       if (l.Ratio <= 0) continue;
       ++Summary.JustifiedLines;
-      if (l.Ratio <= kLooseGap + 1e-9) ++Summary.WithinLoose;
+      if (l.Ratio <= LooseGap + 1e-9) ++Summary.WithinLoose;
       if (l.Ratio > Summary.LargestGap) {
         Summary.LargestGap = l.Ratio;
         Summary.LargestGapPage = static_cast<int>(p);

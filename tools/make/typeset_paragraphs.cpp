@@ -94,7 +94,7 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
         // Links show in the link colour only: an underline drawn into the
         // word pictures would break at every space between them.
         const std::uint32_t colour = s.Link.empty() ? Settings.TextColor : Settings.LinkColor;
-        if (glue) glued.assign(kNoBreakSpace).append(s.Text);
+        if (glue) glued.assign(NoBreakSpace).append(s.Text);
         const std::string& text = glue ? glued : s.Text;
         glue = false;
         std::vector<std::string> cut = SplitToFit(face, text);

@@ -146,7 +146,7 @@ struct TCluster {
 };
 
 // Pixels a space may lose when a justified line must shrink.
-inline constexpr int kMaxShrink = 2;
+inline constexpr int MaxShrink = 2;
 
 inline std::string Hex(std::uint32_t v) {
   static const char* digits = "0123456789abcdef";
