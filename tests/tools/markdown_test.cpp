@@ -4,6 +4,10 @@
 // book holds is written out as text and compared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
+
 #include "styles/styles.h"
 #include "tests/tools/tools_helpers.h"
 #include "tools/make/heading_anchors.h"
@@ -372,6 +376,69 @@ TEST_F(MarkdownPictureTest, PictureInASentenceIsScaledToTheLine) {
   }
   EXPECT_TRUE(found);
   EXPECT_GE(line.Items.size(), 5u);  // words and spaces beside it
+}
+
+// Footnotes stand at the foot of the page that calls them, under a short
+// rule, linked both ways; a note longer than a page goes on at the next
+// page's foot; every line of every note is set once, and no page holds
+// more than its text area.
+TEST_F(MarkdownPictureTest, FootnotesStandAtTheFootOfTheirCallersPage) {
+  const auto paragraph = [](int k, const std::string& call) {
+    std::string text;
+    for (int s = 0; s < 4; ++s)
+      text += "The path by the river turns " + std::to_string(k * 4 + s) + " times before the old mill. ";
+    return text + "Then it ends." + call + "\n\n";
+  };
+  std::string source = "# Walks\n\n" + paragraph(0, "[^short]");
+  for (int k = 1; k < 6; ++k) source += paragraph(k, k == 4 ? "[^long]" : "");
+  source += paragraph(6, "[^after]") + paragraph(7, "") + "[^short]: A short note.\n\n[^long]: ";
+  for (int s = 0; s < 30; ++s) source += "A long note says " + std::to_string(s) + " things at length. ";
+  source += "\n\n[^after]: The last note.\n";
+  const TDocument doc = ParseSource(source, "notes.md", Dir);
+  std::vector<TPlacedLine> placed;
+  TCompileOptions options;
+  options.Placed = &placed;
+  Book = TypesetBook(doc, options);
+
+  std::map<std::string, int> page;
+  for (const AnchorSpec& a : Book.Anchors) page[a.Name] = a.Page;
+  for (const char* n : {"1", "2", "3"}) {
+    EXPECT_EQ(page.at(std::string("fn-") + n), page.at(std::string("fnref-") + n)) << "note " << n;
+  }
+  // On each page the notes' lines follow the text's; each line once.
+  std::map<int, std::set<int>> seen;  // block: its lines
+  std::map<int, std::set<int>> notePages;
+  int lastPage = -1;
+  bool inFoot = false;
+  for (const TPlacedLine& l : placed) {
+    const bool note = doc.Blocks.at(size_t(l.Block)).Note > 0;
+    if (l.Page != lastPage) inFoot = false;
+    lastPage = l.Page;
+    EXPECT_FALSE(inFoot && !note) << "text under the notes on page " << l.Page;
+    inFoot = inFoot || note;
+    EXPECT_TRUE(seen[l.Block].insert(l.Line).second) << "block " << l.Block << " line " << l.Line;
+    if (note) notePages[doc.Blocks.at(size_t(l.Block)).Note].insert(l.Page);
+  }
+  for (const auto& [block, lines] : seen) {
+    const auto found = std::find_if(placed.begin(), placed.end(), [&](const TPlacedLine& l) { return l.Block == block; });
+    EXPECT_EQ(int(lines.size()), found->Lines) << "block " << block;
+  }
+  EXPECT_GE(notePages[2].size(), 2u);  // the long note goes on over a page
+  // A short rule over each foot; no page overflows.
+  const int area = 450 - 35 - 25;
+  int rules = 0;
+  for (const PageSpec& p : Book.Pages) {
+    int height = 0;
+    for (const LineSpec& line : p.Lines) {
+      height += line.Height;
+      if (line.Items.size() == 1 && Image(line.Items[0]).Height == 1 && Image(line.Items[0]).Width == 290 / 4)
+        ++rules;
+    }
+    EXPECT_LT(height, area);
+  }
+  std::set<int> feet;
+  for (const auto& [n, pages] : notePages) feet.insert(pages.begin(), pages.end());
+  EXPECT_EQ(rules, int(feet.size()));
 }
 
 // The compiler writes the book and prints the warnings with their places.

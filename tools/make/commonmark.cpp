@@ -10,9 +10,11 @@
 //
 // GitHub's extensions are read too (the cmark-gfm library): tables,
 // ~~strikethrough~~, bare web and mail addresses as links, task lists, and
-// footnotes, which are numbered through the book, called by a linked [n]
-// and set at the end of their chapter (before the next "# " heading or
-// block command), each note led by a linked [n] back to its call.
+// footnotes, which are numbered through the book and called by a linked
+// [n]. Their blocks follow their chapter (before the next "# " heading or
+// block command), marked with their number, each note led by a linked [n]
+// back to its call; the typesetter sets them at the foot of the page that
+// calls them.
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 #include <cmark-gfm/node.h>  // a footnote reference's definition
@@ -240,7 +242,9 @@ class TBodyBuilder {
     const int calls = ++NoteCalls[def];
     s.What = TSpan::Kind::Anchor;
     s.Text = "fnref-" + n + (calls > 1 ? "-" + std::to_string(calls) : "");
+    if (calls == 1) s.Note = it->second;
     out.push_back(s);
+    s.Note = 0;
     s.What = TSpan::Kind::Text;
     s.Text = "[" + n + "]";
     s.Link = "#fn-" + n;
@@ -262,6 +266,7 @@ class TBodyBuilder {
         b.Align = Align;
         Doc.Blocks.insert(Doc.Blocks.begin() + static_cast<std::ptrdiff_t>(first), std::move(b));
       }
+      for (size_t i = first; i < Doc.Blocks.size(); ++i) Doc.Blocks[i].Note = NoteNumbers[def];
       TBlock& b = Doc.Blocks[first];
       std::vector<TSpan> lead(3);
       lead[0].What = TSpan::Kind::Anchor;

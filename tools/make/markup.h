@@ -52,6 +52,7 @@ struct TSpan {
   std::uint8_t Flags = 0;
   bool Code = false;    // Text: inline code, set in the code face
   std::string Link;     // Text inside a link: "#name" or an outside address
+  int Note = 0;         // Anchor: the first call of footnote Note (numbered from 1)
   TSourcePos Pos;
 };
 
@@ -79,6 +80,9 @@ struct TBlock {
   std::vector<std::vector<std::vector<TSpan>>> Cells;
   std::vector<TAlign> Columns;
   int HeaderRows = 0;
+  // > 0: a block of footnote Note, set at the foot of the page of its first
+  // call (the call's anchor span carries the same number).
+  int Note = 0;
   TSourcePos Pos;
 };
 

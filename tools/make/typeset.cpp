@@ -32,10 +32,17 @@ BookSpec TTypesetter::Run() {
     StartStream();
     const long total = static_cast<long>(Doc.Blocks.size());
     for (size_t i = 0; i < Doc.Blocks.size(); ++i) {
-      const bool beforeBreak = i + 1 == Doc.Blocks.size() || Doc.Blocks[i + 1].What == TBlock::Kind::PageBreak;
+      // Notes after a chapter are set at page feet, not before its break.
+      size_t next = i + 1;
+      while (Doc.Blocks[i].Note == 0 && next < Doc.Blocks.size() && Doc.Blocks[next].Note > 0) ++next;
+      const bool beforeBreak = next == Doc.Blocks.size() || Doc.Blocks[next].What == TBlock::Kind::PageBreak;
       const size_t before = Stream.size();
-      Block(Doc.Blocks[i], beforeBreak);
-      NumberLines(before, static_cast<int>(i));
+      if (Doc.Blocks[i].Note > 0) {
+        NoteBlock(i);
+      } else {
+        Block(Doc.Blocks[i], beforeBreak);
+        NumberLines(before, static_cast<int>(i));
+      }
       if (pass == 0 && Options.Progress && (i % 16 == 0 || i + 1 == Doc.Blocks.size()))
         Options.Progress(static_cast<long>(i + 1), total, "laying out");
     }
@@ -211,6 +218,8 @@ void TTypesetter::StartStream() {
   WordRecipes.clear();  // only boxes of the stream just dropped used them
   Pages.clear();
   Pending.clear();
+  NoteLines.clear();
+  NotesCalled.clear();
   LastWasEntry = false;
   LastWasHeading = false;
   if (Settings.Cover.empty()) return;
@@ -284,7 +293,9 @@ void TTypesetter::CollectAnchors() {
   for (const TBlock& b : Doc.Blocks) {
     for (const std::string& a : b.Anchors) define(a, b.Pos);
     ForEachSpan(b, [&](const TSpan& s) {
-      if (s.What == TSpan::Kind::Anchor) define(s.Text, s.Pos);
+      if (s.What != TSpan::Kind::Anchor) return;
+      define(s.Text, s.Pos);
+      if (s.Note > 0) NoteOfCall.emplace(s.Text, s.Note);
     });
   }
   if (AnchorNames.size() > 65536) Fail(Doc.Blocks.back().Pos, "more than 65,536 anchors");

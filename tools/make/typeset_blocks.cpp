@@ -153,6 +153,19 @@ bool TTypesetter::GrowPageNumbers() {
   return grew;
 }
 
+TBox TTypesetter::Hairline(int width, int ascent) const {
+  TBox box;
+  box.Style = GlyphStyle;
+  box.Width = width;
+  box.Ascent = ascent;
+  box.Below = 1 - ascent;
+  box.Key = "h|" + std::to_string(width) + "|" + std::to_string(ascent);
+  box.Paint = [this, width, ascent](int, int, int) {
+    return ImageSpec::Solid(width, 1, Settings.TextColor, ascent);
+  };
+  return box;
+}
+
 // Marks the lines a block added (gaps apart) with the block and their place.
 void TTypesetter::NumberLines(size_t from, int block) {
   std::vector<TOutLine*> lines;
@@ -208,6 +221,7 @@ void TTypesetter::AddGap(int pixels, const TSourcePos& pos) {
 void TTypesetter::AddLine(TOutLine line) {
   line.Anchors.insert(line.Anchors.begin(), Pending.begin(), Pending.end());
   Pending.clear();
+  CallNotes(line);
   if (line.Height() >= Geometry.LineLimit() - Geometry.TopMargin)
     Fail(line.Pos, "this is " + std::to_string(line.Height()) +
                        " pixels high; the page's text area is " +

@@ -15,9 +15,8 @@ namespace typeset_detail {
 void TTypesetter::Paginate() {
   std::vector<TFlowLine> flow;
   flow.reserve(Stream.size());
-  for (const TOutLine& l : Stream)
-    flow.push_back(
-        {l.Height(), l.Grid, l.Gap > 0, l.Droppable, l.Break, l.KeepWithNext, l.Hyphenated});
+  for (const TOutLine& l : Stream) flow.push_back(FlowOf(l));
+  const TFlowNotes notes = FlowNotes(flow);
   // Which pages turn: the right page of a spread, a page shown alone. The
   // pages' count is not known yet; a stream makes at most a page a line.
   std::vector<bool> turns(Stream.size() + 1);
@@ -25,9 +24,10 @@ void TTypesetter::Paginate() {
     const int page = static_cast<int>(p);
     turns[p] = !Geometry.InSpread(page) || Geometry.RightHalf(page);
   }
-  TFlowPages pages = BreakPages(flow, Geometry.TopMargin, Geometry.LineLimit(), Grid, &turns);
+  TFlowPages pages = BreakPages(flow, Geometry.TopMargin, Geometry.LineLimit(), Grid, &turns, &notes);
   for (size_t i = 0; i < Stream.size(); ++i) Stream[i].Pad = pages.Pad[i];
   Pages = std::move(pages.Pages);
+  SetFeet(pages);
   if (Pages.size() > TLoadLimits().MaxPages) Fail(Doc.Blocks.back().Pos, "the book has too many pages");
 }
 
@@ -89,8 +89,12 @@ void TTypesetter::Summarise() {
       }
     }
     if (cover || Pages[p].empty()) continue;
-    const size_t after = Pages[p].back() + 1;
-    const bool chapterEnd = after >= Stream.size() || Stream[after].Break;
+    // The text's last line, the foot's (added after the text) apart.
+    size_t last = Pages[p].front();
+    for (size_t index : Pages[p])
+      if (index < BodyLines) last = index;
+    const size_t after = last + 1;
+    const bool chapterEnd = after >= BodyLines || Stream[after].Break;
     const double fill = double(used) / double(Geometry.LineLimit() - Geometry.TopMargin);
     if (chapterEnd && fill < Summary.ChapterEndFill) {
       Summary.ChapterEndFill = fill;

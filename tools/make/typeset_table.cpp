@@ -127,15 +127,7 @@ void TTypesetter::Table(const TBlock& b) {
     }
     if (static_cast<int>(r) + 1 == b.HeaderRows) {
       TOutLine rule = BlockLine(b, laLeft);
-      TBox box;
-      box.Style = GlyphStyle;
-      box.Width = tableWidth;
-      box.Ascent = 1;
-      box.Key = "t|" + std::to_string(tableWidth);
-      box.Paint = [this, tableWidth](int, int, int) {
-        return ImageSpec::Solid(tableWidth, 1, Settings.TextColor, 1);
-      };
-      rule.Boxes.push_back(std::move(box));
+      rule.Boxes.push_back(Hairline(tableWidth, 1));
       Measure(rule, Settings.Leading);
       rule.KeepWithNext = true;
       AddLine(std::move(rule));

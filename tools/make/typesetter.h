@@ -20,6 +20,7 @@
 #include "tools/make/bookparts.h"
 #include "tools/make/hyphenate.h"
 #include "tools/make/linebreak.h"
+#include "tools/make/pagebreak.h"
 #include "tools/make/painter.h"
 #include "tools/make/picture_encoder.h"
 #include "tools/make/typeset.h"
@@ -58,6 +59,7 @@ struct TOutLine {
   int LineOfBlock = 0, LinesOfBlock = 1;
   bool Heading = false;
   std::vector<std::string> Anchors;
+  std::vector<int> Notes;   // footnotes first called in it, set at its page's foot
   TSourcePos Pos;
 
   int Width() const {
@@ -67,6 +69,11 @@ struct TOutLine {
   }
   int Height() const { return Gap > 0 ? Gap : Ascent + Descent; }
 };
+
+// The page breaker's view of a line.
+inline TFlowLine FlowOf(const TOutLine& l) {
+  return {l.Height(), l.Grid, l.Gap > 0, l.Droppable, l.Break, l.KeepWithNext, l.Hyphenated};
+}
 
 // A run of text in one face and link inside a word, or a page reference.
 struct TPart {
@@ -157,6 +164,7 @@ class TTypesetter {
   TBox RefBox(int anchor, bool right);
   ImageSpec NumberPicture(const std::string& digits, int width, bool right);
   TBox FillerBox(int width, const std::string& link);
+  TBox Hairline(int width, int ascent) const;  // in the text colour, one pixel high
   void Resolve(TBox& b);
   bool GrowPageNumbers();
   void NumberLines(size_t from, int block);
@@ -227,6 +235,18 @@ class TTypesetter {
   void Picture(const TBlock& b, bool beforeBreak);
   void Table(const TBlock& b);  // typeset_table.cpp
   void Rule(const TBlock& b);   // typeset_rule.cpp: a thematic break
+
+  // typeset_notes.cpp: footnotes at the foot of the page that calls them
+  void NoteBlock(size_t block);
+  void CallNotes(TOutLine& line);
+  TFlowNotes FlowNotes(std::vector<TFlowLine>& flow);
+  void SetFeet(const TFlowPages& pages);
+  TOutLine NoteRule();
+  std::map<std::string, int> NoteOfCall;  // the anchor of a note's first call: the note
+  std::map<int, std::vector<TOutLine>> NoteLines;  // by note: its lines, set apart from the body
+  std::set<int> NotesCalled;  // notes some line calls (this pass)
+  std::vector<std::vector<std::pair<int, size_t>>> NoteSource;  // per flow note, per line: note, line
+  size_t BodyLines = 0;  // Stream's lines before the feet were added to it
 
   // typeset_pages.cpp: pages, placing, summary, the book
   void Paginate();
