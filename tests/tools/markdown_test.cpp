@@ -19,7 +19,8 @@ namespace {
 using namespace tooltest;
 
 // Spans as text: words joined by spaces, a line break as " | ", a linked
-// word as word@link, struck words as ~word~, bold as *word*.
+// word as word@link, struck words as ~word~, bold as *word*, a superscript
+// as ^text, a subscript as _text.
 std::string SpansText(const std::vector<TSpan>& spans) {
   std::string out;
   for (const TSpan& s : spans) {
@@ -33,7 +34,8 @@ std::string SpansText(const std::vector<TSpan>& spans) {
         break;
       default: {
         const std::string mark = (s.Flags & kStrike) ? "~" : (s.Flags & kBold) ? "*" : "";
-        out += mark + s.Text + mark + (s.Link.empty() ? "" : "@" + s.Link);
+        out += (s.Script > 0 ? "^" : s.Script < 0 ? "_" : "") + mark + s.Text + mark +
+               (s.Link.empty() ? "" : "@" + s.Link);
       }
     }
   }
@@ -203,6 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
             "{#fn-1}[1]@#fnref-1 First note.\n{#fn-2}[2]@#fnref-2 Second.\n"
             "# Two\nLater.{#fnref-3}[3]@#fn-3\n{#fn-3}[3]@#fnref-3 Third.\n",
             ""},
+        TMarkdownCase{"SuperscriptAndSubscript", "sup.md",
+                      "E = mc<sup>2</sup>, H<sub>2</sub>O and <sup>open\n\nNext <b>x</b>.\n",
+                      "E = mc^2, H_2O and ^open\nNext x.\n",
+                      "sup.md:3: warning: the HTML tag <b> is left out (its text is kept)\n"},
         TMarkdownCase{"ThematicBreak", "rule.md", "Before.\n\n***\n\nAfter.\n",
                       "Before.\n---\nAfter.\n", ""},
         TMarkdownCase{"BookLanguageFileNamedMd", "book.md",
@@ -376,6 +382,39 @@ TEST_F(MarkdownPictureTest, PictureInASentenceIsScaledToTheLine) {
   }
   EXPECT_TRUE(found);
   EXPECT_GE(line.Items.size(), 5u);  // words and spaces beside it
+}
+
+// Superscripts stand higher and subscripts lower than the text beside
+// them, in smaller type, and the line keeps the grid height.
+TEST_F(MarkdownPictureTest, SuperscriptAndSubscriptAreRaisedAndLowered) {
+  Set("2<sup>2</sup> 2<sub>2</sub>\n\nplain\n");
+  ASSERT_FALSE(Book.Pages.empty());
+  const std::vector<LineSpec>& lines = Book.Pages[0].Lines;
+  ASSERT_GE(lines.size(), 2u);
+  // The ink's top and bottom rows, counted from the baseline (down: > 0).
+  const auto ink = [&](const ItemSpec& item) {
+    const ImageSpec& im = Image(item);
+    int first = im.Height, last = -1;
+    for (int y = 0; y < im.Height; ++y)
+      for (int x = 0; x < im.Width; ++x)
+        if (Ink(im.Pixels[size_t(y) * size_t(im.Width) + size_t(x)])) {
+          first = std::min(first, y);
+          last = std::max(last, y);
+        }
+    return std::pair<int, int>(first - im.Ascent, last - im.Ascent);
+  };
+  std::vector<std::pair<int, int>> digits;
+  for (const ItemSpec& item : lines[0].Items)
+    if (item.Style == GlyphStyle) digits.push_back(ink(item));
+  ASSERT_EQ(digits.size(), 4u);  // 2, raised 2, 2, lowered 2
+  const auto [top, bottom] = digits[0];
+  EXPECT_EQ(digits[2], digits[0]);
+  EXPECT_LE(digits[1].second, bottom - 3);  // raised
+  EXPECT_GT(digits[1].first, top - 3);
+  EXPECT_GE(digits[3].second, bottom + 1);  // lowered
+  for (int k : {1, 3}) EXPECT_LT(digits[k].second - digits[k].first, bottom - top);  // smaller
+  EXPECT_EQ(lines[0].Ascent, lines.back().Ascent);  // "plain"
+  EXPECT_EQ(lines[0].Descent, lines.back().Descent);
 }
 
 // Footnotes stand at the foot of the page that calls them, under a short

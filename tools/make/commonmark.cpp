@@ -595,6 +595,7 @@ class TBodyBuilder {
   void Inlines(cmark_node* n, std::uint8_t flags, const std::string& link, std::vector<TSpan>& out, int depth) {
     const TSourcePos pos{File, Line};
     if (depth > kMaxInlineDepth) Fail(pos, "emphasis and links nest too deep");
+    if (depth == 0 && !cmark_node_previous(n)) Script = 0;  // a <sup> ends with its block
     if (std::string_view(cmark_node_get_type_string(n)) == "strikethrough") {
       for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c))
         Inlines(c, flags | kStrike, link, out, depth + 1);
@@ -625,6 +626,7 @@ class TBodyBuilder {
           s.Flags = flags & ~(kBold | kItalic);
           s.Code = true;
           s.Link = link;
+          s.Script = Script;
           s.Pos = pos;
           out.push_back(s);
           word.clear();
@@ -710,6 +712,16 @@ class TBodyBuilder {
         return;
       }
       case THtmlPiece::Tag:
+        // <sup> and <sub> raise or lower the text up to their closing tag
+        // (not nested: the innermost holds).
+        if (name == "sup" || name == "sub") {
+          Script = name == "sup" ? 1 : -1;
+          return;
+        }
+        if (name == "/sup" || name == "/sub") {
+          Script = 0;
+          return;
+        }
         // A closing tag was named with its opening one.
         if (!name.empty() && name[0] != '/')
           AddWarning(Doc, pos, "the HTML tag <" + name + "> is left out (its text is kept)");
@@ -778,6 +790,7 @@ class TBodyBuilder {
       s.Text = BodyText(Unprotect(word, false), pos);
       s.Flags = flags;
       s.Link = link;
+      s.Script = Script;
       s.Pos = pos;
       out.push_back(std::move(s));
       word.clear();
@@ -877,6 +890,7 @@ class TBodyBuilder {
   std::map<cmark_node*, int> NoteCalls;
   std::vector<cmark_node*> Called;
   int NextNote = 1;
+  std::int8_t Script = 0;  // inside <sup> (+1) or <sub> (-1)
 };
 
 }  // namespace

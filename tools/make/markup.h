@@ -53,6 +53,7 @@ struct TSpan {
   bool Code = false;    // Text: inline code, set in the code face
   std::string Link;     // Text inside a link: "#name" or an outside address
   int Note = 0;         // Anchor: the first call of footnote Note (numbered from 1)
+  std::int8_t Script = 0;  // Text: +1 superscript (<sup>), -1 subscript (<sub>)
   TSourcePos Pos;
 };
 

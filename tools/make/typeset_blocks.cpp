@@ -27,7 +27,10 @@ ImageSpec TTypesetter::Opaque(std::vector<std::uint32_t> pixels, int w, int h, i
 // its ink, reaching into the leading above or below the line, so that no
 // mark is cut off. Text inside the code page keeps the cell, so that the
 // books it made before stay the same.
-ImageSpec TTypesetter::TextPicture(const TFace& face, const TFaceMetrics& m, const std::string& text, std::uint32_t colour) {
+// A raised (or lowered) word's picture is the same cell with its ascent
+// (the reader's baseline) moved by raise.
+ImageSpec TTypesetter::TextPicture(const TFace& face, const TFaceMetrics& m, const std::string& text, std::uint32_t colour,
+                                   int raise) {
   const int w = std::max(1, Painter.Width(face, text));
   int ascent = m.Ascent, descent = m.Descent;
   std::string cp1252, bad;
@@ -36,13 +39,27 @@ ImageSpec TTypesetter::TextPicture(const TFace& face, const TFaceMetrics& m, con
     ascent = std::max(ascent, above);
     descent = std::max(descent, below);
   }
+  const int top = ascent - m.Ascent;  // the cell's top in the picture
+  ascent = std::max(0, ascent + raise);
+  descent = std::max(0, descent - raise);
   const int h = std::max(1, ascent + descent);
   std::vector<std::uint32_t> under(size_t(w) * size_t(h), Settings.TransparentColor);
-  return Opaque(Painter.Draw(face, text, colour, 0, ascent - m.Ascent, std::move(under), w, h), w, h, ascent);
+  return Opaque(Painter.Draw(face, text, colour, 0, top, std::move(under), w, h), w, h, ascent);
+}
+
+int TTypesetter::ScriptRaise(const TSpan& s) {
+  if (s.Script == 0) return 0;
+  const TFaceMetrics m = Painter.Metrics(SpanFace(s));
+  const double em = Settings.FontSize * 96.0 / 72.0;
+  // A third of the em up, a sixth down, as far as the line's grid height
+  // lets them go (a taller line would leave the grid).
+  if (s.Script > 0) return std::max(0, std::min(static_cast<int>(std::lround(em / 3)), GridAscent - m.Ascent));
+  return -std::max(0, std::min(static_cast<int>(std::lround(em / 6)), GridDescent - Settings.Leading - m.Descent));
 }
 
 // The box of a piece of running text: a keyed text picture, stored once.
-TBox TTypesetter::WordBox(const TFace& face, const std::string& text, std::uint32_t colour, const std::string& link) {
+TBox TTypesetter::WordBox(const TFace& face, const std::string& text, std::uint32_t colour, const std::string& link,
+                          int raise) {
   const TFaceMetrics m = Painter.Metrics(face);
   TBox box;
   // "w|name|size|flags|colour|text", made in one piece.
@@ -50,12 +67,13 @@ TBox TTypesetter::WordBox(const TFace& face, const std::string& text, std::uint3
   key.reserve(face.Name.size() + text.size() + 32);
   key.append("w|").append(face.Name).append("|").append(std::to_string(face.Size));
   key.append("|").append(std::to_string(face.Flags)).append("|").append(Hex(colour));
+  if (raise != 0) key.append("|^").append(std::to_string(raise));
   key.append("|").append(text);
   if (Encoder) {
     // Drawn now and compressed beside the typesetting; placing copies it.
     auto found = WordPictures.find(box.Key);
     if (found == WordPictures.end()) {
-      auto picture = std::make_shared<ImageSpec>(TextPicture(face, m, text, colour));
+      auto picture = std::make_shared<ImageSpec>(TextPicture(face, m, text, colour, raise));
       std::shared_future<std::vector<std::uint8_t>> encoded = Encoder->Encode(picture);
       picture->Encoded = std::move(encoded);
       picture->EncodedLevel = Options.Streams->Level;
@@ -68,16 +86,16 @@ TBox TTypesetter::WordBox(const TFace& face, const std::string& text, std::uint3
     // What to draw is kept beside the boxes, so that the painter is a
     // number the box holds without allocating.
     const size_t recipe = WordRecipes.size();
-    WordRecipes.push_back({face, m, text, colour});
+    WordRecipes.push_back({face, m, text, colour, raise});
     box.Paint = [this, recipe](int, int, int) {
       const TWordRecipe& r = WordRecipes[recipe];
-      return TextPicture(r.Face, r.Metrics, r.Text, r.Colour);
+      return TextPicture(r.Face, r.Metrics, r.Text, r.Colour, r.Raise);
     };
   }
   box.Style = link.empty() ? static_cast<std::uint16_t>(GlyphStyle) : Styles.LinkStyle(link, skGif);
   box.Width = std::max(1, Painter.Width(face, text));
-  box.Ascent = m.Ascent;
-  box.Below = std::max(1, m.Height()) - m.Ascent;
+  box.Ascent = std::max(0, m.Ascent + raise);
+  box.Below = std::max(1, m.Height()) - m.Ascent - raise;
   return box;
 }
 

@@ -109,7 +109,7 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
           if (pieces > 1 && !words.back().Parts.empty()) endWord();
           TWord& w = words.back();
           w.Parts.push_back(
-              {face, cut.empty() ? text : std::move(cut[k]), colour, s.Link, -1, nullptr});
+              {face, cut.empty() ? text : std::move(cut[k]), colour, s.Link, -1, nullptr, ScriptRaise(s)});
           // Link text is never hyphenated, nor a piece cut to fit.
           if (points)
             for (const THyphenPoint& at : *points) w.Points.push_back({w.Parts.size() - 1, at});
@@ -200,7 +200,7 @@ void TTypesetter::PieceBoxes(const TWord& w, int from, int to, bool rightRefs, s
       continue;
     }
     const std::string& text = PieceText(w, p, from, to);
-    if (!text.empty()) out.push_back(WordBox(part.Face, text, part.Colour, part.Link));
+    if (!text.empty()) out.push_back(WordBox(part.Face, text, part.Colour, part.Link, part.Raise));
   }
 }
 

@@ -146,7 +146,9 @@ TOutLine TTypesetter::SpacelessLine(const TBlock& b, const std::vector<TCluster>
         part.Picture = p.Picture;
         line.Boxes.push_back(InlinePictureBox(part));
       } else {
-        line.Boxes.push_back(WordBox(SpanFace(*p.Span), p.Text, p.Span->Link.empty() ? Settings.TextColor : Settings.LinkColor, p.Span->Link));
+        line.Boxes.push_back(WordBox(SpanFace(*p.Span), p.Text,
+                                     p.Span->Link.empty() ? Settings.TextColor : Settings.LinkColor,
+                                     p.Span->Link, ScriptRaise(*p.Span)));
       }
     }
     const int g = static_cast<int>(k - first);

@@ -84,6 +84,7 @@ struct TPart {
   int RefAnchor = -1;  // a page reference: the anchor
   // A picture inside a sentence, scaled to the line (typeset_inline_pictures.cpp).
   std::shared_ptr<const TRgbaPicture> Picture;
+  int Raise = 0;  // pixels its baseline stands above the line's (below: < 0)
 };
 
 // A place to break a word: in part Part.
@@ -158,8 +159,11 @@ class TTypesetter {
 
   // typeset_blocks.cpp: pictures, boxes and blocks
   static ImageSpec Opaque(std::vector<std::uint32_t> pixels, int w, int h, int ascent);
-  ImageSpec TextPicture(const TFace& face, const TFaceMetrics& m, const std::string& text, std::uint32_t colour);
-  TBox WordBox(const TFace& face, const std::string& text, std::uint32_t colour, const std::string& link);
+  ImageSpec TextPicture(const TFace& face, const TFaceMetrics& m, const std::string& text, std::uint32_t colour,
+                        int raise = 0);
+  TBox WordBox(const TFace& face, const std::string& text, std::uint32_t colour, const std::string& link,
+               int raise = 0);
+  int ScriptRaise(const TSpan& s);  // a superscript's or subscript's shift, within the grid line
   TBox SpaceBox(bool stretch, const std::string& link = std::string());
   TBox RefBox(int anchor, bool right);
   ImageSpec NumberPicture(const std::string& digits, int width, bool right);
@@ -215,9 +219,11 @@ class TTypesetter {
                          int extra);
   // The face a span of running text is set in.
   TFace SpanFace(const TSpan& s) const {
-    TFace face = Body;
-    face.Flags = s.Flags;
-    return s.Code ? CodeFace() : face;
+    TFace face = s.Code ? CodeFace() : Body;
+    if (!s.Code) face.Flags = s.Flags;
+    // Superscripts and subscripts: about seven tenths of the size.
+    if (s.Script != 0) face.Size = std::max(4, static_cast<int>(face.Size * 7 + 5) / 10);
+    return face;
   }
   void CodeBlock(const TBlock& b);
   TBox CodeLineBox(const TFace& face, const std::string& text, int width);  // typeset_code.cpp
@@ -298,6 +304,7 @@ class TTypesetter {
     TFaceMetrics Metrics;
     std::string Text;
     std::uint32_t Colour = 0;
+    int Raise = 0;
   };
   std::vector<TWordRecipe> WordRecipes;
   TStyleList Styles;
