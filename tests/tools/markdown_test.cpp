@@ -384,6 +384,35 @@ TEST_F(MarkdownPictureTest, PictureInASentenceIsScaledToTheLine) {
   EXPECT_GE(line.Items.size(), 5u);  // words and spaces beside it
 }
 
+// A block quote keeps its room on both sides and has a hairline down its
+// left, unbroken past its paragraph breaks; a nested quote adds its own.
+TEST_F(MarkdownPictureTest, BlockQuotesHaveARuleDownTheirLeft) {
+  Set("Plain.\n\n> One.\n>\n> Two.\n>\n> > Inner.\n\nPlain again.\n");
+  ASSERT_FALSE(Book.Pages.empty());
+  // Per text line: the x of each rule in its first picture (a column of
+  // ink at least the line's height), "^" where it reaches up past the line.
+  std::vector<std::string> found;
+  for (const LineSpec& line : Book.Pages[0].Lines) {
+    if (line.Items.empty()) continue;
+    const ImageSpec& first = Image(line.Items[0]);
+    std::string rules;
+    int count = 0;
+    for (int x = 0; x < first.Width; ++x) {
+      int ink = 0;
+      for (int y = 0; y < first.Height; ++y) ink += Ink(first.Pixels[size_t(y) * size_t(first.Width) + size_t(x)]);
+      if (ink < line.Height) continue;
+      rules += std::to_string(line.LeftIndent + x) + (ink > line.Height ? "^ " : " ");
+      ++count;
+    }
+    if (count > 0) {
+      EXPECT_EQ(line.LeftIndent + first.Width, count * kNestIndent);  // the text where it was
+      EXPECT_EQ(line.RightIndent, count * kNestIndent);
+    }
+    found.push_back(rules);
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"", "6 ", "6^ ", "6^ 28 ", ""}));
+}
+
 // Superscripts stand higher and subscripts lower than the text beside
 // them, in smaller type, and the line keeps the grid height.
 TEST_F(MarkdownPictureTest, SuperscriptAndSubscriptAreRaisedAndLowered) {

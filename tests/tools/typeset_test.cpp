@@ -670,9 +670,11 @@ TEST_F(SettingTest, NestedListAndQuoteAreRendered) {
     }
     if (b.RightIndent > 0) {
       ++quoteLines;
-      EXPECT_EQ(line->LeftIndent, kNestIndent);
       EXPECT_EQ(line->RightIndent, kNestIndent);
-      EXPECT_EQ(inkIn(top, line->Height, x0, x0 + kNestIndent), -1) << "quote ink left of its indent";
+      // Left of its text only the quote's rule, six pixels in.
+      EXPECT_EQ(inkIn(top, line->Height, x0, x0 + kNestIndent), x0 + 6) << "no quote rule";
+      EXPECT_EQ(inkIn(top, line->Height, x0 + 7, x0 + kNestIndent), -1) << "quote ink left of its indent";
+      EXPECT_GE(inkIn(top, line->Height, x0 + kNestIndent, x0 + kNestIndent + 12), 0) << "no text at the indent";
     }
   }
   EXPECT_EQ(items, 5);

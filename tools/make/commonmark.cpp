@@ -96,6 +96,7 @@ struct TContext {
   std::string Marker;  // the next block's list marker
   bool Tight = false;
   std::vector<std::string> Lists;  // TBlock::ListMarkers
+  std::vector<TQuoteRule> Quotes;  // TBlock::Quotes
 };
 
 class TBodyBuilder {
@@ -291,6 +292,7 @@ class TBodyBuilder {
       case CMARK_NODE_PARAGRAPH: return Paragraph(n, ctx);
       case CMARK_NODE_HEADING: return Heading(n);
       case CMARK_NODE_BLOCK_QUOTE: {
+        ctx.Quotes.push_back({ctx.Indent, ctx.Lists.size(), ++QuotesSeen});
         Nest(ctx, pos);
         ctx.Right += kNestIndent;
         for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) {
@@ -305,9 +307,7 @@ class TBodyBuilder {
         TBlock b;
         b.What = TBlock::Kind::Code;
         b.Pos = pos;
-        b.Indent = ctx.Indent;
-        b.ListMarkers = ctx.Lists;
-        b.RightIndent = ctx.Right;
+        Nested(b, ctx);
         b.Tight = ctx.Tight;
         std::string line;
         std::istringstream in(cmark_node_get_literal(n) ? cmark_node_get_literal(n) : "");
@@ -325,9 +325,7 @@ class TBodyBuilder {
         TBlock b;
         b.What = TBlock::Kind::Rule;
         b.Pos = pos;
-        b.Indent = ctx.Indent;
-        b.ListMarkers = ctx.Lists;
-        b.RightIndent = ctx.Right;
+        Nested(b, ctx);
         Doc.Blocks.push_back(b);
         return;
       }
@@ -346,9 +344,7 @@ class TBodyBuilder {
     TBlock b;
     b.What = TBlock::Kind::Table;
     b.Pos = PosOf(n);
-    b.Indent = ctx.Indent;
-    b.ListMarkers = ctx.Lists;
-    b.RightIndent = ctx.Right;
+    Nested(b, ctx);
     const int columns = std::max(1, static_cast<int>(cmark_gfm_extensions_get_table_columns(n)));
     const std::uint8_t* align = cmark_gfm_extensions_get_table_alignments(n);
     for (int c = 0; c < columns; ++c) {
@@ -370,6 +366,14 @@ class TBodyBuilder {
       b.Cells.back().resize(static_cast<size_t>(columns));
     }
     Doc.Blocks.push_back(std::move(b));
+  }
+
+  // The room of the lists and quotes a block stands in.
+  static void Nested(TBlock& b, const TContext& ctx) {
+    b.Indent = ctx.Indent;
+    b.ListMarkers = ctx.Lists;
+    b.RightIndent = ctx.Right;
+    b.Quotes = ctx.Quotes;
   }
 
   void Nest(TContext& ctx, const TSourcePos& pos) const {
@@ -511,9 +515,7 @@ class TBodyBuilder {
     b.Align = Align;
     b.Pos = pos;
     b.Spans.assign(std::make_move_iterator(spans.begin()), std::make_move_iterator(spans.end()));
-    b.Indent = ctx.Indent;
-    b.ListMarkers = ctx.Lists;
-    b.RightIndent = ctx.Right;
+    Nested(b, ctx);
     b.Marker = ctx.Marker;
     b.Tight = ctx.Tight;
     Doc.Blocks.push_back(std::move(b));
@@ -744,9 +746,7 @@ class TBodyBuilder {
     b.What = TBlock::Kind::Paragraph;
     b.Align = Align;
     b.Pos = pos;
-    b.Indent = ctx.Indent;
-    b.ListMarkers = ctx.Lists;
-    b.RightIndent = ctx.Right;
+    Nested(b, ctx);
     b.Marker = ctx.Marker;
     b.Tight = ctx.Tight;
     Line = pos.Line;
@@ -891,6 +891,7 @@ class TBodyBuilder {
   std::vector<cmark_node*> Called;
   int NextNote = 1;
   std::int8_t Script = 0;  // inside <sup> (+1) or <sub> (-1)
+  int QuotesSeen = 0;
 };
 
 }  // namespace

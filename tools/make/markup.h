@@ -57,6 +57,14 @@ struct TSpan {
   TSourcePos Pos;
 };
 
+// Where a block quote starts: the room left of it (TBlock::Indent's part)
+// and how many lists stand outside it (their markers' room is measured).
+struct TQuoteRule {
+  int Indent = 0;
+  size_t Lists = 0;
+  int Id = 0;  // the quote's, in the source's order
+};
+
 struct TBlock {
   enum class Kind { Paragraph, Heading, Picture, PageBreak, Space, Code, Table, Rule };
   Kind What = Kind::Paragraph;
@@ -74,6 +82,9 @@ struct TBlock {
   // Each list the block is in, outermost first: the markers its items may
   // show, one a line; the list takes the room its widest needs.
   std::vector<std::string> ListMarkers;
+  // Each block quote the block is in, outermost first: a hairline down its
+  // left side (tools/make/typeset_quotes.cpp).
+  std::vector<TQuoteRule> Quotes;
   bool Tight = false;              // no paragraph space before (items of a tight list)
   std::vector<std::string> CodeLines;  // Code: the lines, spaces kept
   // Table: rows of cells, each cell its spans; the first HeaderRows rows

@@ -198,6 +198,7 @@ void TTypesetter::NumberLines(size_t from, int block) {
 }
 
 void TTypesetter::Block(const TBlock& b, bool beforeBreak) {
+  Current = &b;
   if (b.What != TBlock::Kind::Paragraph) LastWasEntry = false;
   const bool afterHeading = LastWasHeading;
   switch (b.What) {
@@ -240,6 +241,7 @@ void TTypesetter::AddLine(TOutLine line) {
   line.Anchors.insert(line.Anchors.begin(), Pending.begin(), Pending.end());
   Pending.clear();
   CallNotes(line);
+  if (Current) AddQuoteRules(line, *Current);
   if (line.Height() >= Geometry.LineLimit() - Geometry.TopMargin)
     Fail(line.Pos, "this is " + std::to_string(line.Height()) +
                        " pixels high; the page's text area is " +

@@ -47,9 +47,16 @@ void TTypesetter::Place() {
     const int page = static_cast<int>(p);
     const int x0 = Geometry.ColumnX(page);
     int y = Geometry.TopMargin;
+    std::vector<TQuoteRule> rulesAbove;  // the quote rules of the line above, and its bottom
+    int bottomAbove = y;
     for (size_t index : Pages[p]) {
       TOutLine& l = Stream[index];
       y += l.Pad;
+      if (l.Gap == 0) {
+        if (!l.QuoteRules.empty()) QuoteRulePaint(l, rulesAbove, rulesAbove.empty() ? 0 : y - bottomAbove);
+        rulesAbove = l.QuoteRules;
+        bottomAbove = y + l.Height();
+      }
       const int width = l.Width();
       int x = x0 + l.LeftIndent;
       if (l.Align == laRight) x = x0 + column - l.RightIndent - width;

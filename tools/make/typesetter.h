@@ -60,6 +60,8 @@ struct TOutLine {
   bool Heading = false;
   std::vector<std::string> Anchors;
   std::vector<int> Notes;   // footnotes first called in it, set at its page's foot
+  // Block quotes: each rule (its Indent the rule's x), the first box their picture.
+  std::vector<TQuoteRule> QuoteRules;
   TSourcePos Pos;
 
   int Width() const {
@@ -200,6 +202,10 @@ class TTypesetter {
   // typeset_lists.cpp: the room of list markers
   int MarkerRoom(const std::string& markers);
   int IndentOf(const TBlock& b);
+  int ListRoom(const TBlock& b, size_t lists);  // beyond kNestIndent, of the first `lists` lists
+  // typeset_quotes.cpp: the rules of block quotes
+  void AddQuoteRules(TOutLine& line, const TBlock& b);
+  void QuoteRulePaint(TOutLine& line, const std::vector<TQuoteRule>& above, int reach);
   int HangOf(const TBlock& b);
   TOutLine BlockLine(const TBlock& b, std::uint8_t align);  // a line in the block's room
   TBox MarkerBox(const std::string& marker, int room);
@@ -318,6 +324,7 @@ class TTypesetter {
   std::vector<std::string> Pending;  // anchors waiting for the next line
   bool LastWasEntry = false;         // the block before was a line with \fill
   bool LastWasHeading = false;       // the block before was a heading (or its ornament)
+  const TBlock* Current = nullptr;   // the block being set
   std::vector<TOutLine> Stream;
   std::vector<std::vector<size_t>> Pages;  // indices into Stream
   TLayoutSummary Summary;
