@@ -413,6 +413,26 @@ TEST_F(MarkdownPictureTest, BlockQuotesHaveARuleDownTheirLeft) {
   EXPECT_EQ(found, (std::vector<std::string>{"", "6 ", "6^ ", "6^ 28 ", ""}));
 }
 
+// paragraph-space shows below a grid line too: the second paragraph starts
+// that much lower than with none, and a space of a grid line or more keeps
+// it on the grid.
+TEST_F(MarkdownPictureTest, ParagraphSpaceShowsBelowAGridLine) {
+  const auto secondTop = [&](int space) {
+    Set("---\nparagraph-space: " + std::to_string(space) + "\n---\nOne.\n\nTwo.\n");
+    int y = 0, tops = 0, second = -1;
+    for (const LineSpec& line : Book.Pages.at(0).Lines) {
+      if (!line.Items.empty() && ++tops == 2) second = y;
+      y += line.Height;
+    }
+    return second;
+  };
+  const int none = secondTop(0), grid = none;  // a grid line below the first
+  EXPECT_EQ(secondTop(3), none + 3);
+  EXPECT_EQ(secondTop(9), none + 9);
+  EXPECT_EQ(secondTop(grid), none + grid);
+  EXPECT_EQ(secondTop(grid + 1), none + 2 * grid);
+}
+
 // Superscripts stand higher and subscripts lower than the text beside
 // them, in smaller type, and the line keeps the grid height.
 TEST_F(MarkdownPictureTest, SuperscriptAndSubscriptAreRaisedAndLowered) {

@@ -255,6 +255,24 @@ TEST(PageBreak, BacksUpToAnAllowedBreakAndSnapsToTheGrid) {
   EXPECT_EQ(pages.Pages[2], (std::vector<size_t>{7}));
 }
 
+// A gap below a grid line that shifts the grid: the lines after it keep
+// its offset, until a line off the grid brings the grid back.
+TEST(PageBreak, ASmallParagraphSpaceMovesTheGrid) {
+  const TFlowLine body{20, true, false, false, false, false};
+  TFlowLine gap{7, false, true, true, false, false};
+  gap.Shifts = true;
+  const TFlowLine heading{15, false, false, false, false, false};
+  const std::vector<TFlowLine> lines = {body, gap, body, body, heading, body, gap, body};
+  const TFlowPages pages = BreakPages(lines, 0, 1000, 20);
+  // Tops: 0, gap, 27, 47, heading 67..82, 100 (on the grid again), gap, 127.
+  EXPECT_EQ(pages.Pad, (std::vector<int>{0, 0, 0, 0, 0, 18, 0, 0}));
+  std::vector<TFlowLine> plain = lines;
+  plain[1].Shifts = plain[6].Shifts = false;
+  // Without the shift the line after each gap snaps to the grid: 27 -> 40,
+  // 95 -> 100, 127 -> 140.
+  EXPECT_EQ(BreakPages(plain, 0, 1000, 20).Pad, (std::vector<int>{0, 0, 13, 0, 0, 5, 0, 13}));
+}
+
 // A page that turns ends a line early rather than in a hyphen; a page
 // facing another keeps the hyphen, and so does a page that may not end
 // earlier.

@@ -60,11 +60,11 @@ class TPageFiller {
       if (!Add(foot, c, cap - Total(foot), foot.Pieces.empty()))
         foot.Carry.push_back(c);
     }
-    int y = Top;
+    int y = Top, origin = Top;  // origin: where the grid counts from
     size_t k = i;
     for (; k < Lines.size() && k < stop && !Lines[k].Break; ++k) {
       const TFlowLine& l = Lines[k];
-      const int pad = l.Grid ? GridPad(y, Top, Grid) : 0;
+      const int pad = l.Grid ? GridPad(y, origin, Grid) : 0;
       const int bottom = y + pad + l.Height;
       const bool first = k == i && foot.Pieces.empty();
       if (!first && bottom + Total(foot) >= Limit) break;
@@ -90,6 +90,8 @@ class TPageFiller {
       }
       Pad[k] = pad;
       y = bottom;
+      if (l.Gap && l.Shifts) origin += l.Height;
+      else if (!l.Gap && !l.Grid) origin = Top;
     }
     return k;
   }

@@ -23,6 +23,10 @@ struct TFlowLine {
   bool Break = false;       // a forced page break
   bool KeepWithNext = false;
   bool Hyphenated = false;  // it ends in a hyphen
+  // A gap set as it is, though not a whole grid line: the lines after it
+  // keep its offset from the grid, until a line off the grid (a heading, a
+  // picture) or the page's end.
+  bool Shifts = false;
   std::vector<size_t> Notes{};  // footnotes it calls: indices into TFlowNotes::Lines
 };
 

@@ -228,11 +228,12 @@ void TTypesetter::Block(const TBlock& b, bool beforeBreak) {
     LastWasHeading = false;
 }
 
-void TTypesetter::AddGap(int pixels, const TSourcePos& pos) {
+void TTypesetter::AddGap(int pixels, const TSourcePos& pos, bool shifts) {
   if (pixels <= 0) return;
   TOutLine gap;
   gap.Gap = pixels;
   gap.Droppable = true;
+  gap.Shifts = shifts;
   gap.Pos = pos;
   Stream.push_back(gap);
 }
@@ -247,6 +248,14 @@ void TTypesetter::AddLine(TOutLine line) {
                        " pixels high; the page's text area is " +
                        std::to_string(Geometry.LineLimit() - Geometry.TopMargin - 1));
   Stream.push_back(std::move(line));
+}
+
+// The room between paragraphs: of a grid line or more, the text after it
+// goes on on the grid (the room rounded up to whole lines); less, it is
+// set as it is and the grid moves with it, so that a small paragraph-space
+// shows (the grid comes back at the next heading, picture or page).
+void TTypesetter::ParagraphGap(const TSourcePos& pos) {
+  AddGap(Settings.ParagraphSpace, pos, Settings.ParagraphSpace < Grid);
 }
 
 // The line before (gaps apart) keeps with what comes next.

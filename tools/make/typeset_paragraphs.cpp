@@ -267,7 +267,7 @@ void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
   // paragraph space between them.
   // Under a heading the heading's own room below is enough.
   if (!b.Tight && !(hasFill && LastWasEntry) && !LastWasHeading)
-    AddGap(Settings.ParagraphSpace, b.Pos);
+    ParagraphGap(b.Pos);
   LastWasEntry = hasFill;
   if (hasFill) return Entry(b, words);
 
@@ -417,7 +417,7 @@ void TTypesetter::ShowInOrder(TOutLine& line, const std::vector<std::uint8_t>& l
 // A code block: its lines as they are, in the code face, each cut where
 // it would leave the column.
 void TTypesetter::CodeBlock(const TBlock& b) {
-  if (!b.Tight) AddGap(Settings.ParagraphSpace, b.Pos);
+  if (!b.Tight) ParagraphGap(b.Pos);
   const TFace face = CodeFace();
   const int inner = InnerRoom(b);
   std::vector<TOutLine> lines;
@@ -628,7 +628,7 @@ void TTypesetter::Picture(const TBlock& b, bool beforeBreak) {
     Fail(b.Pos, b.Picture + " is " + std::to_string(w) + " pixels wide; the column is " +
                     std::to_string(Geometry.ColumnWidth()));
   const bool underHeading = LastWasHeading;
-  if (!underHeading) AddGap(Settings.ParagraphSpace, b.Pos);
+  if (!underHeading) ParagraphGap(b.Pos);
   Pending.insert(Pending.end(), b.Anchors.begin(), b.Anchors.end());
   TOutLine line;
   line.Pos = b.Pos;

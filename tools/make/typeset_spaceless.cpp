@@ -168,7 +168,7 @@ TOutLine TTypesetter::SpacelessLine(const TBlock& b, const std::vector<TCluster>
 }
 
 void TTypesetter::SpacelessParagraph(const TBlock& b) {
-  if (!b.Tight) AddGap(Settings.ParagraphSpace, b.Pos);
+  if (!b.Tight) ParagraphGap(b.Pos);
   LastWasEntry = false;
   const int room = InnerRoom(b);
   const std::vector<TCluster> clusters = Measured(Clusters(b), room);

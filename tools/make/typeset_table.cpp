@@ -35,7 +35,7 @@ std::vector<size_t> WrapCell(const std::vector<int>& widths, const std::vector<b
 }  // namespace
 
 void TTypesetter::Table(const TBlock& b) {
-  AddGap(Settings.ParagraphSpace, b.Pos);
+  ParagraphGap(b.Pos);
   const int room = InnerRoom(b);
   const size_t columns = b.Columns.size();
   const int gap = 2 * SpaceWidth;

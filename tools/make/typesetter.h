@@ -48,6 +48,7 @@ struct TOutLine {
   int Ascent = 0, Descent = 0;
   int Gap = 0;              // > 0: a blank line this high
   bool Droppable = false;   // a gap that is left out at the top of a page
+  bool Shifts = false;      // a gap the grid moves by (TFlowLine::Shifts)
   bool KeepWithNext = false;
   bool Grid = false;        // a body line: its top sits on the baseline grid
   int Pad = 0;              // room added above it to reach the grid (pagination)
@@ -74,7 +75,7 @@ struct TOutLine {
 
 // The page breaker's view of a line.
 inline TFlowLine FlowOf(const TOutLine& l) {
-  return {l.Height(), l.Grid, l.Gap > 0, l.Droppable, l.Break, l.KeepWithNext, l.Hyphenated};
+  return {l.Height(), l.Grid, l.Gap > 0, l.Droppable, l.Break, l.KeepWithNext, l.Hyphenated, l.Shifts};
 }
 
 // A run of text in one face and link inside a word, or a page reference.
@@ -175,7 +176,8 @@ class TTypesetter {
   bool GrowPageNumbers();
   void NumberLines(size_t from, int block);
   void Block(const TBlock& b, bool beforeBreak);
-  void AddGap(int pixels, const TSourcePos& pos);
+  void AddGap(int pixels, const TSourcePos& pos, bool shifts = false);
+  void ParagraphGap(const TSourcePos& pos);
   void AddLine(TOutLine line);
   void KeepWithPrevious();
   void FlushPendingAnchors();
