@@ -11,9 +11,8 @@
 
 #include "base/streams.h"
 #include "gfx/link_map.h"
-#include "gfx/book_images.h"
 #include "gfx/text_surface.h"
-#include "styles/styles.h"
+#include "layout/book_tables.h"
 #include "layout/page_draw.h"
 #include "layout/page_model.h"
 #include "tools/bookwriter/bookwriter.h"
@@ -27,18 +26,17 @@ constexpr int kItemsPerLine = 40;
 constexpr std::uint32_t kKey = 0x00F2F6EC;
 
 struct TDensePage {
+    TBookTables Book;
     std::unique_ptr<TSurface> Surface;
     std::unique_ptr<TXif> Background;
     T2D Links;
     TPage Page;
 
     TDensePage() {
-        ResetStyles();
-        FreeImages();
         TStyle text(skSpace);
         text.Font->SetName("Liberation Sans");
         text.Font->Size = 6;
-        const auto space = static_cast<uint16_t>(AddStyle(text));
+        const auto space = static_cast<uint16_t>(Book.Styles.Add(text));
 
         // Image 0 would be placed at the origin; the letter groups follow it.
         // Each picture is ink on the key colour, like text set as pictures.
@@ -47,7 +45,7 @@ struct TDensePage {
             for (size_t p = 0; p < spec.Pixels.size(); p += 2)
                 spec.Pixels[p] = 0x00202020;
             TMemFile record(EncodeImageRecord(spec));
-            AddImage(record);
+            AddImage(Book.Images, record);
         }
         for (int l = 0; l < kLines; ++l) {
             auto line = std::make_unique<TLine>(laJustify);
@@ -67,20 +65,13 @@ struct TDensePage {
         Surface->LinkMap = &Links;
         Background = std::make_unique<TXif>(kPageWidth, kPageHeight, false);
         Background->Clear(0x00FFFFFF);
-        SetCurrentSurface(Surface.get());
-    }
-
-    ~TDensePage() {
-        SetCurrentSurface(nullptr);
-        FreeImages();
-        ResetStyles();
     }
 
     // What the reader does per page: background, empty link map, lines.
     void Render() {
         Background->CopyTo(*Surface->View, 0, 0);
         Links.FillRect(0, 0, kPageWidth - 1, kPageHeight - 1, 0);
-        TPageDrawer(*Surface).DrawPageLines(10, 10, Page, 0, 10, kPageWidth - 20);
+        TPageDrawer(*Surface, Book).DrawPageLines(10, 10, Page, 0, 10, kPageWidth - 20);
     }
 };
 

@@ -58,9 +58,7 @@ TBook::TBook() = default;
 TBook::~TBook() = default;
 
 void TBook::Clear() {
-  ResetStyles();
-  FreeImages();
-  Anchors.clear();
+  Tables.Clear();
   Pages.clear();
   Ahead.clear();
   Source.reset();

@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "base/header_layout.h"
+#include "layout/book_tables.h"
 #include "layout/page_model.h"
 
 class TFile;
 
 // The header record (layout: base/header_layout.h): Raw as read, the fields decoded from it.
 // Image numbers (BackgroundImage, FirstDigitImage) are as stored; whoever
-// draws them checks them against Images. LoadBook has checked the geometry
+// draws them checks them against the book's pictures. LoadBook has checked the geometry
 // (see CheckGeometry in book/loader.h) before any user sees the header.
 struct TBookHeader {
   static constexpr int32_t RawSize = HeaderAt::Size;
@@ -50,6 +51,7 @@ struct TBookHeader {
 class TBook {
  public:
   TBookHeader Header;
+  TBookTables Tables;             // styles, pictures and anchors the pages' items refer to
   TPages Pages;                   // page index = position
   std::unique_ptr<TFile> Source;  // the container; pages are read from it later
   int32_t Current = 0;
@@ -61,8 +63,8 @@ class TBook {
   TBook(const TBook&) = delete;
   TBook& operator=(const TBook&) = delete;
 
-  // Empties the style table back to its presets and frees every picture;
-  // also drops the anchors, the pages and the source, so that a book that
+  // Empties the book's style table back to its presets and frees every
+  // picture; also drops the anchors, the pages and the source, so that a book that
   // failed to load holds nothing half-read. Current is left alone (SetPage
   // copes with a Current beyond the end).
   void Clear();

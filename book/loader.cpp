@@ -147,10 +147,10 @@ std::vector<uint8_t> ReadCompressed(TFile& source, int64_t end, const std::strin
 // u32 packed length, i32 width, i32 height, packed bytes). The records are
 // walked in order with every check; their pixel streams are then decoded on
 // the machine's cores, all at once, or, when later is given and the walk
-// found nothing wrong, left to the caller: Images then holds every item,
+// found nothing wrong, left to the caller: images then holds every item,
 // still empty, and later the chunk's bytes and one job per picture.
 void ReadImages(TMemFile& chunk, const std::string& chunkWhere, const TLoadLimits& limits,
-                TPictureJobs* later) {
+                TPictureJobs* later, TBookImages& images) {
   TCursor cur(chunk.Data);
   uint32_t count = 0;
   if (!cur.U32(count)) Fail(chunkWhere, "the picture count is missing");
@@ -217,13 +217,13 @@ void ReadImages(TMemFile& chunk, const std::string& chunkWhere, const TLoadLimit
   }
   if (later && !walkFailure) {
     later->Chunk = std::move(chunk.Data);  // the jobs point into these bytes
-    Images = std::move(items);
+    images = std::move(items);
     return;
   }
   jobs.Decode(jobs.Left());
   jobs.ThrowFirstFailure();
   if (walkFailure) throw *walkFailure;
-  Images = std::move(items);
+  images = std::move(items);
 }
 
 // ---- Anchors -----------------------------------------------------------------
@@ -231,23 +231,23 @@ void ReadImages(TMemFile& chunk, const std::string& chunkWhere, const TLoadLimit
 // u32 count, then per anchor u32 k, k name bytes, i32 page.
 // As many anchors as the chunk holds (its decompressed size bounds them);
 // every one is reachable by name, those past 65,535 only through links.
-void ReadAnchors(const std::vector<uint8_t>& data, const std::string& where) {
+void ReadAnchors(const std::vector<uint8_t>& data, const std::string& where, TAnchors& anchors) {
   TCursor cur(data);
   uint32_t count = 0;
   if (!cur.U32(count)) Fail(where, "the anchor count is missing");
   if (count > cur.Left() / 8)
     Fail(where, std::to_string(count) + " anchors cannot fit in its " +
                     std::to_string(data.size()) + " bytes");
-  Anchors.assign(count, TAnchor());
+  anchors.assign(count, TAnchor());
   for (uint32_t i = 0; i < count; ++i) {
     const size_t start = cur.At();
     uint32_t k = 0;
     if (!cur.U32(k) || k > cur.Left())
       Fail(where, "anchor " + std::to_string(i) + " (byte " + std::to_string(start) +
                       "): its name runs past the end of the chunk");
-    Anchors[i].Name.assign(reinterpret_cast<const char*>(data.data() + cur.At()), k);
+    anchors[i].Name.assign(reinterpret_cast<const char*>(data.data() + cur.At()), k);
     cur.Skip(k);
-    if (!cur.I32(Anchors[i].Page))
+    if (!cur.I32(anchors[i].Page))
       Fail(where, "anchor " + std::to_string(i) + " (byte " + std::to_string(start) +
                       "): its page runs past the end of the chunk");
   }
@@ -313,7 +313,8 @@ void SkipClosingRecord(TFile& source, uint32_t offset, int64_t size) {
 // u32 colour, i32 name sum, u8 kind, u32 L, L bytes). The records are walked
 // here first, so that the style table only ever sees a section that holds
 // what it claims.
-void ReadStyles(TMemFile& chunk, const std::string& where, const TLoadLimits& limits) {
+void ReadStyles(TMemFile& chunk, const std::string& where, const TLoadLimits& limits,
+                TStyleTable& styles) {
   TCursor cur(chunk.Data);
   uint32_t count = 0;
   if (!cur.U32(count)) Fail(where, "the style count is missing");
@@ -332,7 +333,7 @@ void ReadStyles(TMemFile& chunk, const std::string& where, const TLoadLimits& li
   }
   chunk.Seek(0);
   try {
-    LoadStyles(chunk);
+    styles.Load(chunk);
   } catch (const BookError& e) {
     Fail(where, e.what());
   }
@@ -368,7 +369,7 @@ void LoadParts(TBook& book, const std::function<void()>& onHeaderRead,
   const int64_t at = source.Position();
   part = AtOffset("images chunk", at);
   scratch.Data = ReadCompressed(source, size, part, limits.MaxImagesChunk, later ? nullptr : keep);
-  WalkThenKeep([&] { ReadImages(scratch, part, limits, later); }, [&] {
+  WalkThenKeep([&] { ReadImages(scratch, part, limits, later, book.Tables.Images); }, [&] {
     if (keep && !later) keep->Keep(at, size, limits.MaxImagesChunk, std::move(scratch.Data), false);
   });
   if (!later || later->Jobs.empty()) {
@@ -404,13 +405,13 @@ void LoadRestOfParts(TBook& book, const TLoadLimits& limits, std::string& part,
       if (keep) keep->Keep(at, size, limits.MaxChunk, std::move(scratch.Data), false);
     });
   };
-  chunk("anchors chunk", [&] { ReadAnchors(scratch.Data, part); });
+  chunk("anchors chunk", [&] { ReadAnchors(scratch.Data, part, book.Tables.Anchors); });
 
   part = AtOffset("page index", source.Position());
   const uint32_t closing = ReadPageIndex(book, size, limits);
   SkipClosingRecord(source, closing, size);
 
-  chunk("styles chunk", [&] { ReadStyles(scratch, part, limits); });
+  chunk("styles chunk", [&] { ReadStyles(scratch, part, limits, book.Tables.Styles); });
 
   book.Pages.pop_back();  // the closing entry is not a page
 }
@@ -496,7 +497,8 @@ void LoadInto(TBook& book, std::unique_ptr<TFile> source, const std::function<vo
 std::vector<size_t> ViewPictures(TBook& book, int page, const TLoadLimits& limits) {
   std::vector<size_t> wanted;
   auto want = [&](int64_t n) {
-    if (n >= 0 && n < static_cast<int64_t>(Images.size())) wanted.push_back(static_cast<size_t>(n));
+    if (n >= 0 && n < static_cast<int64_t>(book.Tables.Images.size()))
+      wanted.push_back(static_cast<size_t>(n));
   };
   want(book.Header.BackgroundImage);
   for (int d = 0; d <= 9; ++d) want((book.Header.FirstDigitImage + d) & 0xFFFF);

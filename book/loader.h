@@ -17,8 +17,8 @@
 //   "images chunk at offset 1603: length 4000000000 runs past the end of the book (2048 bytes)"
 //   "picture 12 (byte 4711 of the images chunk): width -3 is negative"
 //   "page index at offset 2311: the book has no pages (only the closing entry)"
-// After a failed load the book and the process-wide tables are empty (no
-// pages, no pictures, no anchors, the five preset styles).
+// After a failed load the book and its tables are empty (no pages, no
+// pictures, no anchors, the five preset styles).
 //
 // The reader's side of the contract: when LoadBook throws, the reader shows
 // the message text "This book cannot be opened:\n" + what() in a message

@@ -5,8 +5,6 @@
 
 #include "base/book_error.h"
 
-std::vector<std::unique_ptr<TImageItem>> Images;
-
 TImageItem::TImageItem() : Image(std::make_unique<TXif>(0, 0, false)) {}
 
 TImageItem::TImageItem(TFile& stream) : TImageItem() {
@@ -32,6 +30,6 @@ TPendingImage ReadPendingImage(TMemFile& stream) {
   return pending;
 }
 
-void AddImage(TFile& stream) { Images.push_back(std::make_unique<TImageItem>(stream)); }
-
-void FreeImages() { Images.clear(); }
+void AddImage(TBookImages& images, TFile& stream) {
+  images.push_back(std::make_unique<TImageItem>(stream));
+}

@@ -1,6 +1,6 @@
 // Book images: every picture of the book, read once from the images chunk
 // and kept as a ready pixel block for the life of the book. Image number n
-// is Images[n].
+// is the book's Images[n] (layout/book_tables.h).
 //
 // Image record (little-endian): i32 ascent, u8 overhang, then a stored
 // picture as TXif::LoadFromStream reads it.
@@ -46,11 +46,9 @@ struct TPendingImage {
 // messages), leaving the stream right after the record, without decoding.
 TPendingImage ReadPendingImage(TMemFile& stream);
 
-// The book's images in chunk order; owns its items.
-extern std::vector<std::unique_ptr<TImageItem>> Images;
+// A book's images in chunk order; owns its items.
+using TBookImages = std::vector<std::unique_ptr<TImageItem>>;
 
-// Reads one image record from the stream and appends it to Images (throws
-// BookError as TImageItem's constructor does; Images is then unchanged).
-void AddImage(TFile& stream);
-// Destroys every image and empties the list; numbering starts again at 0.
-void FreeImages();
+// Reads one image record from the stream and appends it to images (throws
+// BookError as TImageItem's constructor does; images is then unchanged).
+void AddImage(TBookImages& images, TFile& stream);

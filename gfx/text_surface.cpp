@@ -11,8 +11,6 @@
 
 namespace {
 
-TSurface* Current = nullptr;
-
 // A point size as a (negative) character height at 96 pixels per inch,
 // truncated toward zero. Book sizes are outside input: the product is formed
 // in 64 bits and the result held to a height the font engine can make.
@@ -32,9 +30,6 @@ void CopyFaceName(plat::FontDescription& fd, const std::string& face) {
 
 }  // namespace
 
-TSurface* CurrentSurface() { return Current; }
-void SetCurrentSurface(TSurface* surface) { Current = surface; }
-
 TSurface::TSurface(int width, int height) : View(std::make_unique<TXif>(width, height, true)) {
   plat::SetBkMode(DC(), plat::TRANSPARENT);
 }
@@ -42,7 +37,6 @@ TSurface::TSurface(int width, int height) : View(std::make_unique<TXif>(width, h
 TSurface::~TSurface() {
   ReleaseFont();
   for (const TMadeFont& made : MadeFonts) plat::DeleteObject(made.Font);
-  if (Current == this) Current = nullptr;
 }
 
 namespace {
@@ -66,12 +60,13 @@ plat::HFONT TSurface::FontFor(const plat::FontDescription& fd) {
   return font;
 }
 
-void TSurface::SelectStyle(int index) {
-  if (index == StyleIndex) return;
-  const TStyle* style = GetStyle(index);
+void TSurface::SelectStyle(int index, const TStyleTable& styles) {
+  if (index == StyleIndex && &styles == StyleTable) return;
+  const TStyle* style = styles.Get(index);
   if (!style || style->Kind != skSpace) return;
   ReleaseFont();
   StyleIndex = index;
+  StyleTable = &styles;
   StyleAscent = -1;
   const TStyleFont none;
   const TStyleFont& font = style->Font ? *style->Font : none;
@@ -85,6 +80,7 @@ void TSurface::ReleaseFont() {
   Font = nullptr;
   OldFont = nullptr;
   StyleIndex = -1;
+  StyleTable = nullptr;
   StyleAscent = -1;
 }
 

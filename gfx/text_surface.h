@@ -21,6 +21,7 @@
 class TSurface {
  public:
   std::int32_t StyleIndex = -1;        // style whose font is selected; -1 when none
+  const TStyleTable* StyleTable = nullptr;  // the table StyleIndex is of; not owned
   plat::HFONT Font = nullptr;          // the font made for StyleIndex
   plat::HGDIOBJ OldFont = nullptr;     // what the context held before Font
   T2D* LinkMap = nullptr;              // link map of the page being drawn; not owned
@@ -39,10 +40,11 @@ class TSurface {
   int Width() const { return View->Width; }
   int Height() const { return View->Height; }
 
-  // Makes and selects the font (and text colour) of a style of kind Space.
-  // Selecting the style already selected costs nothing; a style of another
-  // kind, or a number outside the style table, keeps the previous font.
-  void SelectStyle(int index);
+  // Makes and selects the font (and text colour) of style index of the
+  // table given, when it is of kind Space. Selecting the style already
+  // selected (the same number of the same table) costs nothing; a style of
+  // another kind, or a number outside the table, keeps the previous font.
+  void SelectStyle(int index, const TStyleTable& styles);
   // Selects the previous font back; StyleIndex becomes -1. The fonts made
   // stay until the surface goes: a page switches between a few styles many
   // times, and a description met again reuses its font.
@@ -102,10 +104,3 @@ void SetSimpleFont(plat::HDC dc, plat::HFONT& slot, const std::string& face, int
 // Clipped to the view; baseY <= apexY fills nothing.
 void FillTriangle(tview& view, int apexX, int apexY, int leftX, int rightX, int baseY,
                   std::uint32_t value);
-
-// The process-wide text surface that item measuring falls back on when it
-// is given none (layout/page_model.h): lines built outside a page drawer, in
-// tests and tools. The reader never sets it; page drawing measures on the
-// surface it draws on.
-TSurface* CurrentSurface();
-void SetCurrentSurface(TSurface* surface);

@@ -1,9 +1,7 @@
 #include "layout/anchors.h"
 
-std::vector<TAnchor> Anchors;
-
-int FindAnchor(const std::string& name) {
-  for (size_t i = 0; i < Anchors.size(); ++i)
-    if (Anchors[i].Name == name) return static_cast<int>(i);
+int FindAnchor(const TAnchors& anchors, const std::string& name) {
+  for (size_t i = 0; i < anchors.size(); ++i)
+    if (anchors[i].Name == name) return static_cast<int>(i);
   return -1;
 }

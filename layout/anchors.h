@@ -1,8 +1,9 @@
 // The anchor table: named places inside the book.
 //
-// Filled from the book's anchors chunk by every LoadBook (book/loader.h),
-// emptied by TBook::Clear, and read by link following ("#" + name) and by
-// page references (an item's code is an index into this table).
+// Each book has its own (layout/book_tables.h), filled from its anchors
+// chunk by LoadBook (book/loader.h), emptied by TBook::Clear, and read by
+// link following ("#" + name) and by page references (an item's code is an
+// index into the table).
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,8 @@ struct TAnchor {
 };
 
 // Index = position in the anchors chunk.
-extern std::vector<TAnchor> Anchors;
+using TAnchors = std::vector<TAnchor>;
 
 // Index of the first anchor whose Name equals name exactly (case-sensitive),
 // or -1.
-int FindAnchor(const std::string& name);
+int FindAnchor(const TAnchors& anchors, const std::string& name);

@@ -5,9 +5,6 @@
 #include <string>
 
 #include "base/text.h"
-#include "gfx/book_images.h"
-#include "layout/anchors.h"
-#include "styles/styles.h"
 
 namespace {
 
@@ -21,14 +18,13 @@ int Coord(int64_t v) { return static_cast<int>(std::clamp(v, -CoordLimit, CoordL
 // Narrow linked pictures (buttons, small marks) are drawn like text pictures.
 constexpr int NarrowPicture = 20;
 
-const TAnchor* AnchorOf(const TViewItem& item) {
-  if (item.Style != PageRefStyle || item.Code >= Anchors.size()) return nullptr;
-  return &Anchors[item.Code];
+const TAnchor* AnchorOf(const TViewItem& item, const TAnchors& anchors) {
+  if (item.Style != PageRefStyle || item.Code >= anchors.size()) return nullptr;
+  return &anchors[item.Code];
 }
 
-void DrawPicture(TSurface& surface, const TViewItem& item, uint8_t kind, const TStyle* style, int x,
-                 int top, int width) {
-  const TImageItem* image = ItemImage(item);
+void DrawPicture(TSurface& surface, const TImageItem* image, uint8_t kind, const TStyle* style,
+                 int x, int top, int width) {
   if (!surface.View || !image || !image->Image) return;
   const bool linked = style && !style->Link.empty();
   if (kind == skGif || (linked && width < NarrowPicture))
@@ -60,7 +56,7 @@ void TPageDrawer::DrawPageLines(int x0, int y0, TPage& page, int firstLine, int 
 void TPageDrawer::DrawLine(int x0, TLine& line, int& y, int columnWidth) {
   const int64_t w = columnWidth;
   int64_t x = int64_t{x0} + line.LeftIndent;
-  line.CalcWidth(&Surface);
+  line.CalcWidth(Book, &Surface);
   switch (line.Align) {
     case laRight: x = int64_t{x0} + w - line.RightIndent - line.Width; break;
     case laCentre:
@@ -68,7 +64,7 @@ void TPageDrawer::DrawLine(int x0, TLine& line, int& y, int columnWidth) {
           (w - (int64_t{line.Width} + line.LeftIndent + line.RightIndent)) / 2;
       break;
     case laJustify:
-      SpreadSpaces(line.Items, Coord(w - line.Width - line.RightIndent - line.LeftIndent),
+      SpreadSpaces(line.Items, Coord(w - line.Width - line.RightIndent - line.LeftIndent), Book,
                    &Surface);
       break;
     default:  // left, and any value above 3
@@ -77,13 +73,14 @@ void TPageDrawer::DrawLine(int x0, TLine& line, int& y, int columnWidth) {
   const int baseline = Coord(int64_t{y} + line.Ascent);
   for (auto& item : line.Items) {
     DrawItem(*item, Coord(x), baseline);
-    x = std::clamp(x + ItemWidth(*item, &Surface) - ItemOverhang(*item), -CoordLimit, CoordLimit);
+    x = std::clamp(x + ItemWidth(*item, Book, &Surface) - ItemOverhang(*item, Book), -CoordLimit,
+                   CoordLimit);
   }
   FlushRun();
   y = Coord(int64_t{baseline} + line.Descent);
 }
 
-void SpreadSpaces(TViewItems& items, int extra, TSurface* surface) {
+void SpreadSpaces(TViewItems& items, int extra, const TBookTables& book, TSurface* surface) {
   if (extra <= 0 || items.size() < 2) return;
   // Handing out one pixel per space per pass, left to right, until the
   // extra is used up comes to: every space gets extra / spaces, and the
@@ -92,14 +89,14 @@ void SpreadSpaces(TViewItems& items, int extra, TSurface* surface) {
   const size_t last = items.size() - 1;
   int64_t spaces = 0;
   for (size_t i = 0; i < last; ++i)
-    if (IsChar(*items[i], icSpace)) ++spaces;
+    if (IsChar(*items[i], book, icSpace)) ++spaces;
   if (spaces == 0) return;
   const int64_t share = extra / spaces;
   int64_t more = extra % spaces;
   for (size_t i = 0; i < last; ++i) {
     TViewItem& item = *items[i];
-    if (!IsChar(item, icSpace)) continue;
-    int64_t widened = int64_t{ItemWidth(item, surface)} + share;
+    if (!IsChar(item, book, icSpace)) continue;
+    int64_t widened = int64_t{ItemWidth(item, book, surface)} + share;
     if (more > 0) {
       ++widened;
       --more;
@@ -109,7 +106,7 @@ void SpreadSpaces(TViewItems& items, int extra, TSurface* surface) {
 }
 
 void TPageDrawer::DrawItem(TViewItem& item, int x, int y) {
-  int top = Coord(int64_t{y} - ItemAscent(item, &Surface));
+  int top = Coord(int64_t{y} - ItemAscent(item, Book, &Surface));
   // A code-0 item sits at the surface's origin whatever the margins: the
   // cover picture fills the page this way.
   if (item.Style != PageRefStyle && item.Code == 0) {
@@ -118,10 +115,10 @@ void TPageDrawer::DrawItem(TViewItem& item, int x, int y) {
   }
   // A page reference whose anchor does not exist shows nothing and links
   // nowhere.
-  const TAnchor* anchor = AnchorOf(item);
+  const TAnchor* anchor = AnchorOf(item, Book.Anchors);
   if (anchor) Surface.TextOut(IntToText(anchor->Page), x, top);
 
-  const TStyle* style = GetStyle(item.Style);
+  const TStyle* style = Book.Styles.Get(item.Style);
   const uint8_t kind = style ? style->Kind : skNone;
   if (kind == skSpace) {
     if (item.Code == icZeroMark || item.Code == icBlankSpace) return;  // no ink, no link
@@ -130,13 +127,13 @@ void TPageDrawer::DrawItem(TViewItem& item, int x, int y) {
     else
       FlushRun();
   } else if (kind == skChar || kind == skGif) {
-    DrawPicture(Surface, item, kind, style, x, top, ItemWidth(item, &Surface));
+    DrawPicture(Surface, ItemImage(item, Book), kind, style, x, top, ItemWidth(item, Book, &Surface));
   }
 
   const bool linked = (style && !style->Link.empty()) || anchor;
   if (linked && Surface.LinkMap) {
-    const int right = Coord(int64_t{x} + ItemWidth(item, &Surface));
-    const int bottom = Coord(int64_t{top} + ItemHeight(item, &Surface));
+    const int right = Coord(int64_t{x} + ItemWidth(item, Book, &Surface));
+    const int bottom = Coord(int64_t{top} + ItemHeight(item, Book, &Surface));
     Surface.LinkMap->FillRect(x, top, right, bottom, reinterpret_cast<std::uintptr_t>(&item));
   }
 }
@@ -158,12 +155,12 @@ void TPageDrawer::AppendToRun(TViewItem& item, int x, int top) {
     Run.Chars[0] = c;
     Run.RunLength = 1;
   }
-  Run.LastWidth = ItemWidth(item, &Surface);
+  Run.LastWidth = ItemWidth(item, Book, &Surface);
 }
 
 void TPageDrawer::FlushRun() {
   if (Run.RunLength == 0) return;
-  Surface.SelectStyle(Run.RunStyle);
+  Surface.SelectStyle(Run.RunStyle, Book.Styles);
   Run.Advances[Run.RunLength - 1] = Run.LastWidth;
   Surface.SettleUnderText(Run.RunX, Run.RunTop, Run.Chars.data(), Run.RunLength,
                           Run.Advances.data());

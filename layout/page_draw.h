@@ -25,7 +25,7 @@ void DefaultRunOutput(plat::HDC dc, int x, int y, const char* text, int length,
 // Hands extra pixels to the line's spaces (code 32), one at a time left to
 // right, cycling, never to the last item. The widths, measured on surface,
 // stay in the items' caches.
-void SpreadSpaces(TViewItems& items, int extra, TSurface* surface = CurrentSurface());
+void SpreadSpaces(TViewItems& items, int extra, const TBookTables& book, TSurface* surface);
 
 class TPageDrawer {
  public:
@@ -33,7 +33,8 @@ class TPageDrawer {
   // and continued.
   static constexpr int RunCapacity = 256;
 
-  explicit TPageDrawer(TSurface& surface) : Surface(surface) {}
+  // Draws the items of the book whose tables are given onto surface.
+  TPageDrawer(TSurface& surface, const TBookTables& book) : Surface(surface), Book(book) {}
   // Flushes the run left open.
   ~TPageDrawer() { FlushRun(); }
   TPageDrawer(const TPageDrawer&) = delete;
@@ -70,5 +71,6 @@ class TPageDrawer {
   };
 
   TSurface& Surface;
+  const TBookTables& Book;
   TTextRun Run;
 };

@@ -4,24 +4,22 @@
 #include <climits>
 #include <string>
 
-#include "gfx/book_images.h"
 #include "gfx/text_surface.h"
-#include "styles/styles.h"
 #include "styles/record_reader.h"
 
 namespace {
 
 bool IsPicture(uint8_t kind) { return kind == skChar || kind == skGif; }
 
-bool IsText(const TViewItem& item) {
-    return Kind(item) == skSpace || item.Style == PageRefStyle;
+bool IsText(const TViewItem& item, const TBookTables& book) {
+    return Kind(item, book) == skSpace || item.Style == PageRefStyle;
 }
 
 // The surface with the item's font selected (a no-op for styles that are
 // not of kind Space, which keep whatever font is current).
-TSurface* SurfaceFor(const TViewItem& item, TSurface* surface) {
+TSurface* SurfaceFor(const TViewItem& item, const TBookTables& book, TSurface* surface) {
     if (surface)
-        surface->SelectStyle(item.Style);
+        surface->SelectStyle(item.Style, book.Styles);
     return surface;
 }
 
@@ -31,19 +29,19 @@ std::string OneChar(uint16_t code) { return std::string(1, static_cast<char>(cod
 
 // ---- Measuring -------------------------------------------------------------
 
-int32_t ItemWidth(TViewItem& item, TSurface* surface) {
+int32_t ItemWidth(TViewItem& item, const TBookTables& book, TSurface* surface) {
     if (item.CachedWidth != -1)
         return item.CachedWidth;
-    const uint8_t kind = Kind(item);
+    const uint8_t kind = Kind(item, book);
     if (IsPicture(kind)) {
-        const TImageItem* image = ItemImage(item);
+        const TImageItem* image = ItemImage(item, book);
         return image ? image->Width() : 0;
     }
     int32_t width = 0;
     if (kind == skSpace) {
         if (item.Code == icZeroMark)
             return 0;
-        if (!SurfaceFor(item, surface))
+        if (!SurfaceFor(item, book, surface))
             return 0;
         width = surface->TextWidth(OneChar(item.Code == icBlankSpace ? icSpace : item.Code));
     } else if (item.Style == PageRefStyle) {
@@ -57,40 +55,43 @@ int32_t ItemWidth(TViewItem& item, TSurface* surface) {
     return width;
 }
 
-int32_t ItemHeight(const TViewItem& item, TSurface* surface) {
-    if (IsPicture(Kind(item))) {
-        const TImageItem* image = ItemImage(item);
+int32_t ItemHeight(const TViewItem& item, const TBookTables& book, TSurface* surface) {
+    if (IsPicture(Kind(item, book))) {
+        const TImageItem* image = ItemImage(item, book);
         return image ? image->Height() : 0;
     }
-    if (!IsText(item))
+    if (!IsText(item, book))
         return 0;
-    SurfaceFor(item, surface);
+    SurfaceFor(item, book, surface);
     return surface ? surface->TextHeight(OneChar(item.Code)) : 0;
 }
 
-int32_t ItemAscent(const TViewItem& item, TSurface* surface) {
-    if (IsPicture(Kind(item))) {
-        const TImageItem* image = ItemImage(item);
+int32_t ItemAscent(const TViewItem& item, const TBookTables& book, TSurface* surface) {
+    if (IsPicture(Kind(item, book))) {
+        const TImageItem* image = ItemImage(item, book);
         return image ? image->Ascent : 0;
     }
-    if (!IsText(item))
+    if (!IsText(item, book))
         return 0;
-    SurfaceFor(item, surface);
+    SurfaceFor(item, book, surface);
     return surface ? surface->Ascent() : 0;
 }
 
-int32_t ItemOverhang(const TViewItem& item) {
-    if (!IsPicture(Kind(item)))
+int32_t ItemOverhang(const TViewItem& item, const TBookTables& book) {
+    if (!IsPicture(Kind(item, book)))
         return 0;
-    const TImageItem* image = ItemImage(item);
+    const TImageItem* image = ItemImage(item, book);
     return image ? image->Overhang : 0;
 }
 
-bool IsChar(const TViewItem& item, uint16_t c) { return item.Code == c && Kind(item) == skSpace; }
+bool IsChar(const TViewItem& item, const TBookTables& book, uint16_t c) {
+    return item.Code == c && Kind(item, book) == skSpace;
+}
 
 // ---- TLine -----------------------------------------------------------------
 
-TViewItem* TLine::AddItem(std::unique_ptr<TViewItem> item) {
+TViewItem* TLine::AddItem(std::unique_ptr<TViewItem> item, const TBookTables& book,
+                          TSurface* surface) {
     if (!item)
         return nullptr;
     if (item->Style == ControlStyle && item->Code <= 13) {
@@ -101,21 +102,23 @@ TViewItem* TLine::AddItem(std::unique_ptr<TViewItem> item) {
     }
     TViewItem* added = item.get();
     Items.push_back(std::move(item));
-    Width += ItemWidth(*added);
+    Width += ItemWidth(*added, book, surface);
     return added;
 }
 
-TViewItem* TLine::AddItem(uint16_t code, uint16_t style) {
-    return AddItem(std::make_unique<TViewItem>(code, style));
+TViewItem* TLine::AddItem(uint16_t code, uint16_t style, const TBookTables& book,
+                          TSurface* surface) {
+    return AddItem(std::make_unique<TViewItem>(code, style), book, surface);
 }
 
-void TLine::CalcWidth(TSurface* surface) {
+void TLine::CalcWidth(const TBookTables& book, TSurface* surface) {
     // Summed wide: a damaged page's cached widths must not overflow.
     int64_t sum = 0;
     for (auto& item : Items)
-        sum += ItemWidth(*item, surface);
-    if ((Align == laRight || Align == laCentre) && !Items.empty() && IsChar(*Items.back(), icSpace))
-        sum -= ItemWidth(*Items.back(), surface);
+        sum += ItemWidth(*item, book, surface);
+    if ((Align == laRight || Align == laCentre) && !Items.empty() &&
+        IsChar(*Items.back(), book, icSpace))
+        sum -= ItemWidth(*Items.back(), book, surface);
     Width = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 

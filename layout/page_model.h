@@ -7,9 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "gfx/book_images.h"
 #include "gfx/text_surface.h"
-#include "styles/styles.h"
+#include "layout/book_tables.h"
 
 class TFile;
 
@@ -50,14 +49,15 @@ public:
     explicit TLine(uint8_t align = laLeft) : Align(align) {}
     virtual ~TLine() = default;
 
-    // Appends an item built at run time and adds its width. A ControlStyle
-    // item with code 1-4 first sets Align to 0-3; one with code 13 is not
-    // appended (and is destroyed here). Returns the appended item or nullptr.
-    TViewItem* AddItem(std::unique_ptr<TViewItem> item);
-    TViewItem* AddItem(uint16_t code, uint16_t style);
+    // Appends an item built at run time and adds its width (measured as
+    // ItemWidth does). A ControlStyle item with code 1-4 first sets Align to
+    // 0-3; one with code 13 is not appended (and is destroyed here). Returns
+    // the appended item or nullptr.
+    TViewItem* AddItem(std::unique_ptr<TViewItem> item, const TBookTables& book, TSurface* surface);
+    TViewItem* AddItem(uint16_t code, uint16_t style, const TBookTables& book, TSurface* surface);
     // Width := sum of item widths, less a trailing space (code 32) on a
     // right-aligned or centred line; text measured on surface.
-    void CalcWidth(TSurface* surface = CurrentSurface());
+    void CalcWidth(const TBookTables& book, TSurface* surface);
     int32_t OuterWidth() const { return Width + LeftIndent + RightIndent; }
 };
 
@@ -90,23 +90,27 @@ inline constexpr uint16_t icSpace = 32;       // a space; a justified line widen
 inline constexpr uint16_t icBlankSpace = 31;  // as wide as a space, never drawn, never linked
 inline constexpr uint16_t icZeroMark = 150;   // width 0, never drawn, never linked
 
-// Measuring. Text is measured on the text surface given (gfx/text_surface.h),
-// by default the current one; without one, text measures 0 and nothing is
-// cached. Page drawing passes the surface it draws on (layout/page_draw.h).
-// Style numbers outside the style table measure as kind None; image
-// numbers outside Images as an empty picture (0).
+// Measuring. Items are what the book's tables say (layout/book_tables.h);
+// text is measured on the text surface given (gfx/text_surface.h); without
+// one (nullptr), text measures 0 and nothing is cached. Page drawing passes
+// the surface it draws on (layout/page_draw.h). Style numbers outside the
+// style table measure as kind None; image numbers outside the pictures as
+// an empty picture (0).
 // Inline: page drawing asks both several times per item.
-inline uint8_t Kind(const TViewItem& item) { return StyleKindOf(item.Style); }
-inline const TImageItem* ItemImage(const TViewItem& item) {  // nullptr when out of range
-    if (item.Code >= Images.size())
+inline uint8_t Kind(const TViewItem& item, const TBookTables& book) {
+    return book.Styles.KindOf(item.Style);
+}
+inline const TImageItem* ItemImage(const TViewItem& item, const TBookTables& book) {
+    if (item.Code >= book.Images.size())  // nullptr when out of range
         return nullptr;
-    return Images[item.Code].get();
+    return book.Images[item.Code].get();
 }
 // Cached advance. Pictures are not cached; Space code 150 is 0 and not
 // cached; Space code 31 is as wide as a space; a PageRefStyle item is as
 // wide as "0000" in the current font.
-int32_t ItemWidth(TViewItem& item, TSurface* surface = CurrentSurface());
-int32_t ItemHeight(const TViewItem& item, TSurface* surface = CurrentSurface());
-int32_t ItemAscent(const TViewItem& item, TSurface* surface = CurrentSurface());
-int32_t ItemOverhang(const TViewItem& item);
-bool IsChar(const TViewItem& item, uint16_t c);  // kind Space with this code
+int32_t ItemWidth(TViewItem& item, const TBookTables& book, TSurface* surface);
+int32_t ItemHeight(const TViewItem& item, const TBookTables& book, TSurface* surface);
+int32_t ItemAscent(const TViewItem& item, const TBookTables& book, TSurface* surface);
+int32_t ItemOverhang(const TViewItem& item, const TBookTables& book);
+// Kind Space with this code.
+bool IsChar(const TViewItem& item, const TBookTables& book, uint16_t c);

@@ -75,38 +75,29 @@ bool SameStyle(const TStyle& t, const TStyle& s) {
 
 // ---- The table ----------------------------------------------------------------
 
-using style_table::Table;
-using TStyleTable = style_table::TTable;
-
-TStyleTable style_table::MakePresets() {
-    TStyleTable table;
+TStyleTable::TStyleTable() {
     for (uint8_t kind : {skNone, skChar, skGif, skNone, skNone})
-        table.push_back(std::make_unique<TStyle>(kind));
-    return table;
+        Entries.push_back(std::make_unique<TStyle>(kind));
 }
 
-int StyleCount() { return static_cast<int>(Table().size()); }
-
-int FindStyle(const TStyle& style) {
-    const TStyleTable& table = Table();
-    for (size_t i = 0; i < table.size(); ++i)
-        if (SameStyle(*table[i], style))
+int TStyleTable::Find(const TStyle& style) const {
+    for (size_t i = 0; i < Entries.size(); ++i)
+        if (SameStyle(*Entries[i], style))
             return static_cast<int>(i);
     return -1;
 }
 
-int AddStyle(const TStyle& style) {
-    TStyleTable& table = Table();
-    table.push_back(std::make_unique<TStyle>(style));
-    return static_cast<int>(table.size()) - 1;
+int TStyleTable::Add(const TStyle& style) {
+    Entries.push_back(std::make_unique<TStyle>(style));
+    return static_cast<int>(Entries.size()) - 1;
 }
 
-int FindOrAddStyle(const TStyle& style) {
-    const int found = FindStyle(style);
-    return found >= 0 ? found : AddStyle(style);
+int TStyleTable::FindOrAdd(const TStyle& style) {
+    const int found = Find(style);
+    return found >= 0 ? found : Add(style);
 }
 
-void ResetStyles() { Table().resize(PresetCount); }
+void TStyleTable::Reset() { Entries.resize(PresetCount); }
 
 namespace {
 
@@ -151,29 +142,29 @@ private:
 };
 
 // Style numbers are 16-bit: entries past this many can never be addressed.
-constexpr int kMaxStyles = 65536;
+constexpr int MaxStyles = 65536;
 
 }  // namespace
 
-void LoadStyles(TFile& stream) {
+void TStyleTable::Load(TFile& stream) {
     TRecordReader in(stream);
     uint32_t count = 0;
     if (!in.U32(count))
         return;
     TStyleIndex index;
-    for (int i = 0; i < StyleCount(); ++i)
-        index.Add(*GetStyle(i), i);
-    // Same outcome as FindOrAddStyle per record (the returned number is not
+    for (int i = 0; i < Count(); ++i)
+        index.Add(*Get(i), i);
+    // Same outcome as FindOrAdd per record (the returned number is not
     // used). A record cut off by the end of the data ends the section, so a
     // count larger than the data can hold costs nothing.
     TStyle scratch(skNone);
-    for (uint32_t i = 0; i < count && StyleCount() < kMaxStyles; ++i) {
+    for (uint32_t i = 0; i < count && Count() < MaxStyles; ++i) {
         if (!scratch.ReadFrom(stream))
             break;
         if (index.Find(scratch) >= 0)
             continue;
         // Keyed by the stored copy: Assign recomputed its name sum.
-        const int position = AddStyle(scratch);
-        index.Add(*GetStyle(position), position);
+        const int position = Add(scratch);
+        index.Add(*Get(position), position);
     }
 }

@@ -20,7 +20,7 @@ inline constexpr uint8_t skJpg = 5;
 inline constexpr uint8_t skEmf = 6;
 inline constexpr uint8_t skJustify = 7;
 
-// The five presets at the head of the table; they survive ResetStyles.
+// The five presets at the head of every table; they survive Reset.
 enum : int {
     ControlStyle = 0,   // control codes (alignment) and invisible items
     PictureStyle = 1,   // plain pictures, kind Char
@@ -77,36 +77,38 @@ public:
 // kind other than Space: same. Otherwise SameFont decides.
 bool SameStyle(const TStyle& t, const TStyle& s);
 
-namespace style_table {
-using TTable = std::vector<std::unique_ptr<TStyle>>;
-TTable MakePresets();
-// Built on first use so that other modules' start-up code may already ask;
-// inline, so that page drawing's lookups (several per item) are not calls.
-inline TTable& Table() {
-    static TTable table = MakePresets();
-    return table;
-}
-}  // namespace style_table
+// A style table: the five presets, then the styles added or loaded. Every
+// book has its own (the book model owns the one it loads); whoever measures
+// or draws items is given the table their style numbers index. Style
+// numbers outside the table have no style: Get gives nullptr and KindOf
+// gives skNone.
+class TStyleTable {
+public:
+    TStyleTable();  // the five presets
+    TStyleTable(const TStyleTable&) = delete;
+    TStyleTable& operator=(const TStyleTable&) = delete;
 
-// The process-wide table. Style numbers outside the table have no style:
-// GetStyle gives nullptr and StyleKindOf gives skNone.
-inline TStyle* GetStyle(int index) {
-    style_table::TTable& table = style_table::Table();
-    if (index < 0 || static_cast<size_t>(index) >= table.size())
-        return nullptr;
-    return table[static_cast<size_t>(index)].get();
-}
-inline uint8_t StyleKindOf(int index) {
-    const TStyle* style = GetStyle(index);
-    return style ? style->Kind : skNone;
-}
-int StyleCount();
-int FindStyle(const TStyle& style);     // lowest SameStyle index or -1
-int AddStyle(const TStyle& style);      // appends a copy, returns its index
-int FindOrAddStyle(const TStyle& style);
-void ResetStyles();                     // back to the five presets
+    // Inline: page drawing's lookups (several per item) are not calls.
+    TStyle* Get(int index) const {
+        if (index < 0 || static_cast<size_t>(index) >= Entries.size())
+            return nullptr;
+        return Entries[static_cast<size_t>(index)].get();
+    }
+    uint8_t KindOf(int index) const {
+        const TStyle* style = Get(index);
+        return style ? style->Kind : skNone;
+    }
+    int Count() const { return static_cast<int>(Entries.size()); }
+    int Find(const TStyle& style) const;  // lowest SameStyle index or -1
+    int Add(const TStyle& style);         // appends a copy, returns its index
+    int FindOrAdd(const TStyle& style);
+    void Reset();                         // back to the five presets
 
-// Reads a book's styles section: u32 count, then the records, each passed
-// through FindOrAddStyle. A section that ends before its count stops at the
-// end of the data; a damaged trailing record is not added.
-void LoadStyles(TFile& stream);
+    // Reads a book's styles section: u32 count, then the records, each
+    // passed through FindOrAdd. A section that ends before its count stops
+    // at the end of the data; a damaged trailing record is not added.
+    void Load(TFile& stream);
+
+private:
+    std::vector<std::unique_ptr<TStyle>> Entries;
+};

@@ -189,19 +189,20 @@ void TQuillet::EndDrags() {
 }
 
 void TQuillet::FollowLink(const TViewItem& item) {
+  const TAnchors& anchors = Book->Tables.Anchors;
   std::string link;
-  if (const TStyle* style = GetStyle(item.Style)) link = style->Link;
+  if (const TStyle* style = Book->Tables.Styles.Get(item.Style)) link = style->Link;
   if (item.Style == PageRefStyle) {
     // A reference to an anchor by number; a number outside the table goes
     // nowhere.
-    if (item.Code >= Anchors.size()) return;
-    link = "#" + Anchors[item.Code].Name;
+    if (item.Code >= anchors.size()) return;
+    link = "#" + anchors[item.Code].Name;
   }
   if (link.empty()) return;
   if (link[0] == '#') {
-    const int index = FindAnchor(link.substr(1));  // exact, case-sensitive
+    const int index = FindAnchor(anchors, link.substr(1));  // exact, case-sensitive
     if (index < 0) return;
-    const std::int32_t target = Book->SpreadStart(Anchors[static_cast<std::size_t>(index)].Page);
+    const std::int32_t target = Book->SpreadStart(anchors[static_cast<std::size_t>(index)].Page);
     History.push_back(Book->CurrentIndex());
     Book->SetPage(target);
     return;

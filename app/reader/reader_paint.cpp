@@ -69,7 +69,7 @@ void TQuillet::RenderPage() {
   LinkMap->FillRect(0, 0, LinkMap->Width - 1, LinkMap->Height - 1, 0);
   const int column = Book->ColumnWidth();
   {
-    TPageDrawer drawer(*Surface);
+    TPageDrawer drawer(*Surface, Book->Tables);
     drawer.DrawPageLines(h.LeftMargin, h.TopMargin, page, 0, h.BottomMargin, column);
     if (Book->IsTwoPage() && Book->IsPastFirst()) {
       if (TPage* right = Book->NextPage())
@@ -89,10 +89,13 @@ namespace {
 
 // A centred line of digit pictures for value; it has no height of its own,
 // so the y handed to DrawLine is the digits' baseline and stays unchanged.
-std::unique_ptr<TLine> NumberLine(std::int32_t value, std::int32_t firstDigitImage) {
+// The digits are pictures: no text surface measures them.
+std::unique_ptr<TLine> NumberLine(const TBookTables& book, std::int32_t value,
+                                  std::int32_t firstDigitImage) {
   auto line = std::make_unique<TLine>(laCentre);
   for (char digit : IntToText(value))
-    line->AddItem(static_cast<std::uint16_t>(firstDigitImage + (digit - '0')), GlyphStyle);
+    line->AddItem(static_cast<std::uint16_t>(firstDigitImage + (digit - '0')), GlyphStyle, book,
+                  nullptr);
   return line;
 }
 
@@ -105,12 +108,12 @@ void TQuillet::DrawPageNumbers(TPageDrawer& drawer) {
   int y = h.BookHeight - h.BottomMargin / 2;
   if (Book->IsTwoPage()) {
     const int half = h.BookWidth / 2;
-    auto left = NumberLine(current, h.FirstDigitImage);
-    auto right = NumberLine(current + 1, h.FirstDigitImage);
+    auto left = NumberLine(Book->Tables, current, h.FirstDigitImage);
+    auto right = NumberLine(Book->Tables, current + 1, h.FirstDigitImage);
     drawer.DrawLine(0, *left, y, half);
     drawer.DrawLine(half, *right, y, half);
   } else {
-    auto line = NumberLine(current, h.FirstDigitImage);
+    auto line = NumberLine(Book->Tables, current, h.FirstDigitImage);
     drawer.DrawLine(0, *line, y, PageAreaWidth);
   }
 }

@@ -133,9 +133,9 @@ namespace {
 
 // The picture of a background image number, or null when the number names
 // no usable picture (then the background is plain white, as for -1).
-const TXif* BackgroundPicture(std::int32_t number) {
-  if (number < 0 || static_cast<std::size_t>(number) >= Images.size()) return nullptr;
-  const TImageItem* item = Images[static_cast<std::size_t>(number)].get();
+const TXif* BackgroundPicture(const TBookImages& images, std::int32_t number) {
+  if (number < 0 || static_cast<std::size_t>(number) >= images.size()) return nullptr;
+  const TImageItem* item = images[static_cast<std::size_t>(number)].get();
   if (!item || !item->Image || item->Width() <= 0 || item->Height() <= 0) return nullptr;
   return item->Image.get();
 }
@@ -147,7 +147,7 @@ void TQuillet::BuildBackground() {
   BackgroundFrame = -1;
   const TBookHeader& h = Header();
   Background = std::make_unique<TXif>(PageAreaWidth, h.BookHeight, false);
-  const TXif* picture = BackgroundPicture(h.BackgroundImage);
+  const TXif* picture = BackgroundPicture(Book->Tables.Images, h.BackgroundImage);
   if (!picture) {
     Background->Clear(0xFFFFFF);
   } else {

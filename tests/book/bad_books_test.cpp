@@ -167,14 +167,14 @@ TEST_F(BadBookTest, UnusableBooksNameThePartAndWhatIsWrong) {
 TEST_F(BadBookTest, AFailedLoadLeavesNothingHalfRead) {
   TBook book;
   LoadBytes(book, Small());
-  ASSERT_EQ(StyleCount(), 7);
+  ASSERT_EQ(book.Tables.Styles.Count(), 7);
   std::vector<uint8_t> bad = WithParts([](TBookParts& p) { PokeU32At(p.Styles, 0, 1000); });
   EXPECT_THROW(LoadBytes(book, bad), BookError);
   EXPECT_TRUE(book.Pages.empty());
   EXPECT_EQ(book.Source, nullptr);
-  EXPECT_TRUE(Images.empty());
-  EXPECT_TRUE(Anchors.empty());
-  EXPECT_EQ(StyleCount(), 5);
+  EXPECT_TRUE(book.Tables.Images.empty());
+  EXPECT_TRUE(book.Tables.Anchors.empty());
+  EXPECT_EQ(book.Tables.Styles.Count(), 5);
   EXPECT_TRUE(book.CurrentPage().Lines.empty());
 }
 

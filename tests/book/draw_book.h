@@ -28,7 +28,7 @@ inline void DrawEveryPage(TBook& book, int maxPages = 1 << 30, int maxSide = 1 <
   for (int p = 0; p < pages; ++p) {
     book.SetPage(p);
     if (clear) surface.View->Clear(0x00FFFFFF);
-    TPageDrawer drawer(surface);
+    TPageDrawer drawer(surface, book.Tables);
     drawer.DrawPageLines(h.LeftMargin, h.TopMargin, book.CurrentPage(), 0, h.BottomMargin,
                          book.ColumnWidth());
     if (TPage* next = book.NextPage(); next && book.IsTwoPage())

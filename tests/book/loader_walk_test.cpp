@@ -90,35 +90,35 @@ TEST_P(WalkTest, HeaderFieldsAtTheirOffsets) {
 
 TEST_P(WalkTest, PicturesInChunkOrder) {
   Load();
-  ASSERT_EQ(Images.size(), Spec.Images.size());
-  for (size_t i = 0; i < Images.size(); ++i) {
+  ASSERT_EQ(Book.Tables.Images.size(), Spec.Images.size());
+  for (size_t i = 0; i < Book.Tables.Images.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(Images[i]->Width(), Spec.Images[i].Width);
-    EXPECT_EQ(Images[i]->Height(), Spec.Images[i].Height);
-    EXPECT_EQ(Images[i]->Ascent, Spec.Images[i].Ascent);
-    EXPECT_EQ(Images[i]->Overhang, Spec.Images[i].Overhang);
+    EXPECT_EQ(Book.Tables.Images[i]->Width(), Spec.Images[i].Width);
+    EXPECT_EQ(Book.Tables.Images[i]->Height(), Spec.Images[i].Height);
+    EXPECT_EQ(Book.Tables.Images[i]->Ascent, Spec.Images[i].Ascent);
+    EXPECT_EQ(Book.Tables.Images[i]->Overhang, Spec.Images[i].Overhang);
   }
   // The writer takes pixels top row first; the loaded view answers by
   // top-left coordinates, all 32 bits as stored.
-  EXPECT_EQ(Images[0]->Image->PixelAt(0, 0), 0x00FF0000u);
-  EXPECT_EQ(Images[0]->Image->PixelAt(2, 6), 0xAB00FF00u);
-  EXPECT_EQ(Images[0]->Image->PixelAt(1, 3), 0x00102030u);
-  EXPECT_EQ(Images[13]->Image->PixelAt(4, 7), 0x000A0A0Au);
+  EXPECT_EQ(Book.Tables.Images[0]->Image->PixelAt(0, 0), 0x00FF0000u);
+  EXPECT_EQ(Book.Tables.Images[0]->Image->PixelAt(2, 6), 0xAB00FF00u);
+  EXPECT_EQ(Book.Tables.Images[0]->Image->PixelAt(1, 3), 0x00102030u);
+  EXPECT_EQ(Book.Tables.Images[13]->Image->PixelAt(4, 7), 0x000A0A0Au);
 }
 
 TEST_P(WalkTest, AnchorsDifferingOnlyInCaseAreKept) {
   Load();
-  ASSERT_EQ(Anchors.size(), 4u);
-  EXPECT_EQ(Anchors[0].Name, "Intro");
-  EXPECT_EQ(Anchors[0].Page, 1);
-  EXPECT_EQ(Anchors[1].Name, "intro");
-  EXPECT_EQ(Anchors[1].Page, 3);
-  EXPECT_EQ(Anchors[2].Name, "");
-  EXPECT_EQ(Anchors[3].Page, 5);
-  EXPECT_EQ(FindAnchor("Intro"), 0);
-  EXPECT_EQ(FindAnchor("intro"), 1);
-  EXPECT_EQ(FindAnchor("INTRO"), -1);
-  EXPECT_EQ(FindAnchor(""), 2);
+  ASSERT_EQ(Book.Tables.Anchors.size(), 4u);
+  EXPECT_EQ(Book.Tables.Anchors[0].Name, "Intro");
+  EXPECT_EQ(Book.Tables.Anchors[0].Page, 1);
+  EXPECT_EQ(Book.Tables.Anchors[1].Name, "intro");
+  EXPECT_EQ(Book.Tables.Anchors[1].Page, 3);
+  EXPECT_EQ(Book.Tables.Anchors[2].Name, "");
+  EXPECT_EQ(Book.Tables.Anchors[3].Page, 5);
+  EXPECT_EQ(FindAnchor(Book.Tables.Anchors, "Intro"), 0);
+  EXPECT_EQ(FindAnchor(Book.Tables.Anchors, "intro"), 1);
+  EXPECT_EQ(FindAnchor(Book.Tables.Anchors, "INTRO"), -1);
+  EXPECT_EQ(FindAnchor(Book.Tables.Anchors, ""), 2);
 }
 
 TEST_P(WalkTest, PageIndexGivesUnloadedPagesAtTheirRecords) {
@@ -135,14 +135,14 @@ TEST_P(WalkTest, PageIndexGivesUnloadedPagesAtTheirRecords) {
 
 TEST_P(WalkTest, StylesFollowTheClosingRecord) {
   Load();
-  ASSERT_EQ(StyleCount(), 9);
+  ASSERT_EQ(Book.Tables.Styles.Count(), 9);
   const uint8_t kinds[] = {0, 2, 4, 0, 0, 1, 1, 2, 4};
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(StyleKindOf(i), kinds[i]) << i;
-  EXPECT_EQ(GetStyle(5)->Font->Name, "Arial");
-  EXPECT_EQ(GetStyle(6)->Font->Name, "arial");
-  EXPECT_EQ(GetStyle(6)->Font->Flags, 1);
-  EXPECT_EQ(GetStyle(7)->Link, "#intro");
-  EXPECT_EQ(GetStyle(8)->Link, "mailto:x@y.z");
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(Book.Tables.Styles.KindOf(i), kinds[i]) << i;
+  EXPECT_EQ(Book.Tables.Styles.Get(5)->Font->Name, "Arial");
+  EXPECT_EQ(Book.Tables.Styles.Get(6)->Font->Name, "arial");
+  EXPECT_EQ(Book.Tables.Styles.Get(6)->Font->Flags, 1);
+  EXPECT_EQ(Book.Tables.Styles.Get(7)->Link, "#intro");
+  EXPECT_EQ(Book.Tables.Styles.Get(8)->Link, "mailto:x@y.z");
 }
 
 TEST_P(WalkTest, LoadPageGivesTheLinesAsWritten) {
@@ -179,10 +179,10 @@ TEST_P(WalkTest, HeaderNotificationComesBeforeAnyChunk) {
     ++calls;
     EXPECT_EQ(Book.Header.Title, "The Walk");
     EXPECT_EQ(Book.Header.BookWidth, 700);
-    EXPECT_TRUE(Images.empty());
-    EXPECT_TRUE(Anchors.empty());
+    EXPECT_TRUE(Book.Tables.Images.empty());
+    EXPECT_TRUE(Book.Tables.Anchors.empty());
     EXPECT_TRUE(Book.Pages.empty());
-    EXPECT_EQ(StyleCount(), 5);
+    EXPECT_EQ(Book.Tables.Styles.Count(), 5);
   });
   EXPECT_EQ(calls, 1);
 }
@@ -342,10 +342,10 @@ TEST_F(LoaderTest, AssembledPartsMatchTheWriter) {
 TEST_F(LoaderTest, AnchorsChunkWithCountZeroLeavesNoAnchors) {
   BookSpec spec = MakeSmallBook(2);
   spec.Anchors.clear();
-  Anchors = {{"stale", 9}};
   TBook book;
+  book.Tables.Anchors = {{"stale", 9}};
   LoadBytes(book, WriteBook(spec));
-  EXPECT_TRUE(Anchors.empty());
+  EXPECT_TRUE(book.Tables.Anchors.empty());
   EXPECT_EQ(book.PageCount(), 2);
 }
 
@@ -355,7 +355,7 @@ TEST_F(LoaderTest, AnythingAfterTheStylesChunkIsIgnored) {
   TBook book;
   LoadBytes(book, WriteBook(spec));
   EXPECT_EQ(book.PageCount(), 2);
-  EXPECT_EQ(StyleCount(), 7);
+  EXPECT_EQ(book.Tables.Styles.Count(), 7);
 }
 
 TEST_F(LoaderTest, ASecondLoadReplacesTheFirst) {
@@ -363,10 +363,26 @@ TEST_F(LoaderTest, ASecondLoadReplacesTheFirst) {
   LoadBytes(book, WriteBook(MakeWalkBook()));
   LoadBytes(book, WriteBook(MakeSmallBook(3)));
   EXPECT_EQ(book.PageCount(), 3);
-  EXPECT_EQ(Images.size(), 11u);
-  EXPECT_EQ(Anchors.size(), 2u);
-  EXPECT_EQ(StyleCount(), 7);
+  EXPECT_EQ(book.Tables.Images.size(), 11u);
+  EXPECT_EQ(book.Tables.Anchors.size(), 2u);
+  EXPECT_EQ(book.Tables.Styles.Count(), 7);
   EXPECT_EQ(book.Header.Title, "Fixture Book");
+}
+
+TEST_F(LoaderTest, TwoBooksOpenAtOnceKeepTheirOwnTables) {
+  TBook walk, small;
+  LoadBytes(walk, WriteBook(MakeWalkBook()));
+  LoadBytes(small, WriteBook(MakeSmallBook(3)));
+  EXPECT_EQ(walk.Tables.Styles.Count(), 9);
+  EXPECT_EQ(walk.Tables.Anchors.size(), 4u);
+  EXPECT_EQ(walk.Tables.Images.size(), MakeWalkBook().Images.size());
+  EXPECT_EQ(small.Tables.Styles.Count(), 7);
+  EXPECT_EQ(small.Tables.Anchors.size(), 2u);
+  small.Clear();
+  EXPECT_EQ(walk.Tables.Styles.Get(7)->Link, "#intro");
+  EXPECT_EQ(FindAnchor(walk.Tables.Anchors, "intro"), 1);
+  ASSERT_FALSE(walk.Tables.Images.empty());
+  EXPECT_EQ(walk.Tables.Images[0]->Image->PixelAt(0, 0), 0x00FF0000u);
 }
 
 }  // namespace
@@ -383,9 +399,9 @@ TEST_F(LoaderTest, FuzzPartsFormAssemblesTheSameBook) {
   LoadBytes(book, fuzzinput::Assemble(input.data() + 1, input.size() - 1));
   EXPECT_EQ(book.Header.Title, "The Walk");
   EXPECT_EQ(book.PageCount(), 6);
-  EXPECT_EQ(Images.size(), spec.Images.size());
-  EXPECT_EQ(Anchors.size(), 4u);
-  EXPECT_EQ(StyleCount(), 9);
+  EXPECT_EQ(book.Tables.Images.size(), spec.Images.size());
+  EXPECT_EQ(book.Tables.Anchors.size(), 4u);
+  EXPECT_EQ(book.Tables.Styles.Count(), 9);
   book.SetPage(3);
   EXPECT_EQ(book.CurrentPage().Lines.size(), 4u);
 }

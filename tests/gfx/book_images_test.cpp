@@ -25,8 +25,7 @@ std::vector<std::uint8_t> ImageRecord(std::int32_t ascent, std::uint8_t overhang
 
 class ImagesTest : public ::testing::Test {
  protected:
-  void SetUp() override { FreeImages(); }
-  void TearDown() override { FreeImages(); }
+  TBookImages Images;
 };
 
 }  // namespace
@@ -36,8 +35,8 @@ TEST_F(ImagesTest, RecordsAreReadInOrderAndTheStreamEndsAtTheChunkEnd) {
   const auto second = ImageRecord(-2, 0, 2, 3, 0x00445566);
   chunk.insert(chunk.end(), second.begin(), second.end());
   TMemFile f{chunk};
-  AddImage(f);
-  AddImage(f);
+  AddImage(Images, f);
+  AddImage(Images, f);
   EXPECT_EQ(f.Position(), f.Size());
   ASSERT_EQ(Images.size(), 2u);
   EXPECT_EQ(Images[0]->Ascent, 13);
@@ -51,13 +50,13 @@ TEST_F(ImagesTest, RecordsAreReadInOrderAndTheStreamEndsAtTheChunkEnd) {
   EXPECT_EQ(Images[1]->Image->PixelAt(1, 2), 0x00445566u);
 }
 
-TEST_F(ImagesTest, FreeImagesRestartsNumbering) {
+TEST_F(ImagesTest, ClearingRestartsNumbering) {
   TMemFile f{ImageRecord(1, 0, 1, 1, 7)};
-  AddImage(f);
-  FreeImages();
+  AddImage(Images, f);
+  Images.clear();
   EXPECT_TRUE(Images.empty());
   TMemFile g{ImageRecord(2, 0, 1, 1, 8)};
-  AddImage(g);
+  AddImage(Images, g);
   ASSERT_EQ(Images.size(), 1u);
   EXPECT_EQ(Images[0]->Ascent, 2);
 }
@@ -65,10 +64,10 @@ TEST_F(ImagesTest, FreeImagesRestartsNumbering) {
 TEST_F(ImagesTest, DamagedRecordThrowsAndAddsNothing) {
   auto record = ImageRecord(1, 0, 2, 2, 7);
   TMemFile cut{std::vector<std::uint8_t>(record.begin(), record.begin() + 3)};
-  EXPECT_THROW(AddImage(cut), BookError);
+  EXPECT_THROW(AddImage(Images, cut), BookError);
   record.pop_back();
   TMemFile shortened{record};
-  EXPECT_THROW(AddImage(shortened), BookError);
+  EXPECT_THROW(AddImage(Images, shortened), BookError);
   EXPECT_TRUE(Images.empty());
 }
 

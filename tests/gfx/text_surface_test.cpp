@@ -13,14 +13,14 @@ using namespace gfxtest;
 
 namespace {
 
-int AddTextStyle(const std::string& face, std::int32_t points, std::uint32_t colour,
-                 std::uint8_t flags = 0) {
+int AddTextStyle(TStyleTable& styles, const std::string& face, std::int32_t points,
+                 std::uint32_t colour, std::uint8_t flags = 0) {
   TStyle style(skSpace);
   style.Font->SetName(face);
   style.Font->Size = points;
   style.Font->Color = colour;
   style.Font->Flags = flags;
-  return AddStyle(style);
+  return styles.Add(style);
 }
 
 bool HasInk(const tview& v, std::uint32_t background) {
@@ -31,8 +31,7 @@ bool HasInk(const tview& v, std::uint32_t background) {
 
 class SurfaceTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetStyles(); }
-  void TearDown() override { ResetStyles(); }
+  TStyleTable Styles;
 };
 
 }  // namespace
@@ -109,30 +108,30 @@ TEST_F(SurfaceTest, StartsWithoutFontAndWithTheDefaults) {
 }
 
 TEST_F(SurfaceTest, SameStyleTwiceMakesOneFont) {
-  const int small = AddTextStyle("Arial", 10, 0);
+  const int small = AddTextStyle(Styles, "Arial", 10, 0);
   TSurface s(100, 60);
-  s.SelectStyle(small);
+  s.SelectStyle(small, Styles);
   ASSERT_NE(s.Font, nullptr);
   EXPECT_EQ(s.CurrentStyle(), small);
   const plat::HFONT first = s.Font;
   const int height = s.TextHeight("Xg");
   EXPECT_GT(height, 0);
   // Had a second font been made, it would be the new, much larger size.
-  GetStyle(small)->Font->Size = 40;
-  s.SelectStyle(small);
+  Styles.Get(small)->Font->Size = 40;
+  s.SelectStyle(small, Styles);
   EXPECT_EQ(s.Font, first);
   EXPECT_EQ(s.TextHeight("Xg"), height);
 }
 
 TEST_F(SurfaceTest, NonTextStyleOrUnknownNumberKeepsTheFontAndColour) {
-  const int red = AddTextStyle("Arial", 12, 0x000000FF);  // COLORREF red
+  const int red = AddTextStyle(Styles, "Arial", 12, 0x000000FF);  // COLORREF red
   TSurface s(60, 30);
-  s.SelectStyle(red);
+  s.SelectStyle(red, Styles);
   const plat::HFONT font = s.Font;
   const int height = s.TextHeight("X");
-  for (int index : {int(GlyphStyle), int(PictureStyle), int(ControlStyle), StyleCount(), 65535,
+  for (int index : {int(GlyphStyle), int(PictureStyle), int(ControlStyle), Styles.Count(), 65535,
                     -1, -7}) {
-    s.SelectStyle(index);
+    s.SelectStyle(index, Styles);
     EXPECT_EQ(s.CurrentStyle(), red) << index;
     EXPECT_EQ(s.Font, font) << index;
   }
@@ -146,12 +145,12 @@ TEST_F(SurfaceTest, NonTextStyleOrUnknownNumberKeepsTheFontAndColour) {
 }
 
 TEST_F(SurfaceTest, ChangingStyleMakesItsFont) {
-  const int small = AddTextStyle("Arial", 8, 0);
-  const int big = AddTextStyle("Arial", 30, 0, sfBold);
+  const int small = AddTextStyle(Styles, "Arial", 8, 0);
+  const int big = AddTextStyle(Styles, "Arial", 30, 0, sfBold);
   TSurface s(200, 80);
-  s.SelectStyle(small);
+  s.SelectStyle(small, Styles);
   const int h1 = s.TextHeight("X");
-  s.SelectStyle(big);
+  s.SelectStyle(big, Styles);
   EXPECT_EQ(s.CurrentStyle(), big);
   EXPECT_GT(s.TextHeight("X"), h1);
   EXPECT_GT(s.Ascent(), 0);
@@ -163,7 +162,7 @@ TEST_F(SurfaceTest, ChangingStyleMakesItsFont) {
 
 TEST_F(SurfaceTest, TextOutOfEmptyTextDrawsNothing) {
   TSurface s(40, 20);
-  s.SelectStyle(AddTextStyle("Arial", 12, 0));
+  s.SelectStyle(AddTextStyle(Styles, "Arial", 12, 0), Styles);
   s.FillRect(0, 0, 39, 19, 0x00FFFFFF);
   s.TextOut("", 0, 0);
   EXPECT_FALSE(HasInk(*s.View, 0x00FFFFFF));
@@ -173,10 +172,10 @@ TEST_F(SurfaceTest, TextOutOfEmptyTextDrawsNothing) {
 
 // TextOutLines against the same lines drawn one by one with TextOut.
 TEST_F(SurfaceTest, TextOutLinesBreaksAtCarriageReturns) {
-  const int style = AddTextStyle("Arial", 10, 0);
+  const int style = AddTextStyle(Styles, "Arial", 10, 0);
   TSurface lines(120, 120), manual(120, 120);
-  lines.SelectStyle(style);
-  manual.SelectStyle(style);
+  lines.SelectStyle(style, Styles);
+  manual.SelectStyle(style, Styles);
   const int h = manual.TextHeight("a");
   const int hs = manual.TextHeight(" ");
   ASSERT_GT(h, 0);
@@ -238,12 +237,16 @@ TEST(SimpleFont, NeverDeletesTheContextsEarlierFont) {
   EXPECT_TRUE(plat::DeleteObject(mine));  // still a live font
 }
 
-TEST(CurrentSurface, IsSetAndClearedWithTheSurface) {
-  EXPECT_EQ(CurrentSurface(), nullptr);
-  {
-    TSurface s(4, 4);
-    SetCurrentSurface(&s);
-    EXPECT_EQ(CurrentSurface(), &s);
-  }
-  EXPECT_EQ(CurrentSurface(), nullptr);  // a destroyed surface is not left current
+TEST_F(SurfaceTest, TheSameNumberOfAnotherTableSelectsThatTablesFont) {
+  TStyleTable other;
+  const int small = AddTextStyle(Styles, "Arial", 8, 0);
+  const int big = AddTextStyle(other, "Arial", 30, 0);
+  ASSERT_EQ(small, big);
+  TSurface s(200, 60);
+  s.SelectStyle(small, Styles);
+  const int narrow = s.TextWidth("MMMM");
+  s.SelectStyle(big, other);
+  EXPECT_GT(s.TextWidth("MMMM"), narrow);
+  s.SelectStyle(small, Styles);
+  EXPECT_EQ(s.TextWidth("MMMM"), narrow);
 }

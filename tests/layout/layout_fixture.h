@@ -1,6 +1,6 @@
-// Shared set-up for the layout tests: a small page surface made current (for
-// measuring) with a page drawer on it, a link map attached, a clean style table, image list and anchor table, and
-// helpers that add pictures and styles.
+// Shared set-up for the layout tests: the tables of a book of their own
+// (styles, pictures, anchors), a small page surface with a page drawer on it
+// and a link map attached, and helpers that add pictures and styles.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,11 +10,9 @@
 #include <string>
 
 #include "base/streams.h"
-#include "layout/anchors.h"
 #include "gfx/link_map.h"
-#include "gfx/book_images.h"
 #include "gfx/text_surface.h"
-#include "styles/styles.h"
+#include "layout/book_tables.h"
 #include "layout/page_draw.h"
 #include "layout/page_model.h"
 #include "tools/bookwriter/bookwriter.h"
@@ -27,15 +25,11 @@ protected:
     static constexpr int kSurfaceHeight = 200;
 
     void SetUp() override {
-        ResetStyles();
-        FreeImages();
-        Anchors.clear();
         Surface = std::make_unique<TSurface>(kSurfaceWidth, kSurfaceHeight);
         Surface->View->Clear(kWhite);
         Links.Create(kSurfaceWidth, kSurfaceHeight);
         Surface->LinkMap = &Links;
-        SetCurrentSurface(Surface.get());
-        Drawer = std::make_unique<TPageDrawer>(*Surface);
+        Drawer = std::make_unique<TPageDrawer>(*Surface, Book);
         // Image 0 is placed at the origin by page drawing; keep it out of the
         // way of the pictures the tests place.
         AddPicture(1, 1, 0x00123456);
@@ -43,39 +37,35 @@ protected:
 
     void TearDown() override {
         Drawer.reset();  // flushes the run left open
-        SetCurrentSurface(nullptr);
         Surface.reset();
-        FreeImages();
-        ResetStyles();
-        Anchors.clear();
     }
 
     // A solid picture; ascent defaults to its height (it stands on the baseline).
-    static uint16_t AddPicture(int width, int height, std::uint32_t colour, int ascent = -1,
+    uint16_t AddPicture(int width, int height, std::uint32_t colour, int ascent = -1,
                                uint8_t overhang = 0) {
         return AddPictureSpec(ImageSpec::Solid(width, height, colour, ascent, overhang));
     }
 
-    static uint16_t AddPictureSpec(const ImageSpec& spec) {
+    uint16_t AddPictureSpec(const ImageSpec& spec) {
         TMemFile record(EncodeImageRecord(spec));
-        AddImage(record);
-        return static_cast<uint16_t>(Images.size() - 1);
+        AddImage(Book.Images, record);
+        return static_cast<uint16_t>(Book.Images.size() - 1);
     }
 
-    static uint16_t AddTextStyle(const std::string& face = "Liberation Sans", int points = 12,
+    uint16_t AddTextStyle(const std::string& face = "Liberation Sans", int points = 12,
                                  const std::string& link = "", uint32_t colour = 0) {
         TStyle style(skSpace);
         style.Font->SetName(face);
         style.Font->Size = points;
         style.Font->Color = colour;
         style.Link = link;
-        return static_cast<uint16_t>(AddStyle(style));
+        return static_cast<uint16_t>(Book.Styles.Add(style));
     }
 
-    static uint16_t AddPictureStyle(uint8_t kind, const std::string& link) {
+    uint16_t AddPictureStyle(uint8_t kind, const std::string& link) {
         TStyle style(kind);
         style.Link = link;
-        return static_cast<uint16_t>(AddStyle(style));
+        return static_cast<uint16_t>(Book.Styles.Add(style));
     }
 
     // First column of row y holding colour, or -1.
@@ -94,6 +84,7 @@ protected:
         return n;
     }
 
+    TBookTables Book;
     std::unique_ptr<TSurface> Surface;
     T2D Links;
     std::unique_ptr<TPageDrawer> Drawer;

@@ -34,12 +34,12 @@ protected:
 
     int SpaceWidth() {
         TViewItem space(32, Text);
-        return ItemWidth(space);
+        return ItemWidth(space, Book, Surface.get());
     }
 
     int CharWidth(char c) {
         TViewItem item(static_cast<uint16_t>(static_cast<unsigned char>(c)), Text);
-        return ItemWidth(item);
+        return ItemWidth(item, Book, Surface.get());
     }
 
     void Draw(TLine& line, int x0, int y, int column = 290) { Drawer->DrawLine(x0, line, y, column); }
@@ -151,11 +151,11 @@ TEST_F(PageDrawing, SpreadSpacesCostsNothingForHugeExtra) {
     items.push_back(std::make_unique<TViewItem>(32, Text));
     items.push_back(std::make_unique<TViewItem>(32, Text));
     items.push_back(std::make_unique<TViewItem>('x', Text));
-    SpreadSpaces(items, INT_MAX);
+    SpreadSpaces(items, INT_MAX, Book, Surface.get());
     EXPECT_GE(items[0]->CachedWidth, sp);
     EXPECT_GE(items[0]->CachedWidth, items[1]->CachedWidth);
-    SpreadSpaces(items, 0);
-    SpreadSpaces(items, -5);
+    SpreadSpaces(items, 0, Book, Surface.get());
+    SpreadSpaces(items, -5, Book, Surface.get());
 }
 
 TEST_F(PageDrawing, OverhangMovesTheNextItemBack) {
@@ -164,12 +164,12 @@ TEST_F(PageDrawing, OverhangMovesTheNextItemBack) {
     Draw(*line, 25, 20);
     EXPECT_EQ(FindColumn(25, kRed), 25);
     EXPECT_EQ(FindColumn(25, kGreen), 32);
-    line->CalcWidth();
+    line->CalcWidth(Book, Surface.get());
     EXPECT_EQ(line->Width, 20);  // widths never subtract the overhang
 }
 
 TEST_F(PageDrawing, CodeZeroPictureAtTheOrigin) {
-    FreeImages();
+    Book.Images.clear();
     AddPicture(30, 20, kRed);  // image 0
     auto line = MakeTestLine({TViewItem(0, PictureStyle)}, laCentre, 20);
     line->LeftIndent = 40;
@@ -230,8 +230,8 @@ TEST_F(PageDrawing, HiddenSpaceAdvancesWithoutInkAndMarkAdvancesNothing) {
 }
 
 TEST_F(PageDrawing, PageReferenceShowsItsAnchorsPageAndLinks) {
-    Anchors = {{"first", 3}, {"seventh", 7}};
-    Surface->SelectStyle(Text);
+    Book.Anchors = {{"first", 3}, {"seventh", 7}};
+    Surface->SelectStyle(Text, Book.Styles);
     const int ascent = Surface->Ascent();
     const int four = Surface->TextWidth("0000");
     auto line = MakeTestLine({TViewItem(1, PageRefStyle)}, laLeft, ascent);
@@ -240,7 +240,7 @@ TEST_F(PageDrawing, PageReferenceShowsItsAnchorsPageAndLinks) {
 
     TSurface expected(kSurfaceWidth, kSurfaceHeight);
     expected.View->Clear(kWhite);
-    expected.SelectStyle(Text);
+    expected.SelectStyle(Text, Book.Styles);
     expected.TextOut("7", 25, 20);
     int ink = 0;
     for (int y = 0; y < kSurfaceHeight; ++y)
@@ -257,12 +257,12 @@ TEST_F(PageDrawing, PageReferenceShowsItsAnchorsPageAndLinks) {
     EXPECT_EQ(Links.Get(26 + four, 20), 0u);
     EXPECT_EQ(Links.Get(24, 20), 0u);
     EXPECT_EQ(Links.Get(25, 19), 0u);
-    EXPECT_EQ(ItemWidth(*item), four);
+    EXPECT_EQ(ItemWidth(*item, Book, Surface.get()), four);
 }
 
 TEST_F(PageDrawing, PageReferenceWithoutAnchorShowsNothingAndLinksNowhere) {
-    Anchors = {{"only", 7}};
-    Surface->SelectStyle(Text);
+    Book.Anchors = {{"only", 7}};
+    Surface->SelectStyle(Text, Book.Styles);
     auto line = MakeTestLine({TViewItem(1, PageRefStyle), TViewItem(60000, PageRefStyle)});
     Draw(*line, 25, 20);
     EXPECT_EQ(CountColour(kWhite), kSurfaceWidth * kSurfaceHeight);
@@ -318,7 +318,7 @@ TEST_F(PageDrawing, GifPicturesUseTheSurfacesKeyAndTransparency) {
 TEST_F(PageDrawing, OneRunSpansAPictureBetweenTwoCharacters) {
     const int wa = CharWidth('a'), wb = CharWidth('b');
     const uint16_t pic = AddPicture(10, 10, kRed);
-    Surface->SelectStyle(Text);
+    Surface->SelectStyle(Text, Book.Styles);
     const int ascent = Surface->Ascent();
     auto line = MakeTestLine({TViewItem('a', Text), TViewItem(pic, GlyphStyle), TViewItem('b', Text)},
                              laLeft, ascent);
@@ -334,7 +334,7 @@ TEST_F(PageDrawing, OneRunSpansAPictureBetweenTwoCharacters) {
 
 TEST_F(PageDrawing, RunsBreakOnStyleAndAtTheEndOfALine) {
     const uint16_t other = AddTextStyle("Liberation Serif", 14, "", 0x000000FF);
-    Surface->SelectStyle(Text);
+    Surface->SelectStyle(Text, Book.Styles);
     const int ascent = Surface->Ascent();
     const int wa = CharWidth('a');
     auto line = MakeTestLine({TViewItem('a', Text), TViewItem(' ', Text), TViewItem('b', other),
@@ -377,7 +377,7 @@ TEST_F(PageDrawing, LongRunIsFlushedBeforeItsBufferFills) {
 TEST_F(PageDrawing, RunsPutInkWhereTheLayoutSays) {
     // The same characters drawn as one justified run and one by one with
     // TextOut at the positions the layout gave them look the same.
-    Surface->SelectStyle(Text);
+    Surface->SelectStyle(Text, Book.Styles);
     const int ascent = Surface->Ascent();
     auto line = MakeTestLine({TViewItem('H', Text), TViewItem(' ', Text), TViewItem('i', Text),
                               TViewItem(' ', Text), TViewItem('!', Text)},
@@ -386,7 +386,7 @@ TEST_F(PageDrawing, RunsPutInkWhereTheLayoutSays) {
     ASSERT_EQ(Runs.size(), 1u);
     TSurface expected(kSurfaceWidth, kSurfaceHeight);
     expected.View->Clear(kWhite);
-    expected.SelectStyle(Text);
+    expected.SelectStyle(Text, Book.Styles);
     int x = 25;
     for (const auto& item : line->Items) {
         expected.TextOut(std::string(1, static_cast<char>(item->Code)), x, 20);
@@ -434,7 +434,7 @@ TEST_F(PageDrawing, LinkedCharactersAreLinksToo) {
     auto line = MakeTestLine({TViewItem('x', linked)}, laLeft, 20);
     Draw(*line, 25, 20);
     const auto item = reinterpret_cast<std::uintptr_t>(line->Items[0].get());
-    Surface->SelectStyle(linked);
+    Surface->SelectStyle(linked, Book.Styles);
     const int top = 40 - Surface->Ascent();
     EXPECT_EQ(Links.Get(25, top), item);
     EXPECT_EQ(Links.Get(25 + CharWidth('x'), top), item);
@@ -454,7 +454,7 @@ TEST_F(PageDrawing, NothingIsRecordedWithoutALinkMap) {
 // ---- Damaged book data ------------------------------------------------------------
 
 TEST_F(PageDrawing, OutOfRangeNumbersDrawNothing) {
-    Anchors = {{"a", 1}};
+    Book.Anchors = {{"a", 1}};
     Surface->Transparency = 0;
     auto line = MakeTestLine({TViewItem(60000, GlyphStyle), TViewItem(60000, PictureStyle),
                               TViewItem('q', 65535), TViewItem(5, PageRefStyle),
@@ -506,7 +506,7 @@ namespace {
 TEST_F(PageDrawing, DamagedPayloadsReadAndDrawSafely) {
     // Payloads built from mostly plausible and some absurd values, then cut
     // at an arbitrary byte: whatever ReadLines keeps must draw safely.
-    Anchors = {{"a", 1}, {"b", -5}};
+    Book.Anchors = {{"a", 1}, {"b", -5}};
     AddPictureStyle(skChar, "#a");
     AddPictureStyle(skGif, "http://x");
     AddTextStyle("Liberation Sans", 10, "#b");

@@ -133,56 +133,56 @@ using Measuring = LayoutTest;
 TEST_F(Measuring, PicturesFromTheImageList) {
     const uint16_t pic = AddPicture(17, 11, 0, 8, 3);
     TViewItem gif(pic, GlyphStyle), chr(pic, PictureStyle), marker(pic, MarkerStyle);
-    EXPECT_EQ(ItemWidth(gif), 17);
+    EXPECT_EQ(ItemWidth(gif, Book, Surface.get()), 17);
     EXPECT_EQ(gif.CachedWidth, -1);  // picture widths are not cached
-    EXPECT_EQ(ItemHeight(chr), 11);
-    EXPECT_EQ(ItemAscent(chr), 8);
-    EXPECT_EQ(ItemOverhang(gif), 3);
-    EXPECT_EQ(ItemWidth(marker), 0);
-    EXPECT_EQ(ItemHeight(marker), 0);
-    EXPECT_EQ(ItemAscent(marker), 0);
-    EXPECT_EQ(ItemOverhang(marker), 0);
+    EXPECT_EQ(ItemHeight(chr, Book, Surface.get()), 11);
+    EXPECT_EQ(ItemAscent(chr, Book, Surface.get()), 8);
+    EXPECT_EQ(ItemOverhang(gif, Book), 3);
+    EXPECT_EQ(ItemWidth(marker, Book, Surface.get()), 0);
+    EXPECT_EQ(ItemHeight(marker, Book, Surface.get()), 0);
+    EXPECT_EQ(ItemAscent(marker, Book, Surface.get()), 0);
+    EXPECT_EQ(ItemOverhang(marker, Book), 0);
 }
 
 TEST_F(Measuring, OutOfRangeNumbersMeasureNothing) {
     TViewItem noImage(60000, GlyphStyle), noStyle(3, 60000);
-    EXPECT_EQ(ItemImage(noImage), nullptr);
-    EXPECT_EQ(ItemWidth(noImage), 0);
-    EXPECT_EQ(ItemHeight(noImage), 0);
-    EXPECT_EQ(ItemAscent(noImage), 0);
-    EXPECT_EQ(ItemOverhang(noImage), 0);
-    EXPECT_EQ(Kind(noStyle), skNone);
-    EXPECT_EQ(ItemWidth(noStyle), 0);
-    EXPECT_EQ(ItemHeight(noStyle), 0);
-    EXPECT_FALSE(IsChar(TViewItem(32, 60000), 32));
+    EXPECT_EQ(ItemImage(noImage, Book), nullptr);
+    EXPECT_EQ(ItemWidth(noImage, Book, Surface.get()), 0);
+    EXPECT_EQ(ItemHeight(noImage, Book, Surface.get()), 0);
+    EXPECT_EQ(ItemAscent(noImage, Book, Surface.get()), 0);
+    EXPECT_EQ(ItemOverhang(noImage, Book), 0);
+    EXPECT_EQ(Kind(noStyle, Book), skNone);
+    EXPECT_EQ(ItemWidth(noStyle, Book, Surface.get()), 0);
+    EXPECT_EQ(ItemHeight(noStyle, Book, Surface.get()), 0);
+    EXPECT_FALSE(IsChar(TViewItem(32, 60000), Book, 32));
 }
 
 TEST_F(Measuring, SpaceCodes) {
     const uint16_t text = AddTextStyle();
     TViewItem space(32, text), hidden(31, text), mark(150, text), letter('W', text);
-    const int32_t w = ItemWidth(space);
+    const int32_t w = ItemWidth(space, Book, Surface.get());
     EXPECT_GT(w, 0);
     EXPECT_EQ(space.CachedWidth, w);
-    EXPECT_EQ(ItemWidth(hidden), w);
-    EXPECT_EQ(ItemWidth(mark), 0);
-    EXPECT_EQ(ItemWidth(mark), 0);
+    EXPECT_EQ(ItemWidth(hidden, Book, Surface.get()), w);
+    EXPECT_EQ(ItemWidth(mark, Book, Surface.get()), 0);
+    EXPECT_EQ(ItemWidth(mark, Book, Surface.get()), 0);
     EXPECT_EQ(mark.CachedWidth, -1);
-    EXPECT_EQ(ItemWidth(letter), Surface->TextWidth("W"));
-    EXPECT_EQ(ItemHeight(letter), Surface->TextHeight("W"));
-    EXPECT_EQ(ItemAscent(letter), Surface->Ascent());
-    EXPECT_TRUE(IsChar(space, 32));
-    EXPECT_FALSE(IsChar(TViewItem(32, GlyphStyle), 32));
+    EXPECT_EQ(ItemWidth(letter, Book, Surface.get()), Surface->TextWidth("W"));
+    EXPECT_EQ(ItemHeight(letter, Book, Surface.get()), Surface->TextHeight("W"));
+    EXPECT_EQ(ItemAscent(letter, Book, Surface.get()), Surface->Ascent());
+    EXPECT_TRUE(IsChar(space, Book, 32));
+    EXPECT_FALSE(IsChar(TViewItem(32, GlyphStyle), Book, 32));
     // Code mod 256 is the character.
     TViewItem wide(256 + 'W', text);
-    EXPECT_EQ(ItemWidth(wide), ItemWidth(letter));
+    EXPECT_EQ(ItemWidth(wide, Book, Surface.get()), ItemWidth(letter, Book, Surface.get()));
 }
 
 TEST_F(Measuring, CacheIsKeptUntilCodeOrStyleChange) {
     const uint16_t text = AddTextStyle();
     TViewItem item('i', text);
-    ItemWidth(item);
+    ItemWidth(item, Book, Surface.get());
     item.CachedWidth = 99;
-    EXPECT_EQ(ItemWidth(item), 99);
+    EXPECT_EQ(ItemWidth(item, Book, Surface.get()), 99);
     item.SetCode('m');
     EXPECT_EQ(item.CachedWidth, -1);
     item.CachedWidth = 5;
@@ -192,25 +192,24 @@ TEST_F(Measuring, CacheIsKeptUntilCodeOrStyleChange) {
 
 TEST_F(Measuring, PageReferenceIsAsWideAsFourDigits) {
     const uint16_t text = AddTextStyle("Liberation Sans", 20);
-    Surface->SelectStyle(text);
-    Anchors = {{"a", 7}, {"b", 12345}};
+    Surface->SelectStyle(text, Book.Styles);
+    Book.Anchors = {{"a", 7}, {"b", 12345}};
     TViewItem a(0, PageRefStyle), b(1, PageRefStyle), none(9, PageRefStyle);
     const int four = Surface->TextWidth("0000");
     EXPECT_GT(four, Surface->TextWidth("7"));
-    EXPECT_EQ(ItemWidth(a), four);
-    EXPECT_EQ(ItemWidth(b), four);
-    EXPECT_EQ(ItemWidth(none), four);
+    EXPECT_EQ(ItemWidth(a, Book, Surface.get()), four);
+    EXPECT_EQ(ItemWidth(b, Book, Surface.get()), four);
+    EXPECT_EQ(ItemWidth(none, Book, Surface.get()), four);
     EXPECT_EQ(Surface->CurrentStyle(), text);  // measuring keeps the font
 }
 
 TEST_F(Measuring, WithoutSurfaceTextMeasuresZeroAndIsNotCached) {
     const uint16_t text = AddTextStyle();
-    SetCurrentSurface(nullptr);
     TViewItem item('x', text);
-    EXPECT_EQ(ItemWidth(item), 0);
+    EXPECT_EQ(ItemWidth(item, Book, nullptr), 0);
     EXPECT_EQ(item.CachedWidth, -1);
-    EXPECT_EQ(ItemHeight(item), 0);
-    EXPECT_EQ(ItemAscent(item), 0);
+    EXPECT_EQ(ItemHeight(item, Book, nullptr), 0);
+    EXPECT_EQ(ItemAscent(item, Book, nullptr), 0);
 }
 
 // ---- Lines ----------------------------------------------------------------------
@@ -220,17 +219,17 @@ TEST_F(Measuring, CalcWidthDropsATrailingSpaceOnlyForRightAndCentre) {
     const uint16_t pic = AddPicture(40, 10, 0);
     // The space as the line measures it: in the text style's face, not in
     // whatever face the surface had before.
-    Surface->SelectStyle(text);
+    Surface->SelectStyle(text, Book.Styles);
     const int sp = Surface->TextWidth(" ");
     for (uint8_t align : {laLeft, laRight, laCentre, laJustify}) {
         auto line = MakeTestLine({TViewItem(pic, GlyphStyle), TViewItem(32, text)}, align);
-        line->CalcWidth();
+        line->CalcWidth(Book, Surface.get());
         const bool dropped = align == laRight || align == laCentre;
         EXPECT_EQ(line->Width, dropped ? 40 : 40 + sp) << int(align);
     }
     TLine empty(laRight);
     empty.Width = 77;
-    empty.CalcWidth();
+    empty.CalcWidth(Book, Surface.get());
     EXPECT_EQ(empty.Width, 0);
     empty.LeftIndent = 3;
     empty.RightIndent = 4;
@@ -240,23 +239,23 @@ TEST_F(Measuring, CalcWidthDropsATrailingSpaceOnlyForRightAndCentre) {
 TEST_F(Measuring, AddItemControlCodes) {
     const uint16_t pic = AddPicture(9, 10, 0);
     TLine line(laJustify);
-    EXPECT_NE(line.AddItem(2, ControlStyle), nullptr);
+    EXPECT_NE(line.AddItem(2, ControlStyle, Book, Surface.get()), nullptr);
     EXPECT_EQ(line.Align, laRight);
     EXPECT_EQ(line.Items.size(), 1u);
     EXPECT_EQ(line.Width, 0);
-    line.AddItem(1, ControlStyle);
+    line.AddItem(1, ControlStyle, Book, Surface.get());
     EXPECT_EQ(line.Align, laLeft);
-    line.AddItem(4, ControlStyle);
+    line.AddItem(4, ControlStyle, Book, Surface.get());
     EXPECT_EQ(line.Align, laJustify);
-    line.AddItem(3, ControlStyle);
+    line.AddItem(3, ControlStyle, Book, Surface.get());
     EXPECT_EQ(line.Align, laCentre);
-    EXPECT_EQ(line.AddItem(13, ControlStyle), nullptr);
+    EXPECT_EQ(line.AddItem(13, ControlStyle, Book, Surface.get()), nullptr);
     EXPECT_EQ(line.Items.size(), 4u);
-    EXPECT_NE(line.AddItem(5, ControlStyle), nullptr);  // no further effect
+    EXPECT_NE(line.AddItem(5, ControlStyle, Book, Surface.get()), nullptr);  // no further effect
     EXPECT_EQ(line.Align, laCentre);
-    line.AddItem(13, GlyphStyle);  // code 13 of another style is an item
+    line.AddItem(13, GlyphStyle, Book, Surface.get());  // code 13 of another style is an item
     EXPECT_EQ(line.Items.size(), 6u);
-    TViewItem* added = line.AddItem(pic, GlyphStyle);
+    TViewItem* added = line.AddItem(pic, GlyphStyle, Book, Surface.get());
     EXPECT_EQ(line.Items.back().get(), added);
     EXPECT_EQ(line.Width, 9);  // control items and missing pictures add 0
 }

@@ -142,7 +142,7 @@ TEST_F(OddBooksTest, BooksAtTheFormatsLimitsOpenAndDraw) {
     for (int i = static_cast<int>(b.Styles.size()); i < 65536; ++i)
       b.Styles.push_back(StyleSpec::TextStyle("Face", 8 + i));  // each one distinct
     Start(b);
-    EXPECT_EQ(StyleCount(), 65536);
+    EXPECT_EQ(Reader->Book->Tables.Styles.Count(), 65536);
     EXPECT_EQ(Reader->Surface->View->PixelAt(MarkerX + 1, MarkerY + 1), MarkerColor(0));
     Close();
   }
@@ -153,7 +153,7 @@ TEST_F(OddBooksTest, BooksAtTheFormatsLimitsOpenAndDraw) {
     for (int i = 0; i < 69999; ++i) b.Anchors.push_back({"x" + std::to_string(i), 1});
     b.Anchors.push_back({"ch5", 5});  // the link "#ch5" finds only the last one
     Start(b);
-    EXPECT_EQ(Anchors.size(), 70000u);
+    EXPECT_EQ(Reader->Book->Tables.Anchors.size(), 70000u);
     Key(plat::VK_RETURN);
     const plat::Point ch5 = LinkPoint(LinkIndex("#ch5"));
     Click(ch5.x, ch5.y);

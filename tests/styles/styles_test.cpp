@@ -10,12 +10,9 @@ namespace {
 
 class StyleTable : public ::testing::Test {
 protected:
-    void SetUp() override { ResetStyles(); }
-    void TearDown() override { ResetStyles(); }
-
-    static void Load(const std::vector<StyleSpec>& styles) {
+    void Load(const std::vector<StyleSpec>& styles) {
         TMemFile section(EncodeStyles(styles));
-        LoadStyles(section);
+        Table.Load(section);
     }
 
     static std::vector<StyleSpec> WithPresets(std::vector<StyleSpec> later) {
@@ -23,38 +20,52 @@ protected:
         all.insert(all.end(), later.begin(), later.end());
         return all;
     }
+
+    TStyleTable Table;
 };
 
 TEST_F(StyleTable, PresetsAfterResetAreFiveWithTheirKinds) {
-    AddStyle(TStyle(skSpace));
-    ResetStyles();
-    ASSERT_EQ(StyleCount(), 5);
+    Table.Add(TStyle(skSpace));
+    Table.Reset();
+    ASSERT_EQ(Table.Count(), 5);
     const uint8_t kinds[] = {skNone, skChar, skGif, skNone, skNone};
     for (int i = 0; i < 5; ++i) {
-        ASSERT_NE(GetStyle(i), nullptr);
-        EXPECT_EQ(StyleKindOf(i), kinds[i]) << i;
-        EXPECT_TRUE(GetStyle(i)->Link.empty());
-        EXPECT_TRUE(GetStyle(i)->Font->Name.empty());
+        ASSERT_NE(Table.Get(i), nullptr);
+        EXPECT_EQ(Table.KindOf(i), kinds[i]) << i;
+        EXPECT_TRUE(Table.Get(i)->Link.empty());
+        EXPECT_TRUE(Table.Get(i)->Font->Name.empty());
     }
 }
 
+TEST_F(StyleTable, TablesDoNotShareTheirStyles) {
+    TStyleTable other;
+    Load(WithPresets({StyleSpec::TextStyle("arial", 12)}));
+    other.Add(TStyle(skGif));
+    ASSERT_EQ(Table.Count(), 6);
+    ASSERT_EQ(other.Count(), 6);
+    EXPECT_EQ(Table.KindOf(5), skSpace);
+    EXPECT_EQ(other.KindOf(5), skGif);
+    other.Reset();
+    EXPECT_EQ(Table.Count(), 6);
+}
+
 TEST_F(StyleTable, NumbersOutsideTheTableHaveNoStyleAndKindNone) {
-    EXPECT_EQ(GetStyle(-1), nullptr);
-    EXPECT_EQ(GetStyle(5), nullptr);
-    EXPECT_EQ(GetStyle(65535), nullptr);
-    EXPECT_EQ(StyleKindOf(5), skNone);
-    EXPECT_EQ(StyleKindOf(-7), skNone);
+    EXPECT_EQ(Table.Get(-1), nullptr);
+    EXPECT_EQ(Table.Get(5), nullptr);
+    EXPECT_EQ(Table.Get(65535), nullptr);
+    EXPECT_EQ(Table.KindOf(5), skNone);
+    EXPECT_EQ(Table.KindOf(-7), skNone);
 }
 
 TEST_F(StyleTable, EveryPresetMatchesControlStyle) {
-    EXPECT_EQ(FindStyle(TStyle(skChar)), 0);
-    EXPECT_EQ(FindStyle(TStyle(skGif)), 0);
+    EXPECT_EQ(Table.Find(TStyle(skChar)), 0);
+    EXPECT_EQ(Table.Find(TStyle(skGif)), 0);
     TStyle linked(skChar);
     linked.Link = "#x";
-    EXPECT_EQ(FindStyle(linked), -1);
-    EXPECT_EQ(FindOrAddStyle(linked), 5);
-    EXPECT_EQ(FindOrAddStyle(linked), 5);
-    EXPECT_EQ(StyleCount(), 6);
+    EXPECT_EQ(Table.Find(linked), -1);
+    EXPECT_EQ(Table.FindOrAdd(linked), 5);
+    EXPECT_EQ(Table.FindOrAdd(linked), 5);
+    EXPECT_EQ(Table.Count(), 6);
 }
 
 TEST_F(StyleTable, SameStyleRule) {
@@ -104,32 +115,32 @@ TEST_F(StyleTable, AssignRecomputesNameSum) {
 
 TEST_F(StyleTable, PresetRecordsAreMatchedNotAppended) {
     Load(PresetStyles());
-    EXPECT_EQ(StyleCount(), 5);
+    EXPECT_EQ(Table.Count(), 5);
 }
 
 TEST_F(StyleTable, LaterRecordsAreAppendedInOrder) {
     Load(WithPresets({StyleSpec::TextStyle("arial", 12), StyleSpec::LinkedPicture("#chapter1"),
                       StyleSpec::TextStyle("arial", 12, sfItalic, 0x000000FF),
                       StyleSpec::LinkedPicture("http://example.org", skGif)}));
-    ASSERT_EQ(StyleCount(), 9);
-    EXPECT_EQ(StyleKindOf(5), skSpace);
-    EXPECT_EQ(GetStyle(5)->Font->Name, "arial");
-    EXPECT_EQ(GetStyle(5)->Font->Size, 12);
-    EXPECT_EQ(GetStyle(6)->Link, "#chapter1");
-    EXPECT_EQ(StyleKindOf(6), skChar);
-    EXPECT_EQ(GetStyle(7)->Font->Flags, sfItalic);
-    EXPECT_EQ(GetStyle(7)->Font->Color, 0x000000FFu);
-    EXPECT_EQ(GetStyle(8)->Link, "http://example.org");
-    EXPECT_EQ(StyleKindOf(8), skGif);
+    ASSERT_EQ(Table.Count(), 9);
+    EXPECT_EQ(Table.KindOf(5), skSpace);
+    EXPECT_EQ(Table.Get(5)->Font->Name, "arial");
+    EXPECT_EQ(Table.Get(5)->Font->Size, 12);
+    EXPECT_EQ(Table.Get(6)->Link, "#chapter1");
+    EXPECT_EQ(Table.KindOf(6), skChar);
+    EXPECT_EQ(Table.Get(7)->Font->Flags, sfItalic);
+    EXPECT_EQ(Table.Get(7)->Font->Color, 0x000000FFu);
+    EXPECT_EQ(Table.Get(8)->Link, "http://example.org");
+    EXPECT_EQ(Table.KindOf(8), skGif);
 }
 
 TEST_F(StyleTable, NameSumQuirkDecidesWhatIsAppended) {
     Load(WithPresets({StyleSpec::TextStyle("ab", 12), StyleSpec::TextStyle("ba", 12),
                       StyleSpec::TextStyle("Arial", 12), StyleSpec::TextStyle("arial", 12)}));
-    ASSERT_EQ(StyleCount(), 8);  // "ba" matched "ab"; "Arial" and "arial" differ
-    EXPECT_EQ(GetStyle(5)->Font->Name, "ab");
-    EXPECT_EQ(GetStyle(6)->Font->Name, "Arial");
-    EXPECT_EQ(GetStyle(7)->Font->Name, "arial");
+    ASSERT_EQ(Table.Count(), 8);  // "ba" matched "ab"; "Arial" and "arial" differ
+    EXPECT_EQ(Table.Get(5)->Font->Name, "ab");
+    EXPECT_EQ(Table.Get(6)->Font->Name, "Arial");
+    EXPECT_EQ(Table.Get(7)->Font->Name, "arial");
 }
 
 TEST_F(StyleTable, StoredNameSumIsUsedForMatching) {
@@ -140,8 +151,8 @@ TEST_F(StyleTable, StoredNameSumIsUsedForMatching) {
     StyleSpec second = StyleSpec::TextStyle("zz", 12);
     second.NameSum = 489;
     Load(WithPresets({first, second}));
-    ASSERT_EQ(StyleCount(), 6);
-    EXPECT_EQ(GetStyle(5)->Font->NameSum, 489);
+    ASSERT_EQ(Table.Count(), 6);
+    EXPECT_EQ(Table.Get(5)->Font->NameSum, 489);
 }
 
 TEST_F(StyleTable, LoadingMatchesFindOrAddRecordByRecord) {
@@ -166,21 +177,21 @@ TEST_F(StyleTable, LoadingMatchesFindOrAddRecordByRecord) {
     }
     Load(records);
     std::vector<std::unique_ptr<TStyle>> loaded;
-    for (int i = 0; i < StyleCount(); ++i)
-        loaded.push_back(std::make_unique<TStyle>(*GetStyle(i)));
+    for (int i = 0; i < Table.Count(); ++i)
+        loaded.push_back(std::make_unique<TStyle>(*Table.Get(i)));
 
-    ResetStyles();
+    Table.Reset();
     TMemFile section(EncodeStyles(records));
     ReadU32(section);
     TStyle scratch;
     for (size_t i = 0; i < records.size(); ++i) {
         ASSERT_TRUE(scratch.ReadFrom(section));
-        FindOrAddStyle(scratch);
+        Table.FindOrAdd(scratch);
     }
-    ASSERT_EQ(StyleCount(), static_cast<int>(loaded.size()));
-    for (int i = 0; i < StyleCount(); ++i) {
+    ASSERT_EQ(Table.Count(), static_cast<int>(loaded.size()));
+    for (int i = 0; i < Table.Count(); ++i) {
         const TStyle& a = *loaded[static_cast<size_t>(i)];
-        const TStyle& b = *GetStyle(i);
+        const TStyle& b = *Table.Get(i);
         EXPECT_EQ(a.Kind, b.Kind) << i;
         EXPECT_EQ(a.Link, b.Link) << i;
         EXPECT_EQ(a.Font->Name, b.Font->Name) << i;
@@ -225,8 +236,8 @@ TEST_F(StyleTable, SectionShorterThanItsCountStopsAtTheEnd) {
         WithPresets({StyleSpec::TextStyle("arial", 12), StyleSpec::LinkedPicture("#c")}));
     bytes[0] = 200;  // the count claims far more records than follow
     TMemFile section(bytes);
-    LoadStyles(section);
-    EXPECT_EQ(StyleCount(), 7);
+    Table.Load(section);
+    EXPECT_EQ(Table.Count(), 7);
 }
 
 TEST_F(StyleTable, RecordCutOffIsNotAdded) {
@@ -234,10 +245,10 @@ TEST_F(StyleTable, RecordCutOffIsNotAdded) {
         EncodeStyles(WithPresets({StyleSpec::TextStyle("arial", 12),
                                   StyleSpec::LinkedPicture("#a-rather-long-link")}));
     for (size_t cut = 1; cut < 25; ++cut) {
-        ResetStyles();
+        Table.Reset();
         TMemFile section(std::vector<uint8_t>(bytes.begin(), bytes.end() - static_cast<long>(cut)));
-        LoadStyles(section);
-        EXPECT_EQ(StyleCount(), 6) << cut;
+        Table.Load(section);
+        EXPECT_EQ(Table.Count(), 6) << cut;
     }
 }
 
@@ -247,8 +258,8 @@ TEST_F(StyleTable, HugeLengthsDoNotAllocate) {
     PutU32(bytes, 0xFFFFFFF0u);   // name length far beyond the data
     bytes.insert(bytes.end(), 30, 'x');
     TMemFile section(bytes);
-    LoadStyles(section);
-    EXPECT_EQ(StyleCount(), 5);
+    Table.Load(section);
+    EXPECT_EQ(Table.Count(), 5);
 
     bytes.clear();
     PutU32(bytes, 1);
@@ -260,12 +271,12 @@ TEST_F(StyleTable, HugeLengthsDoNotAllocate) {
     PutU8(bytes, 1);
     PutU32(bytes, 0x7FFFFFFFu);   // link length
     TMemFile second(bytes);
-    LoadStyles(second);
-    EXPECT_EQ(StyleCount(), 5);
+    Table.Load(second);
+    EXPECT_EQ(Table.Count(), 5);
 
     TMemFile empty;
-    LoadStyles(empty);
-    EXPECT_EQ(StyleCount(), 5);
+    Table.Load(empty);
+    EXPECT_EQ(Table.Count(), 5);
 }
 
 }  // namespace

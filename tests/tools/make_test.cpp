@@ -40,19 +40,17 @@ class MakeTest : public ScratchTest {
     LoadBookFrom(*Book, std::make_unique<TPtrFile>(Bytes.data(), static_cast<std::int32_t>(Bytes.size())),
                  nullptr);
     Surface = std::make_unique<TSurface>(Book->Header.BookWidth, Book->Header.BookHeight);
-    SetCurrentSurface(Surface.get());
     for (auto& page : Book->Pages) LoadPage(*page, *Book->Source);
   }
 
   void TearDown() override {
-    SetCurrentSurface(nullptr);
     Surface.reset();
     if (Book) Book->Clear();
     ScratchTest::TearDown();
   }
 
-  static bool IsCoverLine(const TLine& line) {
-    return line.Items.size() == 1 && line.Items[0]->Code == 0 && Kind(*line.Items[0]) == skChar;
+  bool IsCoverLine(const TLine& line) const {
+    return line.Items.size() == 1 && line.Items[0]->Code == 0 && Kind(*line.Items[0], Book->Tables) == skChar;
   }
 
   std::vector<std::uint8_t> Bytes;
@@ -126,25 +124,26 @@ TEST_F(MakeTest, LinesFitTheColumnAndJustifiedLinesEndAtItsEdge) {
       if (IsCoverLine(*line)) continue;
       ++lines;
       const int stored = line->Width;
-      line->CalcWidth();
+      line->CalcWidth(Book->Tables, Surface.get());
       EXPECT_EQ(line->Width, stored) << "stored width is the natural width";
       EXPECT_LE(line->OuterWidth(), column);
       EXPECT_EQ(line->Height, line->Ascent + line->Descent);
       for (auto& item : line->Items) {
-        EXPECT_LE(ItemAscent(*item), line->Ascent);
-        EXPECT_LE(ItemHeight(*item) - ItemAscent(*item), line->Descent);
+        EXPECT_LE(ItemAscent(*item, Book->Tables, Surface.get()), line->Ascent);
+        EXPECT_LE(ItemHeight(*item, Book->Tables, Surface.get()) - ItemAscent(*item, Book->Tables, Surface.get()), line->Descent);
       }
       // Lines stop above the bottom margin, as DrawPageLines draws them.
       EXPECT_LT(y + line->Height, Book->Header.BookHeight - Book->Header.BottomMargin);
       y += line->Height;
       if (line->Align != laJustify) continue;
       const bool hasSpace = std::any_of(line->Items.begin(), line->Items.end() - 1,
-                                        [](const auto& i) { return IsChar(*i, 32); });
+                                        [&](const auto& i) { return IsChar(*i, Book->Tables, 32); });
       if (!hasSpace) continue;
       ++justified;
-      SpreadSpaces(line->Items, column - line->Width - line->LeftIndent - line->RightIndent);
+      SpreadSpaces(line->Items, column - line->Width - line->LeftIndent - line->RightIndent,
+                   Book->Tables, Surface.get());
       int pen = line->LeftIndent;
-      for (auto& item : line->Items) pen += ItemWidth(*item) - ItemOverhang(*item);
+      for (auto& item : line->Items) pen += ItemWidth(*item, Book->Tables, Surface.get()) - ItemOverhang(*item, Book->Tables);
       EXPECT_EQ(pen, column - line->RightIndent);
     }
   }
@@ -157,7 +156,7 @@ TEST_F(MakeTest, LinesFitTheColumnAndJustifiedLinesEndAtItsEdge) {
 TEST_F(MakeTest, PageReferencesShowThePagesOfTheirAnchors) {
   Load(CompileSmall());
   std::map<std::string, int> page;
-  for (const TAnchor& a : Anchors) page[a.Name] = a.Page;
+  for (const TAnchor& a : Book->Tables.Anchors) page[a.Name] = a.Page;
   EXPECT_EQ(page["contents"], 1);  // page 0 is the cover
   EXPECT_EQ(page["one"], 2);       // after the break
   EXPECT_GT(page["two"], page["one"]);
@@ -168,8 +167,8 @@ TEST_F(MakeTest, PageReferencesShowThePagesOfTheirAnchors) {
   // right edge like the text beside them.
   std::vector<std::string> refs;
   for (auto& line : Book->Pages[1]->Lines)
-    if (!line->Items.empty() && Kind(*line->Items.back()) == skGif) {
-      const std::string& link = GetStyle(line->Items.back()->Style)->Link;
+    if (!line->Items.empty() && Kind(*line->Items.back(), Book->Tables) == skGif) {
+      const std::string& link = Book->Tables.Styles.Get(line->Items.back()->Style)->Link;
       if (!link.empty() && link[0] == '#' && link != "#contents") refs.push_back(link.substr(1));
     }
   EXPECT_EQ(refs, (std::vector<std::string>{"one", "two", "three"}));
@@ -178,7 +177,7 @@ TEST_F(MakeTest, PageReferencesShowThePagesOfTheirAnchors) {
   TLine* entry = nullptr;
   int entryTop = 0;
   for (auto& line : Book->Pages[1]->Lines) {
-    if (!entry && !line->Items.empty() && GetStyle(line->Items.back()->Style)->Link == "#one") {
+    if (!entry && !line->Items.empty() && Book->Tables.Styles.Get(line->Items.back()->Style)->Link == "#one") {
       entry = line.get();
       entryTop = y;
     }
@@ -201,7 +200,7 @@ TEST_F(MakeTest, PageReferencesShowThePagesOfTheirAnchors) {
   EXPECT_GE(right, edge - 2);
   EXPECT_LT(right, edge);
   // The line's items end exactly at the edge.
-  entry->CalcWidth();
+  entry->CalcWidth(Book->Tables, Surface.get());
   EXPECT_EQ(entry->LeftIndent + entry->Width, Book->ColumnWidth());
 }
 
@@ -210,13 +209,13 @@ TEST_F(MakeTest, StylesNeverCollapseAndPicturesAreSharedAndInRange) {
   const BookSpec spec = TypesetBook(ParseSourceFile(Path("small.qlt")));
   Load(bytes);
   // Loading appended every record: positions are record positions.
-  EXPECT_EQ(StyleCount(), static_cast<int>(spec.Styles.size()));
+  EXPECT_EQ(Book->Tables.Styles.Count(), static_cast<int>(spec.Styles.size()));
   for (size_t i = PresetCount; i < spec.Styles.size(); ++i) {
-    ASSERT_NE(GetStyle(static_cast<int>(i)), nullptr);
-    EXPECT_EQ(GetStyle(static_cast<int>(i))->Link, spec.Styles[i].Link);
-    EXPECT_EQ(GetStyle(static_cast<int>(i))->Kind, spec.Styles[i].Kind);
+    ASSERT_NE(Book->Tables.Styles.Get(static_cast<int>(i)), nullptr);
+    EXPECT_EQ(Book->Tables.Styles.Get(static_cast<int>(i))->Link, spec.Styles[i].Link);
+    EXPECT_EQ(Book->Tables.Styles.Get(static_cast<int>(i))->Kind, spec.Styles[i].Kind);
   }
-  EXPECT_EQ(StyleKindOf(kBodyStyle), skSpace);
+  EXPECT_EQ(Book->Tables.Styles.KindOf(kBodyStyle), skSpace);
   // "again" and "the" occur many times; each distinct word is one picture.
   std::map<std::uint16_t, int> uses;
   for (const PageSpec& p : spec.Pages)

@@ -459,7 +459,6 @@ TEST_F(SettingTest, ALanguageWithoutPatternsSetsWithoutHyphens) {
 class LinkAreaTest : public SettingTest {
  protected:
   void TearDown() override {
-    SetCurrentSurface(nullptr);
     Surface.reset();
     if (Book) Book->Clear();
     SettingTest::TearDown();
@@ -479,14 +478,14 @@ TEST_F(LinkAreaTest, ALinkIsOneContinuousArea) {
   Surface = std::make_unique<TSurface>(Book->Header.BookWidth, Book->Header.BookHeight);
   T2D map(Book->Header.BookWidth, Book->Header.BookHeight);
   Surface->LinkMap = &map;
-  SetCurrentSurface(Surface.get());
   TPage& page = *Book->Pages[0];
   LoadPage(page, *Book->Source);
-  TPageDrawer(*Surface).DrawPageLines(Book->Header.LeftMargin, Book->Header.TopMargin, page, 0,
-                                      Book->Header.BottomMargin, Book->ColumnWidth());
+  TPageDrawer(*Surface, Book->Tables)
+      .DrawPageLines(Book->Header.LeftMargin, Book->Header.TopMargin, page, 0,
+                     Book->Header.BottomMargin, Book->ColumnWidth());
   auto linkAt = [&](int x, int y) -> std::string {
     const auto* item = reinterpret_cast<const TViewItem*>(map.Get(x, y));
-    return item ? GetStyle(item->Style)->Link : std::string("-");
+    return item ? Book->Tables.Styles.Get(item->Style)->Link : std::string("-");
   };
   // Walk each line's middle row: the link's pixels form one run per line.
   int y = Book->Header.TopMargin, linkedLines = 0;

@@ -50,11 +50,11 @@ bool IsWindowsProgram(const std::vector<unsigned char>& file) {
 
 }  // namespace
 
-std::vector<TWantedFace> FacesOfLoadedStyles() {
+std::vector<TWantedFace> FacesOfStyles(const TStyleTable& styles) {
   std::set<TWantedFace> faces;
   faces.insert({MessageFace, false, false});
-  for (int i = 0; i < StyleCount(); ++i) {
-    const TStyle* style = GetStyle(i);
+  for (int i = 0; i < styles.Count(); ++i) {
+    const TStyle* style = styles.Get(i);
     if (!style || !style->Font || style->Font->Name.empty()) continue;
     faces.insert({style->Font->Name, (style->Font->Flags & sfBold) != 0,
                   (style->Font->Flags & sfItalic) != 0});
@@ -160,7 +160,7 @@ void BindBookFile(const std::string& bookPath, const std::string& readerPath,
         throw std::runtime_error(bookPath + ": the reader shows page " + std::to_string(p) +
                                  " empty: " + why);
     }
-    fonts = CollectFonts(FacesOfLoadedStyles(), warnings);
+    fonts = CollectFonts(FacesOfStyles(book.Tables.Styles), warnings);
   }
   std::vector<unsigned char> head;
   if (!ReadWholeFile(readerPath, head, error)) throw std::runtime_error(error);

@@ -8,6 +8,8 @@
 #include <tuple>
 #include <vector>
 
+class TStyleTable;
+
 // Which reader a book is bound into: the Linux one, or the Windows one
 // (cross-built, the same payload after its PE image).
 enum class TBindTarget { Linux, Windows };
@@ -27,9 +29,9 @@ struct TWantedFace {
   }
 };
 
-// The faces of the styles loaded now (every style naming a face, whatever
-// its kind) and the message window's, each once.
-std::vector<TWantedFace> FacesOfLoadedStyles();
+// The faces of a book's styles (every style naming a face, whatever its
+// kind) and the message window's, each once.
+std::vector<TWantedFace> FacesOfStyles(const TStyleTable& styles);
 
 // The fonts section for these faces: each face's font file as the system's
 // font configuration finds it, each file once. A face the configuration does

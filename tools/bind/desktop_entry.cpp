@@ -143,9 +143,10 @@ TCoverPicture CoverOf(TBook& book) {
   const TXif* best = nullptr;
   for (const auto& line : page.Lines)
     for (const auto& item : line->Items) {
-      const std::uint8_t kind = StyleKindOf(item->Style);
-      if ((kind != skChar && kind != skGif) || item->Code >= Images.size() || !Images[item->Code]) continue;
-      const TXif* picture = Images[item->Code]->Image.get();
+      const std::uint8_t kind = book.Tables.Styles.KindOf(item->Style);
+      const TImageItem* image = ItemImage(*item, book.Tables);
+      if ((kind != skChar && kind != skGif) || !image) continue;
+      const TXif* picture = image->Image.get();
       if (picture && picture->Bits &&
           (!best || std::int64_t{picture->Width} * picture->Height > std::int64_t{best->Width} * best->Height))
         best = picture;

@@ -315,8 +315,10 @@ class TChecker {
   // then find nothing either. Anything else is decoded here, for this
   // check's own verdict and message.
   bool LoadedExactly(size_t i, std::int32_t width, std::int32_t height, size_t want) const {
-    if (!Loaded || ::Images.size() != PictureCount || i >= ::Images.size()) return false;
-    const TImageItem& item = *::Images[i];
+    if (!Loaded) return false;
+    const TBookImages& images = Loaded->Tables.Images;
+    if (images.size() != PictureCount || i >= images.size()) return false;
+    const TImageItem& item = *images[i];
     return item.Width() == width && item.Height() == height && item.StoredBytes == want;
   }
 
@@ -617,7 +619,7 @@ class TChecker {
   }
 
   // Whatever the reader's own loader says, of the book and of every page.
-  // A book it takes stays loaded in book (Loaded), its pictures in Images;
+  // A book it takes stays loaded in book (Loaded), its pictures with it;
   // the chunks it decompressed stay in Kept, and the walk of the parts
   // reads them from there instead of decompressing them again.
   std::vector<TCheckProblem> Loader(TBook& book) {
@@ -626,7 +628,7 @@ class TChecker {
     try {
       LoadBookFrom(book, std::make_unique<TPtrFile>(B.data(), static_cast<std::int32_t>(B.size())),
                    nullptr, Limits, &Kept);
-      Loaded = true;
+      Loaded = &book;
       for (std::int32_t p = 0; p < book.PageCount(); ++p) {
         TPage& page = *book.Pages[size_t(p)];
         const std::string why = ReadPageLines(page, *book.Source, Limits.MaxPageChunk, &Kept);
@@ -705,7 +707,7 @@ class TChecker {
   TCheckReport R;
   TBookHeader H;
   size_t Pos = 0;
-  bool Loaded = false;  // the loader took the book (Loader)
+  const TBook* Loaded = nullptr;  // the book the loader took (Loader); not owned
   TLoadedChunks Kept;   // the chunks the loader decompressed (Loader)
   std::uint32_t PictureCount = 0;
   std::vector<std::int32_t> PictureWidths;
