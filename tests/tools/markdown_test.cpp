@@ -413,6 +413,26 @@ TEST_F(MarkdownPictureTest, BlockQuotesHaveARuleDownTheirLeft) {
   EXPECT_EQ(found, (std::vector<std::string>{"", "6 ", "6^ ", "6^ 28 ", ""}));
 }
 
+// A page that turns does not end in a hyphen, even where its page rules
+// let it end no earlier: the paragraph is broken again without that
+// hyphen. Long words in many paragraphs make such pages likely.
+TEST_F(MarkdownPictureTest, NoHyphenEndsAPageThatTurns) {
+  std::string source;
+  for (int k = 0; k < 90; ++k) {
+    for (int s = 0; s < 3; ++s)
+      source += "Considerable administrative responsibilities accompanied extraordinary "
+                "international negotiations " + std::to_string(k * 3 + s) + " again. ";
+    source += "\n\n";
+  }
+  TLayoutSummary summary;
+  TCompileOptions options;
+  options.Summary = &summary;
+  Book = TypesetBook(ParseSource(source, "turns.md", Dir), options);
+  EXPECT_GT(summary.Pages, 20);
+  EXPECT_GT(summary.HyphenatedLines, 100);
+  EXPECT_EQ(summary.TurningHyphens, 0);
+}
+
 // paragraph-space shows below a grid line too: the second paragraph starts
 // that much lower than with none, and a space of a grid line or more keeps
 // it on the grid.

@@ -49,7 +49,11 @@ BookSpec TTypesetter::Run() {
     FlushPendingAnchors();
     Paginate();
     NoteAnchorPages();
-    if (!GrowPageNumbers() || pass >= 16) break;
+    const bool grew = GrowPageNumbers();
+    // Passes for hyphens at page turns (each may move the pages after), at
+    // most eight: a hyphen that stays is a fault of looks only.
+    const bool rebroken = pass < 8 && ForbidTurningHyphens();
+    if (!(grew || rebroken) || pass >= 16) break;
   }
   Place();
   Summarise();

@@ -301,6 +301,9 @@ const std::vector<TBreakAt>& TTypesetter::RunBreaks(const TBlock& b, const std::
   memo.Refs.clear();
   for (size_t i = start; i <= stop; ++i) {
     breakWords.push_back(BreakWordOf(words[i]));
+    // A hyphen that ended a turning page only where nothing else goes.
+    for (size_t q = 0; q < breakWords.back().PrefixWidth.size(); ++q)
+      if (NoHyphen.count({&b, start, i - start, static_cast<int>(q)})) breakWords.back().PrefixWidth[q] = 1 << 24;
     for (const TPart& part : words[i].Parts)
       if (part.RefAnchor >= 0)
         memo.Refs.emplace_back(static_cast<size_t>(part.RefAnchor), RefGuess[static_cast<size_t>(part.RefAnchor)]);
@@ -353,6 +356,11 @@ void TTypesetter::RunLines(const TBlock& b, const std::vector<TWord>& words, con
         line.Anchors.insert(line.Anchors.end(), w.Anchors.begin(), w.Anchors.end());
     }
     line.Hyphenated = end.Point >= 0;
+    if (line.Hyphenated) {
+      line.HyphenBlock = &b;
+      line.HyphenRun = start;
+      line.HyphenAt = {end.Word - start, end.Point};
+    }
     line.Align = end.Word == stop && end.Point < 0 ? laLeft : laJustify;  // justified; fixed below
     if (bidi.Rtl || std::any_of(levels.begin(), levels.end(), [base](std::uint8_t l) { return l != base; }))
       ShowInOrder(line, levels);

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -61,6 +62,11 @@ struct TOutLine {
   bool Heading = false;
   std::vector<std::string> Anchors;
   std::vector<int> Notes;   // footnotes first called in it, set at its page's foot
+  // A paragraph line ending in a hyphen: its block, its run's first word,
+  // and the break (from the run's start), for re-breaking the run.
+  const TBlock* HyphenBlock = nullptr;
+  size_t HyphenRun = 0;
+  TBreakAt HyphenAt;
   // Block quotes: each rule (its Indent the rule's x), the first box their picture.
   std::vector<TQuoteRule> QuoteRules;
   TSourcePos Pos;
@@ -263,6 +269,12 @@ class TTypesetter {
   size_t BodyLines = 0;  // Stream's lines before the feet were added to it
 
   // typeset_pages.cpp: pages, placing, summary, the book
+  bool Turns(size_t page) const;  // the last page the reader shows at once
+  const TOutLine* LastTextLine(size_t page) const;  // its footnotes apart; null: none
+  bool ForbidTurningHyphens();
+  // Hyphens no run may break at (block, run's first word, word, point):
+  // they ended a page that turns, where the page could not end earlier.
+  std::set<std::tuple<const TBlock*, size_t, size_t, int>> NoHyphen;
   void Paginate();
   void NoteAnchorPages();
   void Place();
