@@ -364,6 +364,30 @@ TEST_F(MarkdownPictureTest, LongWordsAreHyphenatedBesideTheWordsBeforeThem) {
   }
 }
 
+// A word of three lines or more is broken at its hyphenation points as
+// often as it needs, every line but its last ending in a hyphen, and its
+// first piece beside the words before it.
+TEST_F(MarkdownPictureTest, AWordOfThreeLinesIsBrokenTwice) {
+  TLayoutSummary summary;
+  TCompileOptions options;
+  options.Summary = &summary;
+  Book = TypesetBook(ParseSource("---\nlanguage: de-DE\n---\nDas Wort "
+                                 "Donaudampfschifffahrtsgesellschaftskapit\xC3\xA4nsm\xC3\xBCtzenabzeichenhalter"
+                                 "versicherungsvertragsbedingungen ist lang.\n",
+                                 "long.md", Dir),
+                     options);
+  ASSERT_FALSE(Book.Pages.empty());
+  int lines = 0;
+  for (const LineSpec& l : Book.Pages[0].Lines) {
+    if (l.Items.empty()) continue;
+    EXPECT_LE(l.Width, 290);
+    ++lines;
+  }
+  EXPECT_GE(lines, 3);
+  EXPECT_GE(summary.HyphenatedLines, 2);  // broken twice at its points, not cut into pieces
+  EXPECT_GE(Book.Pages[0].Lines[0].Items.size(), 5u);
+}
+
 // A picture inside a sentence stands on the line, scaled to the text's
 // height: the line is a body line (on the grid) and holds the picture.
 TEST_F(MarkdownPictureTest, PictureInASentenceIsScaledToTheLine) {

@@ -241,6 +241,19 @@ TBreakWord TTypesetter::BreakWordOf(const TWord& w) {
     bw.PrefixWidth.push_back(PieceWidth(w, -1, static_cast<int>(q)));
     bw.SuffixWidth.push_back(PieceWidth(w, static_cast<int>(q), -1));
   }
+  // A word longer than the column: the widths of its middle pieces, as
+  // far as they fit a line.
+  const int column = Geometry.ColumnWidth();
+  const size_t n = w.Points.size();
+  if (bw.Width > column && n <= kMostPointsBroken) {
+    bw.MiddleWidth.assign(n * n, column + 1);
+    for (size_t p = 0; p < n; ++p)
+      for (size_t q = p + 1; q < n; ++q) {
+        const int width = PieceWidth(w, static_cast<int>(p), static_cast<int>(q));
+        bw.MiddleWidth[p * n + q] = width;
+        if (width > column) break;
+      }
+  }
   return bw;
 }
 

@@ -130,6 +130,10 @@ struct TCluster {
   int Width = 0;
 };
 
+// A word with more break points than this breaks once at most (its middle
+// pieces are measured, n * n of them at worst).
+inline constexpr size_t kMostPointsBroken = 128;
+
 // Pixels a space may lose when a justified line must shrink.
 inline constexpr int kMaxShrink = 2;
 
@@ -198,8 +202,8 @@ class TTypesetter {
   int RefAnchorOf(const TSpan& s);
   std::vector<std::string> SplitToFit(const TFace& face, const std::string& text);
   // typeset_long_words.cpp: where a word wider than the column may break
-  bool FitsInTwoLines(const TFace& face, const std::string& text,
-                      const std::vector<THyphenPoint>& points);
+  bool FitsInLines(const TFace& face, const std::string& text,
+                   const std::vector<THyphenPoint>& points);
   const std::vector<THyphenPoint>* LongWordPoints(const TFace& face, const std::string& text);
   std::vector<THyphenPoint> LetterPoints;  // LongWordPoints' when the patterns do not do
   const std::string& PieceText(const TWord& w, size_t part, int from, int to);
