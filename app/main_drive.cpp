@@ -18,7 +18,7 @@
 namespace {
 
 // Also the source of the manual page (scripts/help_to_man.py).
-const char* const kUsage =
+const char* const Usage =
     "usage: quillet-drive BOOK SCRIPT\n"
     "\n"
     "Runs the reader on a virtual 1024 x 768 screen with a virtual pointer,\n"
@@ -39,18 +39,18 @@ const char* const kUsage =
     "used, or BOOK cannot be read), 0 when the script ends first, 2 bad usage, a\n"
     "SCRIPT that cannot be read or a script line that does not parse.\n";
 
-const char* const kName = "quillet-drive";
+const char* const ProgramName = "quillet-drive";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   TCommandLine line;
-  const int status = ReadCommandLine(argc, argv, {}, kName, QUILLET_VERSION, kUsage, line);
+  const int status = ReadCommandLine(argc, argv, {}, ProgramName, QUILLET_VERSION, Usage, line);
   if (status >= 0) return status;
-  if (line.Operands.size() != 2) return UsageError(kName, "needs BOOK and SCRIPT", kUsage);
+  if (line.Operands.size() != 2) return UsageError(ProgramName, "needs BOOK and SCRIPT", Usage);
   const std::string book = line.Operands[0], script = line.Operands[1];
   if (book == "-" && script == "-")
-    return UsageError(kName, "BOOK and SCRIPT cannot both be standard input", kUsage);
+    return UsageError(ProgramName, "BOOK and SCRIPT cannot both be standard input", Usage);
   // A script file is read as the reader goes (so is standard input, line by
   // line); one that cannot be read is refused at once, with its reason.
   std::ifstream file;
@@ -58,19 +58,19 @@ int main(int argc, char** argv) {
   if (script != "-") {
     if (ReadableFile(script, error)) file.open(script);
     if (!file.is_open()) {
-      std::cerr << kName << ": " << (error.empty() ? FileError(script, errno) : error) << "\n";
+      std::cerr << ProgramName << ": " << (error.empty() ? FileError(script, errno) : error) << "\n";
       return 2;
     }
   }
   if (book == "-") {
     std::vector<std::uint8_t> bytes;
     if (!ReadBookFile(book, bytes, error)) {
-      std::cerr << kName << ": " << error << "\n";
+      std::cerr << ProgramName << ": " << error << "\n";
       return 1;
     }
     SetBookOverrideBytes(std::move(bytes));
   } else if (const std::string problem = BookFileProblem(book); !problem.empty()) {
-    std::cerr << kName << ": " << problem << "\n";
+    std::cerr << ProgramName << ": " << problem << "\n";
     return 1;
   } else {
     SetBookOverride(book);

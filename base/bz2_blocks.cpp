@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr std::uint64_t kBlockMark = 0x314159265359ull;
-constexpr std::uint64_t kEndMark = 0x177245385090ull;
-constexpr std::uint64_t kHeaderBits = 32;
+constexpr std::uint64_t BlockMark = 0x314159265359ull;
+constexpr std::uint64_t EndMark = 0x177245385090ull;
+constexpr std::uint64_t HeaderBits = 32;
 // Streams from this length on are scanned for marks on several cores.
-constexpr std::size_t kScanInParallelFrom = 256 * 1024;
+constexpr std::size_t ScanInParallelFrom = 256 * 1024;
 
 // n <= 57 bits at bit offset `bit`, high bit first; bytes past the end read 0.
 std::uint64_t Bits(const std::uint8_t* d, std::size_t length, std::uint64_t bit, int n) {
@@ -86,7 +86,7 @@ class TBitWriter {
   int Live = 0;
 };
 
-// Bit offsets (at or after kHeaderBits) where the 48-bit mark starts. For a
+// Bit offsets (at or after HeaderBits) where the 48-bit mark starts. For a
 // start at bit 8k + s, byte k + 1 holds mark bits 8 - s to 15 - s: one byte
 // value per shift, found with memchr and then checked in full. The eight
 // shifts are independent scans: a long stream has them done at once.
@@ -102,13 +102,13 @@ std::vector<std::uint64_t> FindMarks(const std::uint8_t* d, std::size_t length,
       p = static_cast<const std::uint8_t*>(std::memchr(p, probe, static_cast<std::size_t>(end - p)));
       if (!p) break;
       const std::uint64_t bit = std::uint64_t(p - d - 1) * 8 + static_cast<std::uint64_t>(s);
-      if (bit >= kHeaderBits && bit + 48 <= std::uint64_t{length} * 8 &&
+      if (bit >= HeaderBits && bit + 48 <= std::uint64_t{length} * 8 &&
           Bits(d, length, bit, 48) == mark)
         found.push_back(bit);
       ++p;
     }
   };
-  if (length >= kScanInParallelFrom) {
+  if (length >= ScanInParallelFrom) {
     ParallelFor(8, scan);
   } else {
     for (std::size_t s = 0; s < 8; ++s) scan(s);
@@ -128,9 +128,9 @@ bool HasHeader(const std::uint8_t* d, std::size_t length) {
 std::uint64_t ClosingEnd(const std::uint8_t* d, std::size_t length) {
   const std::uint64_t total = std::uint64_t{length} * 8;
   for (std::uint64_t pad = 0; pad < 8; ++pad) {
-    if (total < kHeaderBits + 80 + pad) break;
+    if (total < HeaderBits + 80 + pad) break;
     const std::uint64_t at = total - pad - 80;
-    if (Bits(d, length, at, 48) == kEndMark) return at;
+    if (Bits(d, length, at, 48) == EndMark) return at;
   }
   return 0;
 }
@@ -149,9 +149,9 @@ std::optional<TBz2Layout> FindBz2Blocks(const std::uint8_t* input, std::size_t l
   if (end == 0) return std::nullopt;
   TBz2Layout layout;
   layout.Level = static_cast<char>(input[3]);
-  for (std::uint64_t bit : FindMarks(input, length, kBlockMark))
+  for (std::uint64_t bit : FindMarks(input, length, BlockMark))
     if (bit + 80 <= end) layout.Blocks.push_back(bit);
-  if (layout.Blocks.empty() || layout.Blocks.front() != kHeaderBits) return std::nullopt;
+  if (layout.Blocks.empty() || layout.Blocks.front() != HeaderBits) return std::nullopt;
   // A block holds at least its mark, CRC and a few header bits.
   for (std::size_t i = 1; i < layout.Blocks.size(); ++i)
     if (layout.Blocks[i] - layout.Blocks[i - 1] < 80) return std::nullopt;
@@ -171,7 +171,7 @@ std::vector<std::uint8_t> Bz2BlockAsStream(const std::uint8_t* input, const TBz2
   out.Reserve(static_cast<std::size_t>((to - from) / 8 + 20));
   for (char c : {'B', 'Z', 'h', layout.Level}) out.Put(static_cast<std::uint8_t>(c), 8);
   out.Copy(input, length, from, to);
-  out.Put48(kEndMark);
+  out.Put48(EndMark);
   out.Put(layout.BlockCrcs[block], 32);
   return out.Finish();
 }
@@ -195,10 +195,10 @@ std::vector<std::uint8_t> JoinBz2Streams(const std::vector<std::vector<std::uint
       level = layout->Level;
       for (char c : {'B', 'Z', 'h', level}) out.Put(static_cast<std::uint8_t>(c), 8);
     }
-    out.Copy(p.data(), p.size(), kHeaderBits, layout->End);
+    out.Copy(p.data(), p.size(), HeaderBits, layout->End);
     crcs.push_back(layout->BlockCrcs.front());
   }
-  out.Put48(kEndMark);
+  out.Put48(EndMark);
   out.Put(CombineBz2Crcs(crcs), 32);
   return out.Finish();
 }

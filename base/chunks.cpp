@@ -83,7 +83,7 @@ class OutputBlock {
 };
 
 // Streams at least this long are looked at for several blocks.
-constexpr size_t kSplitFrom = 16 * 1024;
+constexpr size_t SplitFrom = 16 * 1024;
 
 // Takes n bytes from the budget the blocks of one stream share.
 bool Take(std::atomic<size_t>& budget, size_t n) {
@@ -220,7 +220,7 @@ std::vector<uint8_t> DecompressBuffer(const uint8_t* input, size_t length, size_
   // handful of reallocations; the result is one block of the exact length.
   // A long stream of several blocks is first tried block by block on the
   // machine's cores; whatever that finds odd is left to the plain decoding.
-  if (length >= kSplitFrom && !InParallelJob() && WorkerCount() > 1) {
+  if (length >= SplitFrom && !InParallelJob() && WorkerCount() > 1) {
     try {
       if (auto out = DecompressBlocks(input, length, limit)) return std::move(*out);
     } catch (const std::exception&) {
@@ -250,14 +250,14 @@ size_t DecompressInto(const uint8_t* input, size_t length, uint8_t* dst, size_t 
   room = std::min(room, limit);
   // A long stream of several blocks goes block by block on the machine's
   // cores, as DecompressBuffer does it.
-  if (length >= kSplitFrom && !InParallelJob() && WorkerCount() > 1) {
+  if (length >= SplitFrom && !InParallelJob() && WorkerCount() > 1) {
     const std::vector<uint8_t> out = DecompressBuffer(input, length, room, limit);
     if (!out.empty()) std::memcpy(dst, out.data(), std::min(room, out.size()));
     return out.size();
   }
   // Output past room goes here, over and over: only its length counts.
   thread_local std::unique_ptr<uint8_t[]> spill;
-  constexpr size_t kSpill = 64 * 1024;
+  constexpr size_t Spill = 64 * 1024;
   TDecodeRun run(input, length, limit);
   for (;;) {
     const size_t produced = run.Produced;
@@ -265,8 +265,8 @@ size_t DecompressInto(const uint8_t* input, size_t length, uint8_t* dst, size_t 
     if (produced < room) {
       step = run.Step(dst + produced, room - produced);
     } else {
-      if (!spill) spill.reset(new uint8_t[kSpill]);
-      step = run.Step(spill.get(), std::min(kSpill, limit - produced));
+      if (!spill) spill.reset(new uint8_t[Spill]);
+      step = run.Step(spill.get(), std::min(Spill, limit - produced));
     }
     if (step == TDecodeRun::End) return run.Produced;
     if (step == TDecodeRun::Full && run.Produced >= limit) run.AtLimit();

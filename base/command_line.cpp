@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kHelp = 1000, kVersion = 1001;
+constexpr int HelpOption = 1000, VersionOption = 1001;
 
 // Every option's getopt_long value: its short letter, else 256 + its index.
 int OptionValue(const std::vector<TOptionSpec>& specs, size_t i) {
@@ -47,8 +47,8 @@ std::string ParseCommandLine(int argc, char** argv, const std::vector<TOptionSpe
     longs.push_back({s.Long.c_str(), s.TakesValue ? required_argument : no_argument, nullptr,
                      OptionValue(specs, i)});
   }
-  longs.push_back({"help", no_argument, nullptr, kHelp});
-  longs.push_back({"version", no_argument, nullptr, kVersion});
+  longs.push_back({"help", no_argument, nullptr, HelpOption});
+  longs.push_back({"version", no_argument, nullptr, VersionOption});
   longs.push_back({nullptr, 0, nullptr, 0});
 
   line = TCommandLine();
@@ -70,8 +70,8 @@ std::string ParseCommandLine(int argc, char** argv, const std::vector<TOptionSpe
       if (longForm) return "option '" + AsTyped(typed) + "' takes no value";
       return "unknown option '-" + std::string(1, char(optopt)) + "'";
     }
-    if (c == 'h' || c == kHelp || c == kVersion) {
-      if (!line.Help && !line.Version) (c == kVersion ? line.Version : line.Help) = true;
+    if (c == 'h' || c == HelpOption || c == VersionOption) {
+      if (!line.Help && !line.Version) (c == VersionOption ? line.Version : line.Help) = true;
       continue;
     }
     for (size_t i = 0; i < specs.size(); ++i)

@@ -1,7 +1,7 @@
-// The book header's layout, one table for the reader that decodes it
-// (book/book_model.cpp) and the writer that makes it
-// (tools/bookwriter/bookwriter.cpp): the byte offset of every field, little-
-// endian and packed, in a record of HeaderAt::Size bytes. Counted texts are
+// The book header's layout, the one table by which base/book_header.cpp
+// encodes the fields for the writer and decodes them for the reader: the
+// byte offset of every field, little-endian and packed, in a record of
+// HeaderAt::Size bytes. Counted texts are
 // one length byte n and n characters in a slot of TextSlot bytes; raw slots
 // are RawSlot bytes as stored. The Unused fields are written (zero unless a
 // fixture says otherwise) and never read.

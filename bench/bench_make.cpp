@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kPages = 300;
+constexpr int PageCount = 300;
 
 // A deterministic vocabulary of made-up words, so that the book has the
 // many distinct words (and pictures) of a real one.
@@ -43,7 +43,7 @@ std::string Source(const std::string& folder) {
   s << "title: Benchmark\nbackground: paper.png\ntransparent: #F3EAD7\n---\n";
   std::uint32_t seed = 7;
   for (int c = 0; c < 15; ++c) s << "Chapter " << c << " \\fill {page:c" << c << "}\n\n";
-  for (int p = 0; p < kPages - 1; ++p) {
+  for (int p = 0; p < PageCount - 1; ++p) {
     s << "\\pagebreak\n";
     if (p % 10 == 0) s << "# Chapter " << p / 10 << " {#c" << p / 10 << "}\n\n";
     for (int w = 0; w < (p % 10 == 0 ? 70 : 110); ++w) {

@@ -14,18 +14,18 @@
 
 namespace {
 
-constexpr int kWidth = 680, kHeight = 450;  // a two-page spread of the sample book
-constexpr int kZoom = 2;                     // a 192 dots-per-inch printer
-constexpr std::uint32_t kKey = 0x00FFFFFF;
+constexpr int SpreadWidth = 680, SpreadHeight = 450;  // a two-page spread of the sample book
+constexpr int PrinterZoom = 2;                     // a 192 dots-per-inch printer
+constexpr std::uint32_t KeyColour = 0x00FFFFFF;
 
 // A text-like picture: mostly key, with runs of ink.
 std::unique_ptr<TXif> Source() {
-  auto v = std::make_unique<TXif>(kWidth, kHeight, false);
+  auto v = std::make_unique<TXif>(SpreadWidth, SpreadHeight, false);
   std::uint32_t seed = 12345;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
+  for (int y = 0; y < SpreadHeight; ++y)
+    for (int x = 0; x < SpreadWidth; ++x) {
       seed = seed * 1103515245u + 12345u;
-      v->PutPixel(x, y, (seed >> 16) % 3 == 0 ? 0x00202020u + (seed >> 24) : kKey);
+      v->PutPixel(x, y, (seed >> 16) % 3 == 0 ? 0x00202020u + (seed >> 24) : KeyColour);
     }
   return v;
 }
@@ -43,9 +43,9 @@ void BM_Memcpy(benchmark::State& state) {
 
 void BM_CopyRect(benchmark::State& state) {
   auto source = Source();
-  TXif target(kWidth, kHeight, false);
+  TXif target(SpreadWidth, SpreadHeight, false);
   for (auto _ : state) {
-    source->CopyRect(target, 0, 0, kWidth, kHeight, 0, 0);
+    source->CopyRect(target, 0, 0, SpreadWidth, SpreadHeight, 0, 0);
     benchmark::DoNotOptimize(target.Bits);
     benchmark::ClobberMemory();
   }
@@ -53,10 +53,10 @@ void BM_CopyRect(benchmark::State& state) {
 
 void BM_CopyRectKeyed(benchmark::State& state) {
   auto source = Source();
-  TXif target(kWidth, kHeight, false);
+  TXif target(SpreadWidth, SpreadHeight, false);
   target.Clear(0x00E0E0E0);
   for (auto _ : state) {
-    source->CopyRectKeyed(target, 0, 0, kWidth, kHeight, 0, 0, kKey);
+    source->CopyRectKeyed(target, 0, 0, SpreadWidth, SpreadHeight, 0, 0, KeyColour);
     benchmark::DoNotOptimize(target.Bits);
     benchmark::ClobberMemory();
   }
@@ -64,10 +64,10 @@ void BM_CopyRectKeyed(benchmark::State& state) {
 
 void BM_BlendRect(benchmark::State& state) {
   auto source = Source();
-  TXif target(kWidth, kHeight, false);
+  TXif target(SpreadWidth, SpreadHeight, false);
   target.Clear(0x00E0E0E0);
   for (auto _ : state) {
-    source->BlendRect(target, 0, 0, kWidth, kHeight, 0, 0, kKey, 26);
+    source->BlendRect(target, 0, 0, SpreadWidth, SpreadHeight, 0, 0, KeyColour, 26);
     benchmark::DoNotOptimize(target.Bits);
     benchmark::ClobberMemory();
   }
@@ -76,14 +76,14 @@ void BM_BlendRect(benchmark::State& state) {
 void BM_Zoom(benchmark::State& state) {
   auto source = Source();
   for (auto _ : state) {
-    auto result = source->Zoom(kWidth * kZoom, kHeight * kZoom);
+    auto result = source->Zoom(SpreadWidth * PrinterZoom, SpreadHeight * PrinterZoom);
     benchmark::DoNotOptimize(result->Bits);
     benchmark::ClobberMemory();
   }
 }
 
-BENCHMARK(BM_Memcpy)->Args({kWidth, kHeight});
-BENCHMARK(BM_Memcpy)->Args({kWidth * kZoom, kHeight * kZoom});
+BENCHMARK(BM_Memcpy)->Args({SpreadWidth, SpreadHeight});
+BENCHMARK(BM_Memcpy)->Args({SpreadWidth * PrinterZoom, SpreadHeight * PrinterZoom});
 BENCHMARK(BM_CopyRect);
 BENCHMARK(BM_CopyRectKeyed);
 BENCHMARK(BM_BlendRect);
@@ -106,9 +106,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const std::string page = "BM_Memcpy/" + std::to_string(kWidth) + "/" + std::to_string(kHeight);
+  const std::string page = "BM_Memcpy/" + std::to_string(SpreadWidth) + "/" + std::to_string(SpreadHeight);
   const std::string zoomed =
-      "BM_Memcpy/" + std::to_string(kWidth * kZoom) + "/" + std::to_string(kHeight * kZoom);
+      "BM_Memcpy/" + std::to_string(SpreadWidth * PrinterZoom) + "/" + std::to_string(SpreadHeight * PrinterZoom);
   // Zoom has no target of its own; its memcpy writes the same result bytes.
   const struct {
     std::string op, base;

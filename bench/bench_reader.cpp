@@ -295,14 +295,14 @@ void BM_FadeTick(benchmark::State& state) {
   hl::MovePointer(r.Left() + x, r.Top() + y);
   hl::Deliver();
   auto tick = [&] {
-    if (r.FadeStep >= -1 || r.FadeStep == FadeIdle) r.FadeStep = -10;
+    if (r.Fade.Step >= -1 || r.Fade.Step == FadeIdle) r.Fade.Step = -10;
     r.TimerEvent(ReaderTimerId);
   };
   for (auto _ : state) {
     tick();
     benchmark::ClobberMemory();
   }
-  const TClickRegion* region = r.HitMap.FindRegion(r.HoverControl);
+  const TClickRegion* region = r.HitMap.FindRegion(r.Fade.HoverControl);
   const int w = region ? region->Bounds.Width() : 0;
   const int h = region ? region->Bounds.Height() + 1 : 0;
   double copy = 0, took = 0;

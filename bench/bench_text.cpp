@@ -11,7 +11,7 @@
 
 namespace {
 
-const std::string kLine = "The quick brown fox jumps over the lazy dog, twice: 0123456789.";
+const std::string SampleLine = "The quick brown fox jumps over the lazy dog, twice: 0123456789.";
 
 struct Target {
   plat::HDC dc = plat::CreateCompatibleDC(nullptr);
@@ -47,29 +47,29 @@ void BM_MeasureCharByChar(benchmark::State& state) {
   Target t(16, 16);
   for (auto _ : state) {
     int width = 0;
-    for (char c : kLine) {
+    for (char c : SampleLine) {
       plat::Size size;
       plat::GetTextExtentPoint32A(t.dc, &c, 1, &size);
       width += size.cx;
     }
     benchmark::DoNotOptimize(width);
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kLine.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(SampleLine.size()));
 }
 BENCHMARK(BM_MeasureCharByChar);
 
 void BM_ExtTextOutRun(benchmark::State& state) {
   Target t(680, 40);
   std::vector<std::int32_t> advances;
-  for (char c : kLine) {
+  for (char c : SampleLine) {
     plat::Size size;
     plat::GetTextExtentPoint32A(t.dc, &c, 1, &size);
     advances.push_back(size.cx);
   }
   for (auto _ : state)
-    plat::ExtTextOutA(t.dc, 4, 10, 0, nullptr, kLine.data(), static_cast<int>(kLine.size()),
+    plat::ExtTextOutA(t.dc, 4, 10, 0, nullptr, SampleLine.data(), static_cast<int>(SampleLine.size()),
                       advances.data());
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kLine.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(SampleLine.size()));
 }
 BENCHMARK(BM_ExtTextOutRun);
 

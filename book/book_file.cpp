@@ -16,15 +16,18 @@
 
 namespace {
 
-bool IsElf(const std::uint8_t* head, size_t size) {
-  return size >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0;
+// A program of either system the readers run on: an ELF or a PE ("MZ")
+// image. No book container starts so.
+bool IsProgram(const std::uint8_t* head, size_t size) {
+  return (size >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0) ||
+         (size >= 2 && head[0] == 'M' && head[1] == 'Z');
 }
 
-// Whether a trailer's magic ends the file (broken or not).
-bool HasTrailer(const std::uint8_t* tail, size_t tailSize, std::uint64_t fileSize) {
+// Whether a trailer's magic ends the payload (broken or not).
+bool HasTrailer(const std::uint8_t* tail, size_t tailSize, std::uint64_t end) {
   TBoundTrailer ignored;
   try {
-    return ParseBoundTrailer(tail, tailSize, fileSize, ignored);
+    return ParseBoundTrailer(tail, tailSize, end, ignored);
   } catch (const BookError&) {
     return true;
   }
@@ -33,9 +36,13 @@ bool HasTrailer(const std::uint8_t* tail, size_t tailSize, std::uint64_t fileSiz
 }  // namespace
 
 bool IsBareReader(const std::vector<std::uint8_t>& bytes) {
-  const size_t tail = std::min(bytes.size(), size_t{BoundTrailerMaxSize});
-  return IsElf(bytes.data(), bytes.size()) &&
-         !HasTrailer(bytes.data() + bytes.size() - tail, tail, bytes.size());
+  if (!IsProgram(bytes.data(), bytes.size())) return false;
+  try {
+    TBoundTrailer ignored;
+    return !FindBoundTrailer(bytes.data(), bytes.size(), ignored);
+  } catch (const BookError&) {
+    return false;  // broken, but bound
+  }
 }
 
 std::string BookFileProblem(const std::string& path) {
@@ -46,13 +53,19 @@ std::string BookFileProblem(const std::string& path) {
   int err = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
   bool bare = false;
   if (!err && S_ISREG(st.st_mode)) {
-    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
-    const size_t tailSize = static_cast<size_t>(std::min<std::uint64_t>(size, BoundTrailerMaxSize));
     const ssize_t got = ::pread(fd, head, sizeof head, 0);
-    if (got < 0) err = errno;
-    else if (IsElf(head, static_cast<size_t>(got)) &&
-             ::pread(fd, tail, tailSize, static_cast<off_t>(size - tailSize)) == ssize_t(tailSize))
-      bare = !HasTrailer(tail, tailSize, size);
+    if (got < 0) {
+      err = errno;
+    } else if (IsProgram(head, static_cast<size_t>(got))) {
+      const std::uint64_t end = BoundPayloadEnd(
+          [fd](std::uint64_t at, void* into, size_t n) {
+            return ::pread(fd, into, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
+          },
+          static_cast<std::uint64_t>(st.st_size));
+      const size_t tailSize = static_cast<size_t>(std::min<std::uint64_t>(end, BoundTrailerMaxSize));
+      if (::pread(fd, tail, tailSize, static_cast<off_t>(end - tailSize)) == ssize_t(tailSize))
+        bare = !HasTrailer(tail, tailSize, end);
+    }
   }
   ::close(fd);
   if (err) return FileError(path, err);
@@ -65,10 +78,9 @@ bool ReadBookFile(const std::string& path, std::vector<std::uint8_t>& bytes, std
     error = path + ": " + NoBookBoundReason;
     return false;
   }
-  const size_t tail = std::min(bytes.size(), size_t{BoundTrailerMaxSize});
   TBoundTrailer trailer;
   try {
-    if (ParseBoundTrailer(bytes.data() + bytes.size() - tail, tail, bytes.size(), trailer))
+    if (FindBoundTrailer(bytes.data(), bytes.size(), trailer))
       bytes = std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(trailer.Offset),
                                         bytes.begin() + static_cast<std::ptrdiff_t>(trailer.Offset + trailer.Length));
   } catch (const BookError& e) {

@@ -63,7 +63,13 @@ bool ReadTrailer(int fd, uint64_t& size, TBoundTrailer& trailer) {
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < BoundTrailerSize)
     return false;
-  size = static_cast<uint64_t>(info.st_size);
+  // A signed Windows program's certificate table is stepped over.
+  size = BoundPayloadEnd(
+      [fd](uint64_t at, void* into, size_t n) {
+        return pread(fd, into, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
+      },
+      static_cast<uint64_t>(info.st_size));
+  if (size < static_cast<uint64_t>(BoundTrailerSize)) return false;
   uint8_t tail[BoundTrailerMaxSize];
   const size_t want = static_cast<size_t>(std::min<uint64_t>(size, sizeof tail));
   if (pread(fd, tail, want, static_cast<off_t>(size - want)) != static_cast<ssize_t>(want))

@@ -20,8 +20,6 @@
 
 namespace {
 
-uint32_t U32At(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24; }
-
 class TProgramFile {
  public:
   explicit TProgramFile(const std::string& utf8Path)
@@ -37,22 +35,9 @@ class TProgramFile {
   }
 
   // Where the payload ends: the file's end, or where the certificate table
-  // of a signed program begins, less the zero padding before it.
+  // of a signed program begins.
   uint64_t PayloadEnd() {
-    uint8_t dos[64];
-    if (Size < 512 || !Read(0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return Size;
-    const uint32_t pe = U32At(dos + 0x3C);
-    uint8_t head[24 + 144 + 8];
-    if (pe > Size - sizeof head || !Read(pe, head, sizeof head) || U32At(head) != 0x00004550) return Size;
-    const uint8_t* optional = head + 24;
-    if ((optional[0] | optional[1] << 8) != 0x20B) return Size;  // PE32+ only: ours
-    const uint32_t certOffset = U32At(optional + 144), certSize = U32At(optional + 148);
-    if (certOffset == 0 || uint64_t{certOffset} + certSize != Size) return Size;
-    uint64_t end = certOffset;
-    uint8_t pad[8];
-    if (end >= 8 && Read(end - 8, pad, 8))
-      for (int i = 7; i >= 1 && pad[i] == 0; --i) --end;  // at most 7 bytes of padding
-    return end;
+    return BoundPayloadEnd([this](uint64_t at, void* into, size_t n) { return Read(at, into, n); }, Size);
   }
 
   std::ifstream In;

@@ -12,47 +12,12 @@
 
 namespace {
 
-int32_t I32At(const std::array<uint8_t, TBookHeader::RawSize>& raw, int at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | raw[static_cast<size_t>(at + i)];
-  return static_cast<int32_t>(v);
-}
-
-// A counted text: length byte n, then n characters (n <= 255 always fits
-// the 256-byte slot).
-std::string TextAt(const std::array<uint8_t, TBookHeader::RawSize>& raw, int at) {
-  const uint8_t n = raw[static_cast<size_t>(at)];
-  return std::string(reinterpret_cast<const char*>(raw.data() + at + 1), n);
-}
-
 int32_t Clamp32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace
-
-void TBookHeader::Decode() {
-  Title = TextAt(Raw, HeaderAt::Title);
-  Author = TextAt(Raw, HeaderAt::Author);
-  Publisher = TextAt(Raw, HeaderAt::Publisher);
-  Edition = TextAt(Raw, HeaderAt::Edition);
-  BookWidth = I32At(Raw, HeaderAt::BookWidth);
-  BookHeight = I32At(Raw, HeaderAt::BookHeight);
-  LeftMargin = I32At(Raw, HeaderAt::LeftMargin);
-  TopMargin = I32At(Raw, HeaderAt::TopMargin);
-  RightMargin = I32At(Raw, HeaderAt::RightMargin);
-  BottomMargin = I32At(Raw, HeaderAt::BottomMargin);
-  BackgroundImage = I32At(Raw, HeaderAt::BackgroundImage);
-  FirstDigitImage = I32At(Raw, HeaderAt::FirstDigitImage);
-  ImageTransparency = Raw[HeaderAt::ImageTransparency];
-  std::memcpy(ImageTransparentColor, Raw.data() + HeaderAt::ImageTransparentColor, 3);
-  ShowPrint = Raw[HeaderAt::ShowPrint];
-  FirstPairPage = I32At(Raw, HeaderAt::FirstPairPage);
-  ShowSpine = Raw[HeaderAt::ShowSpine];
-  SpineColor = static_cast<uint32_t>(I32At(Raw, HeaderAt::SpineColor));
-  HideAbout = I32At(Raw, HeaderAt::HideAbout);
-}
 
 TBook::TBook() = default;
 TBook::~TBook() = default;

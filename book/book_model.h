@@ -13,39 +13,23 @@
 #include <string>
 #include <vector>
 
-#include "base/header_layout.h"
+#include "base/book_header.h"
 #include "layout/book_tables.h"
 #include "layout/page_model.h"
 
 class TFile;
 
-// The header record (layout: base/header_layout.h): Raw as read, the fields decoded from it.
-// Image numbers (BackgroundImage, FirstDigitImage) are as stored; whoever
-// draws them checks them against the book's pictures. LoadBook has checked the geometry
-// (see CheckGeometry in book/loader.h) before any user sees the header.
-struct TBookHeader {
+// The header record: Raw as read, and the fields (base/book_header.h)
+// decoded from it. Image numbers (BackgroundImage, FirstDigitImage) are as
+// stored; whoever draws them checks them against the book's pictures.
+// LoadBook has checked the geometry (see CheckGeometry in book/loader.h)
+// before any user sees the header.
+struct TBookHeader : TBookHeaderFields {
   static constexpr int32_t RawSize = HeaderAt::Size;
   std::array<uint8_t, RawSize> Raw{};
 
-  std::string Title, Author, Publisher, Edition;
-  int32_t BookWidth = 0;
-  int32_t BookHeight = 0;
-  int32_t LeftMargin = 0;
-  int32_t TopMargin = 0;
-  int32_t RightMargin = 0;
-  int32_t BottomMargin = 0;
-  int32_t BackgroundImage = -1;  // -1: plain white
-  int32_t FirstDigitImage = 0;   // digit d is image FirstDigitImage + d (low 16 bits)
-  uint8_t ImageTransparency = 0;
-  uint8_t ImageTransparentColor[3] = {0, 0, 0};  // stored order: blue, green, red
-  uint8_t ShowPrint = 0;
-  int32_t FirstPairPage = 0;
-  uint8_t ShowSpine = 0;
-  uint32_t SpineColor = 0;  // pixel word 0x00RRGGBB
-  int32_t HideAbout = 0;
-
   // Fills every field from Raw.
-  void Decode();
+  void Decode() { DecodeHeader(Raw.data(), *this); }
 };
 
 class TBook {

@@ -147,8 +147,7 @@ void BindBook(const std::string& readerPath, const std::vector<uint8_t>& book,
   TBoundTrailer old;
   bool bound = false;
   try {
-    const size_t tail = std::min(program.size(), size_t{BoundTrailerMaxSize});
-    bound = ParseBoundTrailer(program.data() + program.size() - tail, tail, program.size(), old);
+    bound = FindBoundTrailer(program.data(), program.size(), old);
   } catch (const BookError& e) {
     throw std::runtime_error(readerPath + ": " + e.what());
   }

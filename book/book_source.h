@@ -39,6 +39,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,16 @@ struct TBoundTrailer {
 // trailer), or the book is longer than a stream can address.
 bool ParseBoundTrailer(const uint8_t* tail, size_t tailSize, uint64_t fileSize,
                        TBoundTrailer& result);
+// Where the bound payload of a program file of fileSize bytes ends: the
+// file's end, or, for a signed Windows program, where the certificate table
+// that signing appended begins (the table the PE header's security
+// directory names, ending the file), less the zero padding of at most 7
+// bytes before it. read(offset, into, length) reads bytes of the file,
+// false when it cannot (the file's end is then taken).
+uint64_t BoundPayloadEnd(const std::function<bool(uint64_t, void*, size_t)>& read, uint64_t fileSize);
+// ParseBoundTrailer for a whole file in memory, its trailer found before a
+// certificate table as BoundPayloadEnd says.
+bool FindBoundTrailer(const uint8_t* bytes, size_t size, TBoundTrailer& result);
 // The trailer bytes for a book of length bytes at offset (v1), and for a
 // book followed by a fonts section (v2).
 std::vector<uint8_t> MakeBoundTrailer(uint64_t offset, uint64_t length);

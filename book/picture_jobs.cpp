@@ -14,7 +14,7 @@ namespace {
 
 // Places start a cache line apart (16 pixels), so that two threads decoding
 // neighbouring pictures never write into one line.
-constexpr std::size_t kPlaceStep = 16;
+constexpr std::size_t PlaceStep = 16;
 
 // One block for those of the pictures about to be decoded that have no
 // pixels yet, and each one's place in it (none for the others). Thousands of
@@ -30,7 +30,7 @@ std::vector<TPixelPlace> PlacesFor(const std::vector<TPictureJobs::TJob>& jobs,
   };
   auto room = [](const TPictureJobs::TJob& job) {
     const std::uint64_t pixels = std::uint64_t(job.Stored.Width) * std::uint64_t(job.Stored.Height);
-    return (pixels + kPlaceStep - 1) / kPlaceStep * kPlaceStep;
+    return (pixels + PlaceStep - 1) / PlaceStep * PlaceStep;
   };
   std::uint64_t total = 0;
   for (std::size_t i : which)

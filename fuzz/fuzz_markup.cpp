@@ -22,7 +22,7 @@
 // a few small PNG files (a.png, wide.png, tall.png); any other name fails to
 // load, which must be a clean source error as well.
 //
-// The type sizes are capped (kMaxPoints): the work of a run grows with the
+// The type sizes are capped (MaxPoints): the work of a run grows with the
 // pixels of its word pictures, which are compressed one stream each, and a
 // source asking for 72-point text would spend its run in the compressor.
 // Every other setting is kept as parsed, so the sizes below the cap, the
@@ -62,11 +62,11 @@ namespace {
 
 // Longer sources only repeat what short ones reach, and each word becomes
 // a drawn picture: keep one run to a few milliseconds.
-constexpr size_t kMaxSource = 4096;
+constexpr size_t MaxSource = 4096;
 // Small type keeps the word pictures small: their pixels are what the
 // drawing, the compressor and the loader spend their time on.
-constexpr std::int32_t kMaxPoints = 5;
-constexpr std::int32_t kMinPoints = 4;  // the smallest size a source may set
+constexpr std::int32_t MaxPoints = 5;
+constexpr std::int32_t MinPoints = 4;  // the smallest size a source may set
 
 // Removed when the process ends normally; a crashed run leaves it in /tmp.
 struct TScratch {
@@ -130,7 +130,7 @@ bool CompileAndCheck(const std::string& text, bool roundTrip, std::string* refus
     TDocument doc = ParseSource(text, "fuzz.qlt", folder);
     TBookSettings& s = doc.Settings;
     for (std::int32_t* points : {&s.FontSize, &s.HeadingSize, &s.NumberSize})
-      *points = std::min(*points, kMaxPoints);
+      *points = std::min(*points, MaxPoints);
     TCompileOptions options;
     options.Shapes = &Shapes();
     BookSpec book = TypesetBook(doc, options);
@@ -165,7 +165,7 @@ void WarmUp() {
     text += c;
     code += c;
   }
-  for (std::int32_t points = kMinPoints; points <= kMaxPoints; ++points) {
+  for (std::int32_t points = MinPoints; points <= MaxPoints; ++points) {
     const std::string size = std::to_string(points);
     const std::string source = "font-size: " + size + "\nheading-size: " + size +
                                "\nnumber-size: " + size + "\n---\n# " + text + "\n\n## " + text +
@@ -196,7 +196,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > kMaxSource) return 0;
+  if (size > MaxSource) return 0;
   CompileAndCheck(std::string(reinterpret_cast<const char*>(data), size), !Explore);
   return 0;
 }

@@ -13,7 +13,7 @@
 
 namespace {
 // How far a stored picture's pixel block may run past its declared size.
-constexpr std::size_t kPictureSlackBytes = 64 * 1024;
+constexpr std::size_t PictureSlackBytes = 64 * 1024;
 }  // namespace
 
 TXif::TStoredPicture TXif::ReadStoredHeader(TFile& stream) {
@@ -27,8 +27,8 @@ TXif::TStoredPicture TXif::ReadStoredHeader(TFile& stream) {
   p.PackedLength = ReadU32(stream);
   p.Width = ReadI32(stream);
   p.Height = ReadI32(stream);
-  if (p.Width < 0 || p.Height < 0 || p.Width > kMaxPictureSide || p.Height > kMaxPictureSide ||
-      std::int64_t{p.Width} * p.Height > kMaxPicturePixels)
+  if (p.Width < 0 || p.Height < 0 || p.Width > MaxPictureSide || p.Height > MaxPictureSide ||
+      std::int64_t{p.Width} * p.Height > MaxPicturePixels)
     throw BookError("picture size " + std::to_string(p.Width) + " x " + std::to_string(p.Height) +
                     " is out of range" + where());
   const std::int64_t left = std::int64_t{stream.Size()} - stream.Position();
@@ -50,7 +50,7 @@ std::size_t TXif::DecodeStored(const TStoredPicture& p, const std::uint8_t* pack
   // as it was.
   std::vector<std::uint8_t> pixels;
   try {
-    pixels = DecompressBuffer(packed, p.PackedLength, expected, expected + kPictureSlackBytes);
+    pixels = DecompressBuffer(packed, p.PackedLength, expected, expected + PictureSlackBytes);
   } catch (const BookError& e) {
     throw BookError(std::string(e.what()) + " (picture at stream offset " +
                     std::to_string(p.Start) + ")");
@@ -74,7 +74,7 @@ std::size_t TXif::DecodeStoredInPlace(const TStoredPicture& p, const std::uint8_
   else SetSize(p.Width, p.Height, device);
   std::size_t produced = 0;
   try {
-    produced = DecompressInto(packed, p.PackedLength, Bits, expected, expected + kPictureSlackBytes);
+    produced = DecompressInto(packed, p.PackedLength, Bits, expected, expected + PictureSlackBytes);
   } catch (const BookError& e) {
     SetSize(0, 0, device);
     throw BookError(std::string(e.what()) + " (picture at stream offset " +

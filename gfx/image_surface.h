@@ -29,10 +29,10 @@ class TXif : public tview {
   ~TXif() override = default;
 
   // Limits on a stored picture, checked before anything is allocated: each
-  // side at most kMaxPictureSide, the pixel count at most kMaxPicturePixels
+  // side at most MaxPictureSide, the pixel count at most MaxPicturePixels
   // (a page-sized picture is well below both).
-  static constexpr std::int32_t kMaxPictureSide = 16384;
-  static constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 25;
+  static constexpr std::int32_t MaxPictureSide = 16384;
+  static constexpr std::int64_t MaxPicturePixels = std::int64_t{1} << 25;
 
   // Reads one stored picture at the stream's position and leaves the stream
   // just after it. Keeps the view's kind (device or plain). Throws BookError

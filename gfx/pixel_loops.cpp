@@ -72,7 +72,7 @@ bool DetectAvx2() {
 }
 // Read before its initialisation (another module's start-up code) it is
 // false, which only means the SSE2 path: the results are the same.
-const bool kAvx2 = DetectAvx2();
+const bool Avx2 = DetectAvx2();
 
 // Both return how many words they did (a multiple of 8); the caller finishes.
 __attribute__((target("avx2"))) int KeyedAvx2(const std::uint32_t* source,
@@ -277,8 +277,8 @@ bool DetectAvx512() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f");
 }
-// As kAvx2: false before its initialisation only means a narrower path.
-const bool kAvx512 = DetectAvx512();
+// As Avx2: false before its initialisation only means a narrower path.
+const bool Avx512 = DetectAvx512();
 
 // The blend sixteen words at a time, with the arithmetic of the scalar form
 // on even and odd bytes in 16-bit lanes (no unpacking).
@@ -291,7 +291,7 @@ __attribute__((target("avx512f,avx512bw"))) int BlendAvx512(const std::uint32_t*
   const __m512i lowBytes = _mm512_set1_epi16(0x00FF);
   const __m512i wt = _mm512_set1_epi16(static_cast<short>(kt));
   const __m512i ws = _mm512_set1_epi16(static_cast<short>(ks));
-  constexpr __mmask64 kSpare = 0x8888888888888888ull;  // the fourth byte of every word
+  constexpr __mmask64 SpareBytes = 0x8888888888888888ull;  // the fourth byte of every word
   int i = 0;
   for (; i + 16 <= count; i += 16) {
     const __m512i s = _mm512_loadu_si512(source + i);
@@ -310,7 +310,7 @@ __attribute__((target("avx512f,avx512bw"))) int BlendAvx512(const std::uint32_t*
     const __m512i odd = _mm512_add_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(odd_d, wt), 8),
                                          _mm512_srli_epi16(_mm512_mullo_epi16(odd_s, ws), 8));
     const __m512i mixed = _mm512_or_si512(even, _mm512_slli_epi16(odd, 8));
-    const __m512i blended = _mm512_mask_blend_epi8(kSpare, mixed, d);
+    const __m512i blended = _mm512_mask_blend_epi8(SpareBytes, mixed, d);
     _mm512_storeu_si512(target + i, _mm512_mask_blend_epi32(keyed, blended, d));
   }
   return i;
@@ -377,7 +377,7 @@ void CopyPixelsKeyed(const std::uint32_t* source, std::uint32_t* target, int cou
                      std::uint32_t key) {
   int i = 0;
 #if defined(QL_HAVE_AVX2_PATH)
-  if (kAvx2) i = KeyedAvx2(source, target, count, key);
+  if (Avx2) i = KeyedAvx2(source, target, count, key);
 #endif
   KeyedFrom(i, source, target, target, count, key);
 }
@@ -404,8 +404,8 @@ void BlendPixelsKeyedOver(const std::uint32_t* source, const std::uint32_t* unde
   const std::uint32_t kt = t, ks = 256u - t;
   int i = 0;
 #if defined(QL_HAVE_AVX2_PATH)
-  if (kAvx512) i = BlendAvx512(source, under, target, count, key, kt, ks);
-  if (kAvx2) {
+  if (Avx512) i = BlendAvx512(source, under, target, count, key, kt, ks);
+  if (Avx2) {
     i += BlendAvx2(source + i, under + i, target + i, count - i, key, kt, ks);
     // The last few words as the last eight once more, when the target is
     // apart from both inputs: a word's result depends on its inputs only,
@@ -444,7 +444,7 @@ void CopyRowsKeyed(const std::uint32_t* source, std::ptrdiff_t sourceStep, std::
                    std::ptrdiff_t targetStep, int count, int rows, std::uint32_t key) {
   if (count <= 0 || rows <= 0) return;
 #if defined(QL_HAVE_AVX2_PATH)
-  if (kAvx2 && count >= 4 &&
+  if (Avx2 && count >= 4 &&
       Apart(SpanOf(target, targetStep, count, rows), SpanOf(source, sourceStep, count, rows))) {
     KeyedRowsAvx2(source, sourceStep, target, targetStep, count, rows, key);
     return;
@@ -464,7 +464,7 @@ void CopyRowsKeyedOver(const std::uint32_t* source, std::ptrdiff_t sourceStep,
     return;
   }
 #if defined(QL_HAVE_AVX2_PATH)
-  if (kAvx2 && count >= 4) {
+  if (Avx2 && count >= 4) {
     const WordSpan to = SpanOf(target, targetStep, count, rows);
     if (Apart(to, SpanOf(source, sourceStep, count, rows)) &&
         Apart(to, SpanOf(under, underStep, count, rows))) {
@@ -483,7 +483,7 @@ void BlendRowsKeyedOver(const std::uint32_t* source, std::ptrdiff_t sourceStep,
                         std::uint32_t key, std::uint8_t t) {
   if (count <= 0 || rows <= 0) return;
 #if defined(QL_HAVE_AVX2_PATH)
-  if (kAvx2 && count >= 8) {
+  if (Avx2 && count >= 8) {
     const WordSpan to = SpanOf(target, targetStep, count, rows);
     if (Apart(to, SpanOf(source, sourceStep, count, rows)) &&
         Apart(to, SpanOf(under, underStep, count, rows))) {

@@ -19,7 +19,7 @@ void tview::SetSize(int width, int height, bool withDevice) {
   // A block too large to make counts as memory refused: callers have one
   // failure to handle, and the view stays empty (0 x 0, no pixels), never
   // sized over a missing block.
-  if (pixels > kMaxViewPixels) throw std::bad_alloc();
+  if (pixels > MaxViewPixels) throw std::bad_alloc();
   if (!withDevice) {
     Block.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(pixels)]);
     if (!Block && pixels > 0) throw std::bad_alloc();
@@ -250,7 +250,7 @@ void tview::Draw(plat::HDC target, int x, int y) const {
   // temporary is made on every paint. When even a band's memory is refused,
   // one row at a time; when that is refused too, nothing is drawn (the next
   // paint tries again) rather than the failure ending the program.
-  const int wanted = static_cast<int>(std::clamp<std::int64_t>(kDrawBandPixels / Width, 1, Height));
+  const int wanted = static_cast<int>(std::clamp<std::int64_t>(DrawBandPixels / Width, 1, Height));
   for (int rows : {wanted, 1}) {
     std::unique_ptr<tview> band;
     try {

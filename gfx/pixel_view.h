@@ -48,7 +48,7 @@ class tview {
 
   // Releases the old block, then makes a new one of width x height (negative
   // sizes count as 0). Contents are undefined until filled. Throws
-  // std::bad_alloc when the block is beyond kMaxViewPixels or the memory (or
+  // std::bad_alloc when the block is beyond MaxViewPixels or the memory (or
   // the platform's section) is refused; the view is then empty (0 x 0).
   void SetSize(int width, int height, bool withDevice);
   // Releases the old block and takes width x height pixels (plain kind) at
@@ -90,10 +90,10 @@ class tview {
 
   // Copies the whole view to (x, y) of a context (BitBlt, SRCCOPY). A plain
   // view goes through a temporary device-kind band of at most
-  // kDrawBandPixels (never less than a row), made for the call; never throws.
+  // DrawBandPixels (never less than a row), made for the call; never throws.
   void Draw(plat::HDC target, int x, int y) const;
 
-  static constexpr std::int64_t kDrawBandPixels = std::int64_t{1} << 18;
+  static constexpr std::int64_t DrawBandPixels = std::int64_t{1} << 18;
 
   // Adds a written rectangle to Touched, when set; one in the same rows as
   // the last one noted and near it (the next picture on a text line) widens
@@ -118,7 +118,7 @@ class tview {
   void Settle() const;
 
   // Largest block a view may have (pixels): 2^28, 1 GiB of pixel memory.
-  static constexpr std::int64_t kMaxViewPixels = std::int64_t{1} << 28;
+  static constexpr std::int64_t MaxViewPixels = std::int64_t{1} << 28;
 
  private:
   std::unique_ptr<std::uint32_t[]> Block;  // storage of a plain-memory view

@@ -15,9 +15,9 @@ namespace {
 // truncated toward zero. Book sizes are outside input: the product is formed
 // in 64 bits and the result held to a height the font engine can make.
 std::int32_t PointsToHeight(std::int64_t points) {
-  constexpr std::int64_t kMaxPixels = 4096;
+  constexpr std::int64_t MaxPixels = 4096;
   const std::int64_t height = -(points * 96) / 72;
-  return static_cast<std::int32_t>(std::clamp(height, -kMaxPixels, kMaxPixels));
+  return static_cast<std::int32_t>(std::clamp(height, -MaxPixels, MaxPixels));
 }
 
 void CopyFaceName(plat::FontDescription& fd, const std::string& face) {

@@ -41,6 +41,13 @@ class PrintTarget {
   virtual bool BlitBlocks(int x, int y, int width, int height, const std::uint32_t* topRow,
                           std::ptrdiff_t rowStep, int fx, int fy);
 };
+// Renderers of a printed picture step through it in fixed point, so a block
+// far from where the painted area starts comes out a dot off; painted in
+// tiles of this many picture pixels along an axis enlarged f times (at most
+// 4096 / f dots), each starting afresh, every block keeps its size. A whole
+// picture when nothing is enlarged.
+inline int TileSide(int f) { return f <= 1 ? 32767 : (f * f > 4096 ? 1 : 4096 / (f * f)); }
+
 HDC CreatePrinterDC(std::unique_ptr<PrintTarget> target);
 // The target behind a printer context (null for other contexts).
 PrintTarget* PrinterTargetOf(HDC dc);

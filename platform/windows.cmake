@@ -37,7 +37,7 @@ set(QL_LINUX_ONLY
   book/book_map_linux.cpp
   app/settings/settings_store.cpp app/settings/store_guard.cpp
   app/reader/open_link.cpp
-  app/reader/reader_control.cpp
+  app/reader/reader_control.cpp app/reader/reader_usage_places.cpp
   app/print/pdf_sheet.cpp app/print/print_libraries.cpp app/print/print_queues.cpp
   app/print/system_service.cpp app/print/pdf_file_destination.cpp app/print/pdf_target.cpp
   CACHE INTERNAL "")

@@ -5,9 +5,12 @@
 # The portable reader links this library instead of the system's shared SDL2,
 # so that the bound executable names no SDL, sound or window-system library in
 # its dynamic section. The window systems are loaded by their sonames at run
-# time (X11 or Wayland, whichever has a display); everything the reader never
-# uses (sound, game controllers, haptics, sensors, HID devices, OpenGL, Vulkan,
-# KMS/DRM, input-method buses) is switched off.
+# time (X11 or Wayland, whichever has a display). A Wayland window gets its
+# pixels only through SDL's GLES renderer, so OpenGL ES is on: SDL loads EGL
+# and GLES by their sonames too, and the build needs only their headers.
+# Everything the reader never uses (sound, game controllers, haptics,
+# sensors, HID devices, desktop OpenGL, Vulkan, KMS/DRM, input-method buses)
+# is switched off.
 #
 # Cached: a second run with the same source version and options returns at
 # once. The source package comes through `apt-get source`, which needs the
@@ -24,7 +27,7 @@ options=(
   -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_STATIC_PIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON
   -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_HIDAPI=OFF
   -DSDL_POWER=OFF
-  -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF -DSDL_KMSDRM=OFF -DSDL_DIRECTFB=OFF
+  -DSDL_OPENGL=OFF -DSDL_OPENGLES=ON -DSDL_VULKAN=OFF -DSDL_KMSDRM=OFF -DSDL_DIRECTFB=OFF
   -DSDL_RPI=OFF -DSDL_VIVANTE=OFF -DSDL_OFFSCREEN=OFF
   -DSDL_DBUS=OFF -DSDL_IBUS=OFF -DSDL_FCITX=OFF -DSDL_LIBUDEV=OFF -DSDL_LIBSAMPLERATE=OFF
   -DSDL_X11=ON -DSDL_X11_SHARED=ON
@@ -57,6 +60,12 @@ jobs=$(nproc)
 cmake --build "$work/build" -j"$jobs" >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log" >&2; exit 1; }
 rm -rf "$prefix/lib" "$prefix/include"
 cmake --install "$work/build" >/dev/null
+# Without the GLES 2 headers SDL quietly leaves its renderer out, and a
+# Wayland window would stay blank: no stamp then, and the next run tries again.
+grep -q '^#define SDL_VIDEO_RENDER_OGL_ES2 1' "$prefix/include/SDL2/SDL_config.h" || {
+  echo "sdl-static.sh: SDL found no OpenGL ES 2 headers (libgles-dev and libegl-dev; scripts/setup.sh installs them)" >&2
+  exit 1
+}
 echo "$want" >"$stamp"
 rm -rf "$work"
 echo "sdl-static.sh: static SDL2 ${version} built in $(( $(date +%s) - start )) s into $prefix" >&2

@@ -24,15 +24,17 @@ PACKAGES=(
   # source client and the headers of the window systems it loads at run time
   dpkg-dev libx11-dev libxext-dev libxcursor-dev libxi-dev libxrandr-dev libxss-dev
   libxfixes-dev libxinerama-dev libxxf86vm-dev libwayland-dev libwayland-bin
-  libxkbcommon-dev libegl-dev libdecor-0-dev
+  libxkbcommon-dev libegl-dev libgles-dev libdecor-0-dev
   libcairo2-dev libcups2-dev cups cups-client cups-bsd cups-filters printer-driver-cups-pdf mupdf-tools
   groff ghostscript python3
   xvfb xdotool x11-utils x11-apps imagemagick libxtst-dev openbox xdg-utils
   # the window managers the scenarios run under (xfwm4 reads its settings over
   # a session bus of its own)
   icewm fluxbox xfwm4 dbus-daemon
-  # xrandr, which splits a test's screen into monitors; a Wayland compositor
-  x11-xserver-utils weston
+  # xrandr, which splits a test's screen into monitors; a Wayland compositor,
+  # and the EGL and GLES that SDL draws on its windows with (Mesa's, in
+  # software under the tests)
+  x11-xserver-utils weston libegl1 libegl-mesa0 libgles2 libgl1-mesa-dri libwayland-egl1
   clang libclang-rt-14-dev
   appstream desktop-file-utils man-db groff-base librsvg2-bin lintian
   # the Windows reader: the cross compiler (posix threads) and its binutils,

@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr int kStripRows = 16;
+constexpr int StripRows = 16;
 // A strip buffer larger than this is not kept for the next picture.
-constexpr std::size_t kKeptRowBytes = std::size_t{4} << 20;
+constexpr std::size_t KeptRowBytes = std::size_t{4} << 20;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -112,14 +112,14 @@ bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, i
 std::vector<unsigned char> EncodePng(const std::uint32_t* pixels, int width, int height) {
   if (!pixels || width <= 0 || height <= 0 || width > (1 << 24) || height > (1 << 24)) return {};
   const std::size_t rowBytes = 1 + static_cast<std::size_t>(width) * 3;
-  const std::size_t strips = (static_cast<std::size_t>(height) + kStripRows - 1) / kStripRows;
+  const std::size_t strips = (static_cast<std::size_t>(height) + StripRows - 1) / StripRows;
   std::vector<std::vector<unsigned char>> packed(strips);
   std::vector<char> good(strips, 0);
   std::vector<uLong> sums(strips, 0);
   std::vector<std::size_t> lengths(strips, 0);
   ParallelFor(strips, [&](std::size_t s) {
-    const int first = static_cast<int>(s) * kStripRows;
-    const int last = std::min(height, first + kStripRows);
+    const int first = static_cast<int>(s) * StripRows;
+    const int last = std::min(height, first + StripRows);
     // Each strip's rows filtered into its thread's buffer: no block of the
     // whole picture to make (and zero) before the strips can start.
     const std::size_t length = rowBytes * static_cast<std::size_t>(last - first);
@@ -130,7 +130,7 @@ std::vector<unsigned char> EncodePng(const std::uint32_t* pixels, int width, int
     FilterRows(pixels, width, first, last, rows.data());
     good[s] = scratch.Deflater.Strip(rows.data(), length, s + 1 == strips, packed[s]);
     sums[s] = adler32_z(adler32(0, nullptr, 0), rows.data(), length);
-    if (rows.size() > kKeptRowBytes) std::vector<unsigned char>().swap(rows);  // a rare huge picture
+    if (rows.size() > KeptRowBytes) std::vector<unsigned char>().swap(rows);  // a rare huge picture
   });
   for (char g : good)
     if (!g) return {};

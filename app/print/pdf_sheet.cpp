@@ -8,6 +8,7 @@
 #include <new>
 
 #include "app/print/print_libraries.h"
+#include "platform/printing.h"
 
 namespace {
 
@@ -101,13 +102,9 @@ SurfacePtr CopyToImage(int width, int height, const std::uint32_t* topRow, std::
   return image;
 }
 
-// Picture pixels per tile along an axis enlarged f times: at most 4096 / f
-// dots, a whole picture when nothing is enlarged.
-int TileSide(int f) { return f <= 1 ? 32767 : std::max(1, 4096 / (f * f)); }
-
 // Picture pixels per embedded piece, about: at most 1 M (never less than a
 // row of tiles).
-constexpr int kPiecePixels = 1 << 20;
+constexpr int PiecePixels = 1 << 20;
 
 }  // namespace
 
@@ -135,7 +132,7 @@ bool TPdfSheet::PlaceBlocks(int x, int y, int width, int height, const std::uint
   // cleanly.
   {
     const std::size_t pictureBytes = static_cast<std::size_t>(width) * height * 4;
-    const std::size_t need = pictureBytes + 4 * (std::size_t{kPiecePixels} * 4) + (std::size_t{16} << 20);
+    const std::size_t need = pictureBytes + 4 * (std::size_t{PiecePixels} * 4) + (std::size_t{16} << 20);
     std::unique_ptr<char[]> probe(new (std::nothrow) char[need]);
     if (!probe) {
       error_ = "there is not enough memory for the picture";
@@ -168,8 +165,8 @@ bool TPdfSheet::PlaceBlocks(int x, int y, int width, int height, const std::uint
   // (each once, however many tiles show it), because the PDF writer turns a
   // picture into a copy of its own while it stores it: a piece's copy is
   // small, a whole page's would be the page again.
-  const int tileX = TileSide(fx), tileY = TileSide(fy);
-  const int pieceRows = std::max(tileY, static_cast<int>(kPiecePixels / width) / tileY * tileY);
+  const int tileX = plat::TileSide(fx), tileY = plat::TileSide(fy);
+  const int pieceRows = std::max(tileY, static_cast<int>(PiecePixels / width) / tileY * tileY);
   for (int py = 0; py < height; py += pieceRows) {
     const int rows = std::min(pieceRows, height - py);
     SurfacePtr piece(Cairo().cairo_surface_create_for_rectangle(image.get(), 0, py, width, rows));

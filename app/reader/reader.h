@@ -39,7 +39,7 @@ class TPageDrawer;
 extern std::int32_t RevealLevel;
 extern const std::int32_t RevealLevels[6];
 
-// FadeStep's value while no fade runs.
+// TFade::Step's value while no fade runs.
 inline constexpr std::int32_t FadeIdle = 0xFFFF;
 // Id and period of the window's tick timer.
 inline constexpr plat::WPARAM ReaderTimerId = 1;
@@ -57,26 +57,50 @@ inline constexpr std::uint16_t ReadAheadEvent = 1;
 inline constexpr std::uint32_t InfoMinimumMs = 1500;
 inline constexpr std::uint32_t SpaceIntervalMs = 10000;
 
+// The hidden controls' fade: which control the mouse is over and how far
+// its pictures have faded in.
+struct TFade {
+  std::uint16_t HoverControl = 0;  // hit-map control under the mouse at its last move
+  std::int32_t Step = FadeIdle;    // -10..120 while fading, FadeIdle when idle
+  double Level = 0;                // opacity of the hovered control's pictures, percent
+};
+
+// What the mouse is doing with its buttons.
+struct TPointer {
+  bool Dragging = false;              // the window follows the mouse
+  bool SliderDragging = false;        // the slider follows the mouse
+  std::int32_t DragX = 0, DragY = 0;  // where in the window the drag began
+  bool ButtonDown = false;            // a mouse button is held
+  std::int32_t RepeatTicks = 0;       // ticks a button has been held over the window
+};
+
+// The information window shown while the book loads, kept at least
+// InfoMinimumMs.
+struct TInfoBox {
+  std::unique_ptr<THelpWin> Window;
+  std::uint32_t ShownAt = 0;  // tick count when Window appeared
+};
+
+// The space bar turns at most once in SpaceIntervalMs; Used tells whether it
+// has turned a page yet, so that the first press always turns, whatever the
+// clock says.
+struct TSpaceBar {
+  std::uint32_t LastTick = 0;  // tick count of the last turn by the space bar
+  bool Used = false;
+};
+
 class TQuillet : public TWin {
  public:
   std::unique_ptr<TBook> Book;        // created and loaded by OpenBook, kept for the process
   std::int32_t PageAreaWidth = 0;     // BookWidth for a spread, BookWidth div 2 for a single page
   std::unique_ptr<TSurface> Surface;  // the page surface, which pages are drawn on
   std::unique_ptr<TXif> Background;   // the page background under every page
-  std::uint16_t HoverControl = 0;     // hit-map control under the mouse at its last move
-  bool Dragging = false;              // the window follows the mouse
-  bool SliderDragging = false;        // the slider follows the mouse
-  std::int32_t DragX = 0, DragY = 0;  // where in the window the drag began
-  std::int32_t FadeStep = FadeIdle;   // -10..120 while fading, FadeIdle when idle
-  double FadeLevel = 0;               // opacity of the hovered control's pictures, percent
-  bool ButtonDown = false;            // a mouse button is held
-  std::int32_t RepeatTicks = 0;       // ticks a button has been held over the window
+  TFade Fade;                         // the hovered control and its pictures' fade
+  TPointer Pointer;                   // drags and a held button
   // The page slider's hit area; its frame's bottom row lies just below it.
   plat::Rect Slider{};
   plat::HCURSOR HandCursor = nullptr; // shown over links
-  std::unique_ptr<THelpWin> InfoBox;  // the information window while the book loads
-  std::uint32_t InfoShownAt = 0;      // tick count when InfoBox appeared
-  std::uint32_t LastSpaceTick = 0;    // tick count of the last turn by the space bar
+  TInfoBox Info;                      // the information window while the book loads
   std::vector<std::int32_t> History;  // pages to go back to, most recent last
   bool Recompose = false;             // the blend must be worked out afresh at the next Paint
   TRepaint Repaint;                   // what the next paint must draw again
@@ -89,12 +113,10 @@ class TQuillet : public TWin {
   std::int8_t BackgroundFrame = -1;
   std::unique_ptr<T2D> LinkMap;       // attached to Surface as its LinkMap
 
-  // Not part of the window as the user knows it, but of its safety:
-  // SpaceUsed tells whether the space bar has turned a page yet (so the
-  // first press always turns, whatever the clock says); Unusable holds the
+  TSpaceBar SpaceBar;                 // the space bar's one turn in SpaceIntervalMs
+  // Not part of the window as the user knows it, but of its safety: the
   // reason when the book could not be opened. Such a window shows nothing,
   // stores nothing, and the program ends with BadBookExitCode.
-  bool SpaceUsed = false;
   std::string Unusable;
   // The page the settings store holds for this book as far as this window
   // knows (read at start, or written since); -1 when none.

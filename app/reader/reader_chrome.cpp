@@ -27,7 +27,7 @@ void TQuillet::BuildChrome() {
   const int w = PageAreaWidth, h = Header().BookHeight;
   const int c = ClosePicture->Width;
   HitMap.ClearRegions();
-  HoverControl = ctNone;
+  Fade.HoverControl = ctNone;
   HitMap.CreateSurfaces(w, h);
   HitMap.Hit->Clear(0);
   HitMap.AddTriangle(1, h - 150, 1, 150, h - 1, ctPrevCorner, grMain);

@@ -12,51 +12,14 @@
 #include <cstring>
 #include <string>
 
-#include "app/reader/reader.h"
-#include "app/reader/reader_state.h"
-#include "dialogs/message_window.h"
+
+#include "platform/api.h"
 
 using namespace plat;
 
 namespace {
 
 int ListenFd = -1;
-
-// "ID L T R B": an id that tells one window from another, and its place.
-std::string RectText(HWND w) {
-  char id[32];
-  std::snprintf(id, sizeof id, "%p ", static_cast<void*>(w));
-  Rect r;
-  if (!w || !GetWindowRect(w, &r)) return id + std::string("none");
-  return id + std::to_string(r.left) + ' ' + std::to_string(r.top) + ' ' + std::to_string(r.right) + ' ' +
-         std::to_string(r.bottom);
-}
-
-HWND ReaderHandle() {
-  TQuillet* r = RunningReader();
-  return r ? r->Handle : nullptr;
-}
-
-std::string Answer(const std::string& request) {
-  if (request == "state") return ReaderStateLine();
-  if (request == "active") {
-    HWND a = GetActiveWindow();
-    if (!a || !IsWindow(a)) a = ReaderHandle();
-    return RectText(a);
-  }
-  if (request == "reader") return RectText(ReaderHandle());
-  if (request == "message") return RectText(ShownDialog());
-  if (request == "close") {
-    // As the headless backend's idle policy does: the active window (a
-    // message, the print dialog), else an open message, else the reader.
-    const THelpWin* m = ShownMessageWindow();
-    HWND target = GetActiveWindow();
-    if (!target || !IsWindow(target)) target = m && m->Handle ? m->Handle : ReaderHandle();
-    if (target) PostMessageA(target, WM_SYSCOMMAND, SC_CLOSE, 0);
-    return "ok";
-  }
-  return "unknown request";
-}
 
 // One line from a fresh connection; the client writes it at once, so a short
 // wait is enough and a client that says nothing cannot stall the reader.
@@ -79,7 +42,7 @@ void Serve() {
   if (fd < 0) return;
   std::string request;
   if (ReadRequest(fd, request)) {
-    const std::string answer = Answer(request) + "\n";
+    const std::string answer = ControlAnswer(request) + "\n";
     std::size_t done = 0;
     while (done < answer.size()) {
       const ssize_t n = write(fd, answer.data() + done, answer.size() - done);

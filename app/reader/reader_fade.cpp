@@ -12,7 +12,7 @@ void TQuillet::TimerEvent(WPARAM id) {
   // A handler that found no program for its link says so only by its exit
   // status; the reader then tells the user.
   for (const std::string& link : ReapLinkHandlers()) ShowLinkFailure(link);
-  if (FadeStep == FadeIdle) {
+  if (Fade.Step == FadeIdle) {
     // Nothing moves until the mouse does (which releases the timer again,
     // in its old phase), so an idle reader sleeps instead of ticking; a
     // handler still running keeps the tick, which reaps it.
@@ -21,15 +21,15 @@ void TQuillet::TimerEvent(WPARAM id) {
   }
   AutoRepeat();
   LeaveCheck();
-  ++FadeStep;
-  const double old = FadeLevel;
+  ++Fade.Step;
+  const double old = Fade.Level;
   const double L = RevealLevel;
-  if (FadeStep < 0) FadeLevel = L - FadeStep / (-10.0 / L);       // fade in
-  if (FadeStep > 0 && FadeStep <= 80) FadeLevel = L;               // hold
-  if (FadeStep > 80) FadeLevel = L - (FadeStep - 80) / (40.0 / L); // fade out
-  if (FadeStep > 120) FadeStep = FadeIdle;
-  if (FadeStep == FadeIdle) FadeLevel = 0;
-  if (FadeLevel != old) RedrawIfFading();
+  if (Fade.Step < 0) Fade.Level = L - Fade.Step / (-10.0 / L);       // fade in
+  if (Fade.Step > 0 && Fade.Step <= 80) Fade.Level = L;               // hold
+  if (Fade.Step > 80) Fade.Level = L - (Fade.Step - 80) / (40.0 / L); // fade out
+  if (Fade.Step > 120) Fade.Step = FadeIdle;
+  if (Fade.Step == FadeIdle) Fade.Level = 0;
+  if (Fade.Level != old) RedrawIfFading();
   // Set after the redraw: a change shows at once only when nothing has
   // painted since the previous tick, else at the next tick.
   Recompose = true;
@@ -37,13 +37,13 @@ void TQuillet::TimerEvent(WPARAM id) {
 
 void TQuillet::AutoRepeat() {
   const Point p = CursorInWindow();
-  if (ButtonDown && p.x != -1)
-    ++RepeatTicks;
+  if (Pointer.ButtonDown && p.x != -1)
+    ++Pointer.RepeatTicks;
   else
-    RepeatTicks = 0;
-  if (RepeatTicks > 20) {
-    if (HoverControl == ctNextCorner) Book->GoNext();
-    else if (HoverControl == ctPrevCorner) Book->GoPrevious();
+    Pointer.RepeatTicks = 0;
+  if (Pointer.RepeatTicks > 20) {
+    if (Fade.HoverControl == ctNextCorner) Book->GoNext();
+    else if (Fade.HoverControl == ctPrevCorner) Book->GoPrevious();
   }
 }
 
@@ -55,7 +55,7 @@ void TQuillet::LeaveCheck() {
   const bool outside = pointer.x < w.left || pointer.x >= w.right || pointer.y < w.top ||
                        pointer.y >= w.bottom;
   // Only during the hold: the increment that follows makes it 120.
-  if (outside && FadeStep > 0 && FadeStep < 80) FadeStep = 119;
+  if (outside && Fade.Step > 0 && Fade.Step < 80) Fade.Step = 119;
 }
 
 Point TQuillet::CursorInWindow() {
@@ -69,5 +69,5 @@ Point TQuillet::CursorInWindow() {
 }
 
 void TQuillet::RedrawIfFading() {
-  if (FadeStep != FadeIdle) Paint();
+  if (Fade.Step != FadeIdle) Paint();
 }

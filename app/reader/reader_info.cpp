@@ -13,14 +13,14 @@ std::string TQuillet::BookInfoText() const {
 }
 
 void TQuillet::ShowBookInfo() {
-  InfoBox = ShowInfo(BookInfoText(), "Information");
-  InfoShownAt = GetTickCount();
+  Info.Window = ShowInfo(BookInfoText(), "Information");
+  Info.ShownAt = GetTickCount();
 }
 
 void TQuillet::ShowAbout() {
   if (Header().HideAbout == 1) return;
   const std::int32_t saved = Book->CurrentIndex();
-  FadeLevel = 0;
+  Fade.Level = 0;
   Book->SetPage(0);  // the cover while the box is open
   RunMessage(BookInfoText(), "Quillet - About", {"Ok"});
   Book->SetPage(saved);

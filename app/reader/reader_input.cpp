@@ -25,8 +25,8 @@ bool TQuillet::Dispatch(TMessage& m) {
     case WM_CAPTURECHANGED:
       // The capture has gone (released, or taken by another window): the
       // drag ends without releasing someone else's capture.
-      Dragging = false;
-      SliderDragging = false;
+      Pointer.Dragging = false;
+      Pointer.SliderDragging = false;
       return true;
     default: return TWin::Dispatch(m);
   }
@@ -43,9 +43,9 @@ void TQuillet::KeyEvent(bool pressed, WPARAM key) {
       // the tick count may well be below the interval when the program has
       // just started. Unsigned difference, so a wrapping count is harmless.
       const std::uint32_t now = GetTickCount();
-      if (SpaceUsed && now - LastSpaceTick < SpaceIntervalMs) break;
-      SpaceUsed = true;
-      LastSpaceTick = now;
+      if (SpaceBar.Used && now - SpaceBar.LastTick < SpaceIntervalMs) break;
+      SpaceBar.Used = true;
+      SpaceBar.LastTick = now;
       Book->GoNext();
       break;
     }
@@ -73,18 +73,18 @@ void TQuillet::MouseMove(int x, int y) {
   ReleaseTimer(Handle, ReaderTimerId);  // a fade starts or goes on
   Point pointer;
   GetCursorPos(&pointer);
-  if (Dragging) MoveTo(pointer.x - DragX, pointer.y - DragY);
-  if (SliderDragging) SliderFollow(raw);
+  if (Pointer.Dragging) MoveTo(pointer.x - Pointer.DragX, pointer.y - Pointer.DragY);
+  if (Pointer.SliderDragging) SliderFollow(raw);
   const int c = HitMap.ControlAt(x, y);
   if (c >= ctNone && c <= ctSlider) RevealLevel = RevealLevels[c];
-  if (c == ctNone) FadeStep = FadeIdle;
-  if (FadeStep == FadeIdle) FadeStep = -10;  // start a fade
-  if (FadeStep > 0) FadeStep = 0;            // back to the start of the hold
-  if (HoverControl != c) {
+  if (c == ctNone) Fade.Step = FadeIdle;
+  if (Fade.Step == FadeIdle) Fade.Step = -10;  // start a fade
+  if (Fade.Step > 0) Fade.Step = 0;            // back to the start of the hold
+  if (Fade.HoverControl != c) {
     // The old control's pictures leave the window at once.
     EndBlend();
-    HoverControl = static_cast<std::uint16_t>(c);
-    FadeStep = -10;
+    Fade.HoverControl = static_cast<std::uint16_t>(c);
+    Fade.Step = -10;
   }
   if (LinkAt(x, y)) {
     SetCursor(HandCursor);
@@ -97,10 +97,10 @@ void TQuillet::MouseButton(bool pressed, std::int32_t button, int x, int y) {
   if (!Surface) return;
   const Point raw{x, y};
   const Point p = ClampPoint(x, y);
-  ButtonDown = pressed;
+  Pointer.ButtonDown = pressed;
   // A held button repeats a corner's turn after 20 ticks counted from this
   // press, whatever an earlier press left in the counter.
-  if (pressed) RepeatTicks = 0;
+  if (pressed) Pointer.RepeatTicks = 0;
   const int control = HitMap.ControlAt(p.x, p.y);
   const int group = HitMap.GroupAt(p.x, p.y);
   const bool endedDrag = !pressed && EndDragsAtRelease();
@@ -136,11 +136,11 @@ void TQuillet::MouseButton(bool pressed, std::int32_t button, int x, int y) {
 // window drag ends where the release says the pointer is (the last pointer
 // step before it may never have come as a move).
 bool TQuillet::EndDragsAtRelease() {
-  if (!Dragging && !SliderDragging) return false;
-  if (Dragging) {
+  if (!Pointer.Dragging && !Pointer.SliderDragging) return false;
+  if (Pointer.Dragging) {
     Point pointer;
     GetCursorPos(&pointer);
-    MoveTo(pointer.x - DragX, pointer.y - DragY);
+    MoveTo(pointer.x - Pointer.DragX, pointer.y - Pointer.DragY);
   }
   EndDrags();
   return true;
@@ -148,10 +148,10 @@ bool TQuillet::EndDragsAtRelease() {
 
 // A press on the page itself starts a window drag.
 void TQuillet::PressOnPage(Point raw) {
-  Dragging = true;
+  Pointer.Dragging = true;
   SetCapture(Handle);
-  DragX = raw.x;
-  DragY = raw.y;
+  Pointer.DragX = raw.x;
+  Pointer.DragY = raw.y;
 }
 
 void TQuillet::ReleaseLeftButton(int group) {
@@ -166,7 +166,7 @@ void TQuillet::ReleaseLeftButton(int group) {
 void TQuillet::ReleaseWindowButton(int group, bool endedDrag) {
   // A release that ends a drag begun elsewhere does not close the window.
   if (group == grClose && !endedDrag) {
-    FadeLevel = 0;
+    Fade.Level = 0;
     Stop();
   } else if (group == grMinimise) {
     Minimise();
@@ -176,15 +176,15 @@ void TQuillet::ReleaseWindowButton(int group, bool endedDrag) {
 // The slider keeps the mouse until the release, which may come from
 // anywhere on the screen.
 void TQuillet::PressOnSlider(Point p) {
-  SliderDragging = true;
+  Pointer.SliderDragging = true;
   SetCapture(Handle);
   SliderToPage(p.x, p.y);
 }
 
 void TQuillet::EndDrags() {
-  const bool any = Dragging || SliderDragging;
-  Dragging = false;
-  SliderDragging = false;
+  const bool any = Pointer.Dragging || Pointer.SliderDragging;
+  Pointer.Dragging = false;
+  Pointer.SliderDragging = false;
   if (any && GetCapture() == Handle) ReleaseCapture();
 }
 
@@ -234,14 +234,14 @@ void TQuillet::GoBack() {
 }
 
 void TQuillet::Minimise() {
-  FadeStep = FadeIdle;
-  FadeLevel = 0;
+  Fade.Step = FadeIdle;
+  Fade.Level = 0;
   Recompose = true;  // the restored window shows the page without the controls
   ShowWindow(Handle, SW_MINIMIZE);
 }
 
 void TQuillet::ShowTheEnd() {
-  ButtonDown = false;  // stops an auto-repeat
+  Pointer.ButtonDown = false;  // stops an auto-repeat
   // ... and ends a slider drag: its release may well land on the message
   // window, and the page must not follow a mouse whose button is up.
   EndDrags();

@@ -146,8 +146,8 @@ void TQuillet::EndBlend() {
 void TQuillet::Compose() {
   if (!Surface) return;
   EndBlend();
-  if (HoverControl == ctNone || !HitMap.Overlay) return;
-  const TClickRegion* rec = HitMap.FindRegion(HoverControl);
+  if (Fade.HoverControl == ctNone || !HitMap.Overlay) return;
+  const TClickRegion* rec = HitMap.FindRegion(Fade.HoverControl);
   if (!rec) return;
   // The blend reaches one row below the region's bottom, as it always has
   // (the corners' regions keep their base row as their bottom).
@@ -159,7 +159,7 @@ void TQuillet::Compose() {
   const Rect region = reach.Intersect(
       {0, 0, std::min(overlay.Width, view.Width), std::min(overlay.Height, view.Height)});
   if (region.IsEmpty()) return;
-  Repaint.StartBlend(region, FadeTransparency(FadeLevel));
+  Repaint.StartBlend(region, FadeTransparency(Fade.Level));
 }
 
 // Straight into the window's rows, in one pass: Surface's pixels where the

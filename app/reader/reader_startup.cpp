@@ -22,11 +22,11 @@ TQuillet::~TQuillet() { Destroy(); }
 
 void TQuillet::AfterCreate() {
   DecodeInterfacePictures();  // idempotent; the program entry has done it already
-  RepeatTicks = 1000;
-  ButtonDown = false;
-  FadeStep = FadeIdle;
+  Pointer.RepeatTicks = 1000;
+  Pointer.ButtonDown = false;
+  Fade.Step = FadeIdle;
   SetTimer(Handle, ReaderTimerId, ReaderTimerMs, nullptr);
-  Dragging = false;
+  Pointer.Dragging = false;
   SetStyle(WS_SYSMENU);  // no caption, border or sizing; keeps the taskbar button
   SetParent(Handle, nullptr);
   OpenBook();
@@ -56,8 +56,8 @@ void TQuillet::AfterCreate() {
     return;
   }
   FirstLaunchGreeting();
-  LastSpaceTick = 0;
-  SpaceUsed = false;
+  SpaceBar.LastTick = 0;
+  SpaceBar.Used = false;
   History.clear();
 }
 
@@ -67,7 +67,7 @@ void TQuillet::BeforeDestroy() {
 }
 
 void TQuillet::OpenBook() {
-  InfoBox.reset();
+  Info.Window.reset();
   if (!Book) {
     Book = std::make_unique<TBook>();
     try {
@@ -89,16 +89,16 @@ void TQuillet::OpenBook() {
     }
   }
   SetCaption(Book->Header.Title + " - quillet");
-  if (InfoBox) {
+  if (Info.Window) {
     // Keep the information window up for at least InfoMinimumMs after it
     // appeared, serving only its messages; a failed load does not wait.
     // The difference is taken unsigned so that a wrapping tick count does
     // not end the wait early or stretch it.
     if (BookUsable())
-      while (GetTickCount() - InfoShownAt < InfoMinimumMs) InfoBox->PumpWindowMessage();
-    InfoBox->Stop();
-    InfoBox->Destroy();
-    InfoBox.reset();
+      while (GetTickCount() - Info.ShownAt < InfoMinimumMs) Info.Window->PumpWindowMessage();
+    Info.Window->Stop();
+    Info.Window->Destroy();
+    Info.Window.reset();
   }
 }
 
@@ -176,12 +176,12 @@ void TQuillet::FitWidthToPage() {
   const int target = Book->IsPastFirst() ? Header().BookWidth : Header().BookWidth / 2;
   if (Width() == target) return;
   PageAreaWidth = target;
-  FadeLevel = 0;
-  if (SliderDragging) {
+  Fade.Level = 0;
+  if (Pointer.SliderDragging) {
     // The slider the drag held is rebuilt for the new width: the drag ends,
     // and the mouse it held is given back (unless a window drag holds it).
-    SliderDragging = false;
-    if (!Dragging && GetCapture() == Handle) ReleaseCapture();
+    Pointer.SliderDragging = false;
+    if (!Pointer.Dragging && GetCapture() == Handle) ReleaseCapture();
   }
   SetSize(target, Height());  // the left edge stays; the window is not centred again
   CreateSurfaces();

@@ -62,8 +62,8 @@ std::string ReaderStateLine() {
       << rect.bottom - rect.top;
   else
     s << " window=none";
-  s << " fadestep=" << (r ? r->FadeStep : FadeIdle) << " fadelevel=" << Number(r ? r->FadeLevel : 0)
-    << " hover=" << (r ? r->HoverControl : 0);
+  s << " fadestep=" << (r ? r->Fade.Step : FadeIdle) << " fadelevel=" << Number(r ? r->Fade.Level : 0)
+    << " hover=" << (r ? r->Fade.HoverControl : 0);
   s << " visible=" << (haveWindow && IsWindowVisible(r->Handle))
     << " minimized=" << (haveWindow && IsIconic(r->Handle));
   s << " pages=" << (r && r->Book ? r->Book->PageCount() : 0);

@@ -3,7 +3,7 @@
 namespace plat {
 
 namespace {
-constexpr char16_t kHighHalf[32] = {
+constexpr char16_t HighHalf[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
@@ -12,7 +12,7 @@ constexpr char16_t kHighHalf[32] = {
 }  // namespace
 
 char32_t Cp1252ToUnicode(std::uint8_t byte) {
-  if (byte >= 0x80 && byte <= 0x9F) return kHighHalf[byte - 0x80];
+  if (byte >= 0x80 && byte <= 0x9F) return HighHalf[byte - 0x80];
   return byte;
 }
 

@@ -19,9 +19,9 @@ using namespace detail;
 
 namespace {
 
-constexpr FT_Int32 kLoadFlags = FT_LOAD_TARGET_LIGHT;
-constexpr int kMinEm = 1, kMaxEm = 1024;
-constexpr int kDefaultCell = 16;
+constexpr FT_Int32 GlyphLoadFlags = FT_LOAD_TARGET_LIGHT;
+constexpr int MinEm = 1, MaxEm = 1024;
+constexpr int DefaultCell = 16;
 
 // a × b / c rounded to nearest (c > 0), in 64 bits so font units never overflow.
 long ScaleRound(long a, long b, long c) {
@@ -57,10 +57,10 @@ int EmFor(FT_Face face, std::int32_t height) {
   } else {
     long ascent = 0, descent = 0;
     CellUnits(face, ascent, descent);
-    const long cell = height == 0 ? kDefaultCell : height;
+    const long cell = height == 0 ? DefaultCell : height;
     em = ScaleRound(cell, face->units_per_EM, ascent + descent);
   }
-  return static_cast<int>(std::clamp<long long>(em, kMinEm, kMaxEm));
+  return static_cast<int>(std::clamp<long long>(em, MinEm, MaxEm));
 }
 
 FontMetrics MetricsFor(FT_Face face, int em) {
@@ -196,7 +196,7 @@ const Glyph& SizedFace::GlyphAt(std::uint32_t index) {
 
 std::unique_ptr<Glyph> SizedFace::LoadIndex(std::uint32_t index) {
   auto g = std::make_unique<Glyph>();
-  if (FT_Load_Glyph(face_, index, kLoadFlags) != 0) return g;
+  if (FT_Load_Glyph(face_, index, GlyphLoadFlags) != 0) return g;
   FT_GlyphSlot slot = face_->glyph;
   if (oblique_) FT_GlyphSlot_Oblique(slot);
   if (embolden_) FT_GlyphSlot_Embolden(slot);

@@ -14,8 +14,8 @@ namespace {
 // Sections are bounded well above any page the program composes (a spread
 // printed at 1200 dots per inch is under 200 MB) so that a wild size fails
 // cleanly instead of exhausting memory.
-constexpr std::int64_t kMaxSide = 1 << 16;
-constexpr std::int64_t kMaxSectionBytes = std::int64_t{1} << 30;
+constexpr std::int64_t MaxSide = 1 << 16;
+constexpr std::int64_t MaxSectionBytes = std::int64_t{1} << 30;
 // Sections of at least this many bytes are refused (0: none), as if memory
 // had run out; set by tests through RefuseSectionsFrom.
 std::int64_t RefusedFrom = 0;
@@ -162,8 +162,8 @@ HBITMAP CreateDIBSection(HDC, const BitmapHeader* header, std::uint32_t, void** 
     return nullptr;
   const std::int64_t width = header->width;
   const std::int64_t height = std::llabs(static_cast<std::int64_t>(header->height));
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
-      width * height * 4 > kMaxSectionBytes)
+  if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide ||
+      width * height * 4 > MaxSectionBytes)
     return nullptr;
   if (RefusedFrom > 0 && width * height * 4 >= RefusedFrom) return nullptr;
 

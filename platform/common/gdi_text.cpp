@@ -15,7 +15,7 @@ namespace plat::detail {
 
 namespace {
 
-constexpr std::uint32_t kEtoClipped = 4;  // ExtTextOutA: clip to the rectangle given
+constexpr std::uint32_t EtoClipped = 4;  // ExtTextOutA: clip to the rectangle given
 
 struct Ink {
   std::uint8_t b, g, r;
@@ -222,7 +222,7 @@ bool TextInkBox(HDC dc, int x, int y, const char* text, int length,
 bool ExtTextOutA(HDC dc, int x, int y, std::uint32_t options, const Rect* clip, const char* text,
                  int length, const std::int32_t* advances) {
   DcRec* context = LiveDC(dc);
-  const Rect* clipTo = (options & kEtoClipped) ? clip : nullptr;
+  const Rect* clipTo = (options & EtoClipped) ? clip : nullptr;
   return context && DrawRun(*context, x, y, text, length, advances, clipTo);
 }
 

@@ -200,7 +200,12 @@ void OnEvent(const SDL_Event& e) {
         detail::InputKey(WindowOfId(e.key.windowID), vk, e.type == SDL_KEYDOWN, e.key.repeat != 0);
       break;
     case SDL_WINDOWEVENT: OnWindowEvent(e.window); break;
-    default: break;  // SDL_QUIT too: closing goes window by window
+    case SDL_QUIT:
+      // The Wayland compositor gone ends the session as X's loss does;
+      // else closing goes window by window.
+      if (WaylandConnectionLost()) EndSessionNow();
+      break;
+    default: break;
   }
 }
 

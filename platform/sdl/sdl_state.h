@@ -39,6 +39,8 @@ bool VideoReady();
 // the scale (sdl_windows.cpp).
 void VideoStarted();
 HWND WindowOfId(std::uint32_t id);
+// One of the program's native windows, or null while there is none.
+SDL_Window* AnyNativeWindow();
 // Puts a rectangle of the window's backing store on screen.
 void Present(WindowRec& w, const Rect& r);
 void PresentAll(WindowRec& w);
@@ -88,6 +90,10 @@ bool IsEndingEvent(const SDL_Event& e);
 // is missing (SDL then says so itself).
 enum class SeatAnswer { Unknown, Present, Missing };
 SeatAnswer WaylandSeat();
+// Whether SDL's Wayland connection has broken (the compositor gone): SDL
+// then sends SDL_QUIT, which otherwise means the last window was closed
+// (sdl_wayland_loss.cpp). False under any other driver.
+bool WaylandConnectionLost();
 // The primary monitor in native pixels as the X server reports monitors
 // (sdl_x11_monitors.cpp); false without X or when it reports none.
 bool XPrimaryMonitor(SDL_Rect* out);

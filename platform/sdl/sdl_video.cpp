@@ -79,23 +79,55 @@ std::string WaylandReason(const std::string& display) {
   return "the Wayland display cannot be reached (WAYLAND_DISPLAY is " + display + ")";
 }
 
-// A Wayland compositor without an input seat was found and no X display
-// is named: the reason there is no window.
-bool NoSeat = false;
+// Why the Wayland display named cannot be used while no X display is
+// named either: the reason there is no window (empty while there is none).
+std::string NoWayland;
 
-// SDL tries Wayland first where a Wayland display is named; a compositor
-// without a seat would crash its driver (sdl_wayland_seat.cpp): X11 is
-// used instead, or nothing.
-bool AvoidSeatlessWayland() {
+// SDL draws on a Wayland window only through its GLES renderer, which loads
+// EGL and GLES by name when the first window gets its pixels: without them
+// the window would stay empty. The GLES 1 renderer stands in for GLES 2.
+const char* MissingDrawingLibrary() {
+  const char* const egl[] = {"libEGL.so.1", nullptr};
+  const char* const gles2[] = {"libGLESv2.so.2", nullptr};
+  const char* const gles1[] = {"libGLESv1_CM.so.1", nullptr};
+  if (const char* missing = MissingLibrary(egl)) return missing;
+  return MissingLibrary(gles2) && MissingLibrary(gles1) ? gles2[0] : nullptr;
+}
+
+// Why SDL's Wayland driver would fail us on this compositor, in the words
+// of both the fallback line and the reason (the long form), or empty.
+// A compositor without a seat would crash the driver (sdl_wayland_seat.cpp).
+struct WaylandFault {
+  std::string brief, full;
+};
+WaylandFault WaylandUnusable() {
+  const std::string display = std::getenv("WAYLAND_DISPLAY");
+  // Without the client libraries SDL's driver does not start, and
+  // WaylandReason names the one missing.
+  if (MissingLibrary(WaylandLibraries)) return {};
+  if (const char* missing = MissingDrawingLibrary())
+    return {"cannot be drawn on without the graphics library " + std::string(missing),
+            "the Wayland window cannot be drawn on: the graphics library " + std::string(missing) +
+                " is not installed (WAYLAND_DISPLAY is " + display + ")"};
+  if (WaylandSeat() == SeatAnswer::Missing)
+    return {"offers no input seat",
+            "the Wayland display offers no input seat (no keyboard or pointer; WAYLAND_DISPLAY is " + display + ")"};
+  return {};
+}
+
+// SDL tries Wayland first where a Wayland display is named; one it cannot
+// use is left for X11 where a display is named, else nothing starts.
+bool AvoidUnusableWayland() {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   if (!Named("WAYLAND_DISPLAY") || (driver && *driver && std::strcmp(driver, "wayland") != 0)) return true;
-  if (WaylandSeat() != SeatAnswer::Missing) return true;
+  const WaylandFault fault = WaylandUnusable();
+  if (fault.brief.empty()) return true;
   if (!Named("DISPLAY") || (driver && *driver)) {
-    NoSeat = true;
+    NoWayland = fault.full;
     return false;
   }
-  std::fprintf(stderr, "quillet: the Wayland display %s offers no input seat; X11 is used (DISPLAY is %s)\n",
-               std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"));
+  std::fprintf(stderr, "quillet: the Wayland display %s %s; X11 is used (DISPLAY is %s)\n",
+               std::getenv("WAYLAND_DISPLAY"), fault.brief.c_str(), std::getenv("DISPLAY"));
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   return true;
 }
@@ -119,17 +151,17 @@ bool VideoReady() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // signals are ours (sdl_endings.cpp)
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    // The window's own pixels go to the server as they are (shared memory
-    // where it offers it), each changed rectangle alone; an accelerated
-    // framebuffer would upload and draw the whole window through GL (in
-    // software on a server without a GPU) for every rectangle.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The windows draw their own frames, so a Wayland window is a bare
+    // xdg-shell toplevel: libdecor would only add a frame around them, and
+    // SDL's libdecor path crashes when the window is made anew for its
+    // renderer (the frame's configure finds the old window's display).
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
     // Without WAYLAND_DISPLAY and a runtime folder there is no Wayland
     // display to find, and the Wayland library would say so on standard
     // error besides our own line: look for X11 alone then.
     if (!std::getenv("SDL_VIDEODRIVER") && !Named("WAYLAND_DISPLAY") && !Named("XDG_RUNTIME_DIR"))
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    if (!AvoidSeatlessWayland()) return false;
+    if (!AvoidUnusableWayland()) return false;
     bool started = StartVideo();
     if (!started && Named("DISPLAY") && !MissingLibrary(X11Libraries)) {
       // A display that answers us (now, or after a moment) is worth one
@@ -142,6 +174,14 @@ bool VideoReady() {
       }
     }
     if (!started) return false;
+    // On X11 the window's own pixels go to the server as they are (shared
+    // memory where it offers it), each changed rectangle alone; an
+    // accelerated framebuffer would upload and draw the whole window through
+    // GL (in software on a server without a GPU) for every rectangle. SDL
+    // reads this when the first window gets its pixels. Wayland windows have
+    // no framebuffer of their own: there SDL's GLES renderer must draw.
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     WatchXErrors();
     WatchEndingSignals();
     VideoStarted();
@@ -163,9 +203,8 @@ bool WindowSystemAvailable(std::string& reason) {
     reason = "no X11 or Wayland display (DISPLAY and WAYLAND_DISPLAY are unset)";
     return false;
   }
-  if (sdl::NoSeat) {
-    reason = std::string("the Wayland display offers no input seat (no keyboard or pointer; WAYLAND_DISPLAY is ") +
-             wayland + ")";
+  if (!sdl::NoWayland.empty()) {
+    reason = sdl::NoWayland;
     return false;
   }
   if (waylandNamed) reason = sdl::WaylandReason(wayland);

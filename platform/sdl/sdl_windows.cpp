@@ -20,6 +20,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/common/native_life.h"
@@ -95,7 +96,10 @@ void MakeNative(WindowRec& w) {
   Ids()[w.native->id] = &w;
   // The surface first: SDL may make the native window anew for it (a
   // window of its renderer's kind), writing its own title properties there.
-  SDL_GetWindowSurface(win);
+  // Without one the window stays blank: said once, with SDL's reason.
+  static bool toldBlank = false;
+  if (!SDL_GetWindowSurface(win) && !std::exchange(toldBlank, true))
+    std::fprintf(stderr, "quillet: the window cannot be drawn on (SDL: %s)\n", SDL_GetError());
   SetNativeTitle(win, NativeTitle(w));
   SetNativeClass(win, detail::Windows().applicationClass);
   SetIcon(w);
@@ -201,6 +205,12 @@ namespace plat::sdl {
 HWND WindowOfId(std::uint32_t id) {
   auto it = Ids().find(id);
   return it == Ids().end() ? nullptr : detail::Live(it->second);
+}
+
+SDL_Window* AnyNativeWindow() {
+  for (const auto& [id, w] : Ids())
+    if (w->native) return w->native->window;
+  return nullptr;
 }
 
 namespace {

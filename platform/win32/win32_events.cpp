@@ -138,9 +138,19 @@ bool Pump(std::uint32_t waitMs) {
   MSG m;
   bool any = false;
   if (waitMs != 0 && !::PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+    // Idle: the control listener, when there is one, is served now, or
+    // ends the wait when a connection comes.
+    HANDLE control = win32::ControlEvent();
+    if (control && ::WaitForSingleObject(control, 0) == WAIT_OBJECT_0 && win32::ServeControl()) return true;
     const DWORD wait = waitMs == WaitForever ? INFINITE : waitMs;
-    if (::MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_TIMEOUT)
-      return true;  // the wait ran out: a timer is due
+    const DWORD woke = ::MsgWaitForMultipleObjectsEx(control ? 1 : 0, control ? &control : nullptr, wait,
+                                                     QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woke == WAIT_TIMEOUT) return true;  // the wait ran out: a timer is due
+    if (control && woke == WAIT_OBJECT_0) {
+      // Input that came meanwhile goes first: idle no more.
+      if (!::PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) win32::ServeControl();
+      return true;
+    }
   }
   while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
     if (m.message == WM_QUIT) continue;  // the program's quit is the shared queue's

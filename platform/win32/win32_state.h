@@ -48,5 +48,10 @@ LRESULT CALLBACK NativeProc(::HWND hwnd, UINT msg, ::WPARAM wp, ::LPARAM lp);
 std::wstring WideFromCp1252(const std::string& text);
 std::wstring WideFromUtf8(const std::string& text);
 std::string Utf8FromWide(const std::wstring& text);
+// The control listener's (win32_control.cpp): the event that a connection
+// is waiting (null without a listener), and serving one; false when none
+// was waiting.
+HANDLE ControlEvent();
+bool ServeControl();
 
 }  // namespace plat::win32

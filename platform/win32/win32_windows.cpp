@@ -341,8 +341,8 @@ void PlanLargestWindow(int width, int height) {
   win32::SetScale(fits);
 }
 
-// The Windows reader has no idle descriptor to watch (the tests' control
-// channel is Linux's).
+// The Windows reader has no idle descriptor to watch: its control channel
+// is a loopback port (platform/control_listener.h).
 void SetIdleWatch(int, void (*)()) {}
 
 }  // namespace plat

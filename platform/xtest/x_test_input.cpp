@@ -70,6 +70,15 @@ void TXDisplay::Button(int button, bool down) {
   XSync(impl_->d, False);
 }
 
+void TXDisplay::FocusTopWindowAt(int x, int y) {
+  const Window root = DefaultRootWindow(impl_->d);
+  Window child = None;
+  int cx = 0, cy = 0;
+  if (!XTranslateCoordinates(impl_->d, root, root, x, y, &cx, &cy, &child) || child == None) return;
+  XSetInputFocus(impl_->d, child, RevertToPointerRoot, CurrentTime);
+  XSync(impl_->d, False);
+}
+
 bool TXDisplay::Key(int vk, bool down) {
   const KeySym sym = KeySymFor(vk);
   const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(impl_->d, sym);

@@ -25,6 +25,10 @@ class TXDisplay {
   // Each call returns once the server has carried it out.
   void MovePointer(int x, int y);
   void Button(int button, bool down);  // 0 left, 1 right
+  // Gives the keyboard to the top-level window at (x, y), as a window
+  // manager would when it is activated (with none, keys go where the
+  // pointer is; programs that take the focus themselves need not this).
+  void FocusTopWindowAt(int x, int y);
   // A virtual-key code (letters, digits, F1-F12, Enter, Escape, the arrows,
   // ...); false for a key the display has no key for.
   bool Key(int virtualKey, bool down);

@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::vector<TOptionSpec> kSpecs = {
+const std::vector<TOptionSpec> OptionSpecs = {
     {"output", 'o', true}, {"quiet", 'q', false}, {"page", 0, true}, {"pages", 0, false}, {"reader", 0, true}};
 
 struct TParsed {
@@ -23,7 +23,7 @@ TParsed Parse(std::vector<std::string> args) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   TParsed p;
-  p.Problem = ParseCommandLine(static_cast<int>(args.size()), argv.data(), kSpecs, p.Line);
+  p.Problem = ParseCommandLine(static_cast<int>(args.size()), argv.data(), OptionSpecs, p.Line);
   return p;
 }
 

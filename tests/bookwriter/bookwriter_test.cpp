@@ -2,6 +2,7 @@
 // walked back through the chunk readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <future>
 
@@ -54,6 +55,21 @@ TEST(BookWriter, HeaderFieldsSitAtTheirOffsets) {
   EXPECT_EQ(b[0x433], 3);
   EXPECT_EQ(b[0x635], 0);
   EXPECT_EQ(b[0x63A], 1);
+}
+
+// The reader decodes what the writer encodes: every byte of the record is
+// a field of the one list (unused ones too), but for the rest of a counted
+// text's slot, which is zero.
+TEST(BookWriter, EveryHeaderByteComesBackAsWritten) {
+  std::vector<uint8_t> record(HeaderAt::Size);
+  for (size_t i = 0; i < record.size(); ++i) record[i] = static_cast<uint8_t>(i * 37 + 11);
+  for (int at : {HeaderAt::Title, HeaderAt::Author, HeaderAt::Publisher, HeaderAt::Edition})
+    std::fill(record.begin() + at + 1 + record[at], record.begin() + at + HeaderAt::TextSlot, 0);
+  TBookHeaderFields fields;
+  DecodeHeader(record.data(), fields);
+  EXPECT_EQ(EncodeHeader(fields), record);
+  EXPECT_EQ(static_cast<uint32_t>(fields.HideAbout), U32At(record, HeaderAt::HideAbout));
+  EXPECT_EQ(fields.Title.size(), record[HeaderAt::Title]);
 }
 
 TEST(BookWriter, RecordsByteForByte) {

@@ -102,14 +102,14 @@ TEST(XifZoom, ZeroOrNegativeSizeOrEmptySourceGivesAnEmptyPicture) {
 
 namespace {
 
-const Words kTop{0x00010203, 0xFF040506, 0x00070809, 0x000A0B0C, 0x000D0E0F, 0x00101112};
+const Words TopRow{0x00010203, 0xFF040506, 0x00070809, 0x000A0B0C, 0x000D0E0F, 0x00101112};
 
 TMemFile StreamOf(std::vector<std::uint8_t> bytes) { return TMemFile(std::move(bytes)); }
 
 }  // namespace
 
 TEST(XifLoad, ReadsPixelsAndLeavesTheStreamAfterThePicture) {
-  auto bytes = StoredPicture(3, 2, RawBottomUp(3, 2, kTop));
+  auto bytes = StoredPicture(3, 2, RawBottomUp(3, 2, TopRow));
   const auto length = static_cast<std::int32_t>(bytes.size());
   bytes.push_back(0x5A);  // the next record
   TMemFile f = StreamOf(bytes);
@@ -118,16 +118,16 @@ TEST(XifLoad, ReadsPixelsAndLeavesTheStreamAfterThePicture) {
   EXPECT_EQ(v.Width, 3);
   EXPECT_EQ(v.Height, 2);
   EXPECT_EQ(v.DC, nullptr);  // stays plain
-  EXPECT_EQ(Read(v), kTop);
+  EXPECT_EQ(Read(v), TopRow);
   EXPECT_EQ(f.Position(), length);
 }
 
 TEST(XifLoad, ReplacesAnEarlierPicture) {
   TXif v(10, 10, false);
-  TMemFile f = StreamOf(StoredPicture(3, 2, RawBottomUp(3, 2, kTop)));
+  TMemFile f = StreamOf(StoredPicture(3, 2, RawBottomUp(3, 2, TopRow)));
   v.LoadFromStream(f);
   EXPECT_EQ(v.Width, 3);
-  EXPECT_EQ(Read(v), kTop);
+  EXPECT_EQ(Read(v), TopRow);
 }
 
 TEST(XifLoad, EmptyPicture) {
@@ -139,26 +139,26 @@ TEST(XifLoad, EmptyPicture) {
 }
 
 TEST(XifLoad, ShortPixelBlockIsPaddedWithZero) {
-  auto raw = RawBottomUp(3, 2, kTop);
+  auto raw = RawBottomUp(3, 2, TopRow);
   raw.resize(10);  // 2.5 pixels of the bottom row
   TMemFile f = StreamOf(StoredPicture(3, 2, raw));
   TXif v;
   v.LoadFromStream(f);
   // Bottom row (y = 1) first in memory: words 3, 4 complete, then two bytes.
-  EXPECT_EQ(v.PixelAt(0, 1), kTop[3]);
-  EXPECT_EQ(v.PixelAt(1, 1), kTop[4]);
-  EXPECT_EQ(v.PixelAt(2, 1), kTop[5] & 0xFFFF);
+  EXPECT_EQ(v.PixelAt(0, 1), TopRow[3]);
+  EXPECT_EQ(v.PixelAt(1, 1), TopRow[4]);
+  EXPECT_EQ(v.PixelAt(2, 1), TopRow[5] & 0xFFFF);
   EXPECT_EQ(v.PixelAt(0, 0), 0u);
   EXPECT_EQ(v.PixelAt(2, 0), 0u);
 }
 
 TEST(XifLoad, LongPixelBlockIsCut) {
-  auto raw = RawBottomUp(3, 2, kTop);
+  auto raw = RawBottomUp(3, 2, TopRow);
   raw.insert(raw.end(), 4000, 0xAB);
   TMemFile f = StreamOf(StoredPicture(3, 2, raw));
   TXif v;
   v.LoadFromStream(f);
-  EXPECT_EQ(Read(v), kTop);
+  EXPECT_EQ(Read(v), TopRow);
 }
 
 TEST(XifLoad, TinyPictureThatInflatesFarBeyondItsSizeIsRefused) {
@@ -207,8 +207,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, XifLoadBadSize,
                          });
 
 TEST(XifLoad, LargestAllowedSizeIsAccepted) {
-  // kMaxPictureSide wide, one row: within the pixel limit.
-  const int w = TXif::kMaxPictureSide;
+  // MaxPictureSide wide, one row: within the pixel limit.
+  const int w = TXif::MaxPictureSide;
   TMemFile f = StreamOf(StoredPicture(w, 1, std::vector<std::uint8_t>(std::size_t(w) * 4, 0)));
   TXif v;
   EXPECT_NO_THROW(v.LoadFromStream(f));
@@ -216,13 +216,13 @@ TEST(XifLoad, LargestAllowedSizeIsAccepted) {
 }
 
 TEST(XifLoad, PackedLengthPastTheEndThrows) {
-  auto bytes = StoredPicture(3, 2, RawBottomUp(3, 2, kTop));
+  auto bytes = StoredPicture(3, 2, RawBottomUp(3, 2, TopRow));
   bytes.resize(bytes.size() - 5);
   TMemFile f = StreamOf(bytes);
   TXif v;
   EXPECT_THROW(v.LoadFromStream(f), BookError);
 
-  auto huge = StoredPicture(3, 2, RawBottomUp(3, 2, kTop));
+  auto huge = StoredPicture(3, 2, RawBottomUp(3, 2, TopRow));
   huge[0] = huge[1] = huge[2] = huge[3] = 0xFF;  // 4 GiB claimed
   TMemFile g = StreamOf(huge);
   EXPECT_THROW(v.LoadFromStream(g), BookError);
@@ -235,7 +235,7 @@ TEST(XifLoad, TruncatedHeaderThrows) {
 }
 
 TEST(XifLoad, DamagedStreamThrowsAndKeepsTheView) {
-  auto bytes = StoredPicture(3, 2, RawBottomUp(3, 2, kTop));
+  auto bytes = StoredPicture(3, 2, RawBottomUp(3, 2, TopRow));
   for (std::size_t i = 12 + 10; i < bytes.size(); i += 3) bytes[i] ^= 0x5A;
   TMemFile f = StreamOf(bytes);
   TXif v(1, 1, false);

@@ -241,7 +241,7 @@ struct RectCase {
 
 // Rectangles left of / above the target, past its right and bottom edges,
 // source rectangles leaving the source on each side, and absurd values.
-const RectCase kRects[] = {
+const RectCase RectCases[] = {
     {0, 0, 5, 4, 0, 0},        {2, 1, 5, 4, 0, 0},       {-2, 0, 5, 4, 0, 0},
     {0, -3, 5, 4, 0, 0},       {-4, -3, 5, 4, 0, 0},     {-5, 0, 5, 4, 0, 0},
     {5, 0, 5, 4, 0, 0},        {6, 0, 5, 4, 0, 0},       {0, 4, 5, 4, 0, 0},
@@ -278,7 +278,7 @@ TEST_P(ViewCopyOutOfRange, CopiesOnlyInsideBothViews) {
 }
 
 // Named target x, y, width, height, source x, y.
-INSTANTIATE_TEST_SUITE_P(Rects, ViewCopyOutOfRange, ::testing::ValuesIn(kRects),
+INSTANTIATE_TEST_SUITE_P(Rects, ViewCopyOutOfRange, ::testing::ValuesIn(RectCases),
                          [](const ::testing::TestParamInfo<RectCase>& info) {
                            const RectCase& c = info.param;
                            return gfxtest::CaseName({c.tx, c.ty, c.w, c.h, c.sx, c.sy});
@@ -450,26 +450,26 @@ TEST(RowLoops, KeyedRectangleEqualsRowByRow) {
     return seed;
   };
   const std::uint32_t key = 0x00FFFFFF;
-  constexpr int kStride = 48, kRows = 6;
+  constexpr int TestStride = 48, TestRows = 6;
   for (int count = 0; count <= 40; ++count) {
-    Words source(kStride * kRows), target(kStride * kRows);
+    Words source(TestStride * TestRows), target(TestStride * TestRows);
     for (std::size_t i = 0; i < source.size(); ++i) {
       source[i] = next() % 3 == 0 ? key : next();
       target[i] = next();
     }
     Words want = target;
     const int x = 3;  // not on a vector boundary
-    for (int r = 0; r < kRows; ++r)
-      CopyPixelsKeyed(source.data() + (kRows - 1 - r) * kStride + x,
-                      want.data() + (kRows - 1 - r) * kStride + x, count, key);
-    CopyRowsKeyed(source.data() + (kRows - 1) * kStride + x, -kStride,
-                  target.data() + (kRows - 1) * kStride + x, -kStride, count, kRows, key);
+    for (int r = 0; r < TestRows; ++r)
+      CopyPixelsKeyed(source.data() + (TestRows - 1 - r) * TestStride + x,
+                      want.data() + (TestRows - 1 - r) * TestStride + x, count, key);
+    CopyRowsKeyed(source.data() + (TestRows - 1) * TestStride + x, -TestStride,
+                  target.data() + (TestRows - 1) * TestStride + x, -TestStride, count, TestRows, key);
     ASSERT_EQ(target, want) << "count " << count;
     // Within one buffer, the target two words right of its source.
     Words same = source, sameWant = source;
-    for (int r = 0; r < kRows; ++r)
-      CopyPixelsKeyed(sameWant.data() + r * kStride, sameWant.data() + r * kStride + 2, count, key);
-    CopyRowsKeyed(same.data(), kStride, same.data() + 2, kStride, count, kRows, key);
+    for (int r = 0; r < TestRows; ++r)
+      CopyPixelsKeyed(sameWant.data() + r * TestStride, sameWant.data() + r * TestStride + 2, count, key);
+    CopyRowsKeyed(same.data(), TestStride, same.data() + 2, TestStride, count, TestRows, key);
     ASSERT_EQ(same, sameWant) << "overlapping, count " << count;
   }
 }

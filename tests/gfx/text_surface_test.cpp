@@ -67,7 +67,7 @@ TEST(DeviceView, DrawOfPlainAndDeviceViewsGiveTheSamePixels) {
 // A plain view taller than one band goes over in several, row for row; and
 // with every section refused nothing is drawn and nothing is thrown.
 TEST(DeviceView, DrawOfAPlainViewInBandsAndWithoutMemory) {
-  const int w = 600, h = static_cast<int>(tview::kDrawBandPixels / w) * 2 + 7;  // three bands
+  const int w = 600, h = static_cast<int>(tview::DrawBandPixels / w) * 2 + 7;  // three bands
   auto plain = Numbered(w, h, 0x00100000);
   TXif target(w, h + 2, true);
   target.Clear(0x00111111);

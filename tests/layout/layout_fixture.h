@@ -17,17 +17,17 @@
 #include "layout/page_model.h"
 #include "tools/bookwriter/bookwriter.h"
 
-inline constexpr std::uint32_t kWhite = 0x00FFFFFF;
+inline constexpr std::uint32_t White = 0x00FFFFFF;
 
 class LayoutTest : public ::testing::Test {
 protected:
-    static constexpr int kSurfaceWidth = 700;
-    static constexpr int kSurfaceHeight = 200;
+    static constexpr int SurfaceWidth = 700;
+    static constexpr int SurfaceHeight = 200;
 
     void SetUp() override {
-        Surface = std::make_unique<TSurface>(kSurfaceWidth, kSurfaceHeight);
-        Surface->View->Clear(kWhite);
-        Links.Create(kSurfaceWidth, kSurfaceHeight);
+        Surface = std::make_unique<TSurface>(SurfaceWidth, SurfaceHeight);
+        Surface->View->Clear(White);
+        Links.Create(SurfaceWidth, SurfaceHeight);
         Surface->LinkMap = &Links;
         Drawer = std::make_unique<TPageDrawer>(*Surface, Book);
         // Image 0 is placed at the origin by page drawing; keep it out of the

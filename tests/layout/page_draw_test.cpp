@@ -6,11 +6,11 @@
 
 namespace {
 
-constexpr std::uint32_t kRed = 0x00FF0000;
-constexpr std::uint32_t kGreen = 0x0000FF00;
-constexpr std::uint32_t kBlue = 0x000000FF;
-constexpr std::uint32_t kBlack = 0x00000000;
-constexpr std::uint32_t kGrey = 0x00808080;
+constexpr std::uint32_t Red = 0x00FF0000;
+constexpr std::uint32_t Green = 0x0000FF00;
+constexpr std::uint32_t Blue = 0x000000FF;
+constexpr std::uint32_t Black = 0x00000000;
+constexpr std::uint32_t Grey = 0x00808080;
 
 struct TRecordedRun {
     int X = 0;
@@ -78,8 +78,8 @@ TEST_F(PageDrawing, LinePlacementInAColumnOf290) {
     };
     for (const PlacementCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        Surface->View->Clear(kWhite);
-        const uint16_t pic = AddPicture(c.PictureWidth, 10, kRed);
+        Surface->View->Clear(White);
+        const uint16_t pic = AddPicture(c.PictureWidth, 10, Red);
         auto line = c.TrailingSpace
                         ? MakeTestLine({TViewItem(pic, PictureStyle), TViewItem(32, Text)}, c.Align)
                         : MakeTestLine({TViewItem(pic, PictureStyle)}, c.Align);
@@ -88,20 +88,20 @@ TEST_F(PageDrawing, LinePlacementInAColumnOf290) {
         int y = 20;
         Drawer->DrawLine(c.X0, *line, y, 290);
         EXPECT_EQ(y, 30);
-        EXPECT_EQ(FindColumn(25, kRed), c.ExpectedX);
-        EXPECT_EQ(Surface->Pixel(c.ExpectedX + c.PictureWidth - 1, 25), kRed);
-        EXPECT_EQ(Surface->Pixel(c.ExpectedX + c.PictureWidth, 25), kWhite);
-        EXPECT_EQ(Surface->Pixel(c.ExpectedX, 19), kWhite);
-        EXPECT_EQ(Surface->Pixel(c.ExpectedX, 20), kRed);
-        EXPECT_EQ(Surface->Pixel(c.ExpectedX, 29), kRed);
-        EXPECT_EQ(Surface->Pixel(c.ExpectedX, 30), kWhite);
+        EXPECT_EQ(FindColumn(25, Red), c.ExpectedX);
+        EXPECT_EQ(Surface->Pixel(c.ExpectedX + c.PictureWidth - 1, 25), Red);
+        EXPECT_EQ(Surface->Pixel(c.ExpectedX + c.PictureWidth, 25), White);
+        EXPECT_EQ(Surface->Pixel(c.ExpectedX, 19), White);
+        EXPECT_EQ(Surface->Pixel(c.ExpectedX, 20), Red);
+        EXPECT_EQ(Surface->Pixel(c.ExpectedX, 29), Red);
+        EXPECT_EQ(Surface->Pixel(c.ExpectedX, 30), White);
     }
 }
 
 TEST_F(PageDrawing, JustificationHandsOutPixelsLeftToRight) {
     const int sp = SpaceWidth();
-    const uint16_t a = AddPicture(10, 10, kRed), b = AddPicture(10, 10, kGreen),
-                   c = AddPicture(10, 10, kBlue), d = AddPicture(10, 10, kBlack);
+    const uint16_t a = AddPicture(10, 10, Red), b = AddPicture(10, 10, Green),
+                   c = AddPicture(10, 10, Blue), d = AddPicture(10, 10, Black);
     auto line = MakeTestLine({TViewItem(a, PictureStyle), TViewItem(32, Text),
                               TViewItem(b, PictureStyle), TViewItem(32, Text),
                               TViewItem(c, PictureStyle), TViewItem(32, Text),
@@ -112,22 +112,22 @@ TEST_F(PageDrawing, JustificationHandsOutPixelsLeftToRight) {
     EXPECT_EQ(line->Items[1]->CachedWidth, sp + 3);
     EXPECT_EQ(line->Items[3]->CachedWidth, sp + 2);
     EXPECT_EQ(line->Items[5]->CachedWidth, sp + 2);
-    EXPECT_EQ(FindColumn(25, kRed), 25);
-    EXPECT_EQ(FindColumn(25, kGreen), 25 + 10 + sp + 3);
-    EXPECT_EQ(FindColumn(25, kBlue), 25 + 20 + 2 * sp + 5);
-    EXPECT_EQ(FindColumn(25, kBlack), 25 + column - 10);  // flush with the right edge
+    EXPECT_EQ(FindColumn(25, Red), 25);
+    EXPECT_EQ(FindColumn(25, Green), 25 + 10 + sp + 3);
+    EXPECT_EQ(FindColumn(25, Blue), 25 + 20 + 2 * sp + 5);
+    EXPECT_EQ(FindColumn(25, Black), 25 + column - 10);  // flush with the right edge
 
     // Drawn again in the same column the widened widths are the layout: no
     // further pixels are handed out.
-    Surface->View->Clear(kWhite);
+    Surface->View->Clear(White);
     Draw(*line, 25, 20, column);
     EXPECT_EQ(line->Items[1]->CachedWidth, sp + 3);
-    EXPECT_EQ(FindColumn(25, kBlack), 25 + column - 10);
+    EXPECT_EQ(FindColumn(25, Black), 25 + column - 10);
 }
 
 TEST_F(PageDrawing, JustificationNeverWidensTheLastItem) {
     const int sp = SpaceWidth();
-    const uint16_t a = AddPicture(10, 10, kRed);
+    const uint16_t a = AddPicture(10, 10, Red);
     auto line = MakeTestLine({TViewItem(a, PictureStyle), TViewItem(32, Text),
                               TViewItem(a, PictureStyle), TViewItem(32, Text)},
                              laJustify);
@@ -159,72 +159,72 @@ TEST_F(PageDrawing, SpreadSpacesCostsNothingForHugeExtra) {
 }
 
 TEST_F(PageDrawing, OverhangMovesTheNextItemBack) {
-    const uint16_t a = AddPicture(10, 10, kRed, 10, 3), b = AddPicture(10, 10, kGreen);
+    const uint16_t a = AddPicture(10, 10, Red, 10, 3), b = AddPicture(10, 10, Green);
     auto line = MakeTestLine({TViewItem(a, PictureStyle), TViewItem(b, PictureStyle)});
     Draw(*line, 25, 20);
-    EXPECT_EQ(FindColumn(25, kRed), 25);
-    EXPECT_EQ(FindColumn(25, kGreen), 32);
+    EXPECT_EQ(FindColumn(25, Red), 25);
+    EXPECT_EQ(FindColumn(25, Green), 32);
     line->CalcWidth(Book, Surface.get());
     EXPECT_EQ(line->Width, 20);  // widths never subtract the overhang
 }
 
 TEST_F(PageDrawing, CodeZeroPictureAtTheOrigin) {
     Book.Images.clear();
-    AddPicture(30, 20, kRed);  // image 0
+    AddPicture(30, 20, Red);  // image 0
     auto line = MakeTestLine({TViewItem(0, PictureStyle)}, laCentre, 20);
     line->LeftIndent = 40;
     Draw(*line, 25, 50);
-    EXPECT_EQ(Surface->Pixel(0, 0), kRed);
-    EXPECT_EQ(Surface->Pixel(29, 19), kRed);
-    EXPECT_EQ(Surface->Pixel(30, 0), kWhite);
-    EXPECT_EQ(Surface->Pixel(0, 20), kWhite);
-    EXPECT_EQ(CountColour(kRed), 600);
+    EXPECT_EQ(Surface->Pixel(0, 0), Red);
+    EXPECT_EQ(Surface->Pixel(29, 19), Red);
+    EXPECT_EQ(Surface->Pixel(30, 0), White);
+    EXPECT_EQ(Surface->Pixel(0, 20), White);
+    EXPECT_EQ(CountColour(Red), 600);
 }
 
 TEST_F(PageDrawing, LinesThatDoNotFitAreNotDrawn) {
-    const uint16_t a = AddPicture(10, 100, kRed), b = AddPicture(10, 40, kGreen),
-                   c = AddPicture(10, 5, kBlue);
+    const uint16_t a = AddPicture(10, 100, Red), b = AddPicture(10, 40, Green),
+                   c = AddPicture(10, 5, Blue);
     TPage page;
     page.Lines.push_back(MakeTestLine({TViewItem(a, PictureStyle)}, laLeft, 100));
     page.Lines.push_back(MakeTestLine({TViewItem(b, PictureStyle)}, laLeft, 40));  // ends at 165
     page.Lines.push_back(MakeTestLine({TViewItem(c, PictureStyle)}, laLeft, 5));
     Drawer->DrawPageLines(25, 25, page, 0, 35, 290);  // bottom limit 200 - 35 = 165
-    EXPECT_EQ(CountColour(kRed), 1000);
-    EXPECT_EQ(CountColour(kGreen), 0);
-    EXPECT_EQ(CountColour(kBlue), 0);  // nothing after the first line that does not fit
+    EXPECT_EQ(CountColour(Red), 1000);
+    EXPECT_EQ(CountColour(Green), 0);
+    EXPECT_EQ(CountColour(Blue), 0);  // nothing after the first line that does not fit
 
-    Surface->View->Clear(kWhite);
+    Surface->View->Clear(White);
     Drawer->DrawPageLines(25, 24, page, 1, 35, 290);  // from the second line: 24 + 40 < 165
-    EXPECT_EQ(CountColour(kRed), 0);
-    EXPECT_EQ(FindColumn(24, kGreen), 25);
-    EXPECT_EQ(FindColumn(64, kBlue), 25);
+    EXPECT_EQ(CountColour(Red), 0);
+    EXPECT_EQ(FindColumn(24, Green), 25);
+    EXPECT_EQ(FindColumn(64, Blue), 25);
 
-    Surface->View->Clear(kWhite);
+    Surface->View->Clear(White);
     Drawer->DrawPageLines(25, 70, page, 0, 35, 290);  // first line taller than the room
     Drawer->DrawPageLines(25, 25, page, 3, 35, 290);  // first line beyond the last
     TPage empty;
     Drawer->DrawPageLines(25, 25, empty, 0, 35, 290);
-    EXPECT_EQ(CountColour(kWhite), kSurfaceWidth * kSurfaceHeight);
+    EXPECT_EQ(CountColour(White), SurfaceWidth * SurfaceHeight);
 }
 
 TEST_F(PageDrawing, HiddenSpaceAdvancesWithoutInkAndMarkAdvancesNothing) {
     const int sp = SpaceWidth();
     const uint16_t linkedText = AddTextStyle("Liberation Sans", 12, "#somewhere");
-    const uint16_t a = AddPicture(10, 10, kRed), b = AddPicture(10, 10, kGreen);
+    const uint16_t a = AddPicture(10, 10, Red), b = AddPicture(10, 10, Green);
     auto hidden = MakeTestLine(
         {TViewItem(a, PictureStyle), TViewItem(31, linkedText), TViewItem(b, PictureStyle)});
     Draw(*hidden, 25, 20);
-    EXPECT_EQ(FindColumn(25, kGreen), 25 + 10 + sp);
+    EXPECT_EQ(FindColumn(25, Green), 25 + 10 + sp);
     EXPECT_TRUE(Runs.empty());
-    EXPECT_EQ(CountColour(kWhite), kSurfaceWidth * kSurfaceHeight - 200);
-    for (int x = 0; x < kSurfaceWidth; ++x)
+    EXPECT_EQ(CountColour(White), SurfaceWidth * SurfaceHeight - 200);
+    for (int x = 0; x < SurfaceWidth; ++x)
         ASSERT_EQ(Links.Get(x, 25), 0u) << x;
 
-    Surface->View->Clear(kWhite);
+    Surface->View->Clear(White);
     auto mark = MakeTestLine(
         {TViewItem(a, PictureStyle), TViewItem(150, linkedText), TViewItem(b, PictureStyle)});
     Draw(*mark, 25, 20);
-    EXPECT_EQ(FindColumn(25, kGreen), 35);
+    EXPECT_EQ(FindColumn(25, Green), 35);
     EXPECT_TRUE(Runs.empty());
     EXPECT_EQ(Links.Get(35, 25), 0u);
 }
@@ -238,15 +238,15 @@ TEST_F(PageDrawing, PageReferenceShowsItsAnchorsPageAndLinks) {
     Draw(*line, 25, 20);
     TViewItem* item = line->Items[0].get();
 
-    TSurface expected(kSurfaceWidth, kSurfaceHeight);
-    expected.View->Clear(kWhite);
+    TSurface expected(SurfaceWidth, SurfaceHeight);
+    expected.View->Clear(White);
     expected.SelectStyle(Text, Book.Styles);
     expected.TextOut("7", 25, 20);
     int ink = 0;
-    for (int y = 0; y < kSurfaceHeight; ++y)
-        for (int x = 0; x < kSurfaceWidth; ++x) {
+    for (int y = 0; y < SurfaceHeight; ++y)
+        for (int x = 0; x < SurfaceWidth; ++x) {
             ASSERT_EQ(Surface->Pixel(x, y), expected.Pixel(x, y)) << x << "," << y;
-            ink += expected.Pixel(x, y) != kWhite;
+            ink += expected.Pixel(x, y) != White;
         }
     EXPECT_GT(ink, 0);
     EXPECT_TRUE(Runs.empty());  // drawn directly, not as a run
@@ -265,7 +265,7 @@ TEST_F(PageDrawing, PageReferenceWithoutAnchorShowsNothingAndLinksNowhere) {
     Surface->SelectStyle(Text, Book.Styles);
     auto line = MakeTestLine({TViewItem(1, PageRefStyle), TViewItem(60000, PageRefStyle)});
     Draw(*line, 25, 20);
-    EXPECT_EQ(CountColour(kWhite), kSurfaceWidth * kSurfaceHeight);
+    EXPECT_EQ(CountColour(White), SurfaceWidth * SurfaceHeight);
     for (std::uintptr_t cell : Links.Cells)
         ASSERT_EQ(cell, 0u);
 }
@@ -274,17 +274,17 @@ TEST_F(PageDrawing, NarrowLinkedCharPicturesAreBlendedWideOnesCopied) {
     Surface->Transparency = 128;
     Surface->TransparentColor = 0x00FF00FF;
     const uint16_t linked = AddPictureStyle(skChar, "#there");
-    const uint16_t narrow = AddPicture(19, 10, kBlack), wide = AddPicture(20, 10, kBlack);
+    const uint16_t narrow = AddPicture(19, 10, Black), wide = AddPicture(20, 10, Black);
     auto line = MakeTestLine({TViewItem(narrow, linked), TViewItem(wide, linked),
                               TViewItem(narrow, PictureStyle)});
     Draw(*line, 25, 20);
     EXPECT_EQ(Surface->Pixel(25, 25), 0x007F7F7Fu);  // 255 * 128 / 256 + 0
     EXPECT_EQ(Surface->Pixel(43, 25), 0x007F7F7Fu);
-    EXPECT_EQ(Surface->Pixel(44, 25), kBlack);        // 20 wide: copied
-    EXPECT_EQ(Surface->Pixel(63, 25), kBlack);
-    EXPECT_EQ(Surface->Pixel(64, 25), kBlack);        // not linked: copied
-    EXPECT_EQ(Surface->Pixel(82, 25), kBlack);
-    EXPECT_EQ(Surface->Pixel(83, 25), kWhite);
+    EXPECT_EQ(Surface->Pixel(44, 25), Black);        // 20 wide: copied
+    EXPECT_EQ(Surface->Pixel(63, 25), Black);
+    EXPECT_EQ(Surface->Pixel(64, 25), Black);        // not linked: copied
+    EXPECT_EQ(Surface->Pixel(82, 25), Black);
+    EXPECT_EQ(Surface->Pixel(83, 25), White);
 }
 
 TEST_F(PageDrawing, GifPicturesUseTheSurfacesKeyAndTransparency) {
@@ -293,22 +293,22 @@ TEST_F(PageDrawing, GifPicturesUseTheSurfacesKeyAndTransparency) {
     spec.Width = 4;
     spec.Height = 1;
     spec.Ascent = 1;
-    spec.Pixels = {key, kBlack, key, kGrey};
+    spec.Pixels = {key, Black, key, Grey};
     const uint16_t pic = AddPictureSpec(spec);
     Surface->TransparentColor = key;
     struct Case {
         uint8_t Transparency;
         std::uint32_t Second, Fourth;
-    } cases[] = {{255, kWhite, kWhite}, {0, kBlack, kGrey}, {128, 0x007F7F7F, 0x00BFBFBF}};
+    } cases[] = {{255, White, White}, {0, Black, Grey}, {128, 0x007F7F7F, 0x00BFBFBF}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.Transparency));
-        Surface->View->Clear(kWhite);
+        Surface->View->Clear(White);
         Surface->Transparency = c.Transparency;
         auto line = MakeTestLine({TViewItem(pic, GlyphStyle)}, laLeft, 1);
         Draw(*line, 25, 20);
-        EXPECT_EQ(Surface->Pixel(25, 20), kWhite);  // key pixels never drawn
+        EXPECT_EQ(Surface->Pixel(25, 20), White);  // key pixels never drawn
         EXPECT_EQ(Surface->Pixel(26, 20), c.Second);
-        EXPECT_EQ(Surface->Pixel(27, 20), kWhite);
+        EXPECT_EQ(Surface->Pixel(27, 20), White);
         EXPECT_EQ(Surface->Pixel(28, 20), c.Fourth);
     }
 }
@@ -317,7 +317,7 @@ TEST_F(PageDrawing, GifPicturesUseTheSurfacesKeyAndTransparency) {
 
 TEST_F(PageDrawing, OneRunSpansAPictureBetweenTwoCharacters) {
     const int wa = CharWidth('a'), wb = CharWidth('b');
-    const uint16_t pic = AddPicture(10, 10, kRed);
+    const uint16_t pic = AddPicture(10, 10, Red);
     Surface->SelectStyle(Text, Book.Styles);
     const int ascent = Surface->Ascent();
     auto line = MakeTestLine({TViewItem('a', Text), TViewItem(pic, GlyphStyle), TViewItem('b', Text)},
@@ -329,7 +329,7 @@ TEST_F(PageDrawing, OneRunSpansAPictureBetweenTwoCharacters) {
     EXPECT_EQ(Runs[0].X, 25);
     EXPECT_EQ(Runs[0].Y, 20);
     EXPECT_EQ(Runs[0].Advances, (std::vector<std::int32_t>{wa + 10, wb}));
-    EXPECT_EQ(FindColumn(20 + ascent - 5, kRed), 25 + wa);
+    EXPECT_EQ(FindColumn(20 + ascent - 5, Red), 25 + wa);
 }
 
 TEST_F(PageDrawing, RunsBreakOnStyleAndAtTheEndOfALine) {
@@ -384,8 +384,8 @@ TEST_F(PageDrawing, RunsPutInkWhereTheLayoutSays) {
                              laJustify, ascent);
     Draw(*line, 25, 20, 150);
     ASSERT_EQ(Runs.size(), 1u);
-    TSurface expected(kSurfaceWidth, kSurfaceHeight);
-    expected.View->Clear(kWhite);
+    TSurface expected(SurfaceWidth, SurfaceHeight);
+    expected.View->Clear(White);
     expected.SelectStyle(Text, Book.Styles);
     int x = 25;
     for (const auto& item : line->Items) {
@@ -394,10 +394,10 @@ TEST_F(PageDrawing, RunsPutInkWhereTheLayoutSays) {
     }
     EXPECT_EQ(x, 175);
     int ink = 0;
-    for (int py = 0; py < kSurfaceHeight; ++py)
-        for (int px = 0; px < kSurfaceWidth; ++px) {
+    for (int py = 0; py < SurfaceHeight; ++py)
+        for (int px = 0; px < SurfaceWidth; ++px) {
             ASSERT_EQ(Surface->Pixel(px, py), expected.Pixel(px, py)) << px << "," << py;
-            ink += expected.Pixel(px, py) != kWhite;
+            ink += expected.Pixel(px, py) != White;
         }
     EXPECT_GT(ink, 0);
 }
@@ -406,7 +406,7 @@ TEST_F(PageDrawing, RunsPutInkWhereTheLayoutSays) {
 
 TEST_F(PageDrawing, LinkMapHoldsTheLinkedItemAtItsPixels) {
     const uint16_t linked = AddPictureStyle(skGif, "http://example.org");
-    const uint16_t pic = AddPicture(12, 8, kRed);
+    const uint16_t pic = AddPicture(12, 8, Red);
     Surface->Transparency = 0;
     auto line = MakeTestLine({TViewItem(pic, PictureStyle), TViewItem(pic, linked),
                               TViewItem(pic, linked)},
@@ -416,8 +416,8 @@ TEST_F(PageDrawing, LinkMapHoldsTheLinkedItemAtItsPixels) {
     const auto second = reinterpret_cast<std::uintptr_t>(line->Items[2].get());
     // Item 1 covers x 37..49 (corners included), item 2 from 49 on: the later
     // fill wins on the shared column.
-    for (int y = 0; y < kSurfaceHeight; ++y)
-        for (int x = 0; x < kSurfaceWidth; ++x) {
+    for (int y = 0; y < SurfaceHeight; ++y)
+        for (int x = 0; x < SurfaceWidth; ++x) {
             std::uintptr_t want = 0;
             if (y >= 20 && y <= 28) {
                 if (x >= 37 && x < 49)
@@ -445,10 +445,10 @@ TEST_F(PageDrawing, LinkedCharactersAreLinksToo) {
 TEST_F(PageDrawing, NothingIsRecordedWithoutALinkMap) {
     Surface->LinkMap = nullptr;
     const uint16_t linked = AddPictureStyle(skChar, "#x");
-    const uint16_t pic = AddPicture(25, 8, kRed);
+    const uint16_t pic = AddPicture(25, 8, Red);
     auto line = MakeTestLine({TViewItem(pic, linked)});
     Draw(*line, 25, 20);
-    EXPECT_EQ(FindColumn(25, kRed), 25);
+    EXPECT_EQ(FindColumn(25, Red), 25);
 }
 
 // ---- Damaged book data ------------------------------------------------------------
@@ -461,7 +461,7 @@ TEST_F(PageDrawing, OutOfRangeNumbersDrawNothing) {
                               TViewItem(1, 500)},
                              laJustify);
     Draw(*line, 25, 20);
-    EXPECT_EQ(CountColour(kWhite), kSurfaceWidth * kSurfaceHeight);
+    EXPECT_EQ(CountColour(White), SurfaceWidth * SurfaceHeight);
     for (std::uintptr_t cell : Links.Cells)
         ASSERT_EQ(cell, 0u);
     EXPECT_TRUE(Runs.empty());
@@ -469,8 +469,8 @@ TEST_F(PageDrawing, OutOfRangeNumbersDrawNothing) {
 
 TEST_F(PageDrawing, ExtremeLineFieldsNeitherCrashNorOverflow) {
     const uint16_t linked = AddPictureStyle(skChar, "#x");
-    const uint16_t pic = AddPicture(30, 30, kRed, INT_MAX, 255);
-    const uint16_t low = AddPicture(30, 30, kGreen, INT_MIN);
+    const uint16_t pic = AddPicture(30, 30, Red, INT_MAX, 255);
+    const uint16_t low = AddPicture(30, 30, Green, INT_MIN);
     const int32_t extremes[] = {INT_MIN, INT_MIN + 1, -100000, -1, 0, 1, 100000, INT_MAX};
     TPage page;
     for (int32_t v : extremes)
@@ -551,7 +551,7 @@ TEST_F(PageDrawing, DamagedPayloadsReadAndDrawSafely) {
             ASSERT_TRUE(found) << "link map cell holds no item of the page";
             break;
         }
-        Links.FillRect(0, 0, kSurfaceWidth - 1, kSurfaceHeight - 1, 0);
+        Links.FillRect(0, 0, SurfaceWidth - 1, SurfaceHeight - 1, 0);
     }
 }
 

@@ -15,6 +15,10 @@
 #     and with none, the reader ends with status 1 within a few seconds,
 #     says "cannot open a window: ..." on one line of standard error, and
 #     leaves its settings folder empty.
+#   bare_root_test.sh noegl READER
+#     a root with the reader, the C library and the Wayland client libraries
+#     but no EGL, under a Wayland compositor: the reader names libEGL as the
+#     reason it has no window.
 # Exit status 77 (skipped) when not root or a tool is missing.
 set -euo pipefail
 mode=$1 reader=$2
@@ -27,9 +31,11 @@ chroot=$(command -v chroot) || skip "no chroot"
 libraries=$(ldconfig -p)  # this machine's shared libraries
 work=$(mktemp -d /tmp/ql-root-XXXXXX)
 xvfb_pid=""
+weston_pid=""
 passed_over=()  # servers that could not serve the root, kept till the end
 cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null || true
   for p in "${passed_over[@]}"; do kill "$p" 2>/dev/null || true; done
   [ -n "${KEEP_ROOT:-}" ] || rm -rf "$work"
 }
@@ -44,6 +50,18 @@ copy_lib() {
   mkdir -p "$root$(dirname "$real")" "$root$(dirname "$f")"
   [ -e "$root$real" ] || cp "$real" "$root$real"
   [ "$f" = "$real" ] || [ -e "$root$f" ] || ln -s "$real" "$root$f"
+}
+
+# copy_sonames SONAME...: this machine's files of those libraries into the
+# root, with the libraries they need.
+copy_sonames() {
+  local so path dep
+  for so in "$@"; do
+    path=$(awk -v so="$so" '$1 == so && /x86-64/ {print $NF}' <<<"$libraries" | head -n 1)
+    [ -n "$path" ] || continue
+    copy_lib "$path"
+    while read -r dep; do copy_lib "$dep"; done < <(ldd "$path" | awk '/=> \// {print $3}')
+  done
 }
 
 # The C library's files: the loader, libc, libm and the stubs of the
@@ -82,18 +100,9 @@ shot_equals_render() {
   command -v xdpyinfo >/dev/null || skip "no xdpyinfo"
   make_root
   # The X11 client libraries SDL loads, and what they need, from this machine.
-  local libs=() so
-  for so in libX11.so.6 libX11-xcb.so.1 libxcb.so.1 libXext.so.6 libXcursor.so.1 libXi.so.6 \
-            libXrandr.so.2 libXss.so.1 libXfixes.so.3 libXrender.so.1 libXinerama.so.1 \
-            libXxf86vm.so.1 libXau.so.6 libXdmcp.so.6; do
-    local path
-    path=$(awk -v so="$so" '$1 == so && /x86-64/ {print $NF}' <<<"$libraries" | head -n 1)
-    [ -n "$path" ] && libs+=("$path")
-  done
-  for so in "${libs[@]}"; do
-    copy_lib "$so"
-    while read -r dep; do copy_lib "$dep"; done < <(ldd "$so" | awk '/=> \// {print $3}')
-  done
+  copy_sonames libX11.so.6 libX11-xcb.so.1 libxcb.so.1 libXext.so.6 libXcursor.so.1 libXi.so.6 \
+               libXrandr.so.2 libXss.so.1 libXfixes.so.3 libXrender.so.1 libXinerama.so.1 \
+               libXxf86vm.so.1 libXau.so.6 libXdmcp.so.6
 
   # A private X server (-noreset, as scripts/test.sh starts its own: the
   # probe below would otherwise leave it resetting as the reader connects):
@@ -248,8 +257,32 @@ says_no_display() {
   done
 }
 
+# A root with the Wayland client libraries but no EGL, under a compositor
+# whose socket lies inside the root: the reader cannot draw on a Wayland
+# window there and names the library it misses.
+says_no_egl() {
+  command -v weston >/dev/null || skip "no weston"
+  make_root
+  copy_sonames libwayland-client.so.0 libwayland-egl.so.1 libwayland-cursor.so.0 libxkbcommon.so.0
+  local runtime="$root/run/user" status=0
+  mkdir -p "$runtime"
+  chmod 700 "$runtime"
+  XDG_RUNTIME_DIR="$runtime" weston --backend=headless-backend.so --socket=wayland-root --idle-time=0 \
+    >/dev/null 2>&1 &
+  weston_pid=$!
+  for _ in $(seq 50); do [ -S "$runtime/wayland-root" ] && break; sleep 0.1; done
+  [ -S "$runtime/wayland-root" ] || { echo "weston did not start"; exit 1; }
+  env -i WAYLAND_DISPLAY=wayland-root XDG_RUNTIME_DIR=/run/user XDG_CONFIG_HOME=/settings HOME=/tmp \
+    timeout 10 "$chroot" "$root" /bin/quillet >"$work/out.txt" 2>&1 || status=$?
+  echo "without EGL: status $status: $(cat "$work/out.txt")"
+  [ "$status" -eq 1 ] &&
+    [ "$(cat "$work/out.txt")" = "cannot open a window: the Wayland window cannot be drawn on: the graphics library libEGL.so.1 is not installed (WAYLAND_DISPLAY is wayland-root)" ] ||
+    { echo "expected the missing library named"; exit 1; }
+}
+
 case "$mode" in
   window) shot_equals_render "$@" ;;
   nodisplay) says_no_display ;;
-  *) echo "usage: bare_root_test.sh window READER RENDER DRIVE | nodisplay READER"; exit 2 ;;
+  noegl) says_no_egl ;;
+  *) echo "usage: bare_root_test.sh window READER RENDER DRIVE | nodisplay READER | noegl READER"; exit 2 ;;
 esac

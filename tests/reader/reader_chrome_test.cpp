@@ -13,15 +13,15 @@ using Fade = ReaderTest;
 using Slider = ReaderTest;
 using Chrome = ReaderTest;
 
-// Records FadeLevel at every tick until the fade is idle again, checking that
+// Records Fade.Level at every tick until the fade is idle again, checking that
 // each Tick is exactly one step.
 std::vector<double> LevelsUntilIdle(ReaderTest& t, TQuillet& r) {
   std::vector<double> levels;
-  for (int guard = 0; guard < 400 && r.FadeStep != FadeIdle; ++guard) {
-    const int before = r.FadeStep;
+  for (int guard = 0; guard < 400 && r.Fade.Step != FadeIdle; ++guard) {
+    const int before = r.Fade.Step;
     t.Tick();
-    EXPECT_TRUE(r.FadeStep == before + 1 || r.FadeStep == FadeIdle) << before;
-    levels.push_back(r.FadeLevel);
+    EXPECT_TRUE(r.Fade.Step == before + 1 || r.Fade.Step == FadeIdle) << before;
+    levels.push_back(r.Fade.Level);
   }
   return levels;
 }
@@ -29,8 +29,8 @@ std::vector<double> LevelsUntilIdle(ReaderTest& t, TQuillet& r) {
 TEST_F(Fade, LevelsRiseHoldAndFall) {
   Start(MakeBook());
   Move(20, 20);  // the About button: control 1, up to 80 %
-  ASSERT_EQ(Reader->HoverControl, 1);
-  ASSERT_EQ(Reader->FadeStep, -10);
+  ASSERT_EQ(Reader->Fade.HoverControl, 1);
+  ASSERT_EQ(Reader->Fade.Step, -10);
   const std::vector<double> levels = LevelsUntilIdle(*this, *Reader);
   std::vector<double> expected;
   for (int i = 1; i <= 9; ++i) expected.push_back(8.0 * i);  // 8 .. 72
@@ -40,15 +40,15 @@ TEST_F(Fade, LevelsRiseHoldAndFall) {
   expected.push_back(0);                                      // over
   ASSERT_EQ(levels.size(), expected.size());
   for (std::size_t i = 0; i < levels.size(); ++i) EXPECT_NEAR(levels[i], expected[i], 1e-9) << i;
-  EXPECT_EQ(Reader->FadeStep, FadeIdle);
+  EXPECT_EQ(Reader->Fade.Step, FadeIdle);
 }
 
 TEST_F(Fade, CornersAndTheSliderRiseToHalf) {
   Start(MakeBook());
   Move(330, 430);  // next-page corner
-  ASSERT_EQ(Reader->HoverControl, 2);
+  ASSERT_EQ(Reader->Fade.HoverControl, 2);
   Tick(20);
-  EXPECT_EQ(Reader->FadeLevel, 50);
+  EXPECT_EQ(Reader->Fade.Level, 50);
 }
 
 TEST_F(Fade, TheHoveredControlIsBlendedOverThePage) {
@@ -98,7 +98,7 @@ TEST_F(Fade, EveryFrameIsThePlainRepaint) {
     const plat::Rect& b = Reader->Repaint.Blended;
     if (b.right > b.left) {
       ++blended;
-      const TClickRegion* c = Reader->HitMap.FindRegion(Reader->HoverControl);
+      const TClickRegion* c = Reader->HitMap.FindRegion(Reader->Fade.HoverControl);
       ASSERT_TRUE(c);
       EXPECT_EQ(b.left, c->Bounds.left);
       EXPECT_EQ(b.top, c->Bounds.top);
@@ -106,10 +106,10 @@ TEST_F(Fade, EveryFrameIsThePlainRepaint) {
       EXPECT_EQ(b.bottom, std::min(c->Bounds.bottom + 1, Reader->Surface->Height()));
     }
     ASSERT_EQ(hl::WindowPixels(Reader->Handle), PlainRepaint(*Reader))
-        << what << " " << step << " step " << Reader->FadeStep;
+        << what << " " << step << " step " << Reader->Fade.Step;
   };
   Move(670, 440);  // the next-page corner
-  ASSERT_EQ(Reader->HoverControl, 2);
+  ASSERT_EQ(Reader->Fade.HoverControl, 2);
   for (int i = 0; i < 15; ++i) {
     Tick();
     check("fade in", i);
@@ -119,7 +119,7 @@ TEST_F(Fade, EveryFrameIsThePlainRepaint) {
   Tick();
   check("page turn", 1);
   Move(670, 225);  // the slider, mid-hold of the corner: its own fade
-  ASSERT_NE(Reader->HoverControl, 2);
+  ASSERT_NE(Reader->Fade.HoverControl, 2);
   for (int i = 0; i < 5; ++i) {
     Tick();
     check("slider", i);
@@ -136,11 +136,11 @@ TEST_F(Fade, EveryFrameIsThePlainRepaint) {
   plat::UpdateWindow(Reader->Handle);
   check("exposed", 0);
   Move(20, 20);  // the About button, then its fade to the end
-  for (int i = 0; i < 140 && Reader->FadeStep != FadeIdle; ++i) {
+  for (int i = 0; i < 140 && Reader->Fade.Step != FadeIdle; ++i) {
     Tick();
     check("about", i);
   }
-  EXPECT_EQ(Reader->FadeStep, FadeIdle);
+  EXPECT_EQ(Reader->Fade.Step, FadeIdle);
   EXPECT_GT(blended, 100);
 }
 
@@ -148,46 +148,46 @@ TEST_F(Fade, MovingKeepsTheControlsUpAndAnotherControlStartsAgain) {
   Start(MakeBook());
   Move(20, 20);
   Tick(50);
-  ASSERT_EQ(Reader->FadeStep, 40);
+  ASSERT_EQ(Reader->Fade.Step, 40);
   Move(21, 21);  // same control: back to the start of the hold
-  EXPECT_EQ(Reader->FadeStep, 0);
+  EXPECT_EQ(Reader->Fade.Step, 0);
   Tick();
-  EXPECT_EQ(Reader->FadeLevel, 80);
+  EXPECT_EQ(Reader->Fade.Level, 80);
   Move(330, 430);  // another control: its fade starts from the beginning
-  EXPECT_EQ(Reader->HoverControl, 2);
-  EXPECT_EQ(Reader->FadeStep, -10);
+  EXPECT_EQ(Reader->Fade.HoverControl, 2);
+  EXPECT_EQ(Reader->Fade.Step, -10);
 }
 
 TEST_F(Fade, LeavingDuringTheHoldHidesAtTheNextTick) {
   Start(MakeBook());
   Move(20, 20);
   Tick(20);
-  ASSERT_EQ(Reader->FadeStep, 10);
+  ASSERT_EQ(Reader->Fade.Step, 10);
   hl::MovePointer(5, 5);  // outside the window (it is at 172, 159)
   hl::Deliver();
   Tick();
-  EXPECT_EQ(Reader->FadeStep, 120);
-  EXPECT_EQ(Reader->FadeLevel, 0);
+  EXPECT_EQ(Reader->Fade.Step, 120);
+  EXPECT_EQ(Reader->Fade.Level, 0);
   Tick();
-  EXPECT_EQ(Reader->FadeStep, FadeIdle);
+  EXPECT_EQ(Reader->Fade.Step, FadeIdle);
 }
 
 TEST_F(Fade, LeavingDuringTheFadeInDoesNotShortenIt) {
   Start(MakeBook());
   Move(20, 20);
   Tick(4);
-  ASSERT_EQ(Reader->FadeStep, -6);
+  ASSERT_EQ(Reader->Fade.Step, -6);
   hl::MovePointer(5, 5);
   hl::Deliver();
   std::vector<double> levels;
   for (int i = 0; i < 7; ++i) {
     Tick();
-    levels.push_back(Reader->FadeLevel);
+    levels.push_back(Reader->Fade.Level);
   }
   // -5 .. -1, 0, then the first tick of the hold (80) ...
   EXPECT_EQ(levels, (std::vector<double>{40, 48, 56, 64, 72, 72, 80}));
   Tick();  // ... whose next tick finds the pointer outside: gone
-  EXPECT_EQ(Reader->FadeLevel, 0);
+  EXPECT_EQ(Reader->Fade.Level, 0);
 }
 
 TEST_F(Fade, AHeldCornerRepeatsFromTheTwentyFirstTick) {
@@ -232,7 +232,7 @@ TEST_F(Fade, RepeatingIntoTheEndStopsAtTheMessage) {
   EXPECT_EQ(Page(), 11);
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].Text, "THE END");
-  EXPECT_FALSE(Reader->ButtonDown);
+  EXPECT_FALSE(Reader->Pointer.ButtonDown);
 }
 
 TEST_F(Chrome, LayoutOfASinglePage) {
@@ -315,13 +315,13 @@ TEST_F(Slider, APressPicksThePageAndADragFollows) {
   Key(plat::VK_RETURN);
   Press(670, 225);  // 170 below the top: 170 / (340 / 75) = 37.5
   EXPECT_EQ(Page(), 37);
-  EXPECT_TRUE(Reader->SliderDragging);
+  EXPECT_TRUE(Reader->Pointer.SliderDragging);
   Move(670, 300);  // (300 - 55) / 4.533 = 54.04
   EXPECT_EQ(Page(), 54);
   Move(670, 40);   // above the slider: page 0 (the cover, narrower window)
   EXPECT_EQ(Page(), 0);
   Release(100, 200);
-  EXPECT_FALSE(Reader->SliderDragging);
+  EXPECT_FALSE(Reader->Pointer.SliderDragging);
 }
 
 TEST_F(Slider, DraggingPastTheBottomRaisesTheEnd) {
@@ -334,7 +334,7 @@ TEST_F(Slider, DraggingPastTheBottomRaisesTheEnd) {
   EXPECT_EQ(Messages[0].Text, "THE END");
   EXPECT_EQ(Page(), 73);
   // The end of the book ended the drag: moving on, the page stays.
-  EXPECT_FALSE(Reader->SliderDragging);
+  EXPECT_FALSE(Reader->Pointer.SliderDragging);
   Move(670, 200);
   EXPECT_EQ(Page(), 73);
 }

@@ -74,7 +74,7 @@ TEST_F(Turning, SpaceTurnsAtMostOnceInTenSeconds) {
   EXPECT_EQ(Page(), 1);
   Key(plat::VK_SPACE);
   EXPECT_EQ(Page(), 1);
-  hl::AdvanceClock(9999 - (hl::Now() - Reader->LastSpaceTick));
+  hl::AdvanceClock(9999 - (hl::Now() - Reader->SpaceBar.LastTick));
   Key(plat::VK_SPACE);
   EXPECT_EQ(Page(), 1);
   hl::AdvanceClock(1);
@@ -273,7 +273,7 @@ TEST_F(Mouse, DraggingByThePageMovesTheWindowButNotByALinkedWord) {
   EXPECT_EQ(after.left, before.left + 50);
   EXPECT_EQ(after.top, before.top - 40);
   Release(EmptySpot().x, EmptySpot().y);
-  EXPECT_FALSE(Reader->Dragging);
+  EXPECT_FALSE(Reader->Pointer.Dragging);
   hl::MovePointer(at.x + 90, at.y + 90);  // released: the window stays
   hl::Deliver();
   EXPECT_EQ(WindowRect().left, after.left);
@@ -281,7 +281,7 @@ TEST_F(Mouse, DraggingByThePageMovesTheWindowButNotByALinkedWord) {
   // Pressing on a linked word starts no drag.
   const plat::Point link = LinkPoint(LinkIndex("#nowhere"));
   Press(link.x, link.y);
-  EXPECT_FALSE(Reader->Dragging);
+  EXPECT_FALSE(Reader->Pointer.Dragging);
   const plat::Point s = Screen(link.x, link.y);
   hl::MovePointer(s.x + 40, s.y + 40);
   hl::Deliver();
@@ -295,12 +295,12 @@ TEST_F(Mouse, ADragThatEndsOverALinkStillEnds) {
   Start(b);
   const plat::Point spot = LinkPoint(LinkIndex("#CH5"));  // leads nowhere
   Press(spot.x, spot.y);  // nothing there on the cover: a drag begins
-  ASSERT_TRUE(Reader->Dragging);
+  ASSERT_TRUE(Reader->Pointer.Dragging);
   Key(plat::VK_RETURN);   // page 1 has a link under the pointer now
   ASSERT_EQ(Page(), 1);
   hl::ReleaseButton(0);
   hl::Deliver();
-  EXPECT_FALSE(Reader->Dragging);
+  EXPECT_FALSE(Reader->Pointer.Dragging);
   EXPECT_EQ(plat::GetCapture(), nullptr);
   const plat::Rect after = WindowRect();
   hl::MovePointer(after.left + 5, after.top + 300);
@@ -316,11 +316,11 @@ TEST_F(Mouse, ASliderDragReleasedOverALinkEndsAndGivesTheMouseBack) {
   Key(plat::VK_RETURN);
   ASSERT_EQ(Page(), 1);
   Press(670, 100);  // page 1 of 12 on the slider
-  ASSERT_TRUE(Reader->SliderDragging);
+  ASSERT_TRUE(Reader->Pointer.SliderDragging);
   EXPECT_EQ(plat::GetCapture(), Reader->Handle);
   const plat::Point link = LinkPoint(LinkIndex("#ch5"));
   Release(link.x, link.y);
-  EXPECT_FALSE(Reader->SliderDragging);
+  EXPECT_FALSE(Reader->Pointer.SliderDragging);
   EXPECT_EQ(plat::GetCapture(), nullptr);
   EXPECT_EQ(Page(), 5);
   Move(670, 300);  // no button held: the pages stay
@@ -335,11 +335,11 @@ TEST_F(Mouse, ActivationEndsADragAndReleasesTheCapture) {
   for (const plat::Point at : {EmptySpot(), plat::Point{670, 100}}) {
     plat::SetActiveWindow(Reader->Handle);
     Press(at.x, at.y);
-    ASSERT_TRUE(Reader->Dragging || Reader->SliderDragging);
+    ASSERT_TRUE(Reader->Pointer.Dragging || Reader->Pointer.SliderDragging);
     ASSERT_EQ(plat::GetCapture(), Reader->Handle);
     plat::SetActiveWindow(nullptr);
-    EXPECT_FALSE(Reader->Dragging);
-    EXPECT_FALSE(Reader->SliderDragging);
+    EXPECT_FALSE(Reader->Pointer.Dragging);
+    EXPECT_FALSE(Reader->Pointer.SliderDragging);
     EXPECT_EQ(plat::GetCapture(), nullptr);
     hl::ReleaseButton(0);
     hl::Deliver();
@@ -355,19 +355,19 @@ TEST_F(Mouse, CloseOnlyOnAReleaseOverTheButton) {
   Press(CloseButton(340).x, CloseButton(340).y);
   Release(CloseButton(340).x, CloseButton(340).y);
   EXPECT_TRUE(Reader->Stopped);
-  EXPECT_EQ(Reader->FadeLevel, 0);
+  EXPECT_EQ(Reader->Fade.Level, 0);
 }
 
 TEST_F(Mouse, EscapeAndTheMinimiseButtonMinimiseAndHideTheControls) {
   Start(MakeBook());
   Move(AboutButton().x, AboutButton().y);
   Tick(15);
-  ASSERT_NE(Reader->FadeStep, FadeIdle);
-  ASSERT_GT(Reader->FadeLevel, 0);
+  ASSERT_NE(Reader->Fade.Step, FadeIdle);
+  ASSERT_GT(Reader->Fade.Level, 0);
   Key(plat::VK_ESCAPE);
   EXPECT_TRUE(View().minimized);
-  EXPECT_EQ(Reader->FadeStep, FadeIdle);
-  EXPECT_EQ(Reader->FadeLevel, 0);
+  EXPECT_EQ(Reader->Fade.Step, FadeIdle);
+  EXPECT_EQ(Reader->Fade.Level, 0);
 
   plat::ShowWindow(Reader->Handle, plat::SW_RESTORE);
   hl::Deliver();
@@ -376,7 +376,7 @@ TEST_F(Mouse, EscapeAndTheMinimiseButtonMinimiseAndHideTheControls) {
   Tick(5);
   Click(MinimiseButton(340).x, MinimiseButton(340).y);
   EXPECT_TRUE(View().minimized);
-  EXPECT_EQ(Reader->FadeStep, FadeIdle);
+  EXPECT_EQ(Reader->Fade.Step, FadeIdle);
   EXPECT_FALSE(Reader->Stopped);
 }
 
@@ -403,7 +403,7 @@ TEST_F(Mouse, HideAboutOneDoesNothingOtherValuesOpenTheBox) {
     b.Header.HideAbout = hide;
     Start(b);
     Move(AboutButton().x, AboutButton().y);
-    EXPECT_EQ(Reader->HoverControl, 1);  // the button still shows
+    EXPECT_EQ(Reader->Fade.HoverControl, 1);  // the button still shows
     Click(AboutButton().x, AboutButton().y);
     EXPECT_EQ(Messages.size(), hide == 1 ? 0u : 1u);
     EXPECT_EQ(Page(), 0);

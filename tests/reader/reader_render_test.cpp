@@ -86,7 +86,7 @@ TEST_F(Render, EveryTurnThroughTheFixtureBookIsTheFreshDrawing) {
   Turn(3);
   Move(670, 440);
   Tick(8);
-  ASSERT_EQ(Reader->HoverControl, 2);
+  ASSERT_EQ(Reader->Fade.HoverControl, 2);
   Key(plat::VK_RETURN);
   ExpectSameAsFresh("turn under the corner");
 }

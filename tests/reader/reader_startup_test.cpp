@@ -117,7 +117,7 @@ TEST_F(StartUp, TheInformationWindowStaysAtLeastOneAndAHalfSeconds) {
   Reader = std::make_unique<TQuillet>();
   Reader->Create();
   EXPECT_GE(hl::Now() - before, 1500u);
-  EXPECT_FALSE(Reader->InfoBox);
+  EXPECT_FALSE(Reader->Info.Window);
   // Only the reader window is left.
   EXPECT_EQ(hl::LiveWindows().size(), 1u);
   EXPECT_EQ(Reader->BookInfoText(), "A. Writer, Fixture Book\r\nPublisher: Test Press\r\nEdition: 1");

@@ -236,6 +236,85 @@ TEST_P(Scenario, RunsAlikeOnBothBackendsWithAndWithoutAWindowManager) {
   }
 }
 
+// The same files against the Windows reader under Wine, on a private Xvfb
+// with no window manager, the book bound for Windows (so that it draws with
+// the fonts the headless run draws with). The prefix is made once per build
+// tree and kept; each run starts from a registry in which the greeting was
+// shown and no page is remembered.
+class WindowsScenario : public Scenario {
+ protected:
+  static void SetUpTestSuite() {
+#ifndef QUILLET_WINDOWS_READER
+    GTEST_SKIP() << "no Windows reader in this build (mingw-w64)";
+#else
+    char pattern[] = "/tmp/ql-scenario-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    Root = pattern;
+    Book = Root / "scenario.book";
+    ASSERT_TRUE(WriteScenarioBook(Book.string()));
+    Exe = Root / "Scenario.exe";
+    ASSERT_EQ(sdltest::Shell("'" + (Binaries / "tools/quillet-bind").string() + "' --for windows '" + Book.string() +
+                             "' -o '" + Exe.string() + "' --reader '" QUILLET_WINDOWS_READER "' >/dev/null 2>&1; echo $?"),
+              "0\n");
+    Plain = std::make_unique<TXServer>();
+    ASSERT_TRUE(Plain->Start()) << Plain->Error;
+    Wine = "DISPLAY=" + Plain->Display + " WINEPREFIX='" + Prefix().string() +
+           "' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' ";
+    if (!fs::exists(Prefix() / "made")) {
+      fs::remove_all(Prefix());
+      ASSERT_EQ(sdltest::Shell(Wine + WineProgram() + " wineboot -i >/dev/null 2>&1; echo $?"), "0\n");
+      std::ofstream(Prefix() / "made") << "a Wine prefix for the scenario runs\n";
+    }
+#endif
+  }
+  static void TearDownTestSuite() {
+    if (!Wine.empty()) sdltest::Shell(Wine + "wineserver -k 2>/dev/null");
+    Wine.clear();
+    Scenario::TearDownTestSuite();
+  }
+
+  static fs::path Prefix() { return Binaries / "wine-scenarios"; }
+  static std::string WineProgram() {
+    return fs::exists("/usr/lib/wine/wine64") ? "/usr/lib/wine/wine64" : "wine64";
+  }
+
+  TRun OnWine(const fs::path& script) {
+    std::vector<std::string> env;
+    const fs::path dir = Prepare(script.stem().string(), "wine", env);
+    const std::string reg = Wine + WineProgram() + " reg ";
+    sdltest::Shell(reg + "delete 'HKCU\\Software\\Quillet' /f >/dev/null 2>&1; " + reg +
+                   "add 'HKCU\\Software\\Quillet\\Setup' /v FirstLaunch /d True /f >/dev/null 2>&1");
+    env.push_back("DISPLAY=" + Plain->Display);
+    env.push_back("WINEPREFIX=" + Prefix().string());
+    env.push_back("WINEDEBUG=-all");
+    env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
+    env.push_back("QUILLET_WINE=" + WineProgram());
+    return RunCollecting({(Binaries / "tests/quillet-xdrive").string(), Exe.string(), script.string()}, env,
+                         dir, 120000);
+  }
+
+  static inline fs::path Exe;
+  static inline std::string Wine;  // the environment of Wine's commands, as shell words
+};
+
+TEST_P(WindowsScenario, RunsAlikeHeadlessAndOnTheWindowsReaderUnderWine) {
+  const fs::path script = Scenarios / (std::string(GetParam()) + ".drive");
+  const TRun headless = Headless(script);
+  ASSERT_EQ(headless.Status, 0) << "quillet-drive on " << script;
+  Compare(script, headless, OnWine(script), true);
+}
+
+// The files that hold there. Not these: printing and printing-unwritable
+// print to "PDF file", which the Windows reader has not (its printers are
+// the spooler's); minimise, as Win32 minimises the window at once while
+// Wine's request to iconify its X window waits for a window manager that is
+// not there, so the window stays on screen as one Win32 has moved away and
+// takes no input; link, as Wine hands an https link to a browser launcher
+// of its own, which takes it, so the message of a machine without a handler
+// never shows; drag, whose positions agree but whose fade falls up to five
+// ticks behind during the drag (ticks lost while Wine moves the window).
+INSTANTIATE_TEST_SUITE_P(Files, WindowsScenario, ::testing::Values("message", "slider", "fade"));
+
 INSTANTIATE_TEST_SUITE_P(Files, Scenario,
                          ::testing::Values("printing", "printing-unwritable", "message", "minimise", "link", "drag", "slider",
                                            "fade"),

@@ -210,7 +210,7 @@ int ItemOfWidth(const BookSpec& book, const LineSpec& line, int width) {
   return -1;
 }
 
-const std::string kArabicWords[] = {"\xD8\xB3\xD8\xA7\xD8\xB1", "\xD8\xA7\xD9\x84\xD9\x88\xD9\x84\xD8\xAF",
+const std::string ArabicWords[] = {"\xD8\xB3\xD8\xA7\xD8\xB1", "\xD8\xA7\xD9\x84\xD9\x88\xD9\x84\xD8\xAF",
                                     "\xD8\xA5\xD9\x84\xD9\x89", "\xD8\xA7\xD9\x84\xD8\xA8\xD8\xAD\xD8\xB1",
                                     "\xD9\x81\xD9\x8A", "\xD8\xA7\xD9\x84\xD8\xB5\xD8\xA8\xD8\xA7\xD8\xAD"};
 
@@ -220,7 +220,7 @@ TEST(Bidi, RightToLeftParagraphsStartAtTheRightEdge) {
   REQUIRE_NOTO();
   std::string text = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7\xD9\x8B\xD8\xA7";  // the first word
   for (int k = 0; k < 9; ++k)
-    for (const std::string& w : kArabicWords) text += " " + w;
+    for (const std::string& w : ArabicWords) text += " " + w;
   const BookSpec book = TypesetBook(Parse("language: ar\n", text));
   const std::vector<const LineSpec*> lines = TextLines(book);
   ASSERT_GE(lines.size(), 3u);
@@ -230,7 +230,7 @@ TEST(Bidi, RightToLeftParagraphsStartAtTheRightEdge) {
   EXPECT_EQ(ItemOfWidth(book, *lines[0], first), static_cast<int>(lines[0]->Items.size()) - 1);
   EXPECT_EQ(lines.back()->Align, laRight);
 
-  const std::string mixed = kArabicWords[0] + " " + kArabicWords[1] + " Quillet reads " + kArabicWords[2] + ".";
+  const std::string mixed = ArabicWords[0] + " " + ArabicWords[1] + " Quillet reads " + ArabicWords[2] + ".";
   const BookSpec two = TypesetBook(Parse("language: ar\n", mixed));
   const std::vector<const LineSpec*> one = TextLines(two);
   ASSERT_EQ(one.size(), 1u);
@@ -241,7 +241,7 @@ TEST(Bidi, RightToLeftParagraphsStartAtTheRightEdge) {
   ASSERT_GE(reads, 0);
   EXPECT_LT(quillet, reads) << "the English words keep their order, left to right";
   // The Arabic words stand right to left: the first at the right end.
-  EXPECT_EQ(ItemOfWidth(two, *one[0], ShapedWidth(kArabicWords[0], "ar")), static_cast<int>(one[0]->Items.size()) - 1);
+  EXPECT_EQ(ItemOfWidth(two, *one[0], ShapedWidth(ArabicWords[0], "ar")), static_cast<int>(one[0]->Items.size()) - 1);
   // A header key sets the direction whatever the text starts with.
   const BookSpec forced = TypesetBook(Parse("direction: rtl\n", "Left words set from the right."));
   EXPECT_EQ(TextLines(forced).front()->Align, laRight);
@@ -359,7 +359,7 @@ TEST(Links, OutsideLinksArePercentEncoded) {
 // A right-to-left heading shows its first word at the right.
 TEST(Bidi, RightToLeftHeadingsReadFromTheRight) {
   REQUIRE_NOTO();
-  const BookSpec book = TypesetBook(Parse("", "## " + kArabicWords[0] + " " + kArabicWords[1] + "\n\nText.\n"));
+  const BookSpec book = TypesetBook(Parse("", "## " + ArabicWords[0] + " " + ArabicWords[1] + "\n\nText.\n"));
   const LineSpec& heading = *TextLines(book).front();
   EXPECT_EQ(heading.Align, laRight);
   ASSERT_EQ(heading.Items.size(), 1u);
@@ -367,10 +367,10 @@ TEST(Bidi, RightToLeftHeadingsReadFromTheRight) {
   const ImageSpec& picture = book.Images[heading.Items[0].Code];
   const TFace face{"Liberation Serif", 13, sfBold};
   TTextPainter painter;
-  const int w = painter.Width(face, kArabicWords[0]), h = picture.Height;
+  const int w = painter.Width(face, ArabicWords[0]), h = picture.Height;
   ASSERT_LT(w, picture.Width);
   const std::vector<std::uint32_t> alone =
-      painter.Draw(face, kArabicWords[0], 0, 0, 0, std::vector<std::uint32_t>(size_t(w) * size_t(h), 0xFFFFFF), w, h);
+      painter.Draw(face, ArabicWords[0], 0, 0, 0, std::vector<std::uint32_t>(size_t(w) * size_t(h), 0xFFFFFF), w, h);
   int differ = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)

@@ -399,32 +399,39 @@ TEST_F(SdlBackend, FrameworkLoopRunsOnNativeEventsAndTimers) {
 }
 
 // Dragging a borderless window as the reader does: capture on the press,
-// then on every move place the window so the grabbed spot stays under the
-// pointer (GetCursorPos in screen pixels minus the grab offset).
+// then on every move, and on the release, place the window so the grabbed
+// spot stays under the pointer (GetCursorPos in screen pixels minus the grab
+// offset).
 class TDragger : public TWin {
  public:
   bool Dragging = false;
   int DragX = 0, DragY = 0;
   ~TDragger() override { Destroy(); }
   void MouseButton(bool pressed, std::int32_t, int x, int y) override {
-    Dragging = pressed;
     if (pressed) {
       SetCapture(Handle);
       DragX = x;
       DragY = y;
-    } else {
+    } else if (Dragging) {
+      Follow();
       ReleaseCapture();
     }
+    Dragging = pressed;
   }
   void MouseMove(int, int) override {
-    if (!Dragging) return;
+    if (Dragging) Follow();
+  }
+
+ private:
+  void Follow() {
     Point p;
     GetCursorPos(&p);
     MoveTo(p.x - DragX, p.y - DragY);
   }
 };
 
-TEST_F(SdlBackend, DraggedWindowFollowsThePointerExactly) {
+// A 100 x 80 window at (200, 200), held by the button at (20, 30) within.
+std::unique_ptr<TDragger> GrabbedWindow() {
   auto w = std::make_unique<TDragger>();
   w->Create();
   w->SetStyle(WS_SYSMENU);
@@ -435,7 +442,12 @@ TEST_F(SdlBackend, DraggedWindowFollowsThePointerExactly) {
   Xdo("mousemove 220 230");
   PumpFor(100);
   Xdo("mousedown 1");
-  ASSERT_TRUE(PumpUntil([&] { return w->Dragging; }));
+  EXPECT_TRUE(PumpUntil([&] { return w->Dragging; }));
+  return w;
+}
+
+TEST_F(SdlBackend, DraggedWindowFollowsThePointerExactly) {
+  auto w = GrabbedWindow();
   // Many small steps, fast, so that moves and pointer events cross.
   std::string steps;
   for (int i = 1; i <= 60; ++i)
@@ -449,6 +461,28 @@ TEST_F(SdlBackend, DraggedWindowFollowsThePointerExactly) {
   GetCursorPos(&p);
   EXPECT_EQ(p.x, 400);
   EXPECT_EQ(p.y, 350);
+  w->Destroy();
+}
+
+// The window has followed the last step before the release comes, and the
+// pointer has stood still since: SDL gives the release the coordinates of
+// that step's motion, measured against the window's old place, which
+// against the new place are one step further. The drag ends where the
+// pointer is.
+TEST_F(SdlBackend, AReleaseAfterTheWindowFollowedEndsWhereThePointerIs) {
+  auto w = GrabbedWindow();
+  Xdo("mousemove 240 240");
+  ASSERT_TRUE(PumpUntil([&] { return w->Left() == 220; }));
+  PumpFor(100);
+  Xdo("mouseup 1");
+  ASSERT_TRUE(PumpUntil([&] { return !w->Dragging; }));
+  PumpFor(100);
+  EXPECT_EQ(w->Left(), 220);
+  EXPECT_EQ(w->Top(), 210);
+  Point p;
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 240);
+  EXPECT_EQ(p.y, 240);
   w->Destroy();
 }
 

@@ -369,10 +369,10 @@ TEST_F(BindRenderTest, ADamagedPictureIsRefusedWithTheLoadersWordsOnAnyNumberOfT
 // picture of the view drawn, later in the book, is damaged too, or the
 // styles chunk after the pictures.
 TEST_F(BindRenderTest, APictureOutsideTheViewStillRefusesTheBook) {
-  enum { kOutsideOnly, kViewToo, kStylesToo };
-  for (const int variant : {kOutsideOnly, kViewToo, kStylesToo}) {
+  enum { OutsideOnly, ViewToo, StylesToo };
+  for (const int variant : {OutsideOnly, ViewToo, StylesToo}) {
     SCOPED_TRACE(variant);
-    const bool viewDamaged = variant == kViewToo;
+    const bool viewDamaged = variant == ViewToo;
     BookSpec spec = MakeSmallBook(8);
     ImageSpec late = ImageSpec::Solid(30, 12, 0x00336699, 10);
     spec.Images.insert(spec.Images.begin() + 11, late);  // 11: only page 7 shows it
@@ -383,7 +383,7 @@ TEST_F(BindRenderTest, APictureOutsideTheViewStillRefusesTheBook) {
     DamagePicture(spec, 11);
     if (viewDamaged) DamagePicture(spec, 12);
     std::vector<std::uint8_t> bytes = WriteBook(spec);
-    if (variant == kStylesToo) bytes[bytes.size() - 12] ^= 0x55;  // the styles chunk ends the book
+    if (variant == StylesToo) bytes[bytes.size() - 12] ^= 0x55;  // the styles chunk ends the book
     WriteBytes(Path("late.book"), bytes);
     const std::string expected = LoaderVerdict(bytes);
     ASSERT_EQ(expected.rfind("picture 11 (", 0), 0u) << expected;

@@ -14,7 +14,7 @@ using tooltest::ReadBytes;
 using tooltest::TRun;
 using tooltest::WriteText;
 
-const std::string kApp = std::string(QUILLET_BINARY_DIR) + "/app/";
+const std::string App = std::string(QUILLET_BINARY_DIR) + "/app/";
 
 class CommandLineTest : public tooltest::ScratchTest {
  protected:
@@ -26,7 +26,7 @@ class CommandLineTest : public tooltest::ScratchTest {
   // Runs a shell command line in the scratch folder; $T is the tools'
   // folder, $A the programs'.
   TRun Shell(const std::string& command) const {
-    return tooltest::Run({"/bin/sh", "-c", "export T=" + tooltest::Tool("") + " A=" + kApp + "; " + command}, Dir);
+    return tooltest::Run({"/bin/sh", "-c", "export T=" + tooltest::Tool("") + " A=" + App + "; " + command}, Dir);
   }
 };
 
@@ -80,11 +80,11 @@ std::vector<TProgram> BookReaders(const std::string& dir) {
       {"quillet-check", tooltest::Tool("quillet-check"), {}, {}},
       {"quillet-render", tooltest::Tool("quillet-render"), {}, {"-o", dir + "/out.png"}},
       {"quillet-bind", tooltest::Tool("quillet-bind"), {}, {"-o", dir + "/out", "--reader", tooltest::BareReader()}},
-      {"quillet-drive", kApp + "quillet-drive", {}, {dir + "/script"}},
+      {"quillet-drive", App + "quillet-drive", {}, {dir + "/script"}},
   };
   // The reader refuses the file before it opens a window.
-  if (std::filesystem::exists(kApp + "quillet-reader"))
-    programs.push_back({"quillet-reader", kApp + "quillet-reader", {}, {}});
+  if (std::filesystem::exists(App + "quillet-reader"))
+    programs.push_back({"quillet-reader", App + "quillet-reader", {}, {}});
   return programs;
 }
 
@@ -148,8 +148,8 @@ TEST_F(CommandLineTest, EveryFileErrorNamesTheFileAndTheReason) {
   // the bare reader to bind into.
   for (const TFile& f : std::vector<TFile>(files.begin(), files.begin() + 3)) {
     SCOPED_TRACE(f.File);
-    if (f.File == "secret" && !UnprivilegedCanRun(kApp + "quillet-drive")) continue;
-    TRun run = RunOn(f.File, {kApp + "quillet-drive", "small.book", f.File}, Dir);
+    if (f.File == "secret" && !UnprivilegedCanRun(App + "quillet-drive")) continue;
+    TRun run = RunOn(f.File, {App + "quillet-drive", "small.book", f.File}, Dir);
     EXPECT_EQ(run.Status, 2);
     EXPECT_EQ(run.Output, "quillet-drive: " + f.File + ": " + f.Reason + "\n");
     run = RunOn(f.File, {tooltest::Tool("quillet-bind"), "small.book", "-o", "out", "--reader", f.File}, Dir);

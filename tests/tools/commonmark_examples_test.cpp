@@ -52,7 +52,7 @@ struct TReason {
   const char* Name;
   const char* Message;
 };
-const TReason kReasons[] = {
+const TReason Reasons[] = {
     {"a picture file that does not exist", ": there is no file "},
     // The tests' pinned fonts (Liberation, DejaVu) lack a few scripts and
     // emoji the examples hold (Malayalam, U+1F344).
@@ -82,7 +82,7 @@ TEST_P(CommonMarkExamplesTest, CompileOrAreRefusedForANamedReason) {
     } catch (const TSourceError& error) {
       const std::string what = error.what();
       const TReason* reason = nullptr;
-      for (const TReason& r : kReasons)
+      for (const TReason& r : Reasons)
         if (what.find(r.Message) != std::string::npos) reason = &r;
       EXPECT_NE(reason, nullptr) << GetParam() << " example " << e.Number << " (line " << e.Line
                                  << "): " << what << "\n"

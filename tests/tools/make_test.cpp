@@ -102,12 +102,21 @@ TEST_F(MakeTest, SameSourceGivesTheSameBytes) {
   EXPECT_EQ(ReadBytes(Path("a.book")), first);
 }
 
-// The compiler compresses word pictures while it sets the book: the bytes
-// must be those of setting first and writing everything afterwards.
-TEST_F(MakeTest, PicturesCompressedWhileSettingGiveTheSameBytes) {
-  const std::vector<std::uint8_t> early = CompileSmall();
-  const BookSpec book = TypesetBook(ParseSourceFile(Path("small.qlt")));
-  EXPECT_EQ(WriteBook(book, nullptr, CompilerStreams), early);
+// The compiler compresses word pictures while it sets the book, and a
+// book without page references, set only once, lets each block's text go
+// once its lines are made: the bytes must be those of setting the whole
+// document first and writing everything afterwards.
+TEST_F(MakeTest, PicturesCompressedAndTextLetGoWhileSettingGiveTheSameBytes) {
+  CompileSmall();  // the pictures
+  std::string once = SmallSource();
+  for (size_t at; (at = once.find("{page:")) != std::string::npos;)
+    once.replace(at, once.find('}', at) + 1 - at, "12");
+  for (const std::string& source : {SmallSource(), once}) {
+    SCOPED_TRACE(source == once ? "set once" : "set again for its page numbers");
+    const std::vector<std::uint8_t> early = CompileBookText(source, "small.qlt", Dir);
+    const BookSpec book = TypesetBook(ParseSource(source, "small.qlt", Dir));
+    EXPECT_EQ(WriteBook(book, nullptr, CompilerStreams), early);
+  }
 }
 
 // Every line measured with the reader's own code: no line is wider than its
@@ -215,7 +224,7 @@ TEST_F(MakeTest, StylesNeverCollapseAndPicturesAreSharedAndInRange) {
     EXPECT_EQ(Book->Tables.Styles.Get(static_cast<int>(i))->Link, spec.Styles[i].Link);
     EXPECT_EQ(Book->Tables.Styles.Get(static_cast<int>(i))->Kind, spec.Styles[i].Kind);
   }
-  EXPECT_EQ(Book->Tables.Styles.KindOf(kBodyStyle), skSpace);
+  EXPECT_EQ(Book->Tables.Styles.KindOf(BodyStyle), skSpace);
   // "again" and "the" occur many times; each distinct word is one picture.
   std::map<std::uint16_t, int> uses;
   for (const PageSpec& p : spec.Pages)
@@ -226,13 +235,13 @@ TEST_F(MakeTest, StylesNeverCollapseAndPicturesAreSharedAndInRange) {
   for (const auto& [code, n] : uses) shared += n > 10 ? 1 : 0;
   EXPECT_GE(shared, 5);
   // Header: digits, background, transparent colour in stored order.
-  EXPECT_EQ(spec.Header.FirstDigitImage, kFirstDigitImage);
+  EXPECT_EQ(spec.Header.FirstDigitImage, FirstDigitPicture);
   EXPECT_EQ(spec.Header.BackgroundImage, 11);
   EXPECT_EQ(spec.Header.ImageTransparentColor, (std::array<std::uint8_t, 3>{0xD8, 0xE8, 0xF0}));
   EXPECT_EQ(spec.Header.ShowSpine, 1);
   EXPECT_EQ(spec.Header.SpineColor, 0x806040u);
   // Digit pictures are text on the transparent colour.
-  const ImageSpec& zero = spec.Images[kFirstDigitImage];
+  const ImageSpec& zero = spec.Images[FirstDigitPicture];
   EXPECT_EQ(zero.Pixels.front(), 0x00F0E8D8u);
 }
 
@@ -246,9 +255,9 @@ TEST_F(MakeTest, WithoutACoverImageZeroIsUnused) {
     for (const LineSpec& l : p.Lines)
       for (const ItemSpec& i : l.Items)
         if (i.Style == PictureStyle || i.Style == GlyphStyle) {
-          EXPECT_NE(i.Code, kCoverImage);
+          EXPECT_NE(i.Code, CoverImage);
         }
-  EXPECT_EQ(spec.Images[kCoverImage].Width, 1);
+  EXPECT_EQ(spec.Images[CoverImage].Width, 1);
 }
 
 struct TBadSource {

@@ -33,7 +33,7 @@ std::string SpansText(const std::vector<TSpan>& spans) {
                (s.Link.empty() ? "" : "@" + s.Link);
         break;
       default: {
-        const std::string mark = (s.Flags & kStrike) ? "~" : (s.Flags & kBold) ? "*" : "";
+        const std::string mark = (s.Flags & emStrike) ? "~" : (s.Flags & emBold) ? "*" : "";
         out += (s.Script > 0 ? "^" : s.Script < 0 ? "_" : "") + mark + s.Text + mark +
                (s.Link.empty() ? "" : "@" + s.Link);
       }
@@ -429,8 +429,8 @@ TEST_F(MarkdownPictureTest, BlockQuotesHaveARuleDownTheirLeft) {
       ++count;
     }
     if (count > 0) {
-      EXPECT_EQ(line.LeftIndent + first.Width, count * kNestIndent);  // the text where it was
-      EXPECT_EQ(line.RightIndent, count * kNestIndent);
+      EXPECT_EQ(line.LeftIndent + first.Width, count * NestIndent);  // the text where it was
+      EXPECT_EQ(line.RightIndent, count * NestIndent);
     }
     found.push_back(rules);
   }

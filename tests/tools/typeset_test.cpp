@@ -423,7 +423,7 @@ TEST_F(SettingTest, GapsOfTheSampleBook) {
   options.Summary = &Summary;
   TypesetBook(ParseSourceFile(std::string(QUILLET_BINARY_DIR) + "/sample/guide.qlt"), options);
   ASSERT_GT(Summary.JustifiedLines, 300);
-  EXPECT_LE(Summary.LargestGap, kWorstGap);
+  EXPECT_LE(Summary.LargestGap, WorstGap);
   EXPECT_GE(double(Summary.WithinLoose) / Summary.JustifiedLines, 0.95);
   EXPECT_GT(Summary.HyphenatedLines, 0);
 }
@@ -530,7 +530,7 @@ TEST_F(SettingTest, PageNumbersInRunningTextLeaveNoGap) {
 
 // ---- CommonMark ---------------------------------------------------------------------
 
-const char* const kNested =
+const char* const NestedSource =
     "Before the list.\n\n"
     "- The first item of the list, with words enough to wrap onto a second line here.\n"
     "- The second item\n"
@@ -544,7 +544,7 @@ const char* const kNested =
     "After *all*, `inline code` and [a link](#top).{#top}\n";
 
 TEST(CommonMark, ListsQuotesAndCodeBecomeBlocks) {
-  const TDocument doc = ParseSource(std::string("title: T\n---\n") + kNested, "t.qlt", ".");
+  const TDocument doc = ParseSource(std::string("title: T\n---\n") + NestedSource, "t.qlt", ".");
   std::vector<std::string> seen;
   for (const TBlock& b : doc.Blocks) {
     std::string what = b.What == TBlock::Kind::Paragraph ? "p" : b.What == TBlock::Kind::Code ? "code" : "?";
@@ -564,7 +564,7 @@ TEST(CommonMark, ListsQuotesAndCodeBecomeBlocks) {
   bool code = false, italic = false, link = false;
   for (const TSpan& sp : last.Spans) {
     code = code || (sp.Code && sp.Text == "inline");
-    italic = italic || (sp.Text == "all," && (sp.Flags & kItalic)) || (sp.Text == "all" && (sp.Flags & kItalic));
+    italic = italic || (sp.Text == "all," && (sp.Flags & emItalic)) || (sp.Text == "all" && (sp.Flags & emItalic));
     link = link || sp.Link == "#top";
   }
   EXPECT_TRUE(code);
@@ -599,13 +599,13 @@ TEST(CommonMark, TheLanguagesAdditionsAndEscapes) {
 // faces, sizes the line fitting tries).
 TEST(ShapeMemo, BooksAreTheSameWithAndWithoutIt) {
   const std::vector<std::string> sources = {
-      std::string("title: A\n---\n") + kNested,
+      std::string("title: A\n---\n") + NestedSource,
       "title: B\nfont-size: 9\n---\n# Heading *slanted* and **bold**\n\n"
       "Words that wrap: " + Paragraph(60, "office") + " AVAST To Te Wa.\n\n"
       "    code AV To\n",
       "title: C\nfont-size: 14\n---\nA supercalifragilisticexpialidocious-ly long word and "
       "office fluff waffle, then `code` and [a link](#x).{#x}\n\nPage {page:x}.\n",
-      std::string("title: A\n---\n") + kNested,  // again, now found in the memo
+      std::string("title: A\n---\n") + NestedSource,  // again, now found in the memo
   };
   std::vector<std::vector<std::uint8_t>> alone;
   for (const std::string& src : sources)
@@ -651,7 +651,7 @@ TEST(ShapeMemo, KeepsWhatFitsAndTheLatest) {
 // Drawn by the reader: the bullets and numbers hang left of their items'
 // text, the nested list further right, the quote indented on both sides.
 TEST_F(SettingTest, NestedListAndQuoteAreRendered) {
-  const BookSpec spec = Compile(kNested);
+  const BookSpec spec = Compile(NestedSource);
   WriteBytes(Path("n.book"), WriteBook(spec));
   TBookRenderer renderer(Path("n.book"));
   const TRenderedView view = renderer.Render(0);
@@ -682,16 +682,16 @@ TEST_F(SettingTest, NestedListAndQuoteAreRendered) {
     if (!b.Marker.empty() && p.Line == 0) {
       ++items;
       // The marker's ink lies in the hanging room, the text starts at the indent.
-      EXPECT_GE(inkIn(top, line->Height, x0 + b.Indent - kNestIndent, x0 + b.Indent), 0) << "no marker, block " << p.Block;
-      EXPECT_EQ(inkIn(top, line->Height, x0, x0 + b.Indent - kNestIndent), -1);
+      EXPECT_GE(inkIn(top, line->Height, x0 + b.Indent - NestIndent, x0 + b.Indent), 0) << "no marker, block " << p.Block;
+      EXPECT_EQ(inkIn(top, line->Height, x0, x0 + b.Indent - NestIndent), -1);
     }
     if (b.RightIndent > 0) {
       ++quoteLines;
-      EXPECT_EQ(line->RightIndent, kNestIndent);
+      EXPECT_EQ(line->RightIndent, NestIndent);
       // Left of its text only the quote's rule, six pixels in.
-      EXPECT_EQ(inkIn(top, line->Height, x0, x0 + kNestIndent), x0 + 6) << "no quote rule";
-      EXPECT_EQ(inkIn(top, line->Height, x0 + 7, x0 + kNestIndent), -1) << "quote ink left of its indent";
-      EXPECT_GE(inkIn(top, line->Height, x0 + kNestIndent, x0 + kNestIndent + 12), 0) << "no text at the indent";
+      EXPECT_EQ(inkIn(top, line->Height, x0, x0 + NestIndent), x0 + 6) << "no quote rule";
+      EXPECT_EQ(inkIn(top, line->Height, x0 + 7, x0 + NestIndent), -1) << "quote ink left of its indent";
+      EXPECT_GE(inkIn(top, line->Height, x0 + NestIndent, x0 + NestIndent + 12), 0) << "no text at the indent";
     }
   }
   EXPECT_EQ(items, 5);

@@ -5,9 +5,15 @@
 #   wine_test.sh setup STATE           a private Xvfb, a fresh prefix (wineboot -i)
 #                                      and a persistent wineserver, noted in STATE
 #   wine_test.sh cleanup STATE         ends them and removes STATE
-#   wine_test.sh imports EXE CHECK     the import table names only system DLLs
+#   wine_test.sh imports EXE CHECK RENDER BARE
+#                                      the import table names only system DLLs
 #                                      every Windows 10 and 11 has; stripped size
-#                                      under 10 MB; quillet-check reads its book
+#                                      under 10 MB; quillet-check reads its book,
+#                                      and quillet-check and quillet-render read it
+#                                      in a signed copy too; the bare reader BARE
+#                                      is named as one with no book
+#   wine_test.sh help STATE BARE       --help names the registry keys, not the
+#                                      Linux settings paths
 #   wine_test.sh views STATE EXE RENDER BOOK
 #                                      the cover and two spreads equal
 #                                      quillet-render's pictures pixel for pixel;
@@ -24,6 +30,11 @@
 #   wine_test.sh session STATE EXE     the end of the session keeps the page
 #   wine_test.sh links STATE EXE       "-x", a file: URL and a bare path are refused
 #                                      with the message, and no process is started
+#   wine_test.sh print STATE EXE RENDER BOOK
+#                                      with a print scheduler of the test's own, the
+#                                      print dialog lists its PDF queue, and a
+#                                      printed spread comes out as a sheet whose
+#                                      dots are the spread's pixels as blocks
 set -euo pipefail
 mode=$1
 
@@ -93,6 +104,7 @@ wait_window() {
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
   done
+  import -window root "${TMPDIR:-/tmp}/ql-wine-nowindow.png" 2>/dev/null || true
   fail "no window \"$1\" appeared"
 }
 
@@ -167,6 +179,68 @@ end_with_f4() {
   wait_exit
 }
 
+# start_scheduler DIR: a print scheduler of our own on DIR/cups.sock with one
+# queue "Quillet-Test" (the default) writing PDF to DIR/out/Quillet-Test.pdf.
+start_scheduler() {
+  local dir=$1 ppd=/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd
+  for p in /usr/sbin/cupsd /usr/sbin/lpadmin "$ppd"; do
+    [ -e "$p" ] || fail "$p is missing (scripts/setup.sh installs it)"
+  done
+  mkdir -p "$dir" && chmod 0755 "$dir"
+  for sub in spool tmp cache state log out ppd; do mkdir -p "$dir/$sub" && chmod 0777 "$dir/$sub"; done
+  cat >"$dir/cupsd.conf" <<CONF
+Listen $dir/cups.sock
+LogLevel warn
+Browsing Off
+BrowseLocalProtocols none
+DefaultAuthType None
+WebInterface No
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order allow,deny
+    Allow all
+  </Limit>
+</Policy>
+CONF
+  cat >"$dir/cups-files.conf" <<CONF
+FileDevice Yes
+ServerRoot $dir
+RequestRoot $dir/spool
+TempDir $dir/tmp
+CacheDir $dir/cache
+StateDir $dir/state
+ServerBin /usr/lib/cups
+DataDir /usr/share/cups
+AccessLog $dir/log/access_log
+ErrorLog $dir/log/error_log
+PageLog $dir/log/page_log
+Printcap $dir/printcap
+CONF
+  [ "$(id -u)" = 0 ] || printf 'User %s\nGroup %s\n' "$(id -un)" "$(id -gn)" >>"$dir/cups-files.conf"
+  grep -vE '^\*(JCLBegin|JCLToPDFInterpreter|JCLEnd):' "$ppd" >"$dir/ppd/pdf.ppd"
+  export CUPS_SERVER=$dir/cups.sock CUPS_SERVERROOT=$dir
+  setsid /usr/sbin/cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" >"$dir/log/cupsd.out" 2>&1 </dev/null &
+  echo $! >"$dir/cupsd.pid"
+  for _ in $(seq 100); do lpstat -r >/dev/null 2>&1 && break; sleep 0.1; done
+  # (lpadmin warns that driver files are deprecated: to its log.)
+  /usr/sbin/lpadmin -p Quillet-Test -E -v "file://$dir/out/Quillet-Test.pdf" -P "$dir/ppd/pdf.ppd" \
+    2>>"$dir/log/lpadmin" && /usr/sbin/lpadmin -d Quillet-Test 2>>"$dir/log/lpadmin" || fail "the queue could not be added: $(cat "$dir/log/error_log" 2>/dev/null)"
+}
+
+stop_scheduler() {
+  local pid
+  pid=$(cat "$1/cupsd.pid" 2>/dev/null || true)
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  fi
+  rm -rf "$1"
+}
+
 case "$mode" in
   setup)
     state=$2
@@ -194,7 +268,7 @@ case "$mode" in
   imports)
     exe=$2 check=$3
     allowed="ADVAPI32.dll COMCTL32.dll COMDLG32.dll GDI32.dll KERNEL32.dll msvcrt.dll ole32.dll
-             SHELL32.dll USER32.dll WINSPOOL.DRV"
+             SHELL32.dll USER32.dll WINSPOOL.DRV WS2_32.dll"
     dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
     [ -n "$dlls" ] || fail "no import table in $exe"
     for dll in $dlls; do
@@ -202,10 +276,23 @@ case "$mode" in
     done
     size=$(stat -c %s "$exe")
     [ "$size" -lt 10000000 ] || fail "$exe is $size bytes, 10 MB or more"
-    "$check" "$exe" >"${TMPDIR:-/tmp}/quillet-check-exe.$$" || fail "quillet-check refuses $exe"
-    grep -q "bound into a reader" "${TMPDIR:-/tmp}/quillet-check-exe.$$" || fail "quillet-check finds no bound book in $exe"
-    rm -f "${TMPDIR:-/tmp}/quillet-check-exe.$$"
-    echo "imports: $(echo $dlls); $size bytes"
+    render=$4 bare=$5
+    scratch=$(mktemp -d "${TMPDIR:-/tmp}/quillet-exe-XXXXXX")
+    trap 'rm -rf "$scratch"' EXIT
+    # Signing appends a certificate table after the book: the tools step
+    # over it as the reader does.
+    python3 "$(dirname "$0")/sign_stand_in.py" "$exe" "$scratch/signed.exe"
+    for copy in "$exe" "$scratch/signed.exe"; do
+      "$check" "$copy" >"$scratch/check.out" || fail "quillet-check refuses $copy"
+      grep -q "bound into a reader" "$scratch/check.out" || fail "quillet-check finds no bound book in $copy"
+    done
+    "$render" "$exe" --page 1 -o "$scratch/plain.png" >/dev/null || fail "quillet-render refuses $exe"
+    "$render" "$scratch/signed.exe" --page 1 -o "$scratch/signed.png" >/dev/null ||
+      fail "quillet-render refuses the signed copy"
+    same_pixels "$scratch/signed.png" "$scratch/plain.png"
+    if "$check" "$bare" >"$scratch/bare.out" 2>&1; then fail "quillet-check takes the bare $bare"; fi
+    grep -q "no book bound" "$scratch/bare.out" || fail "quillet-check on the bare reader says: $(cat "$scratch/bare.out")"
+    echo "imports: $(echo $dlls); $size bytes; a signed copy reads the same"
     ;;
   views)
     use_state "$2"; exe=$3 render=$4 book=$5
@@ -313,6 +400,64 @@ case "$mode" in
     [ "$before" = "$after" ] || fail "a process was started: $(diff <(echo "$before") <(echo "$after"))"
     end_with_f4 "$id"
     echo "links refused, no process started"
+    ;;
+  help)
+    use_state "$2"; bare=$3
+    help=$("$wine" "$bare" --help 2>/dev/null | tr -d '\r')
+    for key in 'HKEY_CURRENT_USER\Software\Quillet\Books\<title>\<edition>' LastViewedPage \
+               'HKEY_CURRENT_USER\Software\Quillet\Setup' FirstLaunch; do
+      grep -qF -- "$key" <<<"$help" || fail "--help does not name $key: $help"
+    done
+    if grep -qE 'XDG_|settings\.db|SIGTERM' <<<"$help"; then fail "--help names Linux places: $help"; fi
+    echo "--help names the registry keys"
+    ;;
+  print)
+    use_state "$2"; exe=$3 render=$4 book=$5
+    cups=$(mktemp -d /tmp/ql-wine-cups-XXXXXX)
+    trap '[ -z "$reader_pid" ] || kill "$reader_pid" 2>/dev/null || true; stop_scheduler "$cups"' EXIT
+    # Wine's spooler takes the scheduler's queues as its printers when a
+    # program loads it, from the scheduler CUPS_SERVER names.
+    start_scheduler "$cups"
+    no_page_stored
+    open_book "$exe"
+    key "$id" Return  # the first spread, pages 1-2
+    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell --prefix READER_ "$id")"
+    xdotool mousemove $((READER_X + 10)) $((READER_Y + 65))  # the print button
+    sleep 0.3
+    xdotool click 1
+    # The dialog offers the spooler's printers, the queue first as the
+    # default: Enter prints there (with no printer, it would print nothing).
+    dialog=$(wait_window Print)
+    key "$dialog" Return
+    message=$(wait_window Quillet)
+    key "$message" Return
+    end_with_f4 "$id"
+    pdf=$cups/out/Quillet-Test.pdf
+    for _ in $(seq 300); do
+      [ -s "$pdf" ] && ! lpstat -o Quillet-Test 2>/dev/null | grep -q . && break
+      sleep 0.1
+    done
+    [ -s "$pdf" ] || fail "nothing reached the queue: $(tail -n 5 "$cups/log/error_log" 2>/dev/null)"
+    # Letter at the queue's 600 dpi; the picture at the printable area's
+    # corner (18 points in, 36 down), each pixel 6 x 6 dots.
+    mutool draw -q -r 600 -o "$state/sheet.png" "$pdf" 1 2>/dev/null
+    [ "$(identify -format %wx%h "$state/sheet.png")" = 5100x6600 ] ||
+      fail "the sheet is $(identify -format %wx%h "$state/sheet.png") dots, not Letter at 600 dpi"
+    "$render" "$book" --page 1 -o "$state/spread.png" >/dev/null
+    size=$(identify -format %wx%h "$state/spread.png")
+    w=${size%x*} h=${size#*x}
+    # Ghostscript joins the driver's tiles into wider pictures, which the
+    # renderer steps through in fixed point: a block's edge may be a dot
+    # off, so each block is read at its centre.
+    convert "$state/sheet.png" -crop "$((6 * w))x$((6 * h))+150+300" +repage \
+      -define sample:offset=50 -sample "$size" "$state/block-centres.png"
+    same_pixels "$state/block-centres.png" "$state/spread.png"
+    # And the ink is exactly that rectangle: nothing else on the sheet, and
+    # the picture's outer blocks reach its edges.
+    [ "$(convert "$state/sheet.png" -trim -format %wx%h%X%Y info:-)" = "$((6 * w))x$((6 * h))+150+300" ] ||
+      fail "the ink on the sheet is $(convert "$state/sheet.png" -trim -format %wx%h%X%Y info:-)"
+    echo "printed through Wine's spooler to the scheduler's PDF queue: $size pixels as 6 x 6 dots, every block right at its centre"
     ;;
   *) fail "unknown mode $mode" ;;
 esac

@@ -11,16 +11,25 @@
 // says is active, asked before every pointer command. A `screen` line must
 // name the display's size (an X screen cannot be resized from here).
 //
+// A Windows reader (a PROGRAM or BOOK whose name ends in .exe) runs under
+// Wine ($QUILLET_WINE, else wine64) on the same display; its channel is a
+// loopback port with a token made afresh, and before each key press the window
+// the reader says is active is given the keyboard, as a window manager
+// would (Wine's windows do not take it themselves).
+//
 // When the script ends, the reader is sent the system close command, window
 // by window, as quillet-drive does. Exit status: the reader's; 2 for usage,
 // a line that does not parse, or a reader that never answered.
 #include <signal.h>
 #include <spawn.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +37,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,7 +55,7 @@ namespace fs = std::filesystem;
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Whether the file ends with a bound book's trailer.
+// Whether the file ends with a bound book's trailer (either version).
 bool CarriesBook(const std::string& path) {
   std::ifstream f(path, std::ios::binary | std::ios::ate);
   if (!f) return false;
@@ -54,7 +64,36 @@ bool CarriesBook(const std::string& path) {
   f.seekg(size - 16);
   char tag[16];
   f.read(tag, 16);
-  return f && std::memcmp(tag, "QUILLET-BOOK-v1\n", 16) == 0;
+  return f && (std::memcmp(tag, "QUILLET-BOOK-v1\n", 16) == 0 || std::memcmp(tag, "QUILLET-BOOK-v2\n", 16) == 0);
+}
+
+bool IsWindowsProgram(const std::string& path) {
+  std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".exe";
+}
+
+// A loopback port free at this moment (the reader takes it next).
+int FreeLoopbackPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+    port = ntohs(a.sin_port);
+  close(fd);
+  return port;
+}
+
+std::string FreshToken() {
+  std::random_device random;
+  std::string token;
+  for (int i = 0; i < 16; ++i) token += "0123456789abcdef"[random() % 16];
+  return token;
 }
 
 class TReaderProcess {
@@ -81,12 +120,25 @@ class TReaderProcess {
       fs::create_symlink(fs::absolute(book), dir_ + "/book.bin", ec);
       if (ec) return false;
     }
-    setenv("QUILLET_CONTROL", socket_.c_str(), 1);
+    windows_ = IsWindowsProgram(run);
+    std::vector<std::string> args = {run};
+    if (windows_) {
+      port_ = FreeLoopbackPort();
+      token_ = FreshToken();
+      if (port_ == 0) return false;
+      const char* wine = std::getenv("QUILLET_WINE");
+      args.insert(args.begin(), wine && *wine ? wine : "wine64");
+      setenv("QUILLET_CONTROL", (std::to_string(port_) + " " + token_).c_str(), 1);
+    } else {
+      setenv("QUILLET_CONTROL", socket_.c_str(), 1);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-    char* argv[] = {run.data(), nullptr};
-    const bool ok = posix_spawn(&pid_, run.c_str(), &actions, nullptr, argv, environ) == 0;
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const bool ok = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     unsetenv("QUILLET_CONTROL");
     if (!ok) pid_ = -1;
@@ -116,16 +168,27 @@ class TReaderProcess {
   }
 
  private:
-  std::string TryAsk(const std::string& request) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return "";
+  bool Connect(int fd) {
+    if (windows_) {
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(static_cast<std::uint16_t>(port_));
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      return connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
     sockaddr_un a;
     std::memset(&a, 0, sizeof a);
     a.sun_family = AF_UNIX;
     std::strncpy(a.sun_path, socket_.c_str(), sizeof a.sun_path - 1);
+    return connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+
+  std::string TryAsk(const std::string& request) {
+    const int fd = socket(windows_ ? AF_INET : AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return "";
     std::string answer;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-      const std::string line = request + "\n";
+    if (Connect(fd)) {
+      const std::string line = (windows_ ? token_ + " " : std::string()) + request + "\n";
       if (write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
         char buf[4096];
         ssize_t n;
@@ -140,6 +203,12 @@ class TReaderProcess {
   pid_t pid_ = -1;
   int status_ = -1;
   std::string dir_, socket_;
+  bool windows_ = false;  // under Wine, answering on a loopback port
+  int port_ = 0;
+  std::string token_;
+
+ public:
+  bool Windows() const { return windows_; }
 };
 
 struct TRect {
@@ -208,6 +277,14 @@ class TXDriver {
   }
 
   bool Key(int vk, bool down, int line) {
+    // Only before a press: the release goes where the press went. (Wine
+    // gives a window that gets the keyboard while a key is held a press of
+    // its own: the reader would take the Escape that closed a message.)
+    if (reader_.Windows() && down) {
+      const std::string answer = reader_.Ask("active");
+      const TRect r = ParseRect(answer.substr(answer.find(' ') + 1));
+      if (r.ok) x_.FocusTopWindowAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
     if (x_.Key(vk, down)) return true;
     std::cerr << "quillet-xdrive: line " << line << ": no X key for key code " << vk << std::endl;
     return false;

@@ -46,7 +46,7 @@ std::vector<std::uint32_t> SquareIcon(const TCoverPicture& picture, int side) {
 
 std::vector<int> IconSizesFor(const TCoverPicture& picture) {
   std::vector<int> sizes;
-  for (int side : kIconSizes)
+  for (int side : IconSizes)
     if (side <= std::max(picture.Width, picture.Height) || sizes.empty()) sizes.push_back(side);
   return sizes;
 }

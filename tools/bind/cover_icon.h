@@ -6,7 +6,7 @@
 #include <vector>
 
 // The theme's sizes, smallest first.
-inline constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256, 512};
+inline constexpr int IconSizes[] = {16, 24, 32, 48, 64, 128, 256, 512};
 
 // A picture of width x height 0x00RRGGBB words, top row first.
 struct TCoverPicture {

@@ -187,7 +187,7 @@ std::vector<std::string> WriteIcons(TBook& book, const fs::path& data, const std
   }
   int width = 0, height = 0;
   for (int i = 0; const std::uint32_t* p = MainIconPixelsAt(i, width, height); ++i)
-    if (width == height && std::find(std::begin(kIconSizes), std::end(kIconSizes), width) != std::end(kIconSizes))
+    if (width == height && std::find(std::begin(IconSizes), std::end(IconSizes), width) != std::end(IconSizes))
       write(width, p);
   if (written.empty()) throw std::runtime_error("the program's icon is missing");
   return written;
@@ -215,7 +215,7 @@ std::vector<std::string> RemoveDesktopEntry(const std::string& bookPath) {
   const std::string id = LoadBookOf(bookPath, bytes, book);
   const fs::path data = DataHome();
   std::vector<fs::path> candidates = {data / "applications" / (id + ".desktop")};
-  for (int side : kIconSizes) candidates.push_back(IconPath(data, side, id));
+  for (int side : IconSizes) candidates.push_back(IconPath(data, side, id));
   std::vector<std::string> removed;
   for (const fs::path& path : candidates) {
     std::error_code ec;

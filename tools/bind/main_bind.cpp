@@ -9,8 +9,8 @@
 
 namespace {
 
-const char* const kName = "quillet-bind";
-const char* const kUsage =
+const char* const ProgramName = "quillet-bind";
+const char* const Usage =
     "usage: quillet-bind BOOK -o EXECUTABLE [--for linux|windows] [--reader PATH] [--desktop] | --remove-desktop BOOK\n"
     "\n"
     "Writes EXECUTABLE: a copy of the bare reader carrying the book container\n"
@@ -55,7 +55,7 @@ int RemoveDesktop(const std::string& book, bool quiet) {
     for (const std::string& removed : RemoveDesktopEntry(book))
       if (!quiet) std::cout << removed << "\n";
   } catch (const std::exception& e) {
-    std::cerr << kName << ": " << e.what() << "\n";
+    std::cerr << ProgramName << ": " << e.what() << "\n";
     return ExitFailed;
   }
   return ExitClean;
@@ -68,30 +68,30 @@ int main(int argc, char** argv) {
   const int status = ReadToolCommandLine(argc, argv,
                                          {{"output", 'o', true}, {"for", 0, true}, {"reader", 0, true}, {"desktop", 0, false},
                                           {"remove-desktop", 0, false}, {"quiet", 'q', false}},
-                                         kName, kUsage, line);
+                                         ProgramName, Usage, line);
   if (status >= 0) return status;
   std::string book;
-  if (const int bad = OneOperand(line, "BOOK", kName, kUsage, book); bad >= 0) return bad;
+  if (const int bad = OneOperand(line, "BOOK", ProgramName, Usage, book); bad >= 0) return bad;
   const std::string output = line.Value("output");
   std::string reader = line.Value("reader");
   const bool desktop = line.Has("desktop"), quiet = line.Has("quiet");
   const std::string system = line.Has("for") ? line.Value("for") : "linux";
   if (system != "linux" && system != "windows")
-    return UsageError(kName, "--for takes linux or windows, not " + system, kUsage);
+    return UsageError(ProgramName, "--for takes linux or windows, not " + system, Usage);
   const TBindTarget target = system == "windows" ? TBindTarget::Windows : TBindTarget::Linux;
   if (line.Has("remove-desktop")) {
     if (desktop || !output.empty() || !reader.empty() || line.Has("for"))
-      return UsageError(kName, "--remove-desktop takes the BOOK alone", kUsage);
+      return UsageError(ProgramName, "--remove-desktop takes the BOOK alone", Usage);
     return RemoveDesktop(book, quiet);
   }
-  if (output.empty()) return UsageError(kName, "no -o EXECUTABLE given", kUsage);
+  if (output.empty()) return UsageError(ProgramName, "no -o EXECUTABLE given", Usage);
   if (desktop && output == "-")
-    return UsageError(kName, "--desktop needs the reader in a file, not on standard output", kUsage);
+    return UsageError(ProgramName, "--desktop needs the reader in a file, not on standard output", Usage);
   if (desktop && target == TBindTarget::Windows)
-    return UsageError(kName, "--desktop is for a Linux desktop, not --for windows", kUsage);
+    return UsageError(ProgramName, "--desktop is for a Linux desktop, not --for windows", Usage);
   if (reader.empty()) reader = DefaultReaderPath(target);
   if (reader.empty()) {
-    std::cerr << kName << ": no bare reader found; name one with --reader PATH\n";
+    std::cerr << ProgramName << ": no bare reader found; name one with --reader PATH\n";
     return ExitFailed;
   }
   std::vector<std::string> warnings;
@@ -101,9 +101,9 @@ int main(int argc, char** argv) {
       for (const std::string& written : WriteDesktopEntry(output))
         if (!quiet) std::cout << written << "\n";
   } catch (const std::exception& e) {
-    std::cerr << kName << ": " << e.what() << "\n";
+    std::cerr << ProgramName << ": " << e.what() << "\n";
     return ExitFailed;
   }
-  for (const std::string& w : warnings) std::cerr << kName << ": warning: " << w << "\n";
+  for (const std::string& w : warnings) std::cerr << ProgramName << ": warning: " << w << "\n";
   return ExitClean;
 }

@@ -41,21 +41,6 @@ void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& more) {
   out.insert(out.end(), more.begin(), more.end());
 }
 
-// Puts v at a fixed offset of the header block.
-void PokeU32(std::vector<uint8_t>& block, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) block[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void PokeCounted(std::vector<uint8_t>& block, size_t at, const std::string& text) {
-  size_t n = std::min<size_t>(text.size(), HeaderAt::TextSlot - 1);
-  block[at] = static_cast<uint8_t>(n);
-  std::memcpy(block.data() + at + 1, text.data(), n);
-}
-
-void PokeRaw(std::vector<uint8_t>& block, size_t at, const std::string& bytes) {
-  std::memcpy(block.data() + at, bytes.data(), std::min<size_t>(bytes.size(), HeaderAt::RawSlot));
-}
-
 int32_t NameSumOf(const std::string& name) {
   int32_t sum = 0;
   for (unsigned char c : name) sum += c;
@@ -136,39 +121,6 @@ std::vector<uint8_t> CompressStream(const uint8_t* data, size_t length, const St
 }
 
 // ---- Records -----------------------------------------------------------------
-
-std::vector<uint8_t> EncodeHeader(const BookHeaderSpec& h) {
-  namespace at = HeaderAt;
-  std::vector<uint8_t> b(BookHeaderSize, 0);
-  PokeCounted(b, at::Title, h.Title);
-  PokeCounted(b, at::Author, h.Author);
-  PokeCounted(b, at::Publisher, h.Publisher);
-  PokeCounted(b, at::Edition, h.Edition);
-  PokeU32(b, at::Unused400, h.Unused400);
-  PokeU32(b, at::BookWidth, static_cast<uint32_t>(h.BookWidth));
-  PokeU32(b, at::BookHeight, static_cast<uint32_t>(h.BookHeight));
-  PokeU32(b, at::LeftMargin, static_cast<uint32_t>(h.LeftMargin));
-  PokeU32(b, at::TopMargin, static_cast<uint32_t>(h.TopMargin));
-  PokeU32(b, at::RightMargin, static_cast<uint32_t>(h.RightMargin));
-  PokeU32(b, at::BottomMargin, static_cast<uint32_t>(h.BottomMargin));
-  PokeU32(b, at::Unused41C, h.Unused41C);
-  PokeU32(b, at::BackgroundImage, static_cast<uint32_t>(h.BackgroundImage));
-  PokeU32(b, at::FirstDigitImage, static_cast<uint32_t>(h.FirstDigitImage));
-  PokeU32(b, at::Unused428, h.Unused428);
-  PokeU32(b, at::Unused42C, h.Unused42C);
-  b[at::ImageTransparency] = h.ImageTransparency;
-  std::copy(h.ImageTransparentColor.begin(), h.ImageTransparentColor.end(),
-            b.begin() + at::ImageTransparentColor);
-  b[at::Unused434] = h.Unused434;
-  PokeRaw(b, at::Unused435, h.Unused435);
-  PokeRaw(b, at::Unused535, h.Unused535);
-  b[at::ShowPrint] = h.ShowPrint;
-  PokeU32(b, at::FirstPairPage, static_cast<uint32_t>(h.FirstPairPage));
-  b[at::ShowSpine] = h.ShowSpine;
-  PokeU32(b, at::SpineColor, h.SpineColor);
-  PokeU32(b, at::HideAbout, static_cast<uint32_t>(h.HideAbout));
-  return b;
-}
 
 std::vector<uint8_t> EncodeImageRecord(const ImageSpec& image, const StreamOptions& o) {
   // Stored rows are bottom-up: the given top row goes last.

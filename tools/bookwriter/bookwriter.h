@@ -35,41 +35,26 @@
 #include <string>
 #include <vector>
 
-#include "base/header_layout.h"
+#include "base/book_header.h"
 
-// The 1603-byte header's fields (their offsets, in brackets, are
-// base/header_layout.h's). Counted texts are one length byte then the
-// characters in a 256-byte slot (texts longer than 255 bytes are cut to 255);
-// the rest of a slot is zero.
-struct BookHeaderSpec {
-  std::string Title = "Fixture Book";     // [0x000] counted text
-  std::string Author = "A. Writer";       // [0x100] counted text
-  std::string Publisher = "Test Press";   // [0x200] counted text
-  std::string Edition = "1";              // [0x300] counted text
-  uint32_t Unused400 = 0;                 // [0x400] not read by the reader
-  int32_t BookWidth = 680;                // [0x404] spread (window) width
-  int32_t BookHeight = 450;               // [0x408] window and page height
-  int32_t LeftMargin = 25;                // [0x40C]
-  int32_t TopMargin = 25;                 // [0x410]
-  int32_t RightMargin = 365;              // [0x414]
-  int32_t BottomMargin = 35;              // [0x418]
-  uint32_t Unused41C = 0;                 // [0x41C]
-  int32_t BackgroundImage = -1;           // [0x420] image number, -1 white
-  int32_t FirstDigitImage = 0;            // [0x424] image of digit 0
-  uint32_t Unused428 = 0;                 // [0x428]
-  uint32_t Unused42C = 0;                 // [0x42C]
-  uint8_t ImageTransparency = 0;          // [0x430]
-  std::array<uint8_t, 3> ImageTransparentColor{0, 0, 0};  // [0x431] blue, green, red
-  uint8_t Unused434 = 0;                  // [0x434]
-  std::string Unused435;                  // [0x435] 256 raw bytes (zero-padded)
-  std::string Unused535;                  // [0x535] 256 raw bytes (zero-padded)
-  uint8_t ShowPrint = 1;                  // [0x635]
-  int32_t FirstPairPage = 1;              // [0x636]
-  uint8_t ShowSpine = 0;                  // [0x63A]
-  uint32_t SpineColor = 0;                // [0x63B] pixel word 0x00RRGGBB
-  int32_t HideAbout = 0;                  // [0x63F]
+// The header's fields (base/book_header.h), with a fixture book's values
+// unless a test or the compiler sets others.
+struct BookHeaderSpec : TBookHeaderFields {
+  BookHeaderSpec() {
+    Title = "Fixture Book";
+    Author = "A. Writer";
+    Publisher = "Test Press";
+    Edition = "1";
+    BookWidth = 680;
+    BookHeight = 450;
+    LeftMargin = 25;
+    TopMargin = 25;
+    RightMargin = 365;
+    BottomMargin = 35;
+    ShowPrint = 1;
+    FirstPairPage = 1;
+  }
 };
-inline constexpr size_t BookHeaderSize = HeaderAt::Size;
 
 // One picture. Pixels are 0x00RRGGBB words, TOP row first (the writer stores
 // them bottom-up as the container wants). When Pixels does not hold exactly
@@ -213,7 +198,7 @@ std::vector<uint8_t> CompressBuffer(const uint8_t* data, size_t length, int bloc
 std::vector<uint8_t> CompressBuffer(const std::vector<uint8_t>& data, int blockSize = 0);
 void SetDefaultBlockSize(int blockSize);
 
-std::vector<uint8_t> EncodeHeader(const BookHeaderSpec& header);  // exactly 1603 bytes
+// The parts, each as it is stored (the header: EncodeHeader, base/book_header.h).
 std::vector<uint8_t> EncodeImages(const std::vector<ImageSpec>& images,
                                   const StreamOptions& o = {});  // decompressed chunk
 std::vector<uint8_t> EncodeImageRecord(const ImageSpec& image, const StreamOptions& o = {});

@@ -105,7 +105,7 @@ std::string Cat(std::initializer_list<std::string_view> pieces) {
 // repeat it.
 constexpr std::size_t QuotedBytes = 200;
 std::string Quote(const std::string& whole) {
-  static const char kHex[] = "0123456789ABCDEF";
+  static const char HexDigits[] = "0123456789ABCDEF";
   const std::string_view s = std::string_view(whole).substr(0, QuotedBytes);
   std::string out;
   out.reserve(s.size() + 5);
@@ -114,7 +114,7 @@ std::string Quote(const std::string& whole) {
     if (c >= 32 && c < 127 && c != '"' && c != '\\') {
       out.push_back(static_cast<char>(c));
     } else {
-      const char escaped[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+      const char escaped[4] = {'\\', 'x', HexDigits[c >> 4], HexDigits[c & 15]};
       out.append(escaped, 4);
     }
   }
@@ -729,8 +729,7 @@ TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes, const TLoadLimits
   bool bound = false;
   std::string broken;
   try {
-    const size_t tail = std::min(bytes.size(), size_t{BoundTrailerMaxSize});
-    bound = ParseBoundTrailer(bytes.data() + bytes.size() - tail, tail, bytes.size(), trailer);
+    bound = FindBoundTrailer(bytes.data(), bytes.size(), trailer);
   } catch (const BookError& e) {
     broken = e.what();
   }

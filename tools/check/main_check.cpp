@@ -10,8 +10,8 @@
 
 namespace {
 
-const char* const kName = "quillet-check";
-const char* const kUsage =
+const char* const ProgramName = "quillet-check";
+const char* const Usage =
     "usage: quillet-check BOOK\n"
     "\n"
     "Validates the book container BOOK (or the book bound into a reader; - reads\n"
@@ -33,15 +33,15 @@ const char* const kUsage =
 
 int main(int argc, char** argv) {
   TCommandLine line;
-  const int status = ReadToolCommandLine(argc, argv, {{"quiet", 'q', false}}, kName, kUsage, line);
+  const int status = ReadToolCommandLine(argc, argv, {{"quiet", 'q', false}}, ProgramName, Usage, line);
   if (status >= 0) return status;
   std::string book;
-  if (const int bad = OneOperand(line, "BOOK", kName, kUsage, book); bad >= 0) return bad;
+  if (const int bad = OneOperand(line, "BOOK", ProgramName, Usage, book); bad >= 0) return bad;
   std::vector<std::uint8_t> bytes;
   std::string error;
   if (ReadWholeFile(book, bytes, error) && IsBareReader(bytes)) error = book + ": " + NoBookBoundReason;
   if (!error.empty()) {
-    std::cerr << kName << ": " << error << "\n";
+    std::cerr << ProgramName << ": " << error << "\n";
     return ExitFailed;
   }
   // The bound book's trailer is checked with the rest (a broken one is a
@@ -59,6 +59,6 @@ int main(int argc, char** argv) {
   }
   bytes = {};
   std::cout << std::flush;
-  std::cerr << kName << ": " << book << ": " << NotEnoughMemoryTo("check it") << "\n";
+  std::cerr << ProgramName << ": " << book << ": " << NotEnoughMemoryTo("check it") << "\n";
   return ExitFailed;
 }

@@ -7,7 +7,7 @@ namespace {
 
 // Bytes 0x80-0x9F of code page 1252 and the characters they stand for; the
 // five holes (0x81, 0x8D, 0x8F, 0x90, 0x9D) have none.
-constexpr std::uint32_t kHigh[32] = {
+constexpr std::uint32_t High[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
@@ -19,7 +19,7 @@ bool ToByte(std::uint32_t cp, char& byte) {
     return true;
   }
   for (int i = 0; i < 32; ++i)
-    if (kHigh[i] != 0 && kHigh[i] == cp) {
+    if (High[i] != 0 && High[i] == cp) {
       byte = static_cast<char>(0x80 + i);
       return true;
     }
@@ -49,8 +49,8 @@ bool DecodeUtf8(std::string_view s, size_t& i, std::uint32_t& cp) {
     cp = (cp << 6) | (c & 0x3F);
   }
   // Overlong forms and surrogates are broken input, not characters.
-  static constexpr std::uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
+  static constexpr std::uint32_t LeastCodePoint[4] = {0, 0x80, 0x800, 0x10000};
+  if (cp < LeastCodePoint[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
   i += static_cast<size_t>(extra) + 1;
   return true;
 }
@@ -82,7 +82,7 @@ std::string Cp1252ToUtf8(const std::string& text) {
   for (const char ch : text) {
     const auto b = static_cast<unsigned char>(ch);
     std::uint32_t cp = b;
-    if (b >= 0x80 && b < 0xA0) cp = kHigh[b - 0x80] ? kHigh[b - 0x80] : 0xFFFD;
+    if (b >= 0x80 && b < 0xA0) cp = High[b - 0x80] ? High[b - 0x80] : 0xFFFD;
     if (cp < 0x80) {
       out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -98,7 +98,7 @@ std::string Cp1252ToUtf8(const std::string& text) {
 }
 
 char32_t Cp1252ToCodePoint(unsigned char byte) {
-  if (byte >= 0x80 && byte < 0xA0 && kHigh[byte - 0x80] != 0) return kHigh[byte - 0x80];
+  if (byte >= 0x80 && byte < 0xA0 && High[byte - 0x80] != 0) return High[byte - 0x80];
   return byte;
 }
 

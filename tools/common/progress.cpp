@@ -21,10 +21,10 @@ void TProgress::Show(long done, long total, const std::string& note) {
   const auto now = std::chrono::steady_clock::now();
   if (drawn_ && done < total && now - last_ < std::chrono::milliseconds(100)) return;
   last_ = now;
-  constexpr int kCells = 30;
-  const long filled = total > 0 ? done * kCells / total : 0;
-  std::string bar(static_cast<size_t>(kCells), ' ');
-  for (long i = 0; i < filled && i < kCells; ++i) bar[static_cast<size_t>(i)] = '#';
+  constexpr int BarCells = 30;
+  const long filled = total > 0 ? done * BarCells / total : 0;
+  std::string bar(static_cast<size_t>(BarCells), ' ');
+  for (long i = 0; i < filled && i < BarCells; ++i) bar[static_cast<size_t>(i)] = '#';
   const long percent = total > 0 ? done * 100 / total : 0;
   std::fprintf(stderr, "\r%s [%s] %3ld%% %s\x1b[K", label_.c_str(), bar.c_str(), percent,
                note.c_str());

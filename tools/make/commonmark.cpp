@@ -36,7 +36,7 @@ namespace {
 
 // Escapes the additions must see are hidden from cmark as private-use
 // characters and given back as the characters themselves afterwards.
-const std::string kEscapes[][2] = {{"\\\\", "\xEE\x80\x80"}, {"\\{", "\xEE\x80\x81"},
+const std::string EscapePairs[][2] = {{"\\\\", "\xEE\x80\x80"}, {"\\{", "\xEE\x80\x81"},
                                    {"\\}", "\xEE\x80\x82"}, {"\\*", "\xEE\x80\x83"}};
 
 std::string Protect(const std::string& line) {
@@ -48,9 +48,9 @@ std::string Protect(const std::string& line) {
     out.append(line, i, at - i);
     if (at == line.size()) break;
     i = at + 1;
-    const auto e = std::find_if(std::begin(kEscapes), std::end(kEscapes),
+    const auto e = std::find_if(std::begin(EscapePairs), std::end(EscapePairs),
                                 [&](const auto& e) { return line.compare(at, 2, e[0]) == 0; });
-    if (e == std::end(kEscapes)) {
+    if (e == std::end(EscapePairs)) {
       out.push_back('\\');
     } else {
       out += (*e)[1];
@@ -66,14 +66,14 @@ std::string Unprotect(const std::string& text, bool code) {
   std::string out;
   out.reserve(text.size());
   // Every stand-in starts with the same lead byte.
-  const char lead = kEscapes[0][1][0];
+  const char lead = EscapePairs[0][1][0];
   for (size_t i = 0; i < text.size();) {
     const size_t at = std::min(text.find(lead, i), text.size());
     out.append(text, i, at - i);
     if (at == text.size()) break;
-    const auto e = std::find_if(std::begin(kEscapes), std::end(kEscapes),
+    const auto e = std::find_if(std::begin(EscapePairs), std::end(EscapePairs),
                                 [&](const auto& e) { return text.compare(at, 3, e[1]) == 0; });
-    if (e == std::end(kEscapes)) {
+    if (e == std::end(EscapePairs)) {
       out.push_back(lead);
       i = at + 1;
     } else {
@@ -88,8 +88,8 @@ bool IsNameChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
 }
 
-constexpr int kMaxNesting = 8;    // lists and quotes inside each other
-constexpr int kMaxInlineDepth = 64;
+constexpr int MaxNesting = 8;    // lists and quotes inside each other
+constexpr int MaxInlineDepth = 64;
 
 struct TContext {
   int Indent = 0, Right = 0, Depth = 0;
@@ -294,7 +294,7 @@ class TBodyBuilder {
       case CMARK_NODE_BLOCK_QUOTE: {
         ctx.Quotes.push_back({ctx.Indent, ctx.Lists.size(), ++QuotesSeen});
         Nest(ctx, pos);
-        ctx.Right += kNestIndent;
+        ctx.Right += NestIndent;
         for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) {
           Blocks(c, ctx);
           ctx.Marker.clear();
@@ -359,7 +359,7 @@ class TBodyBuilder {
         Line = PosOf(cell).Line;
         std::vector<TSpan> spans;
         for (cmark_node* c = cmark_node_first_child(cell); c; c = cmark_node_next(c))
-          Inlines(c, header ? kBold : 0, std::string(), spans, 0);
+          Inlines(c, header ? emBold : 0, std::string(), spans, 0);
         Tidy(spans);
         b.Cells.back().push_back(std::move(spans));
       }
@@ -377,9 +377,9 @@ class TBodyBuilder {
   }
 
   void Nest(TContext& ctx, const TSourcePos& pos) const {
-    if (++ctx.Depth > kMaxNesting)
-      Fail(pos, "lists and quotes nest at most " + std::to_string(kMaxNesting) + " deep");
-    ctx.Indent += kNestIndent;
+    if (++ctx.Depth > MaxNesting)
+      Fail(pos, "lists and quotes nest at most " + std::to_string(MaxNesting) + " deep");
+    ctx.Indent += NestIndent;
   }
 
   void List(cmark_node* n, TContext ctx) {
@@ -596,11 +596,11 @@ class TBodyBuilder {
 
   void Inlines(cmark_node* n, std::uint8_t flags, const std::string& link, std::vector<TSpan>& out, int depth) {
     const TSourcePos pos{File, Line};
-    if (depth > kMaxInlineDepth) Fail(pos, "emphasis and links nest too deep");
+    if (depth > MaxInlineDepth) Fail(pos, "emphasis and links nest too deep");
     if (depth == 0 && !cmark_node_previous(n)) Script = 0;  // a <sup> ends with its block
     if (std::string_view(cmark_node_get_type_string(n)) == "strikethrough") {
       for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c))
-        Inlines(c, flags | kStrike, link, out, depth + 1);
+        Inlines(c, flags | emStrike, link, out, depth + 1);
       return;
     }
     switch (cmark_node_get_type(n)) {
@@ -625,7 +625,7 @@ class TBodyBuilder {
           if (word.empty()) return;
           TSpan s;
           s.Text = word;
-          s.Flags = flags & ~(kBold | kItalic);
+          s.Flags = flags & ~(emBold | emItalic);
           s.Code = true;
           s.Link = link;
           s.Script = Script;
@@ -650,7 +650,7 @@ class TBodyBuilder {
         return InlineHtml(cmark_node_get_literal(n) ? cmark_node_get_literal(n) : "", pos, out);
       case CMARK_NODE_EMPH:
       case CMARK_NODE_STRONG: {
-        const std::uint8_t f = flags | (cmark_node_get_type(n) == CMARK_NODE_EMPH ? kItalic : kBold);
+        const std::uint8_t f = flags | (cmark_node_get_type(n) == CMARK_NODE_EMPH ? emItalic : emBold);
         for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) Inlines(c, f, link, out, depth + 1);
         return;
       }
@@ -876,7 +876,7 @@ class TBodyBuilder {
   }
 
   TDocument& Doc;
-  std::string File;
+  TSourceFile File;
   TAlign Align = TAlign::Justify;
   std::vector<std::string> Lines;  // since the last block command
   std::vector<int> Numbers;

@@ -15,4 +15,4 @@ bool IsFrench(const std::string& language);
 bool KeepsSpaceUnbroken(const std::vector<TSpan>& spans, size_t i);
 
 // U+00A0, the no-break space such a space becomes.
-inline constexpr const char* kNoBreakSpace = "\xC2\xA0";
+inline constexpr const char* NoBreakSpace = "\xC2\xA0";

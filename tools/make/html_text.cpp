@@ -21,7 +21,7 @@ std::string TagName(const std::string& html, size_t at) {
   return !name.empty() && name[0] == '!' ? name : LowerAscii(name);
 }
 
-const std::pair<const char*, const char*> kEntities[] = {
+const std::pair<const char*, const char*> Entities[] = {
     {"&amp;", "&"},  {"&lt;", "<"},  {"&gt;", ">"},  {"&quot;", "\""},
     {"&apos;", "'"}, {"&#39;", "'"}, {"&nbsp;", " "}};
 
@@ -42,10 +42,10 @@ std::string HtmlBlockText(const std::string& html, std::vector<std::string>& dro
       continue;
     }
     if (html[i] == '&') {
-      const auto e = std::find_if(std::begin(kEntities), std::end(kEntities), [&](const auto& e) {
+      const auto e = std::find_if(std::begin(Entities), std::end(Entities), [&](const auto& e) {
         return html.compare(i, std::char_traits<char>::length(e.first), e.first) == 0;
       });
-      if (e != std::end(kEntities)) {
+      if (e != std::end(Entities)) {
         out += e->second;
         i += std::char_traits<char>::length(e->first);
         continue;

@@ -58,9 +58,9 @@ void Characters(std::string_view text, std::vector<THyphenator::TChar>& out) {
 
 void AppendWithoutSoftHyphens(std::string& out, std::string_view text) {
   for (size_t at = 0; at < text.size();) {
-    const size_t soft = std::min(text.find(kSoftHyphen, at), text.size());
+    const size_t soft = std::min(text.find(SoftHyphen, at), text.size());
     out.append(text, at, soft - at);
-    at = soft + kSoftHyphen.size();
+    at = soft + SoftHyphen.size();
   }
 }
 
@@ -161,11 +161,11 @@ std::vector<THyphenPoint> THyphenator::Points(const std::string& text) const {
   const int letters = lettersBefore[n];
   // Allowed after character i.
   auto allowed = [&](size_t i) {
-    return lettersBefore[i + 1] >= kHyphenLeftMin && letters - lettersBefore[i + 1] >= kHyphenRightMin;
+    return lettersBefore[i + 1] >= HyphenLeftMin && letters - lettersBefore[i + 1] >= HyphenRightMin;
   };
   std::vector<THyphenPoint> out;
-  if (letters < kHyphenMinWord) return out;
-  if (text.find(kSoftHyphen) != std::string::npos) {
+  if (letters < HyphenMinWord) return out;
+  if (text.find(SoftHyphen) != std::string::npos) {
     for (size_t i = 0; i < n; ++i)
       if (chars[i].Cp == 0xAD && allowed(i)) out.push_back({chars[i].End, true});
     return out;

@@ -20,13 +20,13 @@ struct THyphenPoint {
 };
 
 // A word of fewer letters is never broken; a break leaves at least
-// kHyphenLeftMin letters before it and kHyphenRightMin after it.
-inline constexpr int kHyphenMinWord = 5;
-inline constexpr int kHyphenLeftMin = 2;
-inline constexpr int kHyphenRightMin = 3;
+// HyphenLeftMin letters before it and HyphenRightMin after it.
+inline constexpr int HyphenMinWord = 5;
+inline constexpr int HyphenLeftMin = 2;
+inline constexpr int HyphenRightMin = 3;
 
 // The soft hyphen (U+00AD in UTF-8): invisible unless a line breaks there.
-inline constexpr std::string_view kSoftHyphen = "\xC2\xAD";
+inline constexpr std::string_view SoftHyphen = "\xC2\xAD";
 
 class THyphenator {
  public:
@@ -50,8 +50,8 @@ class THyphenator {
   // The break points of a piece of text (UTF-8, no spaces), in
   // order. A piece with soft hyphens breaks only there; otherwise at the
   // patterns' points and after hyphens between letters. Pieces of fewer
-  // than kHyphenMinWord letters have none; every point leaves
-  // kHyphenLeftMin letters before it and kHyphenRightMin after it.
+  // than HyphenMinWord letters have none; every point leaves
+  // HyphenLeftMin letters before it and HyphenRightMin after it.
   std::vector<THyphenPoint> Points(const std::string& text) const;
 
   // A character of a text: its code point and the byte after it.

@@ -12,9 +12,9 @@ double GapRatio(int space, int spaces, int extra) {
 
 namespace {
 
-constexpr double kNone = std::numeric_limits<double>::infinity();
-constexpr int kFitClasses = 4;  // very loose, loose, decent, tight
-constexpr double kOverfull = 1e9;  // badness of a line wider than its room
+constexpr double NoFit = std::numeric_limits<double>::infinity();
+constexpr int FitClasses = 4;  // very loose, loose, decent, tight
+constexpr double Overfull = 1e9;  // badness of a line wider than its room
 
 // A place a line may end: word w, point p (-1 the word's end).
 struct TCandidate {
@@ -23,7 +23,7 @@ struct TCandidate {
 };
 
 struct TState {
-  double Demerits = kNone;
+  double Demerits = NoFit;
   int From = -1;      // candidate index of the line's start, -1 the paragraph's
   int FromRun = 0, FromFit = 2;
 };
@@ -38,7 +38,7 @@ class TBreaker {
       C.push_back({w, -1});
     }
     FirstCandidate.push_back(C.size());
-    States.assign(C.size() * Runs() * kFitClasses, TState());
+    States.assign(C.size() * Runs() * FitClasses, TState());
   }
 
   std::vector<TBreakAt> Run() {
@@ -46,15 +46,15 @@ class TBreaker {
     Extend(-1, 0, 2, 0.0);
     for (size_t c = 0; c < C.size(); ++c)
       for (int run = 0; run < Runs(); ++run)
-        for (int fit = 0; fit < kFitClasses; ++fit) {
+        for (int fit = 0; fit < FitClasses; ++fit) {
           const TState& s = At(c, run, fit);
-          if (s.Demerits != kNone && !IsLast(c)) Extend(static_cast<int>(c), run, fit, s.Demerits);
+          if (s.Demerits != NoFit && !IsLast(c)) Extend(static_cast<int>(c), run, fit, s.Demerits);
         }
     // The best state at the paragraph's end, then back along the path.
     const size_t last = C.size() - 1;
     int bestRun = 0, bestFit = 0;
     for (int run = 0; run < Runs(); ++run)
-      for (int fit = 0; fit < kFitClasses; ++fit)
+      for (int fit = 0; fit < FitClasses; ++fit)
         if (At(last, run, fit).Demerits < At(last, bestRun, bestFit).Demerits) bestRun = run, bestFit = fit;
     std::vector<TBreakAt> out;
     int c = static_cast<int>(last), run = bestRun, fit = bestFit;
@@ -71,7 +71,7 @@ class TBreaker {
 
  private:
   int Runs() const { return std::max(1, P.MaxHyphenRun + 1); }
-  TState& At(size_t c, int run, int fit) { return States[(c * Runs() + run) * kFitClasses + fit]; }
+  TState& At(size_t c, int run, int fit) { return States[(c * Runs() + run) * FitClasses + fit]; }
   bool IsLast(size_t c) const { return c + 1 == C.size(); }
 
   // Every line that starts after candidate `from` (-1: the paragraph's start).
@@ -164,7 +164,7 @@ class TBreaker {
     }
     // A lone word wider than its line is the last resort, after any way
     // of breaking it that fits.
-    if (width > room + shrinkable) badness += kOverfull;
+    if (width > room + shrinkable) badness += Overfull;
     double d = (P.LinePenalty + badness) * (P.LinePenalty + badness);
     if (hyphen) d += double(P.HyphenPenalty) * P.HyphenPenalty;
     if (hyphen && fromHyphen) d += P.DoubleHyphenDemerits;

@@ -9,8 +9,8 @@
 
 namespace {
 
-const char* const kName = "quillet-make";
-const char* const kUsage =
+const char* const ProgramName = "quillet-make";
+const char* const Usage =
     "usage: quillet-make SOURCE -o BOOK\n"
     "\n"
     "Compiles the book source SOURCE (a header of key: value lines, a line ---,\n"
@@ -35,23 +35,23 @@ const char* const kUsage =
 int main(int argc, char** argv) {
   TCommandLine line;
   const int status = ReadToolCommandLine(
-      argc, argv, {{"output", 'o', true}, {"quiet", 'q', false}}, kName, kUsage, line);
+      argc, argv, {{"output", 'o', true}, {"quiet", 'q', false}}, ProgramName, Usage, line);
   if (status >= 0) return status;
   std::string source;
-  if (const int bad = OneOperand(line, "SOURCE", kName, kUsage, source); bad >= 0) return bad;
+  if (const int bad = OneOperand(line, "SOURCE", ProgramName, Usage, source); bad >= 0) return bad;
   const std::string output = line.Value("output");
-  if (output.empty()) return UsageError(kName, "no -o BOOK given", kUsage);
+  if (output.empty()) return UsageError(ProgramName, "no -o BOOK given", Usage);
   const bool quiet = line.Has("quiet");
 
   std::vector<std::uint8_t> text;
   std::string error;
   if (!ReadWholeFile(source, text, error)) {
-    std::cerr << kName << ": " << error << "\n";
+    std::cerr << ProgramName << ": " << error << "\n";
     return ExitFailed;
   }
   const bool fromStdin = source == "-";
   const std::string folder = fromStdin ? "." : std::filesystem::path(source).parent_path().string();
-  TProgress progress(kName, !quiet);
+  TProgress progress(ProgramName, !quiet);
   TCompileOptions options;
   TLayoutSummary summary;
   options.Summary = &summary;
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     progress.Finish();
     for (const std::string& w : warnings) std::cerr << w << "\n";
     if (!WriteFileAtomically(output, book, error)) {
-      std::cerr << kName << ": " << error << "\n";
+      std::cerr << ProgramName << ": " << error << "\n";
       return ExitFailed;
     }
     // Standard output carries the book itself with -o -.
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     return ExitFailed;
   } catch (const std::exception& e) {
     progress.Finish();
-    std::cerr << kName << ": " << e.what() << "\n";
+    std::cerr << ProgramName << ": " << e.what() << "\n";
     return ExitFailed;
   }
   return ExitClean;

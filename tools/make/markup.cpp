@@ -13,7 +13,7 @@
 #include "tools/make/source_text.h"
 
 TSourceError::TSourceError(const TSourcePos& pos, const std::string& message)
-    : std::runtime_error(pos.File + ":" + std::to_string(pos.Line) + ": " + message),
+    : std::runtime_error(pos.File.Name() + ":" + std::to_string(pos.Line) + ": " + message),
       Pos(pos),
       Message(message) {}
 
@@ -99,7 +99,7 @@ namespace {
 // A file name as a message shows it: control bytes as \xHH, so that none
 // reaches the terminal.
 std::string ShownName(const std::string& name) {
-  static const char kHex[] = "0123456789ABCDEF";
+  static const char HexDigits[] = "0123456789ABCDEF";
   std::string shown;
   shown.reserve(name.size());
   for (const char c : name) {
@@ -107,7 +107,7 @@ std::string ShownName(const std::string& name) {
     if (b >= 0x20 && b != 0x7F) {
       shown.push_back(c);
     } else {
-      const char escaped[4] = {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+      const char escaped[4] = {'\\', 'x', HexDigits[b >> 4], HexDigits[b & 15]};
       shown.append(escaped, 4);
     }
   }
@@ -309,7 +309,7 @@ std::string Quoted(const std::string& text) {
 bool IsHeaderKey(const std::string& key) { return HeaderKeys().count(key) != 0; }
 
 void AddWarning(TDocument& doc, const TSourcePos& pos, const std::string& message) {
-  std::string line = pos.File + ":" + std::to_string(pos.Line) + ": warning: " + message;
+  std::string line = pos.File.Name() + ":" + std::to_string(pos.Line) + ": warning: " + message;
   if (doc.WarningsGiven.insert(line).second) doc.Warnings.push_back(std::move(line));
 }
 

@@ -15,13 +15,32 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+// The name of a source file, one copy shared by every position in it: a
+// long book has millions of positions, and a copy of its path in each was
+// most of a parsed book's memory.
+class TSourceFile {
+ public:
+  TSourceFile() = default;
+  TSourceFile(const std::string& name) : Shared(std::make_shared<const std::string>(name)) {}
+  TSourceFile(const char* name) : TSourceFile(std::string(name)) {}
+  const std::string& Name() const {
+    static const std::string none;
+    return Shared ? *Shared : none;
+  }
+  operator const std::string&() const { return Name(); }
+
+ private:
+  std::shared_ptr<const std::string> Shared;
+};
+
 struct TSourcePos {
-  std::string File;
+  TSourceFile File;
   int Line = 0;
 };
 
@@ -39,9 +58,9 @@ enum class TAlign : std::uint8_t { Left = 0, Right = 1, Centre = 2, Justify = 3 
 enum class TDirection : std::uint8_t { Auto, Ltr, Rtl };
 
 // Inline emphasis flags (the same bits as a style font's Flags).
-inline constexpr std::uint8_t kBold = 1;
-inline constexpr std::uint8_t kItalic = 2;
-inline constexpr std::uint8_t kStrike = 8;  // ~~struck through~~
+inline constexpr std::uint8_t emBold = 1;
+inline constexpr std::uint8_t emItalic = 2;
+inline constexpr std::uint8_t emStrike = 8;  // ~~struck through~~
 
 struct TSpan {
   enum class Kind { Text, Space, Anchor, PageRef, Fill, Break, Picture };
@@ -109,7 +128,7 @@ void ForEachSpan(Block& b, F&& f) {
 }
 
 // Room each level of lists and block quotes takes, in pixels.
-inline constexpr int kNestIndent = 22;
+inline constexpr int NestIndent = 22;
 
 // Header values; each remembers the line it was set on (0: default).
 struct TBookSettings {

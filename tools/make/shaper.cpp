@@ -20,7 +20,7 @@
 
 // Marks a glyph given as a code page 1252 character rather than a glyph
 // number (face numbers stay far below it).
-constexpr std::uint32_t kCharGlyph = 0x80000000u;
+constexpr std::uint32_t CharGlyph = 0x80000000u;
 
 namespace {
 
@@ -230,7 +230,7 @@ const TShapedRun& TShaper::Shaped(const TShapeFace& face, const std::string& tex
     int pen = 0;
     for (char c : bytes) {
       const auto byte = static_cast<unsigned char>(c);
-      run.Glyphs.push_back({kCharGlyph | byte, pen, 0, 0, 0});
+      run.Glyphs.push_back({CharGlyph | byte, pen, 0, 0, 0});
       pen += font->Sized->Advance(byte);
     }
     run.Width = pen;
@@ -255,7 +255,7 @@ std::pair<int, int> TShaper::Ink(const TShapeFace& face, const std::string& text
   int above = 0, below = 0;
   for (const TShapedGlyph& g : run.Glyphs) {
     plat::SizedFace* sized = g.Face < slots.size() ? slots[g.Face] : nullptr;
-    if (!sized || (g.Glyph & kCharGlyph)) continue;
+    if (!sized || (g.Glyph & CharGlyph)) continue;
     const plat::Glyph& b = sized->GlyphAt(g.Glyph);
     if (b.rows == 0) continue;
     above = std::max(above, b.top + g.OffsetY);
@@ -274,7 +274,7 @@ void TShaper::Draw(const TShapeFace& face, const std::string& text, std::uint32_
   for (const TShapedGlyph& g : run.Glyphs) {
     plat::SizedFace* sized = g.Face < slots.size() ? slots[g.Face] : nullptr;
     if (!sized) continue;
-    const plat::Glyph& b = (g.Glyph & kCharGlyph) ? sized->GlyphOf(static_cast<std::uint8_t>(g.Glyph))
+    const plat::Glyph& b = (g.Glyph & CharGlyph) ? sized->GlyphOf(static_cast<std::uint8_t>(g.Glyph))
                                                           : sized->GlyphAt(g.Glyph);
     const int left = x + g.X + g.OffsetX + b.left, top = baseline - b.top - g.OffsetY;
     // Clip once; then one pointer per row.

@@ -18,7 +18,7 @@ std::string FormatSummary(const TLayoutSummary& s) {
   const double share = s.JustifiedLines ? 100.0 * s.WithinLoose / s.JustifiedLines : 100.0;
   std::snprintf(line, sizeof line,
                 "justified lines: %d, %.1f %% with every gap within %.1f x the space; largest gap ratio %.2f",
-                s.JustifiedLines, share, kLooseGap, s.LargestGap);
+                s.JustifiedLines, share, LooseGap, s.LargestGap);
   out += line;
   if (s.LargestGapPage >= 0) out += " (page " + std::to_string(s.LargestGapPage) + ")";
   out += "; " + std::to_string(s.HyphenatedLines) + " lines end in a hyphen\n";

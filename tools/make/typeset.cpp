@@ -43,6 +43,7 @@ BookSpec TTypesetter::Run() {
         Block(Doc.Blocks[i], beforeBreak);
         NumberLines(before, static_cast<int>(i));
       }
+      Spend(i);
       if (pass == 0 && Options.Progress && (i % 16 == 0 || i + 1 == Doc.Blocks.size()))
         Options.Progress(static_cast<long>(i + 1), total, "laying out");
     }
@@ -69,6 +70,18 @@ BookSpec TTypesetter::Run() {
       }
   }
   return book;
+}
+
+// A book set once (no page references) needs a paragraph's or heading's
+// text no more once its lines are made: a long book's text then does not
+// stay in memory beside its lines. The block itself stays (its kind and
+// place are asked for later); nothing made from it points into its spans.
+void TTypesetter::Spend(size_t block) {
+  // A hyphen at a page turn has the book set again without it (Run): a
+  // book that hyphenates keeps its text, though not the memos.
+  if (!Spent || MaySetAgain || Settings.Hyphenate) return;
+  TBlock& b = Spent->Blocks[block];
+  if (b.What == TBlock::Kind::Paragraph || b.What == TBlock::Kind::Heading) std::vector<TSpan>().swap(b.Spans);
 }
 
 void TTypesetter::Fail(const TSourcePos& pos, const std::string& message) const {
@@ -100,7 +113,7 @@ void TTypesetter::Prepare() {
   ChooseSpaces();
   GridAscent = BodyMetrics.Ascent;
   int below = BodyMetrics.Descent;
-  for (std::uint8_t flags : {kBold, kItalic, std::uint8_t(kBold | kItalic)}) {
+  for (std::uint8_t flags : {emBold, emItalic, std::uint8_t(emBold | emItalic)}) {
     const TFaceMetrics m = Painter.Metrics(TFace{Settings.Font, Settings.FontSize, flags});
     GridAscent = std::max(GridAscent, m.Ascent);
     below = std::max(below, m.Descent);
@@ -128,7 +141,7 @@ void TTypesetter::Prepare() {
   PrepareHyphenation();
   if (BodyMetrics.Height() <= 0)
     Fail(Settings.GeometryPos, "the font \"" + Settings.Font + "\" gives no usable text (no font installed?)");
-  if (Styles.TextStyle(Settings.Font, Settings.FontSize, 0, Settings.TextColor) != kBodyStyle)
+  if (Styles.TextStyle(Settings.Font, Settings.FontSize, 0, Settings.TextColor) != BodyStyle)
     throw std::logic_error("the body style is not style 5");
 
   // Image 0: the cover, or a pixel no item uses (code 0 is placed at the
@@ -142,15 +155,15 @@ void TTypesetter::Prepare() {
       Fail(Settings.CoverPos, "the cover is " + std::to_string(cover.Width) + " x " +
                            std::to_string(cover.Height) + " pixels; the cover page is " +
                            std::to_string(w) + " x " + std::to_string(h));
-    Pictures.Set(kCoverImage, Opaque(Composite(cover, std::vector<std::uint32_t>(cover.Pixels.size(), 0xFFFFFF)), w, h, h));
+    Pictures.Set(CoverImage, Opaque(Composite(cover, std::vector<std::uint32_t>(cover.Pixels.size(), 0xFFFFFF)), w, h, h));
   } else {
-    Pictures.Set(kCoverImage, ImageSpec::Solid(1, 1, Settings.TransparentColor, 1));
+    Pictures.Set(CoverImage, ImageSpec::Solid(1, 1, Settings.TransparentColor, 1));
   }
   const TFace digits{Settings.Font, Settings.NumberSize, 0};
   const TFaceMetrics dm = Painter.Metrics(digits);
   for (int d = 0; d < 10; ++d) {
     const std::string text(1, static_cast<char>('0' + d));
-    Pictures.Set(static_cast<std::uint16_t>(kFirstDigitImage + d),
+    Pictures.Set(static_cast<std::uint16_t>(FirstDigitPicture + d),
                  TextPicture(digits, dm, text, Settings.TextColor));
   }
   if (!Settings.Background.empty()) {
@@ -184,7 +197,7 @@ void TTypesetter::ChooseSpaces() {
   }
   // Sizes whose spaces are 1, 2, ... pixels narrower, as far as they go.
   int points = SpacePoints - 1;
-  for (int k = 1; k <= kMaxShrink && SpaceWidth - k >= 1; ++k) {
+  for (int k = 1; k <= MaxShrink && SpaceWidth - k >= 1; ++k) {
     for (; points >= 4; --points) {
       const int w = Painter.ReaderWidth(TFace{Settings.Font, points, 0}, " ");
       if (w <= SpaceWidth - k) break;
@@ -219,7 +232,6 @@ void TTypesetter::PrepareHyphenation() {
 
 void TTypesetter::StartStream() {
   Stream.clear();
-  WordRecipes.clear();  // only boxes of the stream just dropped used them
   Pages.clear();
   Pending.clear();
   NoteLines.clear();
@@ -230,7 +242,7 @@ void TTypesetter::StartStream() {
   TOutLine cover;
   cover.Cover = true;
   TBox box;
-  box.Code = kCoverImage;
+  box.Code = CoverImage;
   box.Style = PictureStyle;
   box.Width = Geometry.ViewWidth(0);
   cover.Boxes.push_back(box);
@@ -254,7 +266,7 @@ BookHeaderSpec TTypesetter::MakeHeader() const {
   h.RightMargin = Geometry.RightMargin;
   h.BottomMargin = Geometry.BottomMargin;
   h.BackgroundImage = -1;
-  h.FirstDigitImage = kFirstDigitImage;
+  h.FirstDigitImage = FirstDigitPicture;
   h.ImageTransparency = Settings.Transparency;
   h.ImageTransparentColor = {static_cast<std::uint8_t>(Settings.TransparentColor),
                              static_cast<std::uint8_t>(Settings.TransparentColor >> 8),
@@ -297,6 +309,7 @@ void TTypesetter::CollectAnchors() {
   for (const TBlock& b : Doc.Blocks) {
     for (const std::string& a : b.Anchors) define(a, b.Pos);
     ForEachSpan(b, [&](const TSpan& s) {
+      MaySetAgain = MaySetAgain || s.What == TSpan::Kind::PageRef;
       if (s.What != TSpan::Kind::Anchor) return;
       define(s.Text, s.Pos);
       if (s.Note > 0) NoteOfCall.emplace(s.Text, s.Note);
@@ -326,21 +339,28 @@ void TTypesetter::CheckLink(const std::string& link, const TSourcePos& pos) cons
 
 using typeset_detail::TTypesetter;
 
-BookSpec TypesetBook(const TDocument& doc, const TCompileOptions& options) {
+namespace {
+
+BookSpec Typeset(const TDocument& doc, const TCompileOptions& options, TDocument* spent) {
   try {
-    return TTypesetter(doc, options).Run();
+    return TTypesetter(doc, options, spent).Run();
   } catch (const std::length_error& e) {
     throw TSourceError(doc.Blocks.empty() ? TSourcePos{} : doc.Blocks.back().Pos, e.what());
   }
 }
 
+}  // namespace
+
+BookSpec TypesetBook(const TDocument& doc, const TCompileOptions& options) { return Typeset(doc, options, nullptr); }
+
 namespace {
 
-std::vector<std::uint8_t> CompileDocument(const TDocument& doc, const TCompileOptions& options) {
+// Takes the document: it is spent in setting the book.
+std::vector<std::uint8_t> CompileDocument(TDocument doc, const TCompileOptions& options) {
   if (options.Warnings) *options.Warnings = doc.Warnings;
   TCompileOptions early = options;
   early.Streams = &CompilerStreams;
-  const BookSpec book = TypesetBook(doc, early);
+  const BookSpec book = Typeset(doc, early, &doc);
   // Compressing the pictures is most of the time of a long book: the word
   // pictures are compressed on the other cores while the book is set
   // (TCompileOptions::Streams), the rest and the chunks by the container

@@ -47,7 +47,7 @@ struct TLayoutSummary {
   int Pages = 0;
   int Pictures = 0;
   int JustifiedLines = 0;      // justified lines with spaces to stretch
-  int WithinLoose = 0;         // of those, lines with every gap within kLooseGap
+  int WithinLoose = 0;         // of those, lines with every gap within LooseGap
   double LargestGap = 1.0;     // the widest gap of any justified line, in natural spaces
   int LargestGapPage = -1;
   int HyphenatedLines = 0;
@@ -64,8 +64,8 @@ struct TLayoutSummary {
   double ChapterEndFill = 1.0;
 };
 
-inline constexpr double kLooseGap = 1.6;  // the gap a well-set line keeps within
-inline constexpr double kWorstGap = 2.5;  // the gap no line may exceed
+inline constexpr double LooseGap = 1.6;  // the gap a well-set line keeps within
+inline constexpr double WorstGap = 2.5;  // the gap no line may exceed
 
 // Where a line of the source's blocks landed (for checking the page breaks).
 struct TPlacedLine {
@@ -97,9 +97,9 @@ struct TCompileOptions {
 // The summary as the compiler prints it: a few lines, each ending in \n.
 std::string FormatSummary(const TLayoutSummary& s);
 
-inline constexpr std::uint16_t kCoverImage = 0;
-inline constexpr std::uint16_t kFirstDigitImage = 1;
-inline constexpr std::uint16_t kBodyStyle = 5;
+inline constexpr std::uint16_t CoverImage = 0;
+inline constexpr std::uint16_t FirstDigitPicture = 1;
+inline constexpr std::uint16_t BodyStyle = 5;
 
 // Lays the document out. Throws TSourceError for anything in the source the
 // book cannot hold (a missing anchor, a picture too large for the page, ...).

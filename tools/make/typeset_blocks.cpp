@@ -63,40 +63,50 @@ TBox TTypesetter::WordBox(const TFace& face, const std::string& text, std::uint3
   const TFaceMetrics m = Painter.Metrics(face);
   TBox box;
   // "w|name|size|flags|colour|text", made in one piece.
-  std::string& key = box.Key;
-  key.reserve(face.Name.size() + text.size() + 32);
+  std::string& key = WordKeyScratch;
+  key.clear();
   key.append("w|").append(face.Name).append("|").append(std::to_string(face.Size));
   key.append("|").append(std::to_string(face.Flags)).append("|").append(Hex(colour));
   if (raise != 0) key.append("|^").append(std::to_string(raise));
   key.append("|").append(text);
-  if (Encoder) {
-    // Drawn now and compressed beside the typesetting; placing copies it.
-    auto found = WordPictures.find(box.Key);
-    if (found == WordPictures.end()) {
-      auto picture = std::make_shared<ImageSpec>(TextPicture(face, m, text, colour, raise));
-      std::shared_future<std::vector<std::uint8_t>> encoded = Encoder->Encode(picture);
-      picture->Encoded = std::move(encoded);
-      picture->EncodedLevel = Options.Streams->Level;
-      picture->EncodedSplit = Options.Streams->Split;
-      found = WordPictures.emplace(box.Key, std::move(picture)).first;
+  auto found = WordNumbers.find(key);
+  if (found == WordNumbers.end()) {
+    TWordPicture& word = WordTable.emplace_back();
+    word.Key = key;
+    if (Encoder) {
+      // Drawn now and compressed beside the typesetting.
+      word.Picture = std::make_shared<ImageSpec>(TextPicture(face, m, text, colour, raise));
+      std::shared_future<std::vector<std::uint8_t>> encoded = Encoder->Encode(word.Picture);
+      word.Picture->Encoded = std::move(encoded);
+      word.Picture->EncodedLevel = Options.Streams->Level;
+      word.Picture->EncodedSplit = Options.Streams->Split;
+    } else {
+      word.Face = face;
+      word.Metrics = m;
+      word.Text = text;
+      word.Colour = colour;
+      word.Raise = raise;
     }
-    std::shared_ptr<const ImageSpec> picture = found->second;
-    box.Paint = [picture](int, int, int) { return *picture; };
-  } else {
-    // What to draw is kept beside the boxes, so that the painter is a
-    // number the box holds without allocating.
-    const size_t recipe = WordRecipes.size();
-    WordRecipes.push_back({face, m, text, colour, raise});
-    box.Paint = [this, recipe](int, int, int) {
-      const TWordRecipe& r = WordRecipes[recipe];
-      return TextPicture(r.Face, r.Metrics, r.Text, r.Colour, r.Raise);
-    };
+    found = WordNumbers.emplace(key, static_cast<int>(WordTable.size() - 1)).first;
   }
+  box.Word = found->second;
   box.Style = link.empty() ? static_cast<std::uint16_t>(GlyphStyle) : Styles.LinkStyle(link, skGif);
   box.Width = std::max(1, Painter.Width(face, text));
   box.Ascent = std::max(0, m.Ascent + raise);
   box.Below = std::max(1, m.Height()) - m.Ascent - raise;
   return box;
+}
+
+// The picture of a word at its first place: handed over once its
+// compression is done (the encoder reads the pixels until then), else
+// drawn now.
+ImageSpec TTypesetter::PlacedWord(int number) {
+  TWordPicture& word = WordTable[static_cast<size_t>(number)];
+  if (!word.Picture) return TextPicture(word.Face, word.Metrics, word.Text, word.Colour, word.Raise);
+  word.Picture->Encoded.wait();
+  ImageSpec picture = std::move(*word.Picture);
+  word.Picture.reset();
+  return picture;
 }
 
 // A space; inside a link it carries the link, so that the link's area
@@ -106,7 +116,7 @@ TBox TTypesetter::SpaceBox(bool stretch, const std::string& link) {
   box.Code = stretch ? 32 : 31;
   box.Style = Styles.SpaceStyle(Settings.Font, SpacePoints, Settings.TextColor, link);
   box.Width = SpaceWidth;
-  box.Link = link;
+  if (!link.empty()) box.More().Link = link;
   const TFaceMetrics m = Painter.Metrics(TFace{Settings.Font, SpacePoints, 0});
   box.Ascent = m.Ascent;
   box.Below = m.Descent;
@@ -142,8 +152,8 @@ TBox TTypesetter::FillerBox(int width, const std::string& link) {
   box.Style = link.empty() ? static_cast<std::uint16_t>(GlyphStyle) : Styles.LinkStyle(link, skGif);
   box.Width = width;
   box.Ascent = 1;
-  box.Key = "f|" + std::to_string(width);
-  box.Paint = [this, width](int, int, int) { return ImageSpec::Solid(width, 1, Settings.TransparentColor, 1); };
+  box.More().Key = "f|" + std::to_string(width);
+  box.More().Paint = [this, width](int, int, int) { return ImageSpec::Solid(width, 1, Settings.TransparentColor, 1); };
   return box;
 }
 
@@ -153,8 +163,8 @@ void TTypesetter::Resolve(TBox& b) {
   const std::string digits = std::to_string(AnchorPage[static_cast<size_t>(b.RefAnchor)]);
   const int width = b.Width;
   const bool right = b.RefRight;
-  b.Key = "r|" + digits + "|" + std::to_string(width) + "|" + (right ? "r" : "l");
-  b.Paint = [this, digits, width, right](int, int, int) { return NumberPicture(digits, width, right); };
+  b.More().Key = "r|" + digits + "|" + std::to_string(width) + "|" + (right ? "r" : "l");
+  b.More().Paint = [this, digits, width, right](int, int, int) { return NumberPicture(digits, width, right); };
   b.RefAnchor = -1;
 }
 
@@ -177,8 +187,8 @@ TBox TTypesetter::Hairline(int width, int ascent) const {
   box.Width = width;
   box.Ascent = ascent;
   box.Below = 1 - ascent;
-  box.Key = "h|" + std::to_string(width) + "|" + std::to_string(ascent);
-  box.Paint = [this, width, ascent](int, int, int) {
+  box.More().Key = "h|" + std::to_string(width) + "|" + std::to_string(ascent);
+  box.More().Paint = [this, width, ascent](int, int, int) {
     return ImageSpec::Solid(width, 1, Settings.TextColor, ascent);
   };
   return box;
@@ -247,6 +257,9 @@ void TTypesetter::AddLine(TOutLine line) {
     Fail(line.Pos, "this is " + std::to_string(line.Height()) +
                        " pixels high; the page's text area is " +
                        std::to_string(Geometry.LineLimit() - Geometry.TopMargin - 1));
+  // The stream keeps every line of the book until it is placed: a line
+  // keeps no room for boxes it will not get.
+  line.Boxes.shrink_to_fit();
   Stream.push_back(std::move(line));
 }
 

@@ -33,8 +33,8 @@ TBox TTypesetter::CodeLineBox(const TFace& face, const std::string& text, int wi
   box.Ascent = GridAscent;
   // Measured without the leading the line adds, which the picture fills.
   box.Below = std::max(0, h - GridAscent - Settings.Leading);
-  box.Key = "c|" + std::to_string(w) + "|" + text;
-  box.Paint = [this, face, text, w, h, top = GridAscent - m.Ascent](int, int, int) {
+  box.More().Key = "c|" + std::to_string(w) + "|" + text;
+  box.More().Paint = [this, face, text, w, h, top = GridAscent - m.Ascent](int, int, int) {
     const std::uint32_t tint = Tint(Settings.TransparentColor, Settings.TextColor);
     std::vector<std::uint32_t> under(size_t(w) * size_t(h), tint);
     const int indent = std::min(w / 4, SpaceWidth);  // the text kept off the tint's edge

@@ -72,7 +72,7 @@ TBox TTypesetter::InlinePictureBox(const TPart& part) {
                                 : Styles.LinkStyle(part.Link, skChar);
   box.Width = w;
   box.Ascent = h;
-  box.Paint = [this, picture, w, h](int page, int x, int top) {
+  box.More().Paint = [this, picture, w, h](int page, int x, int top) {
     return Opaque(Composite(*picture, Background->Crop(page, x, top, w, h)), w, h, h);
   };
   return box;

@@ -1,5 +1,5 @@
 // Lists take the room their markers need: each level of a list is
-// kNestIndent pixels in, or more when its widest marker ("120.", a task
+// NestIndent pixels in, or more when its widest marker ("120.", a task
 // box) and the gap after it need more, measured in the body face.
 #include "tools/make/typesetter.h"
 
@@ -9,7 +9,7 @@ namespace typeset_detail {
 
 namespace {
 
-constexpr int kMarkerGap = 7;  // between a marker and its item's text
+constexpr int MarkerGap = 7;  // between a marker and its item's text
 
 }  // namespace
 
@@ -20,20 +20,20 @@ int TTypesetter::MarkerRoom(const std::string& markers) {
     widest = std::max(widest, Painter.Width(Body, markers.substr(at, end - at)));
     at = end + 1;
   }
-  return std::max(kNestIndent, widest + kMarkerGap);
+  return std::max(NestIndent, widest + MarkerGap);
 }
 
 int TTypesetter::ListRoom(const TBlock& b, size_t lists) {
   int extra = 0;
   for (size_t k = 0; k < lists && k < b.ListMarkers.size(); ++k)
-    extra += MarkerRoom(b.ListMarkers[k]) - kNestIndent;
+    extra += MarkerRoom(b.ListMarkers[k]) - NestIndent;
   return extra;
 }
 
 int TTypesetter::IndentOf(const TBlock& b) { return b.Indent + ListRoom(b, b.ListMarkers.size()); }
 
 int TTypesetter::HangOf(const TBlock& b) {
-  return b.ListMarkers.empty() ? kNestIndent : MarkerRoom(b.ListMarkers.back());
+  return b.ListMarkers.empty() ? NestIndent : MarkerRoom(b.ListMarkers.back());
 }
 
 TOutLine TTypesetter::BlockLine(const TBlock& b, std::uint8_t align) {
@@ -46,19 +46,19 @@ TOutLine TTypesetter::BlockLine(const TBlock& b, std::uint8_t align) {
 }
 
 // A list item's marker, hung into the room left of the item's text, its
-// right edge kMarkerGap before the text.
+// right edge MarkerGap before the text.
 TBox TTypesetter::MarkerBox(const std::string& marker, int room) {
   const TFaceMetrics m = BodyMetrics;
-  const int w = std::max(room, Painter.Width(Body, marker) + kMarkerGap),
+  const int w = std::max(room, Painter.Width(Body, marker) + MarkerGap),
             h = std::max(1, m.Height());
   TBox box;
   box.Style = GlyphStyle;
   box.Width = w;
   box.Ascent = m.Ascent;
   box.Below = h - m.Ascent;
-  box.Key = "m|" + std::to_string(w) + "|" + marker;
-  box.Paint = [this, marker, w, h, m](int, int, int) {
-    const int x = w - kMarkerGap - Painter.Width(Body, marker);
+  box.More().Key = "m|" + std::to_string(w) + "|" + marker;
+  box.More().Paint = [this, marker, w, h, m](int, int, int) {
+    const int x = w - MarkerGap - Painter.Width(Body, marker);
     std::vector<std::uint32_t> under(size_t(w) * size_t(h), Settings.TransparentColor);
     return Opaque(Painter.Draw(Body, marker, Settings.TextColor, x, 0, std::move(under), w, h), w,
                   h, m.Ascent);

@@ -11,7 +11,7 @@ namespace typeset_detail {
 
 namespace {
 
-constexpr size_t kLongestBroken = kMostPointsBroken;  // longer runs are not words: cut
+constexpr size_t LongestBroken = MostPointsBroken;  // longer runs are not words: cut
 
 }  // namespace
 
@@ -42,7 +42,7 @@ bool TTypesetter::FitsInLines(const TFace& face, const std::string& text,
 
 const std::vector<THyphenPoint>* TTypesetter::LongWordPoints(const TFace& face,
                                                              const std::string& text) {
-  if (text.size() > kLongestBroken || text.find(kSoftHyphen) != std::string::npos) return nullptr;
+  if (text.size() > LongestBroken || text.find(SoftHyphen) != std::string::npos) return nullptr;
   const std::vector<THyphenPoint>& patterns = HyphenPoints(text);
   if (FitsInLines(face, text, patterns)) return &patterns;
   LetterPoints.clear();

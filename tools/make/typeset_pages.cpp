@@ -89,11 +89,13 @@ void TTypesetter::Place() {
       else if (l.Align == laCentre) x = x0 + l.LeftIndent + (column - (width + l.LeftIndent + l.RightIndent)) / 2;
       for (TBox& b : l.Boxes) {
         Resolve(b);
-        if (b.Paint) {
+        if (b.Word >= 0) {
+          b.Code = Pictures.AddLazy(WordTable[static_cast<size_t>(b.Word)].Key, [&] { return PlacedWord(b.Word); });
+        } else if (const TBoxExtra* e = b.Extra.Get(); e && e->Paint) {
           const int top = y + l.Ascent - b.Ascent;
-          b.Code = b.Key.empty() ? Pictures.Add(b.Paint(page, x, top))
-                                 : Pictures.AddLazy(b.Key, [&] { return b.Paint(page, x, top); });
-          b.Paint = nullptr;
+          b.Code = e->Key.empty() ? Pictures.Add(e->Paint(page, x, top))
+                                  : Pictures.AddLazy(e->Key, [&] { return e->Paint(page, x, top); });
+          b.Extra = {};
         }
         x += b.Width;
       }
@@ -115,7 +117,7 @@ void TTypesetter::Summarise() {
       if (l.Hyphenated) ++Summary.HyphenatedLines;
       if (l.Ratio <= 0) continue;
       ++Summary.JustifiedLines;
-      if (l.Ratio <= kLooseGap + 1e-9) ++Summary.WithinLoose;
+      if (l.Ratio <= LooseGap + 1e-9) ++Summary.WithinLoose;
       if (l.Ratio > Summary.LargestGap) {
         Summary.LargestGap = l.Ratio;
         Summary.LargestGapPage = static_cast<int>(p);

@@ -20,6 +20,7 @@ namespace typeset_detail {
 // next line are left again.
 const std::vector<TWord>& TTypesetter::Words(const TBlock& b, bool hyphenate, const TBidiLevels** levels) {
   const auto key = std::make_pair(&b, hyphenate);
+  if (!MaySetAgain) WordsMemo.clear();
   auto found = WordsMemo.find(key);
   if (found == WordsMemo.end()) {
     const size_t pendingBefore = Pending.size();
@@ -93,7 +94,7 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
         // Links show in the link colour only: an underline drawn into the
         // word pictures would break at every space between them.
         const std::uint32_t colour = s.Link.empty() ? Settings.TextColor : Settings.LinkColor;
-        if (glue) glued.assign(kNoBreakSpace).append(s.Text);
+        if (glue) glued.assign(NoBreakSpace).append(s.Text);
         const std::string& text = glue ? glued : s.Text;
         glue = false;
         std::vector<std::string> cut = SplitToFit(face, text);
@@ -245,7 +246,7 @@ TBreakWord TTypesetter::BreakWordOf(const TWord& w) {
   // far as they fit a line.
   const int column = Geometry.ColumnWidth();
   const size_t n = w.Points.size();
-  if (bw.Width > column && n <= kMostPointsBroken) {
+  if (bw.Width > column && n <= MostPointsBroken) {
     bw.MiddleWidth.assign(n * n, column + 1);
     for (size_t p = 0; p < n; ++p)
       for (size_t q = p + 1; q < n; ++q) {
@@ -305,6 +306,7 @@ void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
 // while those stay.
 const std::vector<TBreakAt>& TTypesetter::RunBreaks(const TBlock& b, const std::vector<TWord>& words,
                                                     size_t start, size_t stop, int firstIndent) {
+  if (!MaySetAgain) BreaksMemo.clear();
   TBreaksMemo& memo = BreaksMemo[std::make_pair(&b, start)];
   bool same = memo.Set;
   for (const auto& [anchor, width] : memo.Refs) same = same && RefGuess[anchor] == width;
@@ -483,7 +485,7 @@ void TTypesetter::Narrow(TOutLine& line, int pixels) {
     if (loss[i] == 0) continue;
     TBox& b = line.Boxes[spaces[i]];
     const int points = NarrowSizes[loss[i] - 1];
-    b.Style = Styles.SpaceStyle(Settings.Font, points, Settings.TextColor, b.Link);
+    b.Style = Styles.SpaceStyle(Settings.Font, points, Settings.TextColor, b.Link());
     b.Width = SpaceWidth - static_cast<int>(loss[i]);
     const TFaceMetrics m = Painter.Metrics(TFace{Settings.Font, points, 0});
     b.Ascent = m.Ascent;
@@ -631,7 +633,7 @@ void TTypesetter::Heading(const TBlock& b) {
     box.Width = w;
     box.Ascent = m.Ascent;
     box.Below = h - m.Ascent;
-    box.Paint = [this, pieces, w, h, ascent = m.Ascent](int page, int px, int top) {
+    box.More().Paint = [this, pieces, w, h, ascent = m.Ascent](int page, int px, int top) {
       return Opaque(Painter.Draw(pieces, 0, Background->Crop(page, px, top, w, h), w, h), w, h,
                     ascent);
     };
@@ -666,7 +668,7 @@ void TTypesetter::Picture(const TBlock& b, bool beforeBreak) {
     box.Code = Pictures.Add(Opaque(Composite(*picture, std::vector<std::uint32_t>(picture->Pixels.size(), 0)), w, h, h),
                             "p|" + b.Picture);
   } else {
-    box.Paint = [this, picture, w, h](int page, int x, int top) {
+    box.More().Paint = [this, picture, w, h](int page, int x, int top) {
       return Opaque(Composite(*picture, Background->Crop(page, x, top, w, h)), w, h, h);
     };
   }

@@ -1,5 +1,5 @@
 // Block quotes: a hairline down the left of every line of a quoted block,
-// kRuleAt pixels into the quote's room (its text starts kNestIndent in, and
+// RuleAt pixels into the quote's room (its text starts NestIndent in, and
 // the same room stays free on the right). The rules of nested quotes share
 // one picture at the line's start, which takes the room left of the text;
 // it is drawn once the page is known, reaching up through the gap to the
@@ -15,7 +15,7 @@ namespace typeset_detail {
 
 namespace {
 
-constexpr int kRuleAt = 6;
+constexpr int RuleAt = 6;
 
 }  // namespace
 
@@ -25,7 +25,7 @@ void TTypesetter::AddQuoteRules(TOutLine& line, const TBlock& b) {
   if (line.Align != laLeft && line.Align != laJustify) return;
   std::vector<TQuoteRule> rules;
   for (const TQuoteRule& q : b.Quotes) {
-    const int x = q.Indent + ListRoom(b, q.Lists) + kRuleAt;
+    const int x = q.Indent + ListRoom(b, q.Lists) + RuleAt;
     if (x < line.LeftIndent) rules.push_back({x, 0, q.Id});
   }
   if (rules.empty()) return;
@@ -45,16 +45,16 @@ void TTypesetter::QuoteRulePaint(TOutLine& line, const std::vector<TQuoteRule>& 
   TBox& box = line.Boxes.front();
   const int w = box.Width, h = std::max(1, line.Ascent + line.Descent) + reach;
   std::vector<int> xs, tops;  // per rule: its column in the picture, the row it starts at
-  box.Key = "q|" + std::to_string(w) + "|" + std::to_string(h) + "|" + std::to_string(line.Ascent + reach);
+  box.More().Key = "q|" + std::to_string(w) + "|" + std::to_string(h) + "|" + std::to_string(line.Ascent + reach);
   for (const TQuoteRule& q : line.QuoteRules) {
     const bool goesOn = std::any_of(above.begin(), above.end(), [&](const TQuoteRule& a) {
       return a.Id == q.Id && a.Indent == q.Indent;
     });
     xs.push_back(q.Indent - line.QuoteRules.front().Indent);
     tops.push_back(goesOn ? 0 : reach);
-    box.Key += "|" + std::to_string(xs.back()) + ":" + std::to_string(tops.back());
+    box.More().Key += "|" + std::to_string(xs.back()) + ":" + std::to_string(tops.back());
   }
-  box.Paint = [this, xs, tops, w, h, ascent = line.Ascent + reach](int, int, int) {
+  box.More().Paint = [this, xs, tops, w, h, ascent = line.Ascent + reach](int, int, int) {
     std::vector<std::uint32_t> px(size_t(w) * size_t(h), Settings.TransparentColor);
     for (size_t k = 0; k < xs.size(); ++k)
       for (int y = tops[k]; y < h; ++y) px[size_t(y) * size_t(w) + size_t(xs[k])] = Settings.TextColor;

@@ -28,18 +28,50 @@
 
 namespace typeset_detail {
 
-// One item on its way to a line.
-struct TBox {
-  std::uint16_t Code = 0, Style = 0;
-  int Width = 0, Ascent = 0, Below = 0;
-  bool Stretch = false;  // a space the reader widens (code 32)
+// What few boxes have: kept apart, so that the boxes of a long book's
+// words stay small. Copied with the box that holds it.
+struct TBoxExtra {
   // A picture drawn once its place on the page is known; with a key, drawn
   // once for every box of that key.
   std::function<ImageSpec(int page, int x, int top)> Paint;
   std::string Key;
-  std::string Link;       // spaces: the link they carry
+  std::string Link;  // spaces: the link they carry
+};
+
+class TBoxExtraHolder {
+ public:
+  TBoxExtraHolder() = default;
+  TBoxExtraHolder(const TBoxExtraHolder& other)
+      : Extra(other.Extra ? std::make_unique<TBoxExtra>(*other.Extra) : nullptr) {}
+  TBoxExtraHolder(TBoxExtraHolder&&) noexcept = default;
+  TBoxExtraHolder& operator=(const TBoxExtraHolder& other) { return *this = TBoxExtraHolder(other); }
+  TBoxExtraHolder& operator=(TBoxExtraHolder&&) noexcept = default;
+
+  TBoxExtra& Made() {
+    if (!Extra) Extra = std::make_unique<TBoxExtra>();
+    return *Extra;
+  }
+  const TBoxExtra* Get() const { return Extra.get(); }
+
+ private:
+  std::unique_ptr<TBoxExtra> Extra;
+};
+
+// One item on its way to a line.
+struct TBox {
+  std::uint16_t Code = 0, Style = 0;
+  int Width = 0, Ascent = 0, Below = 0;
+  bool Stretch = false;   // a space the reader widens (code 32)
+  bool RefRight = false;  // a page number's digits end at the box's right edge
+  int Word = -1;          // a word's picture: its number in the word table
   int RefAnchor = -1;     // a page-number picture of this anchor's page
-  bool RefRight = false;  // its digits end at the box's right edge
+  TBoxExtraHolder Extra;
+
+  TBoxExtra& More() { return Extra.Made(); }
+  const std::string& Link() const {
+    static const std::string none;
+    return Extra.Get() ? Extra.Get()->Link : none;
+  }
 };
 
 struct TOutLine {
@@ -132,10 +164,10 @@ struct TCluster {
 
 // A word with more break points than this breaks once at most (its middle
 // pieces are measured, n * n of them at worst).
-inline constexpr size_t kMostPointsBroken = 128;
+inline constexpr size_t MostPointsBroken = 128;
 
 // Pixels a space may lose when a justified line must shrink.
-inline constexpr int kMaxShrink = 2;
+inline constexpr int MaxShrink = 2;
 
 inline std::string Hex(std::uint32_t v) {
   static const char* digits = "0123456789abcdef";
@@ -146,7 +178,10 @@ inline std::string Hex(std::uint32_t v) {
 
 class TTypesetter {
  public:
-  TTypesetter(const TDocument& doc, const TCompileOptions& options) : Doc(doc), Settings(doc.Settings), Options(options) {
+  // With spent, a document the typesetter may take the text of each block
+  // from once it is set for good (the document is not used afterwards).
+  TTypesetter(const TDocument& doc, const TCompileOptions& options, TDocument* spent = nullptr)
+      : Doc(doc), Settings(doc.Settings), Options(options), Spent(spent) {
     if (Options.Streams) Encoder = std::make_unique<TPictureEncoder>(*Options.Streams);
     Painter.Shaper().UseMemo(Options.Shapes);
   }
@@ -214,7 +249,7 @@ class TTypesetter {
   // typeset_lists.cpp: the room of list markers
   int MarkerRoom(const std::string& markers);
   int IndentOf(const TBlock& b);
-  int ListRoom(const TBlock& b, size_t lists);  // beyond kNestIndent, of the first `lists` lists
+  int ListRoom(const TBlock& b, size_t lists);  // beyond NestIndent, of the first `lists` lists
   // typeset_quotes.cpp: the rules of block quotes
   void AddQuoteRules(TOutLine& line, const TBlock& b);
   void QuoteRulePaint(TOutLine& line, const std::vector<TQuoteRule>& above, int reach);
@@ -288,6 +323,8 @@ class TTypesetter {
   const TDocument& Doc;
   const TBookSettings& Settings;  // the document's
   const TCompileOptions& Options;
+  TDocument* Spent;  // Doc itself, when its blocks' text may go once set
+  void Spend(size_t block);
   TPageGeometry Geometry;
   BookHeaderSpec Header;
   TTextPainter Painter;
@@ -313,6 +350,11 @@ class TTypesetter {
     std::vector<std::pair<size_t, int>> Refs;  // anchor, RefGuess when broken
     std::vector<TBreakAt> Ends;
   };
+  // A book with page references is set more than once (a hyphen at a page
+  // turn may have any book set again, from its text: Spend): one without
+  // keeps the memos of the block at hand alone, so that its memory does
+  // not grow with its length.
+  bool MaySetAgain = false;
   std::map<std::pair<const TBlock*, bool>, TWordsMemo> WordsMemo;
   std::map<std::pair<const TBlock*, size_t>, TBreaksMemo> BreaksMemo;
   TPictureList Pictures;
@@ -320,17 +362,23 @@ class TTypesetter {
   // compressed meanwhile. The encoder's tasks hold their own pictures, and
   // ending it runs what is still queued, so the futures handed out are kept.
   std::unique_ptr<TPictureEncoder> Encoder;
-  std::unordered_map<std::string, std::shared_ptr<ImageSpec>> WordPictures;
-  // Without Options.Streams: the word pictures of this pass's boxes, drawn
-  // when placed (WordBox).
-  struct TWordRecipe {
+  // Every distinct word picture, by key, kept for all passes (the key says
+  // all the picture depends on): boxes name their word by number, so that
+  // a box of a word holds no string or painter of its own. Without
+  // Options.Streams the picture is drawn when first placed.
+  struct TWordPicture {
+    std::string Key;
+    std::shared_ptr<ImageSpec> Picture;  // with Options.Streams, until placed
     TFace Face;
     TFaceMetrics Metrics;
     std::string Text;
     std::uint32_t Colour = 0;
     int Raise = 0;
   };
-  std::vector<TWordRecipe> WordRecipes;
+  std::vector<TWordPicture> WordTable;
+  std::unordered_map<std::string, int> WordNumbers;
+  std::string WordKeyScratch;
+  ImageSpec PlacedWord(int word);
   TStyleList Styles;
   std::unique_ptr<TRgbaPicture> Tile;
   std::unique_ptr<TPageBackground> Background;

@@ -16,8 +16,8 @@
 
 namespace {
 
-const char* const kName = "quillet-render";
-const char* const kUsage =
+const char* const ProgramName = "quillet-render";
+const char* const Usage =
     "usage: quillet-render BOOK [--page N | --all] [-o PATH] [--sheet FILE]\n"
     "\n"
     "Draws what the reader's window shows, with its controls hidden, as 8-bit\n"
@@ -45,7 +45,7 @@ const char* const kUsage =
 bool WriteFile(const std::string& path, const std::vector<unsigned char>& png) {
   std::string error;
   if (WriteFileAtomically(path, png, error)) return true;
-  std::cerr << kName << ": " << error << "\n";
+  std::cerr << ProgramName << ": " << error << "\n";
   return false;
 }
 
@@ -104,7 +104,7 @@ bool WriteViews(TBookRenderer& renderer, const TRenderJob& job) {
   std::vector<TRenderedView> views;
   const std::filesystem::path folder = job.Output.empty() ? "." : job.Output;
   if (job.All) std::filesystem::create_directories(folder);
-  TPngQueue files([](const std::string& error) { std::cerr << kName << ": " << error << "\n"; });
+  TPngQueue files([](const std::string& error) { std::cerr << ProgramName << ": " << error << "\n"; });
   for (int start : renderer.ViewStarts()) {
     TRenderedView view = renderer.Render(start, files.TakeSpare());
     if (!job.Sheet.empty()) views.push_back(view);
@@ -124,8 +124,8 @@ int Render(const TRenderJob& job) {
     TBookRenderer renderer(job.Book, job.Page >= 0 ? static_cast<int>(std::min<long>(job.Page, INT32_MAX)) : 0,
                            job.OneView() ? std::size_t{16} << 20 : 0, job.OneView());
     if (job.Page >= renderer.PageCount())
-      return UsageError(kName, "the book has no page " + std::to_string(job.Page) + " (pages 0.." +
-                                   std::to_string(renderer.PageCount() - 1) + ")", kUsage);
+      return UsageError(ProgramName, "the book has no page " + std::to_string(job.Page) + " (pages 0.." +
+                                   std::to_string(renderer.PageCount() - 1) + ")", Usage);
     bool ok = true;
     if (job.Page >= 0) ok = WritePage(renderer, job);
     if (job.All || !job.Sheet.empty()) ok = WriteViews(renderer, job) && ok;
@@ -138,8 +138,8 @@ int Render(const TRenderJob& job) {
     const bool memory = dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e) ||
                         (system && system->code() == std::errc::resource_unavailable_try_again);
     const std::string what = memory ? NotEnoughMemoryTo("render it") : e.what();
-    if (what.rfind(job.Book + ": ", 0) == 0) std::cerr << kName << ": " << what << "\n";
-    else std::cerr << kName << ": " << job.Book << ": " << what << "\n";
+    if (what.rfind(job.Book + ": ", 0) == 0) std::cerr << ProgramName << ": " << what << "\n";
+    else std::cerr << ProgramName << ": " << job.Book << ": " << what << "\n";
     return ExitFailed;
   }
   return ExitClean;
@@ -151,22 +151,22 @@ int main(int argc, char** argv) {
   TCommandLine line;
   const int status = ReadToolCommandLine(
       argc, argv, {{"page", 0, true}, {"all", 0, false}, {"output", 'o', true}, {"sheet", 0, true}},
-      kName, kUsage, line);
+      ProgramName, Usage, line);
   if (status >= 0) return status;
   std::string book;
-  if (const int bad = OneOperand(line, "BOOK", kName, kUsage, book); bad >= 0) return bad;
+  if (const int bad = OneOperand(line, "BOOK", ProgramName, Usage, book); bad >= 0) return bad;
   const std::string output = line.Value("output"), sheet = line.Value("sheet");
   const bool all = line.Has("all");
   long page = -1;
   if (line.Has("page") && (page = PageNumber(line.Value("page"))) < 0)
-    return UsageError(kName, "--page takes a page number, 0 or more", kUsage);
-  if (all && page >= 0) return UsageError(kName, "--page and --all exclude each other", kUsage);
-  if (all && output == "-") return UsageError(kName, "--all writes a folder, not standard output", kUsage);
+    return UsageError(ProgramName, "--page takes a page number, 0 or more", Usage);
+  if (all && page >= 0) return UsageError(ProgramName, "--page and --all exclude each other", Usage);
+  if (all && output == "-") return UsageError(ProgramName, "--all writes a folder, not standard output", Usage);
   if (!all && page < 0 && (sheet.empty() || !output.empty())) page = 0;
   // A file that is no book is told at once, with its reason.
   if (book != "-") {
     if (const std::string problem = BookFileProblem(book); !problem.empty()) {
-      std::cerr << kName << ": " << problem << "\n";
+      std::cerr << ProgramName << ": " << problem << "\n";
       return ExitFailed;
     }
   }

@@ -245,8 +245,8 @@ TRenderedView Halve(const TRenderedView& v) {
 }  // namespace
 
 TRenderedView ContactSheet(const std::vector<TRenderedView>& views) {
-  constexpr int kGap = 12, kColumns = 4;
-  constexpr std::uint32_t kGround = 0x303030;
+  constexpr int SheetGap = 12, SheetColumns = 4;
+  constexpr std::uint32_t Ground = 0x303030;
   std::vector<TRenderedView> small;
   int cellW = 0, cellH = 0;
   for (const TRenderedView& v : views) {
@@ -256,16 +256,16 @@ TRenderedView ContactSheet(const std::vector<TRenderedView>& views) {
   }
   TRenderedView sheet;
   const int count = static_cast<int>(small.size());
-  const int columns = std::max(1, std::min(kColumns, count));
+  const int columns = std::max(1, std::min(SheetColumns, count));
   const int rows = (count + columns - 1) / columns;
-  sheet.Width = kGap + columns * (cellW + kGap);
-  sheet.Height = kGap + std::max(rows, 1) * (cellH + kGap);
-  sheet.Pixels.assign(size_t(sheet.Width) * size_t(sheet.Height), kGround);
+  sheet.Width = SheetGap + columns * (cellW + SheetGap);
+  sheet.Height = SheetGap + std::max(rows, 1) * (cellH + SheetGap);
+  sheet.Pixels.assign(size_t(sheet.Width) * size_t(sheet.Height), Ground);
   for (int i = 0; i < count; ++i) {
     const TRenderedView& v = small[size_t(i)];
     // Centred in its cell, so a single page sits where its spread would.
-    const int x0 = kGap + (i % columns) * (cellW + kGap) + (cellW - v.Width) / 2;
-    const int y0 = kGap + (i / columns) * (cellH + kGap);
+    const int x0 = SheetGap + (i % columns) * (cellW + SheetGap) + (cellW - v.Width) / 2;
+    const int y0 = SheetGap + (i / columns) * (cellH + SheetGap);
     for (int y = 0; y < v.Height; ++y)
       std::copy(v.Pixels.begin() + ptrdiff_t(y) * v.Width, v.Pixels.begin() + ptrdiff_t(y + 1) * v.Width,
                 sheet.Pixels.begin() + ptrdiff_t(y0 + y) * sheet.Width + x0);
