@@ -26,13 +26,14 @@ void TBook::Clear() {
   Tables.Clear();
   Pages.clear();
   Ahead.clear();
+  Spare = TLineStore();
   Source.reset();
 }
 
 TPage& TBook::Ready(TPage& page) {
   if (page.Unloaded) {
     if (Source) {
-      LoadPage(page, *Source);
+      LoadPage(page, *Source, TLoadLimits().MaxPageChunk, &Spare);
     } else {
       page.Lines.clear();
       page.Unloaded = 0;
@@ -79,7 +80,7 @@ void TBook::SetPage(int32_t n) {
 }
 
 void TBook::UnloadAt(int32_t p) {
-  if (p >= 0 && p < PageCount() && Pages[static_cast<size_t>(p)]) Pages[static_cast<size_t>(p)]->Unload();
+  if (p >= 0 && p < PageCount() && Pages[static_cast<size_t>(p)]) Pages[static_cast<size_t>(p)]->Unload(&Spare);
 }
 
 void TBook::ReadAhead() {

@@ -95,4 +95,5 @@ class TBook {
   void UnloadAt(int32_t p);
   TPage Blank;                 // what CurrentPage gives when there is no page to give
   std::vector<int32_t> Ahead;  // pages ReadAhead loaded
+  TLineStore Spare;            // lines and items of pages unloaded, for the next read
 };

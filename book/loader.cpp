@@ -627,14 +627,15 @@ void LoadBook(TBook& book, const std::function<void()>& onHeaderRead) {
   }
 }
 
-std::string ReadPageLines(TPage& page, TFile& source, size_t maxPageChunk, TLoadedChunks* keep) {
+std::string ReadPageLines(TPage& page, TFile& source, size_t maxPageChunk, TLoadedChunks* keep,
+                          TLineStore* store) {
   page.Unloaded = 0;
-  page.Lines.clear();
+  page.DropLines(store);
   try {
     int64_t end = 0;
     TMemFile content(ReadPagePayload(source, page.Offset, maxPageChunk, end, keep));
     const bool fits = PayloadFits(content.Data);
-    if (fits) page.ReadLines(content);
+    if (fits) page.ReadLines(content, store);
     if (keep) keep->Keep(int64_t{page.Offset} + 5, end, maxPageChunk, std::move(content.Data), true);
     if (!fits) return AtOffset("page record", page.Offset) + ": its lines do not fit its payload";
     return {};
@@ -686,7 +687,7 @@ void TLoadedChunks::Keep(int64_t at, int64_t end, size_t limit, std::vector<uint
   if (page) PageBytes += Chunks.at(at).Bytes.size();
 }
 
-void LoadPage(TPage& page, TFile& source, size_t maxPageChunk) {
+void LoadPage(TPage& page, TFile& source, size_t maxPageChunk, TLineStore* store) {
   // A page that cannot be read shows empty; the book stays usable.
-  ReadPageLines(page, source, maxPageChunk);
+  ReadPageLines(page, source, maxPageChunk, nullptr, store);
 }

@@ -42,6 +42,7 @@
 
 class TBook;
 class TPage;
+class TLineStore;
 class TFile;
 struct TBookHeader;
 
@@ -151,10 +152,12 @@ void CheckGeometry(const TBookHeader& header, const TLoadLimits& limits = TLoadL
 // Reads page's lines from its record at page.Offset in source. Unloaded
 // becomes 0 first. A record or payload that cannot be read leaves the page
 // without lines; never throws. The source is left wherever reading ended.
-void LoadPage(TPage& page, TFile& source, size_t maxPageChunk = TLoadLimits().MaxPageChunk);
+// With a store, the page's lines come from it and those it had go back to it.
+void LoadPage(TPage& page, TFile& source, size_t maxPageChunk = TLoadLimits().MaxPageChunk,
+              TLineStore* store = nullptr);
 // The same, telling why a page shows empty: the message for its record
 // ("page record at offset N: ..."), or empty when it was read. keep (may be
 // null) receives the page's decompressed payload.
 std::string ReadPageLines(TPage& page, TFile& source,
                           size_t maxPageChunk = TLoadLimits().MaxPageChunk,
-                          TLoadedChunks* keep = nullptr);
+                          TLoadedChunks* keep = nullptr, TLineStore* store = nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <typeinfo>
 
 #include "gfx/text_surface.h"
 #include "styles/record_reader.h"
@@ -129,8 +130,11 @@ namespace {
 constexpr int64_t LineHeaderBytes = 29;
 constexpr int64_t ItemBytes = 4;
 
+constexpr size_t StoredLines = 512;
+constexpr size_t StoredItems = 16384;
+
 // One line record; false when the data ends inside it.
-bool ReadLine(TRecordReader& in, TLine& line) {
+bool ReadLine(TRecordReader& in, TLine& line, TLineStore* store) {
     uint32_t itemCount = 0;
     if (!in.I32(line.Width) || !in.I32(line.Height) || !in.I32(line.Ascent) ||
         !in.I32(line.Descent) || !in.I32(line.LeftIndent) || !in.I32(line.RightIndent) ||
@@ -140,35 +144,77 @@ bool ReadLine(TRecordReader& in, TLine& line) {
     // allocated for it.
     if (int64_t{itemCount} * ItemBytes > in.Remaining())
         return false;
-    std::vector<uint8_t> raw(static_cast<size_t>(itemCount) * ItemBytes);
-    if (!in.Bytes(raw.data(), static_cast<int64_t>(raw.size())))
-        return false;
     line.Items.reserve(itemCount);
-    for (size_t i = 0; i < raw.size(); i += ItemBytes)
-        line.Items.push_back(std::make_unique<TViewItem>(LoadU16(&raw[i]), LoadU16(&raw[i + 2])));
+    for (uint32_t i = 0; i < itemCount; ++i) {
+        uint16_t code = 0, style = 0;
+        if (!in.U16(code) || !in.U16(style))
+            return false;
+        line.Items.push_back(store ? store->Item(code, style) : std::make_unique<TViewItem>(code, style));
+    }
     return true;
 }
 
 }  // namespace
 
-void TPage::ReadLines(TFile& stream) {
-    Lines.clear();
+void TLineStore::Give(TLines& lines) {
+    for (auto& line : lines) {
+        if (!line || typeid(*line) != typeid(TLine))
+            continue;
+        for (auto& item : line->Items)
+            if (Items.size() < StoredItems)
+                Items.push_back(std::move(item));
+        line->Items.clear();
+        if (Lines.size() < StoredLines)
+            Lines.push_back(std::move(line));
+    }
+    lines.clear();
+}
+
+std::unique_ptr<TLine> TLineStore::Line() {
+    if (Lines.empty())
+        return std::make_unique<TLine>(laJustify);
+    std::unique_ptr<TLine> line = std::move(Lines.back());
+    Lines.pop_back();
+    line->Width = line->Height = line->Ascent = line->Descent = 0;
+    line->LeftIndent = line->RightIndent = 0;
+    line->Align = laJustify;
+    return line;
+}
+
+std::unique_ptr<TViewItem> TLineStore::Item(uint16_t code, uint16_t style) {
+    if (Items.empty())
+        return std::make_unique<TViewItem>(code, style);
+    std::unique_ptr<TViewItem> item = std::move(Items.back());
+    Items.pop_back();
+    *item = TViewItem(code, style);
+    return item;
+}
+
+void TPage::ReadLines(TFile& stream, TLineStore* store) {
+    DropLines(store);
     TRecordReader in(stream);
     uint32_t count = 0;
     if (!in.U32(count))
         return;
     Lines.reserve(static_cast<size_t>(std::min<int64_t>(count, in.Remaining() / LineHeaderBytes)));
     for (uint32_t i = 0; i < count; ++i) {
-        auto line = std::make_unique<TLine>(laJustify);
-        if (!ReadLine(in, *line))
+        auto line = store ? store->Line() : std::make_unique<TLine>(laJustify);
+        if (!ReadLine(in, *line, store))
             break;
         Lines.push_back(std::move(line));
     }
 }
 
-void TPage::Unload() {
+void TPage::DropLines(TLineStore* store) {
+    if (store)
+        store->Give(Lines);
+    else
+        Lines.clear();
+}
+
+void TPage::Unload(TLineStore* store) {
     if (Offset == 0 || Unloaded == 1)
         return;
     Unloaded = 1;
-    Lines.clear();
+    DropLines(store);
 }

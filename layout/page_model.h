@@ -63,6 +63,22 @@ public:
 
 using TLines = std::vector<std::unique_ptr<TLine>>;
 
+// Lines and items given back by pages as they are unloaded, handed out
+// again to the next pages read: turning through a book then allocates
+// neither once a few pages have been read. Keeps at most a few pages' worth.
+class TLineStore {
+public:
+    // Takes lines and their items (lines of a class derived from TLine are
+    // destroyed); lines ends empty.
+    void Give(TLines& lines);
+    std::unique_ptr<TLine> Line();  // as TLine(laJustify)
+    std::unique_ptr<TViewItem> Item(uint16_t code, uint16_t style);
+
+private:
+    std::vector<std::unique_ptr<TLine>> Lines;
+    std::vector<std::unique_ptr<TViewItem>> Items;
+};
+
 class TPage {
 public:
     TLines Lines;
@@ -77,10 +93,15 @@ public:
     // and right indent, u8 alignment, u32 item count and 4-byte items (u16
     // code, u16 style). Payloads shorter than their counts stop at the end of
     // the data: the lines read completely are kept, a line cut off is dropped.
-    void ReadLines(TFile& stream);
-    // Drops the lines of a page backed by book data (Offset != 0) and marks
-    // it Unloaded; a page built in memory keeps its lines.
-    void Unload();
+    // With a store, the lines and items come from it, and those replaced
+    // go back to it.
+    void ReadLines(TFile& stream, TLineStore* store = nullptr);
+    // Drops the lines of a page backed by book data (Offset != 0), into the
+    // store when given, and marks it Unloaded; a page built in memory keeps
+    // its lines.
+    void Unload(TLineStore* store = nullptr);
+    // Drops the lines, into the store when given.
+    void DropLines(TLineStore* store);
 };
 
 using TPages = std::vector<std::unique_ptr<TPage>>;

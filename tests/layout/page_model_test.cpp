@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include "layout_fixture.h"
@@ -109,6 +110,56 @@ TEST(ReadLines, ReplacesEarlierLines) {
     TMemFile b(Payload(spec));
     page.ReadLines(b);
     EXPECT_EQ(page.Lines.size(), 1u);
+}
+
+// Lines and items given back to a store are handed out again, with nothing
+// of the page they came from: the next page reads exactly as without one.
+TEST(ReadLines, FromAStoreReadAsFreshLines) {
+    PageSpec before;
+    LineSpec wide = MakeLine({{7, 2}, {8, 2}, {9, 2}, {10, 2}}, laRight);
+    wide.Width = 99;
+    wide.LeftIndent = 4;
+    wide.RightIndent = 6;
+    before.Lines = {wide, wide, wide};
+    PageSpec after;
+    after.Lines = {MakeLine({{1, 2}}), BlankLine(), MakeLine({{3, 5}, {4, 5}}, laCentre)};
+
+    TLineStore store;
+    TPage page;
+    page.Offset = 1234;
+    TMemFile first(Payload(before));
+    page.ReadLines(first, &store);
+    std::vector<const TViewItem*> given;
+    for (auto& line : page.Lines)
+        for (auto& item : line->Items) {
+            item->CachedWidth = 50;
+            given.push_back(item.get());
+        }
+    page.Unload(&store);
+    TMemFile second(Payload(after));
+    page.ReadLines(second, &store);
+    TPage fresh;
+    TMemFile again(Payload(after));
+    fresh.ReadLines(again);
+
+    ASSERT_EQ(page.Lines.size(), fresh.Lines.size());
+    bool reused = false;
+    for (size_t i = 0; i < fresh.Lines.size(); ++i) {
+        const TLine& got = *page.Lines[i];
+        const TLine& want = *fresh.Lines[i];
+        EXPECT_EQ(std::vector<int32_t>({got.Width, got.Height, got.Ascent, got.Descent, got.LeftIndent,
+                                        got.RightIndent, got.Align}),
+                  std::vector<int32_t>({want.Width, want.Height, want.Ascent, want.Descent, want.LeftIndent,
+                                        want.RightIndent, want.Align})) << i;
+        ASSERT_EQ(got.Items.size(), want.Items.size()) << i;
+        for (size_t k = 0; k < got.Items.size(); ++k) {
+            EXPECT_EQ(got.Items[k]->Code, want.Items[k]->Code);
+            EXPECT_EQ(got.Items[k]->Style, want.Items[k]->Style);
+            EXPECT_EQ(got.Items[k]->CachedWidth, -1);
+            reused = reused || std::count(given.begin(), given.end(), got.Items[k].get()) > 0;
+        }
+    }
+    EXPECT_TRUE(reused) << "the items given back are used again";
 }
 
 TEST(Unload, OnlyPagesBackedByBookData) {

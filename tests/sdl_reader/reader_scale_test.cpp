@@ -226,6 +226,32 @@ TEST_F(ReaderScaled, AtScaleTwoEveryPixelIsABlockAndTheMouseIsInBookPixels) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// A page of a Markdown book with a footnote at its foot, a block quote's
+// rule and a superscript shows on the real window as the headless reader
+// draws it.
+TEST_F(ReaderScaled, AMarkdownPageWithANoteAQuoteAndASuperscriptShowsAsHeadless) {
+  std::ofstream(dir_ + "/page.md") << "# Notes\n\nA call.[^a] Energy is mc<sup>2</sup> and water "
+                                      "H<sub>2</sub>O.\n\n> A quoted line\n>\n> and another.\n\n"
+                                      "[^a]: The note at the foot.\n";
+  fs::remove(dir_ + "/book.bin");
+  ASSERT_EQ(std::system(("cd '" + dir_ + "' && '" + std::string(QUILLET_BINARY_DIR) +
+                         "/tools/quillet-make' page.md -o book.bin >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  ASSERT_TRUE(StartReader({"QUILLET_SCALE=1"}));
+  const std::string geometry = Geometry();
+  int x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(geometry.c_str() + std::min(geometry.size(), geometry.find("Position: ") + 10), "%d,%d",
+                        &x, &y),
+            2)
+      << geometry;
+  int w = 0, h = 0;
+  const Pixels page = Headless("", w, h);
+  ASSERT_EQ(w, 340);
+  ASSERT_EQ(h, 450);
+  EXPECT_EQ(Differing(ScreenShows(x, y, w, h, page), page), 0u);
+}
+
 // The desktop's own word: GDK_SCALE, and Xft.dpi in the X resources; our
 // QUILLET_SCALE overrides both.
 TEST_F(ReaderScaled, TheDesktopsScaleIsTakenAndOursOverridesIt) {

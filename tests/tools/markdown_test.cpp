@@ -4,6 +4,10 @@
 // book holds is written out as text and compared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
+
 #include "styles/styles.h"
 #include "tests/tools/tools_helpers.h"
 #include "tools/make/heading_anchors.h"
@@ -15,7 +19,8 @@ namespace {
 using namespace tooltest;
 
 // Spans as text: words joined by spaces, a line break as " | ", a linked
-// word as word@link, struck words as ~word~, bold as *word*.
+// word as word@link, struck words as ~word~, bold as *word*, a superscript
+// as ^text, a subscript as _text.
 std::string SpansText(const std::vector<TSpan>& spans) {
   std::string out;
   for (const TSpan& s : spans) {
@@ -29,7 +34,8 @@ std::string SpansText(const std::vector<TSpan>& spans) {
         break;
       default: {
         const std::string mark = (s.Flags & emStrike) ? "~" : (s.Flags & emBold) ? "*" : "";
-        out += mark + s.Text + mark + (s.Link.empty() ? "" : "@" + s.Link);
+        out += (s.Script > 0 ? "^" : s.Script < 0 ? "_" : "") + mark + s.Text + mark +
+               (s.Link.empty() ? "" : "@" + s.Link);
       }
     }
   }
@@ -199,6 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
             "{#fn-1}[1]@#fnref-1 First note.\n{#fn-2}[2]@#fnref-2 Second.\n"
             "# Two\nLater.{#fnref-3}[3]@#fn-3\n{#fn-3}[3]@#fnref-3 Third.\n",
             ""},
+        TMarkdownCase{"SuperscriptAndSubscript", "sup.md",
+                      "E = mc<sup>2</sup>, H<sub>2</sub>O and <sup>open\n\nNext <b>x</b>.\n",
+                      "E = mc^2, H_2O and ^open\nNext x.\n",
+                      "sup.md:3: warning: the HTML tag <b> is left out (its text is kept)\n"},
         TMarkdownCase{"ThematicBreak", "rule.md", "Before.\n\n***\n\nAfter.\n",
                       "Before.\n---\nAfter.\n", ""},
         TMarkdownCase{"BookLanguageFileNamedMd", "book.md",
@@ -354,6 +364,30 @@ TEST_F(MarkdownPictureTest, LongWordsAreHyphenatedBesideTheWordsBeforeThem) {
   }
 }
 
+// A word of three lines or more is broken at its hyphenation points as
+// often as it needs, every line but its last ending in a hyphen, and its
+// first piece beside the words before it.
+TEST_F(MarkdownPictureTest, AWordOfThreeLinesIsBrokenTwice) {
+  TLayoutSummary summary;
+  TCompileOptions options;
+  options.Summary = &summary;
+  Book = TypesetBook(ParseSource("---\nlanguage: de-DE\n---\nDas Wort "
+                                 "Donaudampfschifffahrtsgesellschaftskapit\xC3\xA4nsm\xC3\xBCtzenabzeichenhalter"
+                                 "versicherungsvertragsbedingungen ist lang.\n",
+                                 "long.md", Dir),
+                     options);
+  ASSERT_FALSE(Book.Pages.empty());
+  int lines = 0;
+  for (const LineSpec& l : Book.Pages[0].Lines) {
+    if (l.Items.empty()) continue;
+    EXPECT_LE(l.Width, 290);
+    ++lines;
+  }
+  EXPECT_GE(lines, 3);
+  EXPECT_GE(summary.HyphenatedLines, 2);  // broken twice at its points, not cut into pieces
+  EXPECT_GE(Book.Pages[0].Lines[0].Items.size(), 5u);
+}
+
 // A picture inside a sentence stands on the line, scaled to the text's
 // height: the line is a body line (on the grid) and holds the picture.
 TEST_F(MarkdownPictureTest, PictureInASentenceIsScaledToTheLine) {
@@ -372,6 +406,171 @@ TEST_F(MarkdownPictureTest, PictureInASentenceIsScaledToTheLine) {
   }
   EXPECT_TRUE(found);
   EXPECT_GE(line.Items.size(), 5u);  // words and spaces beside it
+}
+
+// A block quote keeps its room on both sides and has a hairline down its
+// left, unbroken past its paragraph breaks; a nested quote adds its own.
+TEST_F(MarkdownPictureTest, BlockQuotesHaveARuleDownTheirLeft) {
+  Set("Plain.\n\n> One.\n>\n> Two.\n>\n> > Inner.\n\nPlain again.\n");
+  ASSERT_FALSE(Book.Pages.empty());
+  // Per text line: the x of each rule in its first picture (a column of
+  // ink at least the line's height), "^" where it reaches up past the line.
+  std::vector<std::string> found;
+  for (const LineSpec& line : Book.Pages[0].Lines) {
+    if (line.Items.empty()) continue;
+    const ImageSpec& first = Image(line.Items[0]);
+    std::string rules;
+    int count = 0;
+    for (int x = 0; x < first.Width; ++x) {
+      int ink = 0;
+      for (int y = 0; y < first.Height; ++y) ink += Ink(first.Pixels[size_t(y) * size_t(first.Width) + size_t(x)]);
+      if (ink < line.Height) continue;
+      rules += std::to_string(line.LeftIndent + x) + (ink > line.Height ? "^ " : " ");
+      ++count;
+    }
+    if (count > 0) {
+      EXPECT_EQ(line.LeftIndent + first.Width, count * NestIndent);  // the text where it was
+      EXPECT_EQ(line.RightIndent, count * NestIndent);
+    }
+    found.push_back(rules);
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"", "6 ", "6^ ", "6^ 28 ", ""}));
+}
+
+// A page that turns does not end in a hyphen, even where its page rules
+// let it end no earlier: the paragraph is broken again without that
+// hyphen. Long words in many paragraphs make such pages likely.
+TEST_F(MarkdownPictureTest, NoHyphenEndsAPageThatTurns) {
+  std::string source;
+  for (int k = 0; k < 90; ++k) {
+    for (int s = 0; s < 3; ++s)
+      source += "Considerable administrative responsibilities accompanied extraordinary "
+                "international negotiations " + std::to_string(k * 3 + s) + " again. ";
+    source += "\n\n";
+  }
+  TLayoutSummary summary;
+  TCompileOptions options;
+  options.Summary = &summary;
+  Book = TypesetBook(ParseSource(source, "turns.md", Dir), options);
+  EXPECT_GT(summary.Pages, 20);
+  EXPECT_GT(summary.HyphenatedLines, 100);
+  EXPECT_EQ(summary.TurningHyphens, 0);
+}
+
+// paragraph-space shows below a grid line too: the second paragraph starts
+// that much lower than with none, and a space of a grid line or more keeps
+// it on the grid.
+TEST_F(MarkdownPictureTest, ParagraphSpaceShowsBelowAGridLine) {
+  const auto secondTop = [&](int space) {
+    Set("---\nparagraph-space: " + std::to_string(space) + "\n---\nOne.\n\nTwo.\n");
+    int y = 0, tops = 0, second = -1;
+    for (const LineSpec& line : Book.Pages.at(0).Lines) {
+      if (!line.Items.empty() && ++tops == 2) second = y;
+      y += line.Height;
+    }
+    return second;
+  };
+  const int none = secondTop(0), grid = none;  // a grid line below the first
+  EXPECT_EQ(secondTop(3), none + 3);
+  EXPECT_EQ(secondTop(9), none + 9);
+  EXPECT_EQ(secondTop(grid), none + grid);
+  EXPECT_EQ(secondTop(grid + 1), none + 2 * grid);
+}
+
+// Superscripts stand higher and subscripts lower than the text beside
+// them, in smaller type, and the line keeps the grid height.
+TEST_F(MarkdownPictureTest, SuperscriptAndSubscriptAreRaisedAndLowered) {
+  Set("2<sup>2</sup> 2<sub>2</sub>\n\nplain\n");
+  ASSERT_FALSE(Book.Pages.empty());
+  const std::vector<LineSpec>& lines = Book.Pages[0].Lines;
+  ASSERT_GE(lines.size(), 2u);
+  // The ink's top and bottom rows, counted from the baseline (down: > 0).
+  const auto ink = [&](const ItemSpec& item) {
+    const ImageSpec& im = Image(item);
+    int first = im.Height, last = -1;
+    for (int y = 0; y < im.Height; ++y)
+      for (int x = 0; x < im.Width; ++x)
+        if (Ink(im.Pixels[size_t(y) * size_t(im.Width) + size_t(x)])) {
+          first = std::min(first, y);
+          last = std::max(last, y);
+        }
+    return std::pair<int, int>(first - im.Ascent, last - im.Ascent);
+  };
+  std::vector<std::pair<int, int>> digits;
+  for (const ItemSpec& item : lines[0].Items)
+    if (item.Style == GlyphStyle) digits.push_back(ink(item));
+  ASSERT_EQ(digits.size(), 4u);  // 2, raised 2, 2, lowered 2
+  const auto [top, bottom] = digits[0];
+  EXPECT_EQ(digits[2], digits[0]);
+  EXPECT_LE(digits[1].second, bottom - 3);  // raised
+  EXPECT_GT(digits[1].first, top - 3);
+  EXPECT_GE(digits[3].second, bottom + 1);  // lowered
+  for (int k : {1, 3}) EXPECT_LT(digits[k].second - digits[k].first, bottom - top);  // smaller
+  EXPECT_EQ(lines[0].Ascent, lines.back().Ascent);  // "plain"
+  EXPECT_EQ(lines[0].Descent, lines.back().Descent);
+}
+
+// Footnotes stand at the foot of the page that calls them, under a short
+// rule, linked both ways; a note longer than a page goes on at the next
+// page's foot; every line of every note is set once, and no page holds
+// more than its text area.
+TEST_F(MarkdownPictureTest, FootnotesStandAtTheFootOfTheirCallersPage) {
+  const auto paragraph = [](int k, const std::string& call) {
+    std::string text;
+    for (int s = 0; s < 4; ++s)
+      text += "The path by the river turns " + std::to_string(k * 4 + s) + " times before the old mill. ";
+    return text + "Then it ends." + call + "\n\n";
+  };
+  std::string source = "# Walks\n\n" + paragraph(0, "[^short]");
+  for (int k = 1; k < 6; ++k) source += paragraph(k, k == 4 ? "[^long]" : "");
+  source += paragraph(6, "[^after]") + paragraph(7, "") + "[^short]: A short note.\n\n[^long]: ";
+  for (int s = 0; s < 30; ++s) source += "A long note says " + std::to_string(s) + " things at length. ";
+  source += "\n\n[^after]: The last note.\n";
+  const TDocument doc = ParseSource(source, "notes.md", Dir);
+  std::vector<TPlacedLine> placed;
+  TCompileOptions options;
+  options.Placed = &placed;
+  Book = TypesetBook(doc, options);
+
+  std::map<std::string, int> page;
+  for (const AnchorSpec& a : Book.Anchors) page[a.Name] = a.Page;
+  for (const char* n : {"1", "2", "3"}) {
+    EXPECT_EQ(page.at(std::string("fn-") + n), page.at(std::string("fnref-") + n)) << "note " << n;
+  }
+  // On each page the notes' lines follow the text's; each line once.
+  std::map<int, std::set<int>> seen;  // block: its lines
+  std::map<int, std::set<int>> notePages;
+  int lastPage = -1;
+  bool inFoot = false;
+  for (const TPlacedLine& l : placed) {
+    const bool note = doc.Blocks.at(size_t(l.Block)).Note > 0;
+    if (l.Page != lastPage) inFoot = false;
+    lastPage = l.Page;
+    EXPECT_FALSE(inFoot && !note) << "text under the notes on page " << l.Page;
+    inFoot = inFoot || note;
+    EXPECT_TRUE(seen[l.Block].insert(l.Line).second) << "block " << l.Block << " line " << l.Line;
+    if (note) notePages[doc.Blocks.at(size_t(l.Block)).Note].insert(l.Page);
+  }
+  for (const auto& [block, lines] : seen) {
+    const auto found = std::find_if(placed.begin(), placed.end(), [&](const TPlacedLine& l) { return l.Block == block; });
+    EXPECT_EQ(int(lines.size()), found->Lines) << "block " << block;
+  }
+  EXPECT_GE(notePages[2].size(), 2u);  // the long note goes on over a page
+  // A short rule over each foot; no page overflows.
+  const int area = 450 - 35 - 25;
+  int rules = 0;
+  for (const PageSpec& p : Book.Pages) {
+    int height = 0;
+    for (const LineSpec& line : p.Lines) {
+      height += line.Height;
+      if (line.Items.size() == 1 && Image(line.Items[0]).Height == 1 && Image(line.Items[0]).Width == 290 / 4)
+        ++rules;
+    }
+    EXPECT_LT(height, area);
+  }
+  std::set<int> feet;
+  for (const auto& [n, pages] : notePages) feet.insert(pages.begin(), pages.end());
+  EXPECT_EQ(rules, int(feet.size()));
 }
 
 // The compiler writes the book and prints the warnings with their places.

@@ -255,6 +255,24 @@ TEST(PageBreak, BacksUpToAnAllowedBreakAndSnapsToTheGrid) {
   EXPECT_EQ(pages.Pages[2], (std::vector<size_t>{7}));
 }
 
+// A gap below a grid line that shifts the grid: the lines after it keep
+// its offset, until a line off the grid brings the grid back.
+TEST(PageBreak, ASmallParagraphSpaceMovesTheGrid) {
+  const TFlowLine body{20, true, false, false, false, false};
+  TFlowLine gap{7, false, true, true, false, false};
+  gap.Shifts = true;
+  const TFlowLine heading{15, false, false, false, false, false};
+  const std::vector<TFlowLine> lines = {body, gap, body, body, heading, body, gap, body};
+  const TFlowPages pages = BreakPages(lines, 0, 1000, 20);
+  // Tops: 0, gap, 27, 47, heading 67..82, 100 (on the grid again), gap, 127.
+  EXPECT_EQ(pages.Pad, (std::vector<int>{0, 0, 0, 0, 0, 18, 0, 0}));
+  std::vector<TFlowLine> plain = lines;
+  plain[1].Shifts = plain[6].Shifts = false;
+  // Without the shift the line after each gap snaps to the grid: 27 -> 40,
+  // 95 -> 100, 127 -> 140.
+  EXPECT_EQ(BreakPages(plain, 0, 1000, 20).Pad, (std::vector<int>{0, 0, 13, 0, 0, 5, 0, 13}));
+}
+
 // A page that turns ends a line early rather than in a hyphen; a page
 // facing another keeps the hyphen, and so does a page that may not end
 // earlier.
@@ -273,6 +291,52 @@ TEST(PageBreak, NoHyphenWhereThePageTurns) {
   std::vector<TFlowLine> kept = lines;
   kept[2].KeepWithNext = true;
   EXPECT_EQ(BreakPages(kept, 0, 100, 20, &turns).Pages[0].size(), 4u);
+}
+
+// Notes go to the foot of the page whose line calls them, under a rule; a
+// note longer than the room left is split and goes on at the next page's
+// foot, where a call waits until it is done; notes still going on at a
+// forced break get a page of their own before it.
+TEST(PageBreak, FootnotesStandOnTheirCallersPage) {
+  // Top 0, limit 101, grid 20, rule 10: five body lines fill a page.
+  auto body = [](std::vector<size_t> notes = {}) {
+    TFlowLine l{20, true, false, false, false, false};
+    l.Notes = std::move(notes);
+    return l;
+  };
+  auto note = [](size_t lines) {
+    return std::vector<TFlowLine>(lines, TFlowLine{20, true, false, false, false, false});
+  };
+  TFlowNotes notes;
+  notes.Rule = 10;
+  notes.Lines = {note(1), note(6), note(1)};
+  const auto feet = [](const TFlowPages& pages) {
+    std::string out;
+    for (const std::vector<TNotePiece>& foot : pages.Foot) {
+      for (const TNotePiece& p : foot)
+        out += std::to_string(p.Note) + ":" + std::to_string(p.From) + "-" + std::to_string(p.To) + " ";
+      out += "| ";
+    }
+    return out;
+  };
+  // Page 0: three lines, the rule and note 0 (90 px). Page 1: line 4 and
+  // two lines of the long note 1; line 5's call waits. Page 2: the rest of
+  // note 1 (uncapped: the next line calls a note). Page 3: the rest.
+  std::vector<TFlowLine> lines = {body(), body({0}), body(), body(), body({1}), body({2}), body(), body()};
+  TFlowPages pages = BreakPages(lines, 0, 101, 20, nullptr, &notes);
+  EXPECT_EQ(pages.Pages, (std::vector<std::vector<size_t>>{{0, 1, 2}, {3, 4}, {}, {5, 6, 7}}));
+  EXPECT_EQ(feet(pages), "0:0-1 | 1:0-2 | 1:2-6 | 2:0-1 | ");
+  // Text without a call goes on beside a continued note, which takes at
+  // most half the page.
+  lines[5].Notes.clear();
+  pages = BreakPages(lines, 0, 101, 20, nullptr, &notes);
+  EXPECT_EQ(pages.Pages, (std::vector<std::vector<size_t>>{{0, 1, 2}, {3, 4}, {5, 6}, {7}}));
+  EXPECT_EQ(feet(pages), "0:0-1 | 1:0-2 | 1:2-4 | 1:4-6 | ");
+  // A forced break after a call: the note's rest gets a page before it.
+  lines = {body(), body({1}), TFlowLine{0, false, false, false, true, false}, body()};
+  pages = BreakPages(lines, 0, 101, 20, nullptr, &notes);
+  EXPECT_EQ(pages.Pages, (std::vector<std::vector<size_t>>{{0, 1}, {}, {3}}));
+  EXPECT_EQ(feet(pages), "1:0-2 | 1:2-6 | | ");
 }
 
 // ---- Shaping ----------------------------------------------------------------------
@@ -623,9 +687,11 @@ TEST_F(SettingTest, NestedListAndQuoteAreRendered) {
     }
     if (b.RightIndent > 0) {
       ++quoteLines;
-      EXPECT_EQ(line->LeftIndent, NestIndent);
       EXPECT_EQ(line->RightIndent, NestIndent);
-      EXPECT_EQ(inkIn(top, line->Height, x0, x0 + NestIndent), -1) << "quote ink left of its indent";
+      // Left of its text only the quote's rule, six pixels in.
+      EXPECT_EQ(inkIn(top, line->Height, x0, x0 + NestIndent), x0 + 6) << "no quote rule";
+      EXPECT_EQ(inkIn(top, line->Height, x0 + 7, x0 + NestIndent), -1) << "quote ink left of its indent";
+      EXPECT_GE(inkIn(top, line->Height, x0 + NestIndent, x0 + NestIndent + 12), 0) << "no text at the indent";
     }
   }
   EXPECT_EQ(items, 5);

@@ -10,9 +10,11 @@
 //
 // GitHub's extensions are read too (the cmark-gfm library): tables,
 // ~~strikethrough~~, bare web and mail addresses as links, task lists, and
-// footnotes, which are numbered through the book, called by a linked [n]
-// and set at the end of their chapter (before the next "# " heading or
-// block command), each note led by a linked [n] back to its call.
+// footnotes, which are numbered through the book and called by a linked
+// [n]. Their blocks follow their chapter (before the next "# " heading or
+// block command), marked with their number, each note led by a linked [n]
+// back to its call; the typesetter sets them at the foot of the page that
+// calls them.
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 #include <cmark-gfm/node.h>  // a footnote reference's definition
@@ -94,6 +96,7 @@ struct TContext {
   std::string Marker;  // the next block's list marker
   bool Tight = false;
   std::vector<std::string> Lists;  // TBlock::ListMarkers
+  std::vector<TQuoteRule> Quotes;  // TBlock::Quotes
 };
 
 class TBodyBuilder {
@@ -240,7 +243,9 @@ class TBodyBuilder {
     const int calls = ++NoteCalls[def];
     s.What = TSpan::Kind::Anchor;
     s.Text = "fnref-" + n + (calls > 1 ? "-" + std::to_string(calls) : "");
+    if (calls == 1) s.Note = it->second;
     out.push_back(s);
+    s.Note = 0;
     s.What = TSpan::Kind::Text;
     s.Text = "[" + n + "]";
     s.Link = "#fn-" + n;
@@ -262,6 +267,7 @@ class TBodyBuilder {
         b.Align = Align;
         Doc.Blocks.insert(Doc.Blocks.begin() + static_cast<std::ptrdiff_t>(first), std::move(b));
       }
+      for (size_t i = first; i < Doc.Blocks.size(); ++i) Doc.Blocks[i].Note = NoteNumbers[def];
       TBlock& b = Doc.Blocks[first];
       std::vector<TSpan> lead(3);
       lead[0].What = TSpan::Kind::Anchor;
@@ -286,6 +292,7 @@ class TBodyBuilder {
       case CMARK_NODE_PARAGRAPH: return Paragraph(n, ctx);
       case CMARK_NODE_HEADING: return Heading(n);
       case CMARK_NODE_BLOCK_QUOTE: {
+        ctx.Quotes.push_back({ctx.Indent, ctx.Lists.size(), ++QuotesSeen});
         Nest(ctx, pos);
         ctx.Right += NestIndent;
         for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) {
@@ -300,9 +307,7 @@ class TBodyBuilder {
         TBlock b;
         b.What = TBlock::Kind::Code;
         b.Pos = pos;
-        b.Indent = ctx.Indent;
-        b.ListMarkers = ctx.Lists;
-        b.RightIndent = ctx.Right;
+        Nested(b, ctx);
         b.Tight = ctx.Tight;
         std::string line;
         std::istringstream in(cmark_node_get_literal(n) ? cmark_node_get_literal(n) : "");
@@ -320,9 +325,7 @@ class TBodyBuilder {
         TBlock b;
         b.What = TBlock::Kind::Rule;
         b.Pos = pos;
-        b.Indent = ctx.Indent;
-        b.ListMarkers = ctx.Lists;
-        b.RightIndent = ctx.Right;
+        Nested(b, ctx);
         Doc.Blocks.push_back(b);
         return;
       }
@@ -341,9 +344,7 @@ class TBodyBuilder {
     TBlock b;
     b.What = TBlock::Kind::Table;
     b.Pos = PosOf(n);
-    b.Indent = ctx.Indent;
-    b.ListMarkers = ctx.Lists;
-    b.RightIndent = ctx.Right;
+    Nested(b, ctx);
     const int columns = std::max(1, static_cast<int>(cmark_gfm_extensions_get_table_columns(n)));
     const std::uint8_t* align = cmark_gfm_extensions_get_table_alignments(n);
     for (int c = 0; c < columns; ++c) {
@@ -365,6 +366,14 @@ class TBodyBuilder {
       b.Cells.back().resize(static_cast<size_t>(columns));
     }
     Doc.Blocks.push_back(std::move(b));
+  }
+
+  // The room of the lists and quotes a block stands in.
+  static void Nested(TBlock& b, const TContext& ctx) {
+    b.Indent = ctx.Indent;
+    b.ListMarkers = ctx.Lists;
+    b.RightIndent = ctx.Right;
+    b.Quotes = ctx.Quotes;
   }
 
   void Nest(TContext& ctx, const TSourcePos& pos) const {
@@ -506,9 +515,7 @@ class TBodyBuilder {
     b.Align = Align;
     b.Pos = pos;
     b.Spans.assign(std::make_move_iterator(spans.begin()), std::make_move_iterator(spans.end()));
-    b.Indent = ctx.Indent;
-    b.ListMarkers = ctx.Lists;
-    b.RightIndent = ctx.Right;
+    Nested(b, ctx);
     b.Marker = ctx.Marker;
     b.Tight = ctx.Tight;
     Doc.Blocks.push_back(std::move(b));
@@ -590,6 +597,7 @@ class TBodyBuilder {
   void Inlines(cmark_node* n, std::uint8_t flags, const std::string& link, std::vector<TSpan>& out, int depth) {
     const TSourcePos pos{File, Line};
     if (depth > MaxInlineDepth) Fail(pos, "emphasis and links nest too deep");
+    if (depth == 0 && !cmark_node_previous(n)) Script = 0;  // a <sup> ends with its block
     if (std::string_view(cmark_node_get_type_string(n)) == "strikethrough") {
       for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c))
         Inlines(c, flags | emStrike, link, out, depth + 1);
@@ -620,6 +628,7 @@ class TBodyBuilder {
           s.Flags = flags & ~(emBold | emItalic);
           s.Code = true;
           s.Link = link;
+          s.Script = Script;
           s.Pos = pos;
           out.push_back(s);
           word.clear();
@@ -705,6 +714,16 @@ class TBodyBuilder {
         return;
       }
       case THtmlPiece::Tag:
+        // <sup> and <sub> raise or lower the text up to their closing tag
+        // (not nested: the innermost holds).
+        if (name == "sup" || name == "sub") {
+          Script = name == "sup" ? 1 : -1;
+          return;
+        }
+        if (name == "/sup" || name == "/sub") {
+          Script = 0;
+          return;
+        }
         // A closing tag was named with its opening one.
         if (!name.empty() && name[0] != '/')
           AddWarning(Doc, pos, "the HTML tag <" + name + "> is left out (its text is kept)");
@@ -727,9 +746,7 @@ class TBodyBuilder {
     b.What = TBlock::Kind::Paragraph;
     b.Align = Align;
     b.Pos = pos;
-    b.Indent = ctx.Indent;
-    b.ListMarkers = ctx.Lists;
-    b.RightIndent = ctx.Right;
+    Nested(b, ctx);
     b.Marker = ctx.Marker;
     b.Tight = ctx.Tight;
     Line = pos.Line;
@@ -773,6 +790,7 @@ class TBodyBuilder {
       s.Text = BodyText(Unprotect(word, false), pos);
       s.Flags = flags;
       s.Link = link;
+      s.Script = Script;
       s.Pos = pos;
       out.push_back(std::move(s));
       word.clear();
@@ -872,6 +890,8 @@ class TBodyBuilder {
   std::map<cmark_node*, int> NoteCalls;
   std::vector<cmark_node*> Called;
   int NextNote = 1;
+  std::int8_t Script = 0;  // inside <sup> (+1) or <sub> (-1)
+  int QuotesSeen = 0;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Raw HTML in Markdown, as far as a book can take it: comments are left
-// out, <br> is a line break, and any other tag is left out with its text
-// kept (a warning names it). The text of script and style elements is not
+// out, <br> is a line break, <sup> and <sub> inside a paragraph raise or
+// lower their text (tools/make/commonmark.cpp), and any other tag is left
+// out with its text kept (a warning names it). The text of script and style elements is not
 // prose and goes with them.
 #pragma once
 

@@ -94,6 +94,7 @@ class TBreaker {
     // (a word wider than the column leaves a rest too long to share one).
     if (fromHyphen && acc <= room && W[C[static_cast<size_t>(from)].Word].Width > room)
       Try(from, run, fit, base, c - 1, acc, 0, room, fromHyphen, true);
+    if (fromHyphen) TryMiddles(from, run, fit, base, room);
     for (size_t v = firstWhole; v < W.size(); ++v) {
       const long base0 = acc + (pieces > 0 ? P.Space : 0);
       if (pieces > 0 && base0 > room + (P.Justify ? long(pieces) * P.Shrink : 0)) break;
@@ -103,6 +104,19 @@ class TBreaker {
       ++c;
       acc = base0 + W[v].Width;
       ++pieces;
+    }
+  }
+
+  // Lines that hold only a middle piece of a long word broken at `from`.
+  void TryMiddles(int from, int run, int fit, double base, int room) {
+    const TCandidate& a = C[static_cast<size_t>(from)];
+    const TBreakWord& w = W[a.Word];
+    const size_t n = w.PrefixWidth.size(), p = static_cast<size_t>(a.Point);
+    if (w.MiddleWidth.size() != n * n) return;
+    for (size_t q = p + 1; q < n; ++q) {
+      const int width = w.MiddleWidth[p * n + q];
+      if (width > room) break;  // the pieces only grow
+      Try(from, run, fit, base, FirstCandidateOf(a.Word) + q, width, 0, room, true, true);
     }
   }
 
@@ -118,7 +132,9 @@ class TBreaker {
     // A lone word too wide still gets its line.
     if (width > room + shrinkable && spaces > 0) return;
     const bool hyphen = C[to].Point >= 0;
-    const int newRun = hyphen ? run + 1 : 0;
+    // A word of three lines or more has a hyphen on each but its last,
+    // however many in a row that makes.
+    const int newRun = hyphen ? (restAlone ? std::min(run + 1, Runs() - 1) : run + 1) : 0;
     if (newRun >= Runs()) return;
     const bool last = IsLast(to);
     double badness = 0;

@@ -16,6 +16,11 @@ struct TBreakWord {
   int Width = 0;
   std::vector<int> PrefixWidth;
   std::vector<int> SuffixWidth;
+  // A word longer than a line, to be broken more than once: with n points,
+  // [p * n + q] is the width of its piece between points p < q (with the
+  // hyphen at q), which then stands on a line of its own. Empty: the word
+  // breaks once at most.
+  std::vector<int> MiddleWidth{};
 };
 
 struct TBreakParams {

@@ -62,16 +62,27 @@ inline constexpr std::uint8_t emBold = 1;
 inline constexpr std::uint8_t emItalic = 2;
 inline constexpr std::uint8_t emStrike = 8;  // ~~struck through~~
 
+// (The small fields first: a long book has millions of spans.)
 struct TSpan {
-  enum class Kind { Text, Space, Anchor, PageRef, Fill, Break, Picture };
+  enum class Kind : std::uint8_t { Text, Space, Anchor, PageRef, Fill, Break, Picture };
   Kind What = Kind::Text;
+  std::uint8_t Flags = 0;
+  bool Code = false;    // Text: inline code, set in the code face
   // Text: the characters (no spaces); Anchor/PageRef: the anchor name;
   // Picture (a picture inside a sentence): its PNG file, resolved
   std::string Text;
-  std::uint8_t Flags = 0;
-  bool Code = false;    // Text: inline code, set in the code face
   std::string Link;     // Text inside a link: "#name" or an outside address
+  int Note = 0;         // Anchor: the first call of footnote Note (numbered from 1)
+  std::int8_t Script = 0;  // Text: +1 superscript (<sup>), -1 subscript (<sub>)
   TSourcePos Pos;
+};
+
+// Where a block quote starts: the room left of it (TBlock::Indent's part)
+// and how many lists stand outside it (their markers' room is measured).
+struct TQuoteRule {
+  int Indent = 0;
+  size_t Lists = 0;
+  int Id = 0;  // the quote's, in the source's order
 };
 
 struct TBlock {
@@ -91,6 +102,9 @@ struct TBlock {
   // Each list the block is in, outermost first: the markers its items may
   // show, one a line; the list takes the room its widest needs.
   std::vector<std::string> ListMarkers;
+  // Each block quote the block is in, outermost first: a hairline down its
+  // left side (tools/make/typeset_quotes.cpp).
+  std::vector<TQuoteRule> Quotes;
   bool Tight = false;              // no paragraph space before (items of a tight list)
   std::vector<std::string> CodeLines;  // Code: the lines, spaces kept
   // Table: rows of cells, each cell its spans; the first HeaderRows rows
@@ -98,6 +112,9 @@ struct TBlock {
   std::vector<std::vector<std::vector<TSpan>>> Cells;
   std::vector<TAlign> Columns;
   int HeaderRows = 0;
+  // > 0: a block of footnote Note, set at the foot of the page of its first
+  // call (the call's anchor span carries the same number).
+  int Note = 0;
   TSourcePos Pos;
 };
 

@@ -32,10 +32,17 @@ BookSpec TTypesetter::Run() {
     StartStream();
     const long total = static_cast<long>(Doc.Blocks.size());
     for (size_t i = 0; i < Doc.Blocks.size(); ++i) {
-      const bool beforeBreak = i + 1 == Doc.Blocks.size() || Doc.Blocks[i + 1].What == TBlock::Kind::PageBreak;
+      // Notes after a chapter are set at page feet, not before its break.
+      size_t next = i + 1;
+      while (Doc.Blocks[i].Note == 0 && next < Doc.Blocks.size() && Doc.Blocks[next].Note > 0) ++next;
+      const bool beforeBreak = next == Doc.Blocks.size() || Doc.Blocks[next].What == TBlock::Kind::PageBreak;
       const size_t before = Stream.size();
-      Block(Doc.Blocks[i], beforeBreak);
-      NumberLines(before, static_cast<int>(i));
+      if (Doc.Blocks[i].Note > 0) {
+        NoteBlock(i);
+      } else {
+        Block(Doc.Blocks[i], beforeBreak);
+        NumberLines(before, static_cast<int>(i));
+      }
       Spend(i);
       if (pass == 0 && Options.Progress && (i % 16 == 0 || i + 1 == Doc.Blocks.size()))
         Options.Progress(static_cast<long>(i + 1), total, "laying out");
@@ -43,7 +50,11 @@ BookSpec TTypesetter::Run() {
     FlushPendingAnchors();
     Paginate();
     NoteAnchorPages();
-    if (!GrowPageNumbers() || pass >= 16) break;
+    const bool grew = GrowPageNumbers();
+    // Passes for hyphens at page turns (each may move the pages after), at
+    // most eight: a hyphen that stays is a fault of looks only.
+    const bool rebroken = pass < 8 && ForbidTurningHyphens();
+    if (!(grew || rebroken) || pass >= 16) break;
   }
   Place();
   Summarise();
@@ -66,7 +77,9 @@ BookSpec TTypesetter::Run() {
 // stay in memory beside its lines. The block itself stays (its kind and
 // place are asked for later); nothing made from it points into its spans.
 void TTypesetter::Spend(size_t block) {
-  if (!Spent || MaySetAgain) return;
+  // A hyphen at a page turn has the book set again without it (Run): a
+  // book that hyphenates keeps its text, though not the memos.
+  if (!Spent || MaySetAgain || Settings.Hyphenate) return;
   TBlock& b = Spent->Blocks[block];
   if (b.What == TBlock::Kind::Paragraph || b.What == TBlock::Kind::Heading) std::vector<TSpan>().swap(b.Spans);
 }
@@ -221,6 +234,8 @@ void TTypesetter::StartStream() {
   Stream.clear();
   Pages.clear();
   Pending.clear();
+  NoteLines.clear();
+  NotesCalled.clear();
   LastWasEntry = false;
   LastWasHeading = false;
   if (Settings.Cover.empty()) return;
@@ -294,8 +309,10 @@ void TTypesetter::CollectAnchors() {
   for (const TBlock& b : Doc.Blocks) {
     for (const std::string& a : b.Anchors) define(a, b.Pos);
     ForEachSpan(b, [&](const TSpan& s) {
-      if (s.What == TSpan::Kind::Anchor) define(s.Text, s.Pos);
       MaySetAgain = MaySetAgain || s.What == TSpan::Kind::PageRef;
+      if (s.What != TSpan::Kind::Anchor) return;
+      define(s.Text, s.Pos);
+      if (s.Note > 0) NoteOfCall.emplace(s.Text, s.Note);
     });
   }
   if (AnchorNames.size() > 65536) Fail(Doc.Blocks.back().Pos, "more than 65,536 anchors");

@@ -51,6 +51,7 @@ struct TLayoutSummary {
   double LargestGap = 1.0;     // the widest gap of any justified line, in natural spaces
   int LargestGapPage = -1;
   int HyphenatedLines = 0;
+  int TurningHyphens = 0;      // pages that turn whose last line ends in a hyphen
   std::string Hyphenation;     // the patterns used, or why none
   // Faces found for characters the book's faces lack, and how many
   // characters of the text each draws, most first.

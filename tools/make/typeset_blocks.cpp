@@ -27,7 +27,10 @@ ImageSpec TTypesetter::Opaque(std::vector<std::uint32_t> pixels, int w, int h, i
 // its ink, reaching into the leading above or below the line, so that no
 // mark is cut off. Text inside the code page keeps the cell, so that the
 // books it made before stay the same.
-ImageSpec TTypesetter::TextPicture(const TFace& face, const TFaceMetrics& m, const std::string& text, std::uint32_t colour) {
+// A raised (or lowered) word's picture is the same cell with its ascent
+// (the reader's baseline) moved by raise.
+ImageSpec TTypesetter::TextPicture(const TFace& face, const TFaceMetrics& m, const std::string& text, std::uint32_t colour,
+                                   int raise) {
   const int w = std::max(1, Painter.Width(face, text));
   int ascent = m.Ascent, descent = m.Descent;
   std::string cp1252, bad;
@@ -36,13 +39,27 @@ ImageSpec TTypesetter::TextPicture(const TFace& face, const TFaceMetrics& m, con
     ascent = std::max(ascent, above);
     descent = std::max(descent, below);
   }
+  const int top = ascent - m.Ascent;  // the cell's top in the picture
+  ascent = std::max(0, ascent + raise);
+  descent = std::max(0, descent - raise);
   const int h = std::max(1, ascent + descent);
   std::vector<std::uint32_t> under(size_t(w) * size_t(h), Settings.TransparentColor);
-  return Opaque(Painter.Draw(face, text, colour, 0, ascent - m.Ascent, std::move(under), w, h), w, h, ascent);
+  return Opaque(Painter.Draw(face, text, colour, 0, top, std::move(under), w, h), w, h, ascent);
+}
+
+int TTypesetter::ScriptRaise(const TSpan& s) {
+  if (s.Script == 0) return 0;
+  const TFaceMetrics m = Painter.Metrics(SpanFace(s));
+  const double em = Settings.FontSize * 96.0 / 72.0;
+  // A third of the em up, a sixth down, as far as the line's grid height
+  // lets them go (a taller line would leave the grid).
+  if (s.Script > 0) return std::max(0, std::min(static_cast<int>(std::lround(em / 3)), GridAscent - m.Ascent));
+  return -std::max(0, std::min(static_cast<int>(std::lround(em / 6)), GridDescent - Settings.Leading - m.Descent));
 }
 
 // The box of a piece of running text: a keyed text picture, stored once.
-TBox TTypesetter::WordBox(const TFace& face, const std::string& text, std::uint32_t colour, const std::string& link) {
+TBox TTypesetter::WordBox(const TFace& face, const std::string& text, std::uint32_t colour, const std::string& link,
+                          int raise) {
   const TFaceMetrics m = Painter.Metrics(face);
   TBox box;
   // "w|name|size|flags|colour|text", made in one piece.
@@ -50,6 +67,7 @@ TBox TTypesetter::WordBox(const TFace& face, const std::string& text, std::uint3
   key.clear();
   key.append("w|").append(face.Name).append("|").append(std::to_string(face.Size));
   key.append("|").append(std::to_string(face.Flags)).append("|").append(Hex(colour));
+  if (raise != 0) key.append("|^").append(std::to_string(raise));
   key.append("|").append(text);
   auto found = WordNumbers.find(key);
   if (found == WordNumbers.end()) {
@@ -57,7 +75,7 @@ TBox TTypesetter::WordBox(const TFace& face, const std::string& text, std::uint3
     word.Key = key;
     if (Encoder) {
       // Drawn now and compressed beside the typesetting.
-      word.Picture = std::make_shared<ImageSpec>(TextPicture(face, m, text, colour));
+      word.Picture = std::make_shared<ImageSpec>(TextPicture(face, m, text, colour, raise));
       std::shared_future<std::vector<std::uint8_t>> encoded = Encoder->Encode(word.Picture);
       word.Picture->Encoded = std::move(encoded);
       word.Picture->EncodedLevel = Options.Streams->Level;
@@ -67,14 +85,15 @@ TBox TTypesetter::WordBox(const TFace& face, const std::string& text, std::uint3
       word.Metrics = m;
       word.Text = text;
       word.Colour = colour;
+      word.Raise = raise;
     }
     found = WordNumbers.emplace(key, static_cast<int>(WordTable.size() - 1)).first;
   }
   box.Word = found->second;
   box.Style = link.empty() ? static_cast<std::uint16_t>(GlyphStyle) : Styles.LinkStyle(link, skGif);
   box.Width = std::max(1, Painter.Width(face, text));
-  box.Ascent = m.Ascent;
-  box.Below = std::max(1, m.Height()) - m.Ascent;
+  box.Ascent = std::max(0, m.Ascent + raise);
+  box.Below = std::max(1, m.Height()) - m.Ascent - raise;
   return box;
 }
 
@@ -83,7 +102,7 @@ TBox TTypesetter::WordBox(const TFace& face, const std::string& text, std::uint3
 // drawn now.
 ImageSpec TTypesetter::PlacedWord(int number) {
   TWordPicture& word = WordTable[static_cast<size_t>(number)];
-  if (!word.Picture) return TextPicture(word.Face, word.Metrics, word.Text, word.Colour);
+  if (!word.Picture) return TextPicture(word.Face, word.Metrics, word.Text, word.Colour, word.Raise);
   word.Picture->Encoded.wait();
   ImageSpec picture = std::move(*word.Picture);
   word.Picture.reset();
@@ -162,6 +181,19 @@ bool TTypesetter::GrowPageNumbers() {
   return grew;
 }
 
+TBox TTypesetter::Hairline(int width, int ascent) const {
+  TBox box;
+  box.Style = GlyphStyle;
+  box.Width = width;
+  box.Ascent = ascent;
+  box.Below = 1 - ascent;
+  box.More().Key = "h|" + std::to_string(width) + "|" + std::to_string(ascent);
+  box.More().Paint = [this, width, ascent](int, int, int) {
+    return ImageSpec::Solid(width, 1, Settings.TextColor, ascent);
+  };
+  return box;
+}
+
 // Marks the lines a block added (gaps apart) with the block and their place.
 void TTypesetter::NumberLines(size_t from, int block) {
   std::vector<TOutLine*> lines;
@@ -176,6 +208,7 @@ void TTypesetter::NumberLines(size_t from, int block) {
 }
 
 void TTypesetter::Block(const TBlock& b, bool beforeBreak) {
+  Current = &b;
   if (b.What != TBlock::Kind::Paragraph) LastWasEntry = false;
   const bool afterHeading = LastWasHeading;
   switch (b.What) {
@@ -205,11 +238,12 @@ void TTypesetter::Block(const TBlock& b, bool beforeBreak) {
     LastWasHeading = false;
 }
 
-void TTypesetter::AddGap(int pixels, const TSourcePos& pos) {
+void TTypesetter::AddGap(int pixels, const TSourcePos& pos, bool shifts) {
   if (pixels <= 0) return;
   TOutLine gap;
   gap.Gap = pixels;
   gap.Droppable = true;
+  gap.Shifts = shifts;
   gap.Pos = pos;
   Stream.push_back(gap);
 }
@@ -217,6 +251,8 @@ void TTypesetter::AddGap(int pixels, const TSourcePos& pos) {
 void TTypesetter::AddLine(TOutLine line) {
   line.Anchors.insert(line.Anchors.begin(), Pending.begin(), Pending.end());
   Pending.clear();
+  CallNotes(line);
+  if (Current) AddQuoteRules(line, *Current);
   if (line.Height() >= Geometry.LineLimit() - Geometry.TopMargin)
     Fail(line.Pos, "this is " + std::to_string(line.Height()) +
                        " pixels high; the page's text area is " +
@@ -225,6 +261,14 @@ void TTypesetter::AddLine(TOutLine line) {
   // keeps no room for boxes it will not get.
   line.Boxes.shrink_to_fit();
   Stream.push_back(std::move(line));
+}
+
+// The room between paragraphs: of a grid line or more, the text after it
+// goes on on the grid (the room rounded up to whole lines); less, it is
+// set as it is and the grid moves with it, so that a small paragraph-space
+// shows (the grid comes back at the next heading, picture or page).
+void TTypesetter::ParagraphGap(const TSourcePos& pos) {
+  AddGap(Settings.ParagraphSpace, pos, Settings.ParagraphSpace < Grid);
 }
 
 // The line before (gaps apart) keeps with what comes next.

@@ -23,11 +23,14 @@ int TTypesetter::MarkerRoom(const std::string& markers) {
   return std::max(NestIndent, widest + MarkerGap);
 }
 
-int TTypesetter::IndentOf(const TBlock& b) {
+int TTypesetter::ListRoom(const TBlock& b, size_t lists) {
   int extra = 0;
-  for (const std::string& markers : b.ListMarkers) extra += MarkerRoom(markers) - NestIndent;
-  return b.Indent + extra;
+  for (size_t k = 0; k < lists && k < b.ListMarkers.size(); ++k)
+    extra += MarkerRoom(b.ListMarkers[k]) - NestIndent;
+  return extra;
 }
+
+int TTypesetter::IndentOf(const TBlock& b) { return b.Indent + ListRoom(b, b.ListMarkers.size()); }
 
 int TTypesetter::HangOf(const TBlock& b) {
   return b.ListMarkers.empty() ? NestIndent : MarkerRoom(b.ListMarkers.back());

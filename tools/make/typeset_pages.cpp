@@ -15,20 +15,46 @@ namespace typeset_detail {
 void TTypesetter::Paginate() {
   std::vector<TFlowLine> flow;
   flow.reserve(Stream.size());
-  for (const TOutLine& l : Stream)
-    flow.push_back(
-        {l.Height(), l.Grid, l.Gap > 0, l.Droppable, l.Break, l.KeepWithNext, l.Hyphenated});
+  for (const TOutLine& l : Stream) flow.push_back(FlowOf(l));
+  const TFlowNotes notes = FlowNotes(flow);
   // Which pages turn: the right page of a spread, a page shown alone. The
   // pages' count is not known yet; a stream makes at most a page a line.
   std::vector<bool> turns(Stream.size() + 1);
-  for (size_t p = 0; p < turns.size(); ++p) {
-    const int page = static_cast<int>(p);
-    turns[p] = !Geometry.InSpread(page) || Geometry.RightHalf(page);
-  }
-  TFlowPages pages = BreakPages(flow, Geometry.TopMargin, Geometry.LineLimit(), Grid, &turns);
+  for (size_t p = 0; p < turns.size(); ++p) turns[p] = Turns(p);
+  TFlowPages pages = BreakPages(flow, Geometry.TopMargin, Geometry.LineLimit(), Grid, &turns, &notes);
   for (size_t i = 0; i < Stream.size(); ++i) Stream[i].Pad = pages.Pad[i];
   Pages = std::move(pages.Pages);
+  SetFeet(pages);
   if (Pages.size() > TLoadLimits().MaxPages) Fail(Doc.Blocks.back().Pos, "the book has too many pages");
+}
+
+const TOutLine* TTypesetter::LastTextLine(size_t p) const {
+  const TOutLine* last = nullptr;
+  for (size_t index : Pages[p])
+    if (index < BodyLines && Stream[index].Gap == 0) last = &Stream[index];
+  return last;
+}
+
+bool TTypesetter::Turns(size_t p) const {
+  const int page = static_cast<int>(p);
+  return !Geometry.InSpread(page) || Geometry.RightHalf(page);
+}
+
+// A page that turns and still ends in a hyphen (its page rules let it end
+// no earlier): that hyphen is kept from the paragraph's breaks, which are
+// found again. True when there is one (the book is set again).
+bool TTypesetter::ForbidTurningHyphens() {
+  bool found = false;
+  for (size_t p = 0; p < Pages.size(); ++p) {
+    if (!Turns(p)) continue;
+    const TOutLine* last = LastTextLine(p);
+    if (!last || !last->Hyphenated || !last->HyphenBlock) continue;
+    const auto key = std::make_tuple(last->HyphenBlock, last->HyphenRun, last->HyphenAt.Word, last->HyphenAt.Point);
+    if (!NoHyphen.insert(key).second) continue;
+    BreaksMemo.erase(std::make_pair(last->HyphenBlock, last->HyphenRun));
+    found = true;
+  }
+  return found;
 }
 
 void TTypesetter::NoteAnchorPages() {
@@ -47,9 +73,16 @@ void TTypesetter::Place() {
     const int page = static_cast<int>(p);
     const int x0 = Geometry.ColumnX(page);
     int y = Geometry.TopMargin;
+    std::vector<TQuoteRule> rulesAbove;  // the quote rules of the line above, and its bottom
+    int bottomAbove = y;
     for (size_t index : Pages[p]) {
       TOutLine& l = Stream[index];
       y += l.Pad;
+      if (l.Gap == 0) {
+        if (!l.QuoteRules.empty()) QuoteRulePaint(l, rulesAbove, rulesAbove.empty() ? 0 : y - bottomAbove);
+        rulesAbove = l.QuoteRules;
+        bottomAbove = y + l.Height();
+      }
       const int width = l.Width();
       int x = x0 + l.LeftIndent;
       if (l.Align == laRight) x = x0 + column - l.RightIndent - width;
@@ -91,8 +124,14 @@ void TTypesetter::Summarise() {
       }
     }
     if (cover || Pages[p].empty()) continue;
-    const size_t after = Pages[p].back() + 1;
-    const bool chapterEnd = after >= Stream.size() || Stream[after].Break;
+    const TOutLine* lastLine = LastTextLine(p);
+    if (Turns(p) && lastLine && lastLine->Hyphenated) ++Summary.TurningHyphens;
+    // The text's last line, the foot's (added after the text) apart.
+    size_t last = Pages[p].front();
+    for (size_t index : Pages[p])
+      if (index < BodyLines) last = index;
+    const size_t after = last + 1;
+    const bool chapterEnd = after >= BodyLines || Stream[after].Break;
     const double fill = double(used) / double(Geometry.LineLimit() - Geometry.TopMargin);
     if (chapterEnd && fill < Summary.ChapterEndFill) {
       Summary.ChapterEndFill = fill;

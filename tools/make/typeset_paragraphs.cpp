@@ -110,7 +110,7 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
           if (pieces > 1 && !words.back().Parts.empty()) endWord();
           TWord& w = words.back();
           w.Parts.push_back(
-              {face, cut.empty() ? text : std::move(cut[k]), colour, s.Link, -1, nullptr});
+              {face, cut.empty() ? text : std::move(cut[k]), colour, s.Link, -1, nullptr, ScriptRaise(s)});
           // Link text is never hyphenated, nor a piece cut to fit.
           if (points)
             for (const THyphenPoint& at : *points) w.Points.push_back({w.Parts.size() - 1, at});
@@ -201,7 +201,7 @@ void TTypesetter::PieceBoxes(const TWord& w, int from, int to, bool rightRefs, s
       continue;
     }
     const std::string& text = PieceText(w, p, from, to);
-    if (!text.empty()) out.push_back(WordBox(part.Face, text, part.Colour, part.Link));
+    if (!text.empty()) out.push_back(WordBox(part.Face, text, part.Colour, part.Link, part.Raise));
   }
 }
 
@@ -242,6 +242,19 @@ TBreakWord TTypesetter::BreakWordOf(const TWord& w) {
     bw.PrefixWidth.push_back(PieceWidth(w, -1, static_cast<int>(q)));
     bw.SuffixWidth.push_back(PieceWidth(w, static_cast<int>(q), -1));
   }
+  // A word longer than the column: the widths of its middle pieces, as
+  // far as they fit a line.
+  const int column = Geometry.ColumnWidth();
+  const size_t n = w.Points.size();
+  if (bw.Width > column && n <= MostPointsBroken) {
+    bw.MiddleWidth.assign(n * n, column + 1);
+    for (size_t p = 0; p < n; ++p)
+      for (size_t q = p + 1; q < n; ++q) {
+        const int width = PieceWidth(w, static_cast<int>(p), static_cast<int>(q));
+        bw.MiddleWidth[p * n + q] = width;
+        if (width > column) break;
+      }
+  }
   return bw;
 }
 
@@ -268,7 +281,7 @@ void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
   // paragraph space between them.
   // Under a heading the heading's own room below is enough.
   if (!b.Tight && !(hasFill && LastWasEntry) && !LastWasHeading)
-    AddGap(Settings.ParagraphSpace, b.Pos);
+    ParagraphGap(b.Pos);
   LastWasEntry = hasFill;
   if (hasFill) return Entry(b, words);
 
@@ -303,6 +316,9 @@ const std::vector<TBreakAt>& TTypesetter::RunBreaks(const TBlock& b, const std::
   memo.Refs.clear();
   for (size_t i = start; i <= stop; ++i) {
     breakWords.push_back(BreakWordOf(words[i]));
+    // A hyphen that ended a turning page only where nothing else goes.
+    for (size_t q = 0; q < breakWords.back().PrefixWidth.size(); ++q)
+      if (NoHyphen.count({&b, start, i - start, static_cast<int>(q)})) breakWords.back().PrefixWidth[q] = 1 << 24;
     for (const TPart& part : words[i].Parts)
       if (part.RefAnchor >= 0)
         memo.Refs.emplace_back(static_cast<size_t>(part.RefAnchor), RefGuess[static_cast<size_t>(part.RefAnchor)]);
@@ -355,6 +371,11 @@ void TTypesetter::RunLines(const TBlock& b, const std::vector<TWord>& words, con
         line.Anchors.insert(line.Anchors.end(), w.Anchors.begin(), w.Anchors.end());
     }
     line.Hyphenated = end.Point >= 0;
+    if (line.Hyphenated) {
+      line.HyphenBlock = &b;
+      line.HyphenRun = start;
+      line.HyphenAt = {end.Word - start, end.Point};
+    }
     line.Align = end.Word == stop && end.Point < 0 ? laLeft : laJustify;  // justified; fixed below
     if (bidi.Rtl || std::any_of(levels.begin(), levels.end(), [base](std::uint8_t l) { return l != base; }))
       ShowInOrder(line, levels);
@@ -419,7 +440,7 @@ void TTypesetter::ShowInOrder(TOutLine& line, const std::vector<std::uint8_t>& l
 // A code block: its lines as they are, in the code face, each cut where
 // it would leave the column.
 void TTypesetter::CodeBlock(const TBlock& b) {
-  if (!b.Tight) AddGap(Settings.ParagraphSpace, b.Pos);
+  if (!b.Tight) ParagraphGap(b.Pos);
   const TFace face = CodeFace();
   const int inner = InnerRoom(b);
   std::vector<TOutLine> lines;
@@ -630,7 +651,7 @@ void TTypesetter::Picture(const TBlock& b, bool beforeBreak) {
     Fail(b.Pos, b.Picture + " is " + std::to_string(w) + " pixels wide; the column is " +
                     std::to_string(Geometry.ColumnWidth()));
   const bool underHeading = LastWasHeading;
-  if (!underHeading) AddGap(Settings.ParagraphSpace, b.Pos);
+  if (!underHeading) ParagraphGap(b.Pos);
   Pending.insert(Pending.end(), b.Anchors.begin(), b.Anchors.end());
   TOutLine line;
   line.Pos = b.Pos;

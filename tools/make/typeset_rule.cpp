@@ -33,7 +33,7 @@ std::vector<std::uint32_t> Ornament(int w, int h, std::uint32_t ink, std::uint32
 }  // namespace
 
 void TTypesetter::Rule(const TBlock& b) {
-  AddGap(Settings.ParagraphSpace, b.Pos);
+  ParagraphGap(b.Pos);
   TOutLine line = BlockLine(b, laCentre);
   TBox box;
   box.Style = GlyphStyle;

@@ -146,7 +146,9 @@ TOutLine TTypesetter::SpacelessLine(const TBlock& b, const std::vector<TCluster>
         part.Picture = p.Picture;
         line.Boxes.push_back(InlinePictureBox(part));
       } else {
-        line.Boxes.push_back(WordBox(SpanFace(*p.Span), p.Text, p.Span->Link.empty() ? Settings.TextColor : Settings.LinkColor, p.Span->Link));
+        line.Boxes.push_back(WordBox(SpanFace(*p.Span), p.Text,
+                                     p.Span->Link.empty() ? Settings.TextColor : Settings.LinkColor,
+                                     p.Span->Link, ScriptRaise(*p.Span)));
       }
     }
     const int g = static_cast<int>(k - first);
@@ -166,7 +168,7 @@ TOutLine TTypesetter::SpacelessLine(const TBlock& b, const std::vector<TCluster>
 }
 
 void TTypesetter::SpacelessParagraph(const TBlock& b) {
-  if (!b.Tight) AddGap(Settings.ParagraphSpace, b.Pos);
+  if (!b.Tight) ParagraphGap(b.Pos);
   LastWasEntry = false;
   const int room = InnerRoom(b);
   const std::vector<TCluster> clusters = Measured(Clusters(b), room);

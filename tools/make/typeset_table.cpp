@@ -35,7 +35,7 @@ std::vector<size_t> WrapCell(const std::vector<int>& widths, const std::vector<b
 }  // namespace
 
 void TTypesetter::Table(const TBlock& b) {
-  AddGap(Settings.ParagraphSpace, b.Pos);
+  ParagraphGap(b.Pos);
   const int room = InnerRoom(b);
   const size_t columns = b.Columns.size();
   const int gap = 2 * SpaceWidth;
@@ -127,15 +127,7 @@ void TTypesetter::Table(const TBlock& b) {
     }
     if (static_cast<int>(r) + 1 == b.HeaderRows) {
       TOutLine rule = BlockLine(b, laLeft);
-      TBox box;
-      box.Style = GlyphStyle;
-      box.Width = tableWidth;
-      box.Ascent = 1;
-      box.More().Key = "t|" + std::to_string(tableWidth);
-      box.More().Paint = [this, tableWidth](int, int, int) {
-        return ImageSpec::Solid(tableWidth, 1, Settings.TextColor, 1);
-      };
-      rule.Boxes.push_back(std::move(box));
+      rule.Boxes.push_back(Hairline(tableWidth, 1));
       Measure(rule, Settings.Leading);
       rule.KeepWithNext = true;
       AddLine(std::move(rule));

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "tools/make/bookparts.h"
 #include "tools/make/hyphenate.h"
 #include "tools/make/linebreak.h"
+#include "tools/make/pagebreak.h"
 #include "tools/make/painter.h"
 #include "tools/make/picture_encoder.h"
 #include "tools/make/typeset.h"
@@ -79,6 +81,7 @@ struct TOutLine {
   int Ascent = 0, Descent = 0;
   int Gap = 0;              // > 0: a blank line this high
   bool Droppable = false;   // a gap that is left out at the top of a page
+  bool Shifts = false;      // a gap the grid moves by (TFlowLine::Shifts)
   bool KeepWithNext = false;
   bool Grid = false;        // a body line: its top sits on the baseline grid
   int Pad = 0;              // room added above it to reach the grid (pagination)
@@ -90,6 +93,14 @@ struct TOutLine {
   int LineOfBlock = 0, LinesOfBlock = 1;
   bool Heading = false;
   std::vector<std::string> Anchors;
+  std::vector<int> Notes;   // footnotes first called in it, set at its page's foot
+  // A paragraph line ending in a hyphen: its block, its run's first word,
+  // and the break (from the run's start), for re-breaking the run.
+  const TBlock* HyphenBlock = nullptr;
+  size_t HyphenRun = 0;
+  TBreakAt HyphenAt;
+  // Block quotes: each rule (its Indent the rule's x), the first box their picture.
+  std::vector<TQuoteRule> QuoteRules;
   TSourcePos Pos;
 
   int Width() const {
@@ -100,6 +111,11 @@ struct TOutLine {
   int Height() const { return Gap > 0 ? Gap : Ascent + Descent; }
 };
 
+// The page breaker's view of a line.
+inline TFlowLine FlowOf(const TOutLine& l) {
+  return {l.Height(), l.Grid, l.Gap > 0, l.Droppable, l.Break, l.KeepWithNext, l.Hyphenated, l.Shifts};
+}
+
 // A run of text in one face and link inside a word, or a page reference.
 struct TPart {
   TFace Face;
@@ -109,6 +125,7 @@ struct TPart {
   int RefAnchor = -1;  // a page reference: the anchor
   // A picture inside a sentence, scaled to the line (typeset_inline_pictures.cpp).
   std::shared_ptr<const TRgbaPicture> Picture;
+  int Raise = 0;  // pixels its baseline stands above the line's (below: < 0)
 };
 
 // A place to break a word: in part Part.
@@ -144,6 +161,10 @@ struct TCluster {
   bool BreakAfter = false;   // a line break follows it
   int Width = 0;
 };
+
+// A word with more break points than this breaks once at most (its middle
+// pieces are measured, n * n of them at worst).
+inline constexpr size_t MostPointsBroken = 128;
 
 // Pixels a space may lose when a justified line must shrink.
 inline constexpr int MaxShrink = 2;
@@ -186,17 +207,22 @@ class TTypesetter {
 
   // typeset_blocks.cpp: pictures, boxes and blocks
   static ImageSpec Opaque(std::vector<std::uint32_t> pixels, int w, int h, int ascent);
-  ImageSpec TextPicture(const TFace& face, const TFaceMetrics& m, const std::string& text, std::uint32_t colour);
-  TBox WordBox(const TFace& face, const std::string& text, std::uint32_t colour, const std::string& link);
+  ImageSpec TextPicture(const TFace& face, const TFaceMetrics& m, const std::string& text, std::uint32_t colour,
+                        int raise = 0);
+  TBox WordBox(const TFace& face, const std::string& text, std::uint32_t colour, const std::string& link,
+               int raise = 0);
+  int ScriptRaise(const TSpan& s);  // a superscript's or subscript's shift, within the grid line
   TBox SpaceBox(bool stretch, const std::string& link = std::string());
   TBox RefBox(int anchor, bool right);
   ImageSpec NumberPicture(const std::string& digits, int width, bool right);
   TBox FillerBox(int width, const std::string& link);
+  TBox Hairline(int width, int ascent) const;  // in the text colour, one pixel high
   void Resolve(TBox& b);
   bool GrowPageNumbers();
   void NumberLines(size_t from, int block);
   void Block(const TBlock& b, bool beforeBreak);
-  void AddGap(int pixels, const TSourcePos& pos);
+  void AddGap(int pixels, const TSourcePos& pos, bool shifts = false);
+  void ParagraphGap(const TSourcePos& pos);
   void AddLine(TOutLine line);
   void KeepWithPrevious();
   void FlushPendingAnchors();
@@ -211,8 +237,8 @@ class TTypesetter {
   int RefAnchorOf(const TSpan& s);
   std::vector<std::string> SplitToFit(const TFace& face, const std::string& text);
   // typeset_long_words.cpp: where a word wider than the column may break
-  bool FitsInTwoLines(const TFace& face, const std::string& text,
-                      const std::vector<THyphenPoint>& points);
+  bool FitsInLines(const TFace& face, const std::string& text,
+                   const std::vector<THyphenPoint>& points);
   const std::vector<THyphenPoint>* LongWordPoints(const TFace& face, const std::string& text);
   std::vector<THyphenPoint> LetterPoints;  // LongWordPoints' when the patterns do not do
   const std::string& PieceText(const TWord& w, size_t part, int from, int to);
@@ -223,6 +249,10 @@ class TTypesetter {
   // typeset_lists.cpp: the room of list markers
   int MarkerRoom(const std::string& markers);
   int IndentOf(const TBlock& b);
+  int ListRoom(const TBlock& b, size_t lists);  // beyond NestIndent, of the first `lists` lists
+  // typeset_quotes.cpp: the rules of block quotes
+  void AddQuoteRules(TOutLine& line, const TBlock& b);
+  void QuoteRulePaint(TOutLine& line, const std::vector<TQuoteRule>& above, int reach);
   int HangOf(const TBlock& b);
   TOutLine BlockLine(const TBlock& b, std::uint8_t align);  // a line in the block's room
   TBox MarkerBox(const std::string& marker, int room);
@@ -242,9 +272,11 @@ class TTypesetter {
                          int extra);
   // The face a span of running text is set in.
   TFace SpanFace(const TSpan& s) const {
-    TFace face = Body;
-    face.Flags = s.Flags;
-    return s.Code ? CodeFace() : face;
+    TFace face = s.Code ? CodeFace() : Body;
+    if (!s.Code) face.Flags = s.Flags;
+    // Superscripts and subscripts: about seven tenths of the size.
+    if (s.Script != 0) face.Size = std::max(4, static_cast<int>(face.Size * 7 + 5) / 10);
+    return face;
   }
   void CodeBlock(const TBlock& b);
   TBox CodeLineBox(const TFace& face, const std::string& text, int width);  // typeset_code.cpp
@@ -263,7 +295,25 @@ class TTypesetter {
   void Table(const TBlock& b);  // typeset_table.cpp
   void Rule(const TBlock& b);   // typeset_rule.cpp: a thematic break
 
+  // typeset_notes.cpp: footnotes at the foot of the page that calls them
+  void NoteBlock(size_t block);
+  void CallNotes(TOutLine& line);
+  TFlowNotes FlowNotes(std::vector<TFlowLine>& flow);
+  void SetFeet(const TFlowPages& pages);
+  TOutLine NoteRule();
+  std::map<std::string, int> NoteOfCall;  // the anchor of a note's first call: the note
+  std::map<int, std::vector<TOutLine>> NoteLines;  // by note: its lines, set apart from the body
+  std::set<int> NotesCalled;  // notes some line calls (this pass)
+  std::vector<std::vector<std::pair<int, size_t>>> NoteSource;  // per flow note, per line: note, line
+  size_t BodyLines = 0;  // Stream's lines before the feet were added to it
+
   // typeset_pages.cpp: pages, placing, summary, the book
+  bool Turns(size_t page) const;  // the last page the reader shows at once
+  const TOutLine* LastTextLine(size_t page) const;  // its footnotes apart; null: none
+  bool ForbidTurningHyphens();
+  // Hyphens no run may break at (block, run's first word, word, point):
+  // they ended a page that turns, where the page could not end earlier.
+  std::set<std::tuple<const TBlock*, size_t, size_t, int>> NoHyphen;
   void Paginate();
   void NoteAnchorPages();
   void Place();
@@ -300,9 +350,10 @@ class TTypesetter {
     std::vector<std::pair<size_t, int>> Refs;  // anchor, RefGuess when broken
     std::vector<TBreakAt> Ends;
   };
-  // Only a book with page references can be set more than once: one
-  // without keeps the memos of the block at hand alone, so that its
-  // memory does not grow with its length.
+  // A book with page references is set more than once (a hyphen at a page
+  // turn may have any book set again, from its text: Spend): one without
+  // keeps the memos of the block at hand alone, so that its memory does
+  // not grow with its length.
   bool MaySetAgain = false;
   std::map<std::pair<const TBlock*, bool>, TWordsMemo> WordsMemo;
   std::map<std::pair<const TBlock*, size_t>, TBreaksMemo> BreaksMemo;
@@ -322,6 +373,7 @@ class TTypesetter {
     TFaceMetrics Metrics;
     std::string Text;
     std::uint32_t Colour = 0;
+    int Raise = 0;
   };
   std::vector<TWordPicture> WordTable;
   std::unordered_map<std::string, int> WordNumbers;
@@ -338,6 +390,7 @@ class TTypesetter {
   std::vector<std::string> Pending;  // anchors waiting for the next line
   bool LastWasEntry = false;         // the block before was a line with \fill
   bool LastWasHeading = false;       // the block before was a heading (or its ornament)
+  const TBlock* Current = nullptr;   // the block being set
   std::vector<TOutLine> Stream;
   std::vector<std::vector<size_t>> Pages;  // indices into Stream
   TLayoutSummary Summary;
