@@ -318,8 +318,10 @@ TEST_P(WindowsScenario, RunsAlikeHeadlessAndOnTheWindowsReaderUnderWine) {
 // print to "PDF file", which the Windows reader has not (its printers are
 // the spooler's, and it writes no file of its own that a folder could
 // refuse); drag, whose positions agree but whose fade goes on where the
-// headless run starts it anew: at the release, two pixels back from the
-// last step, Wine reports no move.
+// headless run starts it anew: the release, two pixels back from the last
+// step in the window's terms, is where that step left the pointer on the
+// screen (the window followed it), and Wine reports no move before it where
+// quillet-drive does.
 INSTANTIATE_TEST_SUITE_P(Files, WindowsScenario, ::testing::Values("message", "slider", "fade", "link", "minimise"));
 
 INSTANTIATE_TEST_SUITE_P(Files, Scenario,
