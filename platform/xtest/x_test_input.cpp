@@ -5,6 +5,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <vector>
+
 namespace plat::xtest {
 
 namespace {
@@ -35,6 +37,35 @@ KeySym KeySymFor(int vk) {
     case 46: return XK_Delete;
     default: return NoSymbol;
   }
+}
+
+// The client window of a top-level window: itself when it has WM_STATE (or
+// no window manager has framed it), else the first window below it that
+// has. A window manager's frame takes no keys for its client.
+Window ClientOf(Display* d, Window top) {
+  const Atom state = XInternAtom(d, "WM_STATE", True);
+  if (state == None) return top;
+  std::vector<Window> level{top};
+  for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
+    std::vector<Window> next;
+    for (Window w : level) {
+      Atom type = None;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(d, w, state, 0, 0, False, AnyPropertyType, &type, &format, &items, &after, &data) ==
+              Success && data)
+        XFree(data);
+      if (type != None) return w;
+      Window root = None, parent = None, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(d, w, &root, &parent, &children, &count)) continue;
+      next.insert(next.end(), children, children + count);
+      if (children) XFree(children);
+    }
+    level = std::move(next);
+  }
+  return top;
 }
 
 }  // namespace
@@ -75,7 +106,7 @@ void TXDisplay::FocusTopWindowAt(int x, int y) {
   Window child = None;
   int cx = 0, cy = 0;
   if (!XTranslateCoordinates(impl_->d, root, root, x, y, &cx, &cy, &child) || child == None) return;
-  XSetInputFocus(impl_->d, child, RevertToPointerRoot, CurrentTime);
+  XSetInputFocus(impl_->d, ClientOf(impl_->d, child), RevertToPointerRoot, CurrentTime);
   XSync(impl_->d, False);
 }
 

@@ -28,6 +28,7 @@ class TXDisplay {
   // Gives the keyboard to the top-level window at (x, y), as a window
   // manager would when it is activated (with none, keys go where the
   // pointer is; programs that take the focus themselves need not this).
+  // Under a window manager, to the client window inside its frame.
   void FocusTopWindowAt(int x, int y);
   // A virtual-key code (letters, digits, F1-F12, Enter, Escape, the arrows,
   // ...); false for a key the display has no key for.

@@ -237,10 +237,14 @@ TEST_P(Scenario, RunsAlikeOnBothBackendsWithAndWithoutAWindowManager) {
 }
 
 // The same files against the Windows reader under Wine, on a private Xvfb
-// with no window manager, the book bound for Windows (so that it draws with
-// the fonts the headless run draws with). The prefix is made once per build
-// tree and kept; each run starts from a registry in which the greeting was
-// shown and no page is remembered.
+// with openbox, the book bound for Windows (so that it draws with the fonts
+// the headless run draws with). A window manager, as every Windows desktop
+// has one: without, Wine cannot iconify a window, and hiding one (a closed
+// message) waits two seconds for a manager's answer, ticks lost meanwhile.
+// The prefix is made once per build tree and kept, with no program for
+// http and https links (a machine without a browser: the reader says so);
+// each run starts from a registry in which the greeting was shown and no
+// page is remembered.
 class WindowsScenario : public Scenario {
  protected:
   static void SetUpTestSuite() {
@@ -256,14 +260,19 @@ class WindowsScenario : public Scenario {
     ASSERT_EQ(sdltest::Shell("'" + (Binaries / "tools/quillet-bind").string() + "' --for windows '" + Book.string() +
                              "' -o '" + Exe.string() + "' --reader '" QUILLET_WINDOWS_READER "' >/dev/null 2>&1; echo $?"),
               "0\n");
-    Plain = std::make_unique<TXServer>();
-    ASSERT_TRUE(Plain->Start()) << Plain->Error;
-    Wine = "DISPLAY=" + Plain->Display + " WINEPREFIX='" + Prefix().string() +
+    Managed.push_back(std::make_unique<TXServer>());
+    ASSERT_TRUE(Managed.back()->Start("openbox")) << Managed.back()->Error;
+    Wine = "DISPLAY=" + Desktop().Display + " WINEPREFIX='" + Prefix().string() +
            "' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' ";
-    if (!fs::exists(Prefix() / "made")) {
+    // The marker names what the prefix holds: one made without it is made anew.
+    const fs::path made = Prefix() / "made-without-link-programs";
+    if (!fs::exists(made)) {
       fs::remove_all(Prefix());
-      ASSERT_EQ(sdltest::Shell(Wine + WineProgram() + " wineboot -i >/dev/null 2>&1; echo $?"), "0\n");
-      std::ofstream(Prefix() / "made") << "a Wine prefix for the scenario runs\n";
+      const std::string reg = Wine + WineProgram() + " reg delete 'HKCR\\";
+      ASSERT_EQ(sdltest::Shell(Wine + WineProgram() + " wineboot -i >/dev/null 2>&1 && " + reg + "http' /f >/dev/null 2>&1 && " +
+                               reg + "https' /f >/dev/null 2>&1; echo $?"),
+                "0\n");
+      std::ofstream(made) << "a Wine prefix for the scenario runs, no program for http or https\n";
     }
 #endif
   }
@@ -274,6 +283,7 @@ class WindowsScenario : public Scenario {
   }
 
   static fs::path Prefix() { return Binaries / "wine-scenarios"; }
+  static const TXServer& Desktop() { return *Managed.front(); }
   static std::string WineProgram() {
     return fs::exists("/usr/lib/wine/wine64") ? "/usr/lib/wine/wine64" : "wine64";
   }
@@ -284,7 +294,7 @@ class WindowsScenario : public Scenario {
     const std::string reg = Wine + WineProgram() + " reg ";
     sdltest::Shell(reg + "delete 'HKCU\\Software\\Quillet' /f >/dev/null 2>&1; " + reg +
                    "add 'HKCU\\Software\\Quillet\\Setup' /v FirstLaunch /d True /f >/dev/null 2>&1");
-    env.push_back("DISPLAY=" + Plain->Display);
+    env.push_back("DISPLAY=" + Desktop().Display);
     env.push_back("WINEPREFIX=" + Prefix().string());
     env.push_back("WINEDEBUG=-all");
     env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
@@ -301,19 +311,18 @@ TEST_P(WindowsScenario, RunsAlikeHeadlessAndOnTheWindowsReaderUnderWine) {
   const fs::path script = Scenarios / (std::string(GetParam()) + ".drive");
   const TRun headless = Headless(script);
   ASSERT_EQ(headless.Status, 0) << "quillet-drive on " << script;
-  Compare(script, headless, OnWine(script), true);
+  Compare(script, headless, OnWine(script), false);
 }
 
 // The files that hold there. Not these: printing and printing-unwritable
 // print to "PDF file", which the Windows reader has not (its printers are
-// the spooler's); minimise, as Win32 minimises the window at once while
-// Wine's request to iconify its X window waits for a window manager that is
-// not there, so the window stays on screen as one Win32 has moved away and
-// takes no input; link, as Wine hands an https link to a browser launcher
-// of its own, which takes it, so the message of a machine without a handler
-// never shows; drag, whose positions agree but whose fade falls up to five
-// ticks behind during the drag (ticks lost while Wine moves the window).
-INSTANTIATE_TEST_SUITE_P(Files, WindowsScenario, ::testing::Values("message", "slider", "fade"));
+// the spooler's, and it writes no file of its own that a folder could
+// refuse); drag, whose positions agree but whose fade goes on where the
+// headless run starts it anew: the release, two pixels back from the last
+// step in the window's terms, is where that step left the pointer on the
+// screen (the window followed it), and Wine reports no move before it where
+// quillet-drive does.
+INSTANTIATE_TEST_SUITE_P(Files, WindowsScenario, ::testing::Values("message", "slider", "fade", "link", "minimise"));
 
 INSTANTIATE_TEST_SUITE_P(Files, Scenario,
                          ::testing::Values("printing", "printing-unwritable", "message", "minimise", "link", "drag", "slider",
