@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
   if (script != "-") {
     if (ReadableFile(script, error)) file.open(script);
     if (!file.is_open()) {
-      std::cerr << ProgramName << ": " << (error.empty() ? FileError(script, errno) : error) << "\n";
+      std::cerr << ProgramName << ": " << (error.empty() ? FileError(script, errno) : error)
+                << "\n";
       return 2;
     }
   }

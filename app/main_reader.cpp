@@ -62,7 +62,6 @@ int main(int argc, char** argv) {
   // spare for this).
   try {
     std::thread(StartWorkers).detach();
-  } catch (const std::system_error&) {
-  }
+  } catch (const std::system_error&) {}
   return RunReader();
 }

@@ -21,7 +21,8 @@ struct BookError : std::runtime_error {
 // a sound book for a damaged one.
 inline constexpr std::string_view NotEnoughMemoryWords = "not enough memory to ";
 inline std::string NotEnoughMemoryTo(const std::string& doing) {
-  return std::string(NotEnoughMemoryWords) + doing + " (the limit is this machine's; the book may be sound)";
+  return std::string(NotEnoughMemoryWords) + doing +
+         " (the limit is this machine's; the book may be sound)";
 }
 // Whether a verdict (with whatever its callers put before it) is one of those.
 inline bool IsMemoryVerdict(std::string_view message) {

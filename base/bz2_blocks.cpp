@@ -60,7 +60,8 @@ class TBitWriter {
         std::memcpy(out, d + first, bytes);
       } else {
         for (std::size_t i = 0; i < bytes; ++i)
-          out[i] = static_cast<std::uint8_t>(d[first + i] << shift | d[first + i + 1] >> (8 - shift));
+          out[i] =
+              static_cast<std::uint8_t>(d[first + i] << shift | d[first + i + 1] >> (8 - shift));
       }
       from += std::uint64_t{bytes} * 8;
     }
@@ -68,7 +69,8 @@ class TBitWriter {
       Put(Bits(d, length, from, 32), 32);
       from += 32;
     }
-    if (to > from) Put(Bits(d, length, from, static_cast<int>(to - from)), static_cast<int>(to - from));
+    if (to > from)
+      Put(Bits(d, length, from, static_cast<int>(to - from)), static_cast<int>(to - from));
   }
   void Put48(std::uint64_t mark) {
     Put(mark >> 24, 24);
@@ -99,7 +101,8 @@ std::vector<std::uint64_t> FindMarks(const std::uint8_t* d, std::size_t length,
     const std::uint8_t* p = d + 1;
     const std::uint8_t* end = d + length;
     while (p < end) {
-      p = static_cast<const std::uint8_t*>(std::memchr(p, probe, static_cast<std::size_t>(end - p)));
+      p = static_cast<const std::uint8_t*>(
+          std::memchr(p, probe, static_cast<std::size_t>(end - p)));
       if (!p) break;
       const std::uint64_t bit = std::uint64_t(p - d - 1) * 8 + static_cast<std::uint64_t>(s);
       if (bit >= HeaderBits && bit + 48 <= std::uint64_t{length} * 8 &&

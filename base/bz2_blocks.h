@@ -15,11 +15,11 @@
 #include <vector>
 
 struct TBz2Layout {
-  char Level = '9';                     // the header's digit
-  std::vector<std::uint64_t> Blocks;    // bit offset of each block mark, ascending
-  std::uint64_t End = 0;                // bit offset of the end mark
-  std::vector<std::uint32_t> BlockCrcs; // the CRC after each block mark
-  std::uint32_t CombinedCrc = 0;        // the CRC after the end mark
+  char Level = '9';                      // the header's digit
+  std::vector<std::uint64_t> Blocks;     // bit offset of each block mark, ascending
+  std::uint64_t End = 0;                 // bit offset of the end mark
+  std::vector<std::uint32_t> BlockCrcs;  // the CRC after each block mark
+  std::uint32_t CombinedCrc = 0;         // the CRC after the end mark
 };
 
 // The layout of a stream that looks well formed: a header, a block mark

@@ -22,7 +22,7 @@ class TBz2Memory {
 
   static void* Alloc(void* self, int items, int size) {
     return static_cast<TBz2Memory*>(self)->Take(static_cast<std::size_t>(items) *
-                                               static_cast<std::size_t>(size));
+                                                static_cast<std::size_t>(size));
   }
   static void Free(void* self, void* p) { static_cast<TBz2Memory*>(self)->Give(p); }
 

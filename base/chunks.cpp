@@ -35,7 +35,8 @@ class Bz2Decoder {
     Stream.opaque = &DecoderMemory;
     int rc = BZ2_bzDecompressInit(&Stream, 0, 0);
     if (rc == BZ_MEM_ERROR) throw std::bad_alloc();  // the machine's limit, not the book
-    if (rc != BZ_OK) throw BookError("bzip2 decoder could not start (code " + std::to_string(rc) + ")");
+    if (rc != BZ_OK)
+      throw BookError("bzip2 decoder could not start (code " + std::to_string(rc) + ")");
   }
   ~Bz2Decoder() { BZ2_bzDecompressEnd(&Stream); }
   Bz2Decoder(const Bz2Decoder&) = delete;
@@ -112,8 +113,10 @@ std::optional<std::vector<uint8_t>> DecodeBlock(const std::vector<uint8_t>& piec
     if (produced == capacity) {
       const size_t more = std::max<size_t>(piece.size() * 4, capacity);
       if (!Take(budget, more)) return std::nullopt;
-      if (out) out->Grow(capacity + more, produced);
-      else out.emplace(more);
+      if (out)
+        out->Grow(capacity + more, produced);
+      else
+        out.emplace(more);
       capacity += more;
     }
     s.next_out = reinterpret_cast<char*>(out->Data() + produced);

@@ -11,15 +11,15 @@
 #include <vector>
 
 struct TOptionSpec {
-  std::string Long;       // without the leading "--"
-  char Short = 0;         // 0: no short form
+  std::string Long;  // without the leading "--"
+  char Short = 0;    // 0: no short form
   bool TakesValue = false;
 };
 
 struct TCommandLine {
   std::map<std::string, std::string> Options;  // long name -> value ("" for a flag); the last wins
-  std::vector<std::string> Operands;            // in their order
-  bool Help = false, Version = false;           // the first of them given, alone
+  std::vector<std::string> Operands;           // in their order
+  bool Help = false, Version = false;          // the first of them given, alone
 
   bool Has(const std::string& name) const { return Options.count(name) != 0; }
   std::string Value(const std::string& name) const {

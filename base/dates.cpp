@@ -93,13 +93,12 @@ std::string DateTimeText(double value) { return DateText(value) + ", " + TimeTex
 
 std::string BuildDateText() { return "10/18/2001, 00:42:32 AM"; }
 
-
 // ---- Local time -------------------------------------------------------------
 
 double CurrentDateTime() {
-  struct timespec ts{};
+  struct timespec ts {};
   ::clock_gettime(CLOCK_REALTIME, &ts);
-  struct tm local{};
+  struct tm local {};
   time_t secs = ts.tv_sec;
 #ifdef _WIN32
   ::localtime_s(&local, &secs);  // the C runtime's, arguments the other way round

@@ -8,8 +8,8 @@
 // before year 1) are taken as day 0.
 double CurrentDateTime();
 // A date-time value for a calendar date and time (tests, tools).
-double EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0,
-                      int second = 0, int millisecond = 0);
+double EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                      int millisecond = 0);
 std::string DateText(double value);      // "MM/DD/YYYY"
 std::string TimeText(double value);      // "hh:mm:ss AM" (twelve-hour clock)
 std::string DateTimeText(double value);  // DateText + ", " + TimeText

@@ -24,9 +24,7 @@ int OpenHandle(const std::string& name, int flags) {
   return fd;
 }
 
-bool HasWildcards(const std::string& name) {
-  return name.find_first_of("*?") != std::string::npos;
-}
+bool HasWildcards(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
 #ifndef _WIN32
 // glob() also knows [...] classes and backslash escapes; a directory search

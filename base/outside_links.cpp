@@ -27,14 +27,11 @@ OutsideLinkVerdict JudgeOutsideLink(std::string_view link) {
 
 std::string OutsideLinkRefusal(OutsideLinkVerdict verdict) {
   switch (verdict) {
-    case OutsideLinkVerdict::Allowed:
-      return "";
-    case OutsideLinkVerdict::OtherScheme:
-      return "is not an http, https or mailto address";
+    case OutsideLinkVerdict::Allowed: return "";
+    case OutsideLinkVerdict::OtherScheme: return "is not an http, https or mailto address";
     case OutsideLinkVerdict::TooLong:
       return "is longer than " + std::to_string(MaxOutsideLinkLength) + " bytes";
-    case OutsideLinkVerdict::BadByte:
-      return "holds a space or a control character";
+    case OutsideLinkVerdict::BadByte: return "holds a space or a control character";
   }
   return "";
 }

@@ -113,7 +113,7 @@ class TPool {
 
   std::mutex Owner;  // held by the caller whose batch is running, or by Warm
   std::atomic<bool> Warming{false};
-  std::mutex Lock;   // guards what follows
+  std::mutex Lock;  // guards what follows
   std::condition_variable Wake, Finished;
   std::vector<std::thread> Threads;
   TBatch* Current = nullptr;
@@ -140,7 +140,9 @@ int ForgottenCount = 0;
 }
 
 TPool& Pool() {
-  static const bool watched = [] { return pthread_atfork(nullptr, nullptr, &ForgetPoolInChild) == 0; }();
+  static const bool watched = [] {
+    return pthread_atfork(nullptr, nullptr, &ForgetPoolInChild) == 0;
+  }();
   (void)watched;
   TPool* pool = ThePool.load();
   if (pool) return *pool;

@@ -39,9 +39,7 @@ int32_t TFile::Read(void*, int32_t count) {
 
 // ---- TMemFile ---------------------------------------------------------------
 
-int32_t TMemFile::Size() {
-  return static_cast<int32_t>(std::min<size_t>(Data.size(), INT32_MAX));
-}
+int32_t TMemFile::Size() { return static_cast<int32_t>(std::min<size_t>(Data.size(), INT32_MAX)); }
 
 void TMemFile::SetSize(int32_t n) {
   Data.resize(static_cast<size_t>(std::max(n, 0)));
@@ -77,7 +75,8 @@ TPtrFile::TPtrFile(const void* block, int32_t length)
       Length(length == 0 ? -1 : length),
       Capacity(block ? std::max(length, 0) : 0) {}
 
-TPtrFile::TPtrFile(void* block, int32_t length) : TPtrFile(static_cast<const void*>(block), length) {
+TPtrFile::TPtrFile(void* block, int32_t length)
+    : TPtrFile(static_cast<const void*>(block), length) {
   Writable = static_cast<uint8_t*>(block);
 }
 

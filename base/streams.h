@@ -94,8 +94,8 @@ class TPtrFile : public TFile {
   int32_t BlockBytes() const { return Capacity; }
 
  private:
-  int32_t Capacity = 0;           // bytes of the block as created
-  uint8_t* Writable = nullptr;    // null for a read-only stream
+  int32_t Capacity = 0;         // bytes of the block as created
+  uint8_t* Writable = nullptr;  // null for a read-only stream
 };
 
 // Little-endian reads; a short read gives 0 bytes for what was missing (and

@@ -79,7 +79,10 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, st
 bool ReadableFile(const std::string& path, std::string& error) {
   TFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat st {};
-  const int err = file.Fd < 0 ? errno : ::fstat(file.Fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  const int err = file.Fd < 0                  ? errno
+                  : ::fstat(file.Fd, &st) != 0 ? errno
+                  : S_ISDIR(st.st_mode)        ? EISDIR
+                                               : 0;
   if (err) error = FileError(path, err);
   return err == 0;
 }

@@ -62,9 +62,9 @@ void Plain(benchmark::State& state, const Stream& s) {
   std::vector<char> out(s.size);
   for (auto _ : state) {
     unsigned int n = static_cast<unsigned int>(out.size());
-    int rc = BZ2_bzBuffToBuffDecompress(out.data(), &n,
-                                        const_cast<char*>(reinterpret_cast<const char*>(s.packed.data())),
-                                        static_cast<unsigned int>(s.packed.size()), 0, 0);
+    int rc = BZ2_bzBuffToBuffDecompress(
+        out.data(), &n, const_cast<char*>(reinterpret_cast<const char*>(s.packed.data())),
+        static_cast<unsigned int>(s.packed.size()), 0, 0);
     if (rc != BZ_OK) state.SkipWithError("bzip2 failed");
     benchmark::DoNotOptimize(out.data());
   }
@@ -77,19 +77,23 @@ void PlainFresh(benchmark::State& state, const Stream& s) {
   for (auto _ : state) {
     std::vector<char> out(s.size);
     unsigned int n = static_cast<unsigned int>(out.size());
-    int rc = BZ2_bzBuffToBuffDecompress(out.data(), &n,
-                                        const_cast<char*>(reinterpret_cast<const char*>(s.packed.data())),
-                                        static_cast<unsigned int>(s.packed.size()), 0, 0);
+    int rc = BZ2_bzBuffToBuffDecompress(
+        out.data(), &n, const_cast<char*>(reinterpret_cast<const char*>(s.packed.data())),
+        static_cast<unsigned int>(s.packed.size()), 0, 0);
     if (rc != BZ_OK) state.SkipWithError("bzip2 failed");
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size));
 }
 
-void BM_Picture_DecompressBuffer_Guess10x(benchmark::State& st) { Ours(st, Picture(), 10 * Picture().packed.size()); }
+void BM_Picture_DecompressBuffer_Guess10x(benchmark::State& st) {
+  Ours(st, Picture(), 10 * Picture().packed.size());
+}
 void BM_Picture_DecompressBuffer_Guess0(benchmark::State& st) { Ours(st, Picture(), 0); }
 void BM_Picture_PlainLibbz2(benchmark::State& st) { Plain(st, Picture()); }
-void BM_Expanding_DecompressBuffer_Guess10x(benchmark::State& st) { Ours(st, Expanding(), 10 * Expanding().packed.size()); }
+void BM_Expanding_DecompressBuffer_Guess10x(benchmark::State& st) {
+  Ours(st, Expanding(), 10 * Expanding().packed.size());
+}
 void BM_Picture_PlainLibbz2_FreshBlock(benchmark::State& st) { PlainFresh(st, Picture()); }
 void BM_Expanding_DecompressBuffer_Guess0(benchmark::State& st) { Ours(st, Expanding(), 0); }
 void BM_Expanding_PlainLibbz2(benchmark::State& st) { Plain(st, Expanding()); }

@@ -29,8 +29,10 @@ struct Fixture {
     BookSpec spec = MakeSmallBook(20);
     spec.Images.clear();
     for (int i = 0; i < 1000; ++i) {  // text pictures: a few strokes on the key colour
-      ImageSpec image = ImageSpec::Solid(12 + i % 30, 16, 0x00FFFFFF, 12, static_cast<uint8_t>(i % 3));
-      for (size_t p = static_cast<size_t>(i % 7); p < image.Pixels.size(); p += 5) image.Pixels[p] = 0x00202020;
+      ImageSpec image =
+          ImageSpec::Solid(12 + i % 30, 16, 0x00FFFFFF, 12, static_cast<uint8_t>(i % 3));
+      for (size_t p = static_cast<size_t>(i % 7); p < image.Pixels.size(); p += 5)
+        image.Pixels[p] = 0x00202020;
       spec.Images.push_back(image);
     }
     Book = WriteBook(spec);
@@ -60,8 +62,9 @@ void BM_LoadBook(benchmark::State& state) {
   const Fixture& f = TheFixture();
   for (auto _ : state) {
     TBook book;
-    LoadBookFrom(book, std::make_unique<TPtrFile>(static_cast<const void*>(f.Book.data()),
-                                                  static_cast<int32_t>(f.Book.size())),
+    LoadBookFrom(book,
+                 std::make_unique<TPtrFile>(static_cast<const void*>(f.Book.data()),
+                                            static_cast<int32_t>(f.Book.size())),
                  {});
     benchmark::DoNotOptimize(book.Pages.data());
     book.Clear();

@@ -21,8 +21,8 @@ constexpr int PageCount = 300;
 // A deterministic vocabulary of made-up words, so that the book has the
 // many distinct words (and pictures) of a real one.
 std::string Word(std::uint32_t& seed) {
-  static const char* syllables[] = {"ka", "lo", "mer", "sti", "an", "de", "ri", "vo", "tul",
-                                    "en", "sa", "pro", "li", "ne", "gor", "a", "ith", "um"};
+  static const char* syllables[] = {"ka", "lo", "mer", "sti", "an", "de",  "ri", "vo",  "tul",
+                                    "en", "sa", "pro", "li",  "ne", "gor", "a",  "ith", "um"};
   seed = seed * 1664525u + 1013904223u;
   const int n = 1 + int((seed >> 24) % 3);
   std::string w;

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int SpreadWidth = 680, SpreadHeight = 450;  // a two-page spread of the sample book
-constexpr int PrinterZoom = 2;                     // a 192 dots-per-inch printer
+constexpr int PrinterZoom = 2;                        // a 192 dots-per-inch printer
 constexpr std::uint32_t KeyColour = 0x00FFFFFF;
 
 // A text-like picture: mostly key, with runs of ink.
@@ -83,7 +83,7 @@ void BM_Zoom(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Memcpy)->Args({SpreadWidth, SpreadHeight});
-BENCHMARK(BM_Memcpy)->Args({SpreadWidth * PrinterZoom, SpreadHeight * PrinterZoom});
+BENCHMARK(BM_Memcpy)->Args({SpreadWidth * PrinterZoom, SpreadHeight* PrinterZoom});
 BENCHMARK(BM_CopyRect);
 BENCHMARK(BM_CopyRectKeyed);
 BENCHMARK(BM_BlendRect);
@@ -106,9 +106,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const std::string page = "BM_Memcpy/" + std::to_string(SpreadWidth) + "/" + std::to_string(SpreadHeight);
-  const std::string zoomed =
-      "BM_Memcpy/" + std::to_string(SpreadWidth * PrinterZoom) + "/" + std::to_string(SpreadHeight * PrinterZoom);
+  const std::string page =
+      "BM_Memcpy/" + std::to_string(SpreadWidth) + "/" + std::to_string(SpreadHeight);
+  const std::string zoomed = "BM_Memcpy/" + std::to_string(SpreadWidth * PrinterZoom) + "/" +
+                             std::to_string(SpreadHeight * PrinterZoom);
   // Zoom has no target of its own; its memcpy writes the same result bytes.
   const struct {
     std::string op, base;
@@ -123,9 +124,11 @@ int main(int argc, char** argv) {
     if (op == reporter.Seconds.end() || base == reporter.Seconds.end() || base->second <= 0)
       continue;
     if (r.target > 0)
-      std::printf("%-18s %-20s %7.2fx %7.1fx\n", r.op.c_str(), r.base.c_str(), op->second / base->second, r.target);
+      std::printf("%-18s %-20s %7.2fx %7.1fx\n", r.op.c_str(), r.base.c_str(),
+                  op->second / base->second, r.target);
     else
-      std::printf("%-18s %-20s %7.2fx %8s\n", r.op.c_str(), r.base.c_str(), op->second / base->second, "-");
+      std::printf("%-18s %-20s %7.2fx %8s\n", r.op.c_str(), r.base.c_str(),
+                  op->second / base->second, "-");
   }
   benchmark::Shutdown();
   return 0;

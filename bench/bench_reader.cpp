@@ -45,7 +45,8 @@ struct TSampleReader {
     DecodeInterfacePictures();
     WriteSetting("Setup", "FirstLaunch", "True");
     const char* book = std::getenv("QUILLET_BENCH_BOOK");
-    SetBookOverride(book ? std::string(book) : std::string(QUILLET_BINARY_DIR) + "/sample/guide.book");
+    SetBookOverride(book ? std::string(book)
+                         : std::string(QUILLET_BINARY_DIR) + "/sample/guide.book");
     Reader = std::make_unique<TQuillet>();
     Reader->Create();
     Reader->Show();
@@ -148,8 +149,12 @@ struct TRegionCopy {
   std::size_t First;
   int Stride, W, H;
   TRegionCopy(int stride, int rows, int x, int y, int w, int h)
-      : From(std::size_t(stride) * rows, 0x123456), To(From.size()),
-        First(std::size_t(y) * stride + x), Stride(stride), W(w), H(h) {}
+      : From(std::size_t(stride) * rows, 0x123456),
+        To(From.size()),
+        First(std::size_t(y) * stride + x),
+        Stride(stride),
+        W(w),
+        H(h) {}
   void operator()() {
     for (int row = 0; row < H; ++row)
       std::memcpy(To.data() + First + std::size_t(row) * Stride,
@@ -172,7 +177,8 @@ struct TMutoolPage {
 double ChildCpuNanoseconds() {
   rusage u{};
   getrusage(RUSAGE_CHILDREN, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e9 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e3;
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e9 +
+         (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e3;
 }
 
 // Wall and CPU nanoseconds of one mutool run over `passes` passes of the
@@ -180,7 +186,8 @@ double ChildCpuNanoseconds() {
 std::pair<double, double> MutoolRun(const std::string& pdf, int pages, int passes) {
   std::string list;
   for (int i = 0; i < passes; ++i) list += (i ? ",1-" : "1-") + std::to_string(pages);
-  const std::string command = "mutool draw -q -r 96 -F pnm -o /dev/null '" + pdf + "' " + list + " 2>/dev/null";
+  const std::string command =
+      "mutool draw -q -r 96 -F pnm -o /dev/null '" + pdf + "' " + list + " 2>/dev/null";
   const double cpu = ChildCpuNanoseconds();
   const auto start = std::chrono::steady_clock::now();
   if (std::system(command.c_str()) != 0) return {0, 0};
@@ -222,7 +229,8 @@ void BM_SpreadDraw(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   TWindowCopy copy(r.Surface->Width(), r.Surface->Height());
-  const TSideBySide side = SideBySide(100, [&] { r.RenderPage(); }, std::ref(copy));
+  const TSideBySide side = SideBySide(
+      100, [&] { r.RenderPage(); }, std::ref(copy));
   Report(state, "draw", side.Work);
   Report(state, "draw_cpu", side.WorkCpu);
   Report(state, "memcpy", side.Reference);
@@ -246,7 +254,8 @@ void BM_PageTurn(benchmark::State& state) {
   TQuillet& r = *Sample().Reader;
   TBook& book = *r.Book;
   std::vector<int32_t> views;
-  for (int32_t p = std::max(book.Header.FirstPairPage, 1); p < book.PageCount(); p += 2) views.push_back(p);
+  for (int32_t p = std::max(book.Header.FirstPairPage, 1); p < book.PageCount(); p += 2)
+    views.push_back(p);
   if (views.empty()) {
     state.SkipWithError("the book has no spreads");
     return;
@@ -307,7 +316,8 @@ void BM_FadeTick(benchmark::State& state) {
   const int h = region ? region->Bounds.Height() + 1 : 0;
   double copy = 0, took = 0;
   if (region) {
-    TRegionCopy regionCopy(r.Surface->Width(), r.Surface->Height(), region->Bounds.left, region->Bounds.top, w, h);
+    TRegionCopy regionCopy(r.Surface->Width(), r.Surface->Height(), region->Bounds.left,
+                           region->Bounds.top, w, h);
     const TSideBySide side = SideBySide(500, tick, std::ref(regionCopy));
     took = side.Work.Min;
     copy = side.Reference.Min;

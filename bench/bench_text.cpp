@@ -67,8 +67,8 @@ void BM_ExtTextOutRun(benchmark::State& state) {
     advances.push_back(size.cx);
   }
   for (auto _ : state)
-    plat::ExtTextOutA(t.dc, 4, 10, 0, nullptr, SampleLine.data(), static_cast<int>(SampleLine.size()),
-                      advances.data());
+    plat::ExtTextOutA(t.dc, 4, 10, 0, nullptr, SampleLine.data(),
+                      static_cast<int>(SampleLine.size()), advances.data());
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(SampleLine.size()));
 }
 BENCHMARK(BM_ExtTextOutRun);

@@ -19,7 +19,10 @@ namespace {
 // A program of either system the readers run on: an ELF or a PE ("MZ")
 // image. No book container starts so.
 bool IsProgram(const std::uint8_t* head, size_t size) {
-  return (size >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0) ||
+  return (size >= 4 && std::memcmp(head,
+                                   "\x7f"
+                                   "ELF",
+                                   4) == 0) ||
          (size >= 2 && head[0] == 'M' && head[1] == 'Z');
 }
 
@@ -62,7 +65,8 @@ std::string BookFileProblem(const std::string& path) {
             return ::pread(fd, into, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
           },
           static_cast<std::uint64_t>(st.st_size));
-      const size_t tailSize = static_cast<size_t>(std::min<std::uint64_t>(end, BoundTrailerMaxSize));
+      const size_t tailSize =
+          static_cast<size_t>(std::min<std::uint64_t>(end, BoundTrailerMaxSize));
       if (::pread(fd, tail, tailSize, static_cast<off_t>(end - tailSize)) == ssize_t(tailSize))
         bare = !HasTrailer(tail, tailSize, end);
     }
@@ -81,8 +85,9 @@ bool ReadBookFile(const std::string& path, std::vector<std::uint8_t>& bytes, std
   TBoundTrailer trailer;
   try {
     if (FindBoundTrailer(bytes.data(), bytes.size(), trailer))
-      bytes = std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(trailer.Offset),
-                                        bytes.begin() + static_cast<std::ptrdiff_t>(trailer.Offset + trailer.Length));
+      bytes = std::vector<std::uint8_t>(
+          bytes.begin() + static_cast<std::ptrdiff_t>(trailer.Offset),
+          bytes.begin() + static_cast<std::ptrdiff_t>(trailer.Offset + trailer.Length));
   } catch (const BookError& e) {
     error = path + ": " + e.what();
     return false;

@@ -37,7 +37,8 @@ class TProgramFile {
   // Where the payload ends: the file's end, or where the certificate table
   // of a signed program begins.
   uint64_t PayloadEnd() {
-    return BoundPayloadEnd([this](uint64_t at, void* into, size_t n) { return Read(at, into, n); }, Size);
+    return BoundPayloadEnd([this](uint64_t at, void* into, size_t n) { return Read(at, into, n); },
+                           Size);
   }
 
   std::ifstream In;
@@ -69,7 +70,8 @@ class TLoadedBook : public TPtrFile {
 
 std::vector<uint8_t> ReadRange(TProgramFile& file, uint64_t offset, uint64_t length) {
   std::vector<uint8_t> bytes(static_cast<size_t>(length));
-  if (!file.Read(offset, bytes.data(), bytes.size())) throw BookError("bound book: the program file cannot be read");
+  if (!file.Read(offset, bytes.data(), bytes.size()))
+    throw BookError("bound book: the program file cannot be read");
   return bytes;
 }
 

@@ -80,7 +80,8 @@ void TBook::SetPage(int32_t n) {
 }
 
 void TBook::UnloadAt(int32_t p) {
-  if (p >= 0 && p < PageCount() && Pages[static_cast<size_t>(p)]) Pages[static_cast<size_t>(p)]->Unload(&Spare);
+  if (p >= 0 && p < PageCount() && Pages[static_cast<size_t>(p)])
+    Pages[static_cast<size_t>(p)]->Unload(&Spare);
 }
 
 void TBook::ReadAhead() {
@@ -110,9 +111,7 @@ int32_t TBook::ColumnWidth() const {
   return Clamp32(int64_t{Header.BookWidth} - Header.LeftMargin - Header.RightMargin);
 }
 
-bool TBook::IsTwoPage() const {
-  return 2 * int64_t{ColumnWidth()} < int64_t{Header.BookWidth};
-}
+bool TBook::IsTwoPage() const { return 2 * int64_t{ColumnWidth()} < int64_t{Header.BookWidth}; }
 
 bool TBook::IsPastFirst() const { return Current >= Header.FirstPairPage; }
 

@@ -46,7 +46,7 @@ class TSharedBytesFile : public TPtrFile {
 
 struct TOverride {
   bool Set = false;
-  std::string Path;                                    // a file, or
+  std::string Path;                                   // a file, or
   std::shared_ptr<const std::vector<uint8_t>> Bytes;  // bytes
 };
 
@@ -98,10 +98,11 @@ bool ParseBoundTrailer(const uint8_t* tail, size_t tailSize, uint64_t fileSize,
     bookEnd = t.FontsOffset;
   }
   if (t.Offset > bookEnd || t.Length != bookEnd - t.Offset)
-    throw BookError("bound book: the trailer gives offset " + std::to_string(t.Offset) +
-                    " and length " + std::to_string(t.Length) + ", which is not the data before " +
-                    (t.Size == BoundTrailerSizeV2 ? std::string("the fonts") : std::string("the trailer")) +
-                    " of this " + std::to_string(fileSize) + "-byte program");
+    throw BookError(
+        "bound book: the trailer gives offset " + std::to_string(t.Offset) + " and length " +
+        std::to_string(t.Length) + ", which is not the data before " +
+        (t.Size == BoundTrailerSizeV2 ? std::string("the fonts") : std::string("the trailer")) +
+        " of this " + std::to_string(fileSize) + "-byte program");
   if (t.Length == 0) throw BookError("bound book: the bound book is empty");
   if (t.Length > uint64_t(std::numeric_limits<int32_t>::max()))
     throw BookError("bound book: " + std::to_string(t.Length) + " bytes is too long a book");
@@ -154,8 +155,8 @@ void BindBook(const std::string& readerPath, const std::vector<uint8_t>& book,
   if (bound) program.resize(static_cast<size_t>(old.Offset));
 
   // Page-aligned, so that the book is mapped from its first byte.
-  program.resize((program.size() + BoundBookAlignment - 1) / BoundBookAlignment *
-                 BoundBookAlignment, 0);
+  program.resize(
+      (program.size() + BoundBookAlignment - 1) / BoundBookAlignment * BoundBookAlignment, 0);
   const uint64_t offset = program.size();
   program.insert(program.end(), book.begin(), book.end());
   std::vector<uint8_t> trailer;
@@ -170,7 +171,8 @@ void BindBook(const std::string& readerPath, const std::vector<uint8_t>& book,
 
   // The reader's permissions, and executable at least by its owner.
   struct stat st {};
-  const int mode = ::stat(readerPath.c_str(), &st) == 0 ? int((st.st_mode & 07777) | S_IXUSR) : 0755;
+  const int mode =
+      ::stat(readerPath.c_str(), &st) == 0 ? int((st.st_mode & 07777) | S_IXUSR) : 0755;
   std::string error;
   if (!WriteFileAtomically(outPath, program, error, mode)) throw std::runtime_error(error);
 }
@@ -183,9 +185,7 @@ std::string FallbackBookPath() {
   return {};
 }
 
-void SetBookOverride(const std::string& path) {
-  Override() = TOverride{true, path, nullptr};
-}
+void SetBookOverride(const std::string& path) { Override() = TOverride{true, path, nullptr}; }
 
 void SetBookOverrideBytes(std::vector<uint8_t> bytes) {
   Override() = TOverride{true, {}, std::make_shared<const std::vector<uint8_t>>(std::move(bytes))};
@@ -242,7 +242,8 @@ TBookOrigin OpenBookSource() {
     if (!file) return {nullptr, fallback + " cannot be opened"};
     return {std::move(file), fallback};
   }
-  return {nullptr, "none is bound into this program, there is no book.bin in the current "
-                   "directory, and there is no " +
-                       (fallback.empty() ? std::string("per-user book file") : fallback)};
+  return {nullptr,
+          "none is bound into this program, there is no book.bin in the current "
+          "directory, and there is no " +
+              (fallback.empty() ? std::string("per-user book file") : fallback)};
 }

@@ -46,18 +46,18 @@
 
 class TFile;
 
-inline constexpr int BoundTrailerSize = 32;     // v1
-inline constexpr int BoundTrailerSizeV2 = 48;   // v2, with fonts
-inline constexpr int BoundTrailerMaxSize = 48;  // what a reader reads from the end
+inline constexpr int BoundTrailerSize = 32;                      // v1
+inline constexpr int BoundTrailerSizeV2 = 48;                    // v2, with fonts
+inline constexpr int BoundTrailerMaxSize = 48;                   // what a reader reads from the end
 inline constexpr char BoundBookMagic[17] = "QUILLET-BOOK-v1\n";  // 16 bytes used
 inline constexpr char BoundBookMagicV2[17] = "QUILLET-BOOK-v2\n";
 inline constexpr uint64_t BoundBookAlignment = 4096;
 
 struct TBoundTrailer {
-  uint64_t Offset = 0;  // of the book's first byte in the executable file
-  uint64_t Length = 0;  // of the book in bytes
+  uint64_t Offset = 0;                        // of the book's first byte in the executable file
+  uint64_t Length = 0;                        // of the book in bytes
   uint64_t FontsOffset = 0, FontsLength = 0;  // the fonts section; 0, 0 in v1
-  int Size = 0;         // of the trailer itself
+  int Size = 0;                               // of the trailer itself
 };
 
 // Decodes the trailer of a file of fileSize bytes whose last tailSize bytes
@@ -74,7 +74,8 @@ bool ParseBoundTrailer(const uint8_t* tail, size_t tailSize, uint64_t fileSize,
 // directory names, ending the file), less the zero padding of at most 7
 // bytes before it. read(offset, into, length) reads bytes of the file,
 // false when it cannot (the file's end is then taken).
-uint64_t BoundPayloadEnd(const std::function<bool(uint64_t, void*, size_t)>& read, uint64_t fileSize);
+uint64_t BoundPayloadEnd(const std::function<bool(uint64_t, void*, size_t)>& read,
+                         uint64_t fileSize);
 // ParseBoundTrailer for a whole file in memory, its trailer found before a
 // certificate table as BoundPayloadEnd says.
 bool FindBoundTrailer(const uint8_t* bytes, size_t size, TBoundTrailer& result);

@@ -98,7 +98,9 @@ std::vector<TCarriedFaceView> ReadCarriedFonts(const uint8_t* section, uint64_t 
   // Each file entry takes 16 bytes: a count the section cannot hold is
   // damage, not a reason to reserve memory.
   if (in.Failed || fileCount > length / 16) return out;
-  struct TSpan { uint64_t Offset, Length; };
+  struct TSpan {
+    uint64_t Offset, Length;
+  };
   std::vector<TSpan> files;
   for (uint64_t i = 0; i < fileCount; ++i) {
     const uint64_t offset = in.Take(8), size = in.Take(8);

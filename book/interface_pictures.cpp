@@ -61,7 +61,8 @@ AlphaPicture DecodeAlpha(TPictureId id) {
   AlphaPicture out;
   out.Width = f.Width;
   out.Height = f.Height;
-  const std::vector<std::uint8_t> raw = Unpack(id, static_cast<std::size_t>(f.Width) * f.Height * 4);
+  const std::vector<std::uint8_t> raw =
+      Unpack(id, static_cast<std::size_t>(f.Width) * f.Height * 4);
   out.Pixels.resize(static_cast<std::size_t>(f.Width) * f.Height);
   const std::uint8_t* p = raw.data();
   for (std::uint32_t& word : out.Pixels) {
@@ -86,9 +87,9 @@ void DecodeStoredPicture(TXif& target, const std::uint8_t* stream, std::size_t l
   const std::uint8_t* p = raw.data();
   for (int y = 0; y < target.Height; ++y) {
     for (int x = 0; x < target.Width; ++x, p += 3) {
-      target.PutPixel(x, y,
-                      std::uint32_t{p[0]} << first | std::uint32_t{p[1]} << 8 |
-                          std::uint32_t{p[2]} << last);
+      target.PutPixel(
+          x, y,
+          std::uint32_t{p[0]} << first | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << last);
     }
   }
 }

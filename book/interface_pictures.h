@@ -12,14 +12,14 @@ class TXif;
 class TSurface;
 
 // Pictures 1 to 8: plain-memory views. Null until DecodeInterfacePictures.
-extern TXif* PrevCornerPicture;   // 47 x 47, folded page corner, bottom left
-extern TXif* NextCornerPicture;   // 47 x 47, the same, bottom right
-extern TXif* ClosePicture;        // 54 x 54, cross in a framed square
-extern TXif* MinimizePicture;     // 54 x 54, bar at the bottom of a framed square
-extern TXif* AboutPicture;        // 104 x 53, the logotype in a framed box
-extern TXif* PrintPicture;        // 23 x 23, a printer
-extern TXif* ArrowsPicture;       // 23 x 23, four arrows around a square (unused)
-extern TXif* BackPicture;         // 23 x 23, an arrow pointing left
+extern TXif* PrevCornerPicture;  // 47 x 47, folded page corner, bottom left
+extern TXif* NextCornerPicture;  // 47 x 47, the same, bottom right
+extern TXif* ClosePicture;       // 54 x 54, cross in a framed square
+extern TXif* MinimizePicture;    // 54 x 54, bar at the bottom of a framed square
+extern TXif* AboutPicture;       // 104 x 53, the logotype in a framed box
+extern TXif* PrintPicture;       // 23 x 23, a printer
+extern TXif* ArrowsPicture;      // 23 x 23, four arrows around a square (unused)
+extern TXif* BackPicture;        // 23 x 23, an arrow pointing left
 // Picture 9: the shared surface behind every message window, 390 x 158,
 // its view with a drawing context.
 extern TSurface* MessageSurface;

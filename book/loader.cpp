@@ -111,8 +111,8 @@ std::vector<uint8_t> ReadCompressed(TFile& source, int64_t end, const std::strin
                                     bool page = false) {
   const int64_t at = source.Position();
   if (at < 0 || at + 4 > end)
-    Fail(where, "the chunk's length runs past the end of the book (" + std::to_string(end) +
-                    " bytes)");
+    Fail(where,
+         "the chunk's length runs past the end of the book (" + std::to_string(end) + " bytes)");
   uint32_t n = 0;
   if (!ReadU32At(source, n)) Fail(where, "the chunk's length cannot be read");
   if (n == 0) Fail(where, "the chunk is empty (length 0)");
@@ -184,21 +184,23 @@ void ReadImages(TMemFile& chunk, const std::string& chunkWhere, const TLoadLimit
           !cur.I32(height))
         Fail(where(), "the record runs past the end of the chunk");
       if (width < 0 || height < 0)
-        Fail(where(), "size " + std::to_string(width) + " x " + std::to_string(height) +
-                        " is negative");
+        Fail(where(),
+             "size " + std::to_string(width) + " x " + std::to_string(height) + " is negative");
       if (width > limits.MaxDimension || height > limits.MaxDimension)
         Fail(where(), "size " + std::to_string(width) + " x " + std::to_string(height) +
-                        " is larger than " + std::to_string(limits.MaxDimension) + " pixels a side");
+                          " is larger than " + std::to_string(limits.MaxDimension) +
+                          " pixels a side");
       const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
       if (bytes > limits.MaxPictureBytes)
         Fail(where(), "size " + std::to_string(width) + " x " + std::to_string(height) +
-                        " needs more than " + std::to_string(limits.MaxPictureBytes) + " bytes");
+                          " needs more than " + std::to_string(limits.MaxPictureBytes) + " bytes");
       allPixels += bytes;
       if (allPixels > limits.MaxAllPictureBytes)
         Fail(where(), "the pictures so far need more than " +
-                        std::to_string(limits.MaxAllPictureBytes) + " bytes");
+                          std::to_string(limits.MaxAllPictureBytes) + " bytes");
       if (!cur.Skip(packed))
-        Fail(where(), "packed length " + std::to_string(packed) + " runs past the end of the chunk");
+        Fail(where(),
+             "packed length " + std::to_string(packed) + " runs past the end of the chunk");
       chunk.Seek(static_cast<int32_t>(start));
       chunk.ResetRanShort();
       TPendingImage pending;
@@ -209,7 +211,8 @@ void ReadImages(TMemFile& chunk, const std::string& chunkWhere, const TLoadLimit
       }
       if (chunk.Position() != static_cast<int64_t>(cur.At()) || chunk.RanShort())
         Fail(where(), "the record was not read as laid out");
-      jobs.Jobs.push_back({pending.Item.get(), pending.Stored, pending.Packed, std::nullopt, false});
+      jobs.Jobs.push_back(
+          {pending.Item.get(), pending.Stored, pending.Packed, std::nullopt, false});
       items.push_back(std::move(pending.Item));
     }
   } catch (const BookError& e) {
@@ -346,9 +349,8 @@ void LoadRestOfParts(TBook& book, const TLoadLimits& limits, std::string& part,
 // later part is damaged, they are decoded before that part's verdict is
 // given, since a damaged picture comes first in the book. keep: as
 // LoadBookFrom's.
-void LoadParts(TBook& book, const std::function<void()>& onHeaderRead,
-               const TLoadLimits& limits, std::string& part, TPictureJobs* later,
-               TLoadedChunks* keep) {
+void LoadParts(TBook& book, const std::function<void()>& onHeaderRead, const TLoadLimits& limits,
+               std::string& part, TPictureJobs* later, TLoadedChunks* keep) {
   TFile& source = *book.Source;
   const int64_t size = SizeOf(source);
 
@@ -369,9 +371,11 @@ void LoadParts(TBook& book, const std::function<void()>& onHeaderRead,
   const int64_t at = source.Position();
   part = AtOffset("images chunk", at);
   scratch.Data = ReadCompressed(source, size, part, limits.MaxImagesChunk, later ? nullptr : keep);
-  WalkThenKeep([&] { ReadImages(scratch, part, limits, later, book.Tables.Images); }, [&] {
-    if (keep && !later) keep->Keep(at, size, limits.MaxImagesChunk, std::move(scratch.Data), false);
-  });
+  WalkThenKeep([&] { ReadImages(scratch, part, limits, later, book.Tables.Images); },
+               [&] {
+                 if (keep && !later)
+                   keep->Keep(at, size, limits.MaxImagesChunk, std::move(scratch.Data), false);
+               });
   if (!later || later->Jobs.empty()) {
     LoadRestOfParts(book, limits, part, keep);
     return;
@@ -460,9 +464,9 @@ void CheckGeometry(const TBookHeader& h, const TLoadLimits& limits) {
     fail("book height " + std::to_string(h.BookHeight) + " is outside 1.." +
          std::to_string(limits.MaxDimension));
   if (int64_t{h.BookWidth} * h.BookHeight > limits.MaxPageAreaPixels)
-    fail("its page area of " + std::to_string(h.BookWidth) + " x " +
-         std::to_string(h.BookHeight) + " pixels is larger than this reader shows (" +
-         std::to_string(limits.MaxPageAreaPixels) + " pixels at most)");
+    fail("its page area of " + std::to_string(h.BookWidth) + " x " + std::to_string(h.BookHeight) +
+         " pixels is larger than this reader shows (" + std::to_string(limits.MaxPageAreaPixels) +
+         " pixels at most)");
 }
 
 namespace {
@@ -559,7 +563,8 @@ void TViewFirstLoad::Finish() {
     } catch (const BookError& e) {
       State->Verdict = State->Where + ": " + e.what();
     } catch (const std::bad_alloc&) {
-      State->Verdict = State->Where + ": " + State->ImagesPart + ": " + NotEnoughMemoryTo("load it");
+      State->Verdict =
+          State->Where + ": " + State->ImagesPart + ": " + NotEnoughMemoryTo("load it");
     }
   }
   if (State->Verdict) throw BookError(*State->Verdict);
@@ -594,7 +599,8 @@ std::unique_ptr<TViewFirstLoad> LoadBookForView(TBook& book, int page) {
       });
       viewDone.wait();
       const bool whole = std::all_of(view.begin(), view.end(), [&](size_t i) {
-        return i >= state.Jobs.Jobs.size() || (state.Jobs.Jobs[i].Done && !state.Jobs.Jobs[i].Failure);
+        return i >= state.Jobs.Jobs.size() ||
+               (state.Jobs.Jobs[i].Done && !state.Jobs.Jobs[i].Failure);
       });
       if (!whole) {
         // The verdict is the first damaged picture in the book's order.
@@ -636,7 +642,8 @@ std::string ReadPageLines(TPage& page, TFile& source, size_t maxPageChunk, TLoad
     TMemFile content(ReadPagePayload(source, page.Offset, maxPageChunk, end, keep));
     const bool fits = PayloadFits(content.Data);
     if (fits) page.ReadLines(content, store);
-    if (keep) keep->Keep(int64_t{page.Offset} + 5, end, maxPageChunk, std::move(content.Data), true);
+    if (keep)
+      keep->Keep(int64_t{page.Offset} + 5, end, maxPageChunk, std::move(content.Data), true);
     if (!fits) return AtOffset("page record", page.Offset) + ": its lines do not fit its payload";
     return {};
   } catch (const BookError& e) {

@@ -60,8 +60,8 @@ struct TLoadLimits {
   size_t MaxAllPictureBytes = size_t{1} << 30;
   uint32_t MaxPictures = 65536;  // an item's code addresses at most 65,536
   uint32_t MaxPages = 1u << 20;
-  uint32_t MaxStyles = 65536;    // an item's style number is 16-bit
-  int32_t MaxDimension = 16384;  // book and picture width and height
+  uint32_t MaxStyles = 65536;                    // an item's style number is 16-bit
+  int32_t MaxDimension = 16384;                  // book and picture width and height
   int64_t MaxPageAreaPixels = int64_t{1} << 24;  // book width x height
 };
 
@@ -85,7 +85,8 @@ struct TLoadedChunks {
   // BookError, with its message.
   bool Take(int64_t at, int64_t end, size_t limit, std::vector<uint8_t>& out);
   // Never throws: a chunk that cannot be kept is not.
-  void Keep(int64_t at, int64_t end, size_t limit, std::vector<uint8_t>&& bytes, bool page) noexcept;
+  void Keep(int64_t at, int64_t end, size_t limit, std::vector<uint8_t>&& bytes,
+            bool page) noexcept;
   // The same for a stream that did not decompress: what its BookError said.
   void KeepFailure(int64_t at, int64_t end, size_t limit, const char* what, bool page) noexcept;
 

@@ -37,7 +37,8 @@ std::vector<TPixelPlace> PlacesFor(const std::vector<TPictureJobs::TJob>& jobs,
     if (wants(jobs[i])) total += room(jobs[i]);
   std::vector<TPixelPlace> places(which.size());
   if (total == 0 || total > std::uint64_t{SIZE_MAX} / 4 / 2) return places;
-  std::shared_ptr<std::uint32_t[]> store(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(total)]);
+  std::shared_ptr<std::uint32_t[]> store(new (std::nothrow)
+                                             std::uint32_t[static_cast<std::size_t>(total)]);
   if (!store) return places;
   std::uint32_t* at = store.get();
   for (std::size_t k = 0; k < which.size(); ++k) {
@@ -76,14 +77,14 @@ std::vector<std::size_t> TPictureJobs::Order(std::vector<std::size_t> which) con
 
 void TPictureJobs::Decode(std::vector<std::size_t> which) { Run(Order(std::move(which)), 0, {}); }
 
-void TPictureJobs::DecodeFirst(std::vector<std::size_t> first, const std::function<void()>& firstDone) {
+void TPictureJobs::DecodeFirst(std::vector<std::size_t> first,
+                               const std::function<void()>& firstDone) {
   std::vector<std::size_t> order = Order(std::move(first));
   // A picture of several blocks is decoded alone, its blocks on every core:
   // in the batch it would hold one core for longer than the rest of the
   // view takes on all of them.
-  const auto large = std::stable_partition(order.begin(), order.end(), [&](std::size_t i) {
-    return !SpansBlocks(Jobs[i]);
-  });
+  const auto large = std::stable_partition(order.begin(), order.end(),
+                                           [&](std::size_t i) { return !SpansBlocks(Jobs[i]); });
   for (auto i = large; i != order.end(); ++i) DecodeOne(Jobs[*i], {});
   order.erase(large, order.end());
   const std::size_t firstCount = order.size();

@@ -12,9 +12,11 @@ uint32_t U32At(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32
 
 }  // namespace
 
-uint64_t BoundPayloadEnd(const std::function<bool(uint64_t, void*, size_t)>& read, uint64_t fileSize) {
+uint64_t BoundPayloadEnd(const std::function<bool(uint64_t, void*, size_t)>& read,
+                         uint64_t fileSize) {
   uint8_t dos[64];
-  if (fileSize < 512 || !read(0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return fileSize;
+  if (fileSize < 512 || !read(0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z')
+    return fileSize;
   const uint32_t pe = U32At(dos + 0x3C);
   // The signature, the file header and a PE32+ optional header up to and
   // including the security directory (entry 4 of the data directories).

@@ -19,7 +19,7 @@ namespace {
 constexpr std::uint32_t White = 0xFFFFFF;
 constexpr std::uint32_t HoverFace = 0xE0E0E0;
 constexpr int ButtonWidth = 81;  // Box.Width()
-constexpr int ButtonGap = 5;  // empty columns between two buttons
+constexpr int ButtonGap = 5;     // empty columns between two buttons
 // A fifth button would lie partly or wholly left of the window: only the
 // first four labels become buttons, the rest are ignored (neither drawn nor
 // chosen by key or mouse).
@@ -194,7 +194,8 @@ using ByteWidths = std::array<std::int64_t, 256>;
 
 ByteWidths WidthsOf(TSurface& s) {
   ByteWidths widths{};
-  for (int c = 0; c < 256; ++c) widths[static_cast<std::size_t>(c)] = s.TextWidth(std::string(1, static_cast<char>(c)));
+  for (int c = 0; c < 256; ++c)
+    widths[static_cast<std::size_t>(c)] = s.TextWidth(std::string(1, static_cast<char>(c)));
   return widths;
 }
 

@@ -25,14 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> section(data, data + size);
   uint64_t repeated = 0;
   for (const TCarriedFaceView& face : ReadCarriedFonts(section.data(), section.size(), &repeated))
-    if (face.Data < section.data() || face.Data + face.Size > section.data() + section.size()) __builtin_trap();
+    if (face.Data < section.data() || face.Data + face.Size > section.data() + section.size())
+      __builtin_trap();
 
   static const std::vector<uint8_t> book = WriteBook(MakeSmallBook(1));
   std::vector<uint8_t> bound(BoundBookAlignment, 0x90);  // stands for the reader
   bound.insert(bound.end(), book.begin(), book.end());
   const uint64_t fontsAt = bound.size();
   bound.insert(bound.end(), section.begin(), section.end());
-  const std::vector<uint8_t> trailer = MakeBoundTrailerV2(BoundBookAlignment, book.size(), fontsAt, section.size());
+  const std::vector<uint8_t> trailer =
+      MakeBoundTrailerV2(BoundBookAlignment, book.size(), fontsAt, section.size());
   bound.insert(bound.end(), trailer.begin(), trailer.end());
   static const TLoadLimits limits = fuzzinput::FuzzLimits();
   (void)FormatReport("fuzz.bin", CheckBook(bound, limits));

@@ -19,7 +19,8 @@ namespace {
 
 std::string Folder() {
   static const std::string folder = [] {
-    std::string f = std::filesystem::temp_directory_path() / ("quillet-fuzz-settings-" + std::to_string(::getpid()));
+    std::string f = std::filesystem::temp_directory_path() /
+                    ("quillet-fuzz-settings-" + std::to_string(::getpid()));
     std::filesystem::create_directories(f);
     return f;
   }();
@@ -28,7 +29,8 @@ std::string Folder() {
 
 void Put(const std::string& file, const uint8_t* data, size_t size) {
   if (size == 0) return;
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 }  // namespace
@@ -41,7 +43,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string folder = Folder();
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) std::filesystem::remove(entry.path(), ec);
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    std::filesystem::remove(entry.path(), ec);
   const std::string file = folder + "/settings.db";
   size_t journal = 0;
   if (size >= 2) {
@@ -57,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settingsdb::ReadValue(file, "Software\\Quillet\\Books\\T\\E", "LastViewedPage", value);
   if (!settingsdb::WriteValue(file, "Software\\Quillet\\Setup", "FirstLaunch", "True")) return 0;
   // What was written reads back: a store that took the write is ours.
-  if (!settingsdb::ReadValue(file, "Software\\Quillet\\Setup", "FirstLaunch", value) || value != "True") std::abort();
+  if (!settingsdb::ReadValue(file, "Software\\Quillet\\Setup", "FirstLaunch", value) ||
+      value != "True")
+    std::abort();
   return 0;
 }

@@ -66,7 +66,8 @@ inline std::vector<uint8_t> Assemble(const uint8_t* data, size_t size) {
 // The parts form of a book (for seeds).
 inline std::vector<uint8_t> PartsInput(const BookSpec& book) {
   std::vector<std::vector<uint8_t>> parts = {EncodeHeader(book.Header), EncodeImages(book.Images),
-                                             EncodeAnchors(book.Anchors), EncodeStyles(book.Styles)};
+                                             EncodeAnchors(book.Anchors),
+                                             EncodeStyles(book.Styles)};
   for (const PageSpec& page : book.Pages) parts.push_back(EncodePagePayload(page));
   parts.push_back(EncodePagePayload(book.Closing));
   std::vector<uint8_t> out{1};

@@ -38,8 +38,9 @@ bool Seed(const std::string& dir, const std::string& name, const std::string& sq
 }
 
 void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace
@@ -53,11 +54,17 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(settings);
   std::filesystem::create_directories(fonts);
   bool ok = Seed(settings, "ours", OurTable);
-  ok = Seed(settings, "trigger", std::string(OurTable) + "CREATE TABLE log (x); CREATE TRIGGER t AFTER UPDATE ON setting"
-                                                       " BEGIN INSERT INTO log VALUES (1); END;") && ok;
-  ok = Seed(settings, "view", "CREATE VIEW setting (key, name, data) AS WITH RECURSIVE r(n) AS"
-                              " (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT 'k', 'n', n FROM r;") && ok;
-  ok = Seed(settings, "index", std::string(OurTable) + "CREATE INDEX byData ON setting (data);") && ok;
+  ok = Seed(settings, "trigger",
+            std::string(OurTable) +
+                "CREATE TABLE log (x); CREATE TRIGGER t AFTER UPDATE ON setting"
+                " BEGIN INSERT INTO log VALUES (1); END;") &&
+       ok;
+  ok = Seed(settings, "view",
+            "CREATE VIEW setting (key, name, data) AS WITH RECURSIVE r(n) AS"
+            " (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT 'k', 'n', n FROM r;") &&
+       ok;
+  ok = Seed(settings, "index", std::string(OurTable) + "CREATE INDEX byData ON setting (data);") &&
+       ok;
   std::ofstream(settings + "/empty", std::ios::binary) << std::string(2, '\0');
 
   TCarriedFonts two;

@@ -16,8 +16,8 @@
 
 class TImageItem {
  public:
-  std::int32_t Ascent = 0;   // rows above the baseline: the top is drawn at baseline - Ascent
-  std::uint8_t Overhang = 0; // the next item starts this far left of the right edge
+  std::int32_t Ascent = 0;      // rows above the baseline: the top is drawn at baseline - Ascent
+  std::uint8_t Overhang = 0;    // the next item starts this far left of the right edge
   std::unique_ptr<TXif> Image;  // plain-memory picture, owned
   // The bytes its pixel stream held (TXif::DecodeStored): width x height x 4
   // when the record is exact; the picture is cut or padded to that otherwise.

@@ -70,8 +70,10 @@ std::size_t TXif::DecodeStored(const TStoredPicture& p, const std::uint8_t* pack
 std::size_t TXif::DecodeStoredInPlace(const TStoredPicture& p, const std::uint8_t* packed,
                                       std::size_t expected, const TPixelPlace& place) {
   const bool device = HasDevice();
-  if (place.At && !device) SetSizeShared(p.Width, p.Height, place.Store, place.At);
-  else SetSize(p.Width, p.Height, device);
+  if (place.At && !device)
+    SetSizeShared(p.Width, p.Height, place.Store, place.At);
+  else
+    SetSize(p.Width, p.Height, device);
   std::size_t produced = 0;
   try {
     produced = DecompressInto(packed, p.PackedLength, Bits, expected, expected + PictureSlackBytes);
@@ -90,8 +92,8 @@ std::size_t TXif::LoadFromStream(TFile& stream) {
   std::vector<std::uint8_t> packed(p.PackedLength);
   if (stream.Read(packed.data(), static_cast<std::int32_t>(p.PackedLength)) !=
       static_cast<std::int32_t>(p.PackedLength))
-    throw BookError("picture data ends early (picture at stream offset " +
-                    std::to_string(p.Start) + ")");
+    throw BookError("picture data ends early (picture at stream offset " + std::to_string(p.Start) +
+                    ")");
   return DecodeStored(p, packed.data());
 }
 

@@ -12,9 +12,7 @@ void T2D::Create(int width, int height) {
   UsedRight = UsedBottom = -1;
 }
 
-void T2D::Seek(int x, int y) {
-  Cursor = Cells.data() + static_cast<std::ptrdiff_t>(y) * Width + x;
-}
+void T2D::Seek(int x, int y) { Cursor = Cells.data() + static_cast<std::ptrdiff_t>(y) * Width + x; }
 
 std::uintptr_t T2D::Get(int x, int y) {
   if (x < 0 || y < 0 || x >= Width || y >= Height) return 0;

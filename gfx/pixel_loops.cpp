@@ -75,9 +75,8 @@ bool DetectAvx2() {
 const bool Avx2 = DetectAvx2();
 
 // Both return how many words they did (a multiple of 8); the caller finishes.
-__attribute__((target("avx2"))) int KeyedAvx2(const std::uint32_t* source,
-                                               std::uint32_t* target, int count,
-                                               std::uint32_t key) {
+__attribute__((target("avx2"))) int KeyedAvx2(const std::uint32_t* source, std::uint32_t* target,
+                                              int count, std::uint32_t key) {
   const __m256i k = _mm256_set1_epi32(static_cast<int>(key));
   int i = 0;
   // Two registers per step: a keyed copy is load-bound, and the second pair
@@ -86,7 +85,8 @@ __attribute__((target("avx2"))) int KeyedAvx2(const std::uint32_t* source,
     const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
     const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i + 8));
     // Sixteen key words leave the target as it is.
-    if (_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi32(s0, k), _mm256_cmpeq_epi32(s1, k))) == -1)
+    if (_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi32(s0, k), _mm256_cmpeq_epi32(s1, k))) == -1)
       continue;
     const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + i));
     const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + i + 8));
@@ -105,8 +105,7 @@ __attribute__((target("avx2"))) int KeyedAvx2(const std::uint32_t* source,
 }
 
 __attribute__((target("avx2"), always_inline)) inline void KeyedFour(const std::uint32_t* from,
-                                                                      std::uint32_t* to,
-                                                                      __m128i k) {
+                                                                     std::uint32_t* to, __m128i k) {
   const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
   const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_blendv_epi8(s, d, _mm_cmpeq_epi32(s, k)));
@@ -117,8 +116,7 @@ __attribute__((target("avx2"), always_inline)) inline void KeyedFour(const std::
 // gave once, so each row ends with its last eight (or, narrower than eight,
 // four) words done again instead of a narrower path.
 __attribute__((target("avx2"))) void KeyedRowsAvx2(const std::uint32_t* source,
-                                                   std::ptrdiff_t sourceStep,
-                                                   std::uint32_t* target,
+                                                   std::ptrdiff_t sourceStep, std::uint32_t* target,
                                                    std::ptrdiff_t targetStep, int count, int rows,
                                                    std::uint32_t key) {
   if (count < 8) {
@@ -142,23 +140,23 @@ __attribute__((target("avx2"), always_inline)) inline void KeyedOverEight(
     const std::uint32_t* from, const std::uint32_t* under, std::uint32_t* to, __m256i k) {
   const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
   const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_blendv_epi8(s, d, _mm256_cmpeq_epi32(s, k)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                      _mm256_blendv_epi8(s, d, _mm256_cmpeq_epi32(s, k)));
 }
 
-__attribute__((target("avx2"), always_inline)) inline void KeyedOverFour(
-    const std::uint32_t* from, const std::uint32_t* under, std::uint32_t* to, __m128i k) {
+__attribute__((target("avx2"), always_inline)) inline void KeyedOverFour(const std::uint32_t* from,
+                                                                         const std::uint32_t* under,
+                                                                         std::uint32_t* to,
+                                                                         __m128i k) {
   const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
   const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_blendv_epi8(s, d, _mm_cmpeq_epi32(s, k)));
 }
 
-__attribute__((target("avx2"))) void KeyedOverRowsAvx2(const std::uint32_t* source,
-                                                       std::ptrdiff_t sourceStep,
-                                                       const std::uint32_t* under,
-                                                       std::ptrdiff_t underStep,
-                                                       std::uint32_t* target,
-                                                       std::ptrdiff_t targetStep, int count,
-                                                       int rows, std::uint32_t key) {
+__attribute__((target("avx2"))) void KeyedOverRowsAvx2(
+    const std::uint32_t* source, std::ptrdiff_t sourceStep, const std::uint32_t* under,
+    std::ptrdiff_t underStep, std::uint32_t* target, std::ptrdiff_t targetStep, int count, int rows,
+    std::uint32_t key) {
   if (count < 8) {
     const __m128i k = _mm_set1_epi32(static_cast<int>(key));
     for (int r = 0; r < rows; ++r, source += sourceStep, under += underStep, target += targetStep) {
@@ -187,8 +185,8 @@ __attribute__((target("avx2"))) void KeyedOverRowsAvx2(const std::uint32_t* sour
 // byte * weight >> 8, the scalar form's truncated product. Words where keep
 // is set come back as d (the key words; the spare byte of every word).
 __attribute__((target("avx2"))) inline __m256i BlendVector(__m256i s, __m256i d, __m256i wt,
-                                                            __m256i ws, __m256i oddBytes,
-                                                            __m256i keep) {
+                                                           __m256i ws, __m256i oddBytes,
+                                                           __m256i keep) {
   const __m256i even = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_slli_epi16(d, 8), wt),
                                         _mm256_mulhi_epu16(_mm256_slli_epi16(s, 8), ws));
   const __m256i odd = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_and_si256(d, oddBytes), wt),
@@ -204,15 +202,16 @@ struct BlendConstants {
 __attribute__((target("avx2"), always_inline)) inline BlendConstants MakeBlendConstants(
     std::uint32_t key, std::uint32_t kt, std::uint32_t ks) {
   return {_mm256_set1_epi32(static_cast<int>(key)), _mm256_set1_epi16(static_cast<short>(kt)),
-          _mm256_set1_epi16(static_cast<short>(ks)),
-          _mm256_set1_epi16(static_cast<short>(0xFF00)),
+          _mm256_set1_epi16(static_cast<short>(ks)), _mm256_set1_epi16(static_cast<short>(0xFF00)),
           _mm256_set1_epi32(static_cast<int>(0xFF000000u))};
 }
 
 // One row, eight words at a time; returns how many it did (a multiple of 8).
-__attribute__((target("avx2"), always_inline)) inline int BlendRowAvx2(
-    const BlendConstants& c, const std::uint32_t* source, const std::uint32_t* under,
-    std::uint32_t* target, int count) {
+__attribute__((target("avx2"), always_inline)) inline int BlendRowAvx2(const BlendConstants& c,
+                                                                       const std::uint32_t* source,
+                                                                       const std::uint32_t* under,
+                                                                       std::uint32_t* target,
+                                                                       int count) {
   int i = 0;
   // Sixteen words a step: both halves' loads are made before either store,
   // so a run of key words goes at the speed of a copy.
@@ -231,10 +230,12 @@ __attribute__((target("avx2"), always_inline)) inline int BlendRowAvx2(
       }
       continue;
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i),
-                        BlendVector(s0, d0, c.wt, c.ws, c.oddBytes, _mm256_or_si256(keyed0, c.spare)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i + 8),
-                        BlendVector(s1, d1, c.wt, c.ws, c.oddBytes, _mm256_or_si256(keyed1, c.spare)));
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(target + i),
+        BlendVector(s0, d0, c.wt, c.ws, c.oddBytes, _mm256_or_si256(keyed0, c.spare)));
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(target + i + 8),
+        BlendVector(s1, d1, c.wt, c.ws, c.oddBytes, _mm256_or_si256(keyed1, c.spare)));
   }
   for (; i + 8 <= count; i += 8) {
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
@@ -247,10 +248,9 @@ __attribute__((target("avx2"), always_inline)) inline int BlendRowAvx2(
 }
 
 __attribute__((target("avx2"))) int BlendAvx2(const std::uint32_t* source,
-                                               const std::uint32_t* under,
-                                               std::uint32_t* target, int count,
-                                               std::uint32_t key, std::uint32_t kt,
-                                               std::uint32_t ks) {
+                                              const std::uint32_t* under, std::uint32_t* target,
+                                              int count, std::uint32_t key, std::uint32_t kt,
+                                              std::uint32_t ks) {
   return BlendRowAvx2(MakeBlendConstants(key, kt, ks), source, under, target, count);
 }
 
@@ -258,14 +258,10 @@ __attribute__((target("avx2"))) int BlendAvx2(const std::uint32_t* source,
 // shares no memory with either input: each row ends with its last eight
 // words done once more (a word's result depends on its inputs only, so those
 // done already come out the same), and nothing goes through a narrower path.
-__attribute__((target("avx2"))) void BlendRowsAvx2(const std::uint32_t* source,
-                                                   std::ptrdiff_t sourceStep,
-                                                   const std::uint32_t* under,
-                                                   std::ptrdiff_t underStep,
-                                                   std::uint32_t* target,
-                                                   std::ptrdiff_t targetStep, int count, int rows,
-                                                   std::uint32_t key, std::uint32_t kt,
-                                                   std::uint32_t ks) {
+__attribute__((target("avx2"))) void BlendRowsAvx2(
+    const std::uint32_t* source, std::ptrdiff_t sourceStep, const std::uint32_t* under,
+    std::ptrdiff_t underStep, std::uint32_t* target, std::ptrdiff_t targetStep, int count, int rows,
+    std::uint32_t key, std::uint32_t kt, std::uint32_t ks) {
   const BlendConstants c = MakeBlendConstants(key, kt, ks);
   for (int r = 0; r < rows; ++r, source += sourceStep, under += underStep, target += targetStep) {
     if (BlendRowAvx2(c, source, under, target, count) < count)
@@ -283,10 +279,10 @@ const bool Avx512 = DetectAvx512();
 // The blend sixteen words at a time, with the arithmetic of the scalar form
 // on even and odd bytes in 16-bit lanes (no unpacking).
 __attribute__((target("avx512f,avx512bw"))) int BlendAvx512(const std::uint32_t* source,
-                                                             const std::uint32_t* under,
-                                                             std::uint32_t* target, int count,
-                                                             std::uint32_t key, std::uint32_t kt,
-                                                             std::uint32_t ks) {
+                                                            const std::uint32_t* under,
+                                                            std::uint32_t* target, int count,
+                                                            std::uint32_t key, std::uint32_t kt,
+                                                            std::uint32_t ks) {
   const __m512i k = _mm512_set1_epi32(static_cast<int>(key));
   const __m512i lowBytes = _mm512_set1_epi16(0x00FF);
   const __m512i wt = _mm512_set1_epi16(static_cast<short>(kt));
@@ -344,9 +340,12 @@ void CopyRows(const std::uint32_t* source, std::ptrdiff_t sourceStep, std::uint3
   if (count < 4) {
     // Copies of a known size, made inline, instead of a call every row.
     for (int r = 0; r < rows; ++r, source += sourceStep, target += targetStep) {
-      if (count == 3) std::memcpy(target, source, 12);
-      else if (count == 2) std::memcpy(target, source, 8);
-      else std::memcpy(target, source, 4);
+      if (count == 3)
+        std::memcpy(target, source, 12);
+      else if (count == 2)
+        std::memcpy(target, source, 8);
+      else
+        std::memcpy(target, source, 4);
     }
     return;
   }
@@ -427,12 +426,12 @@ void BlendPixelsKeyedOver(const std::uint32_t* source, const std::uint32_t* unde
     const __m128i d = Load(under + i);
     // Bytes widened to 16-bit lanes: every product is below 65536 and is
     // shifted on its own, exactly as the scalar form.
-    const __m128i lo = _mm_add_epi16(
-        _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), wt), 8),
-        _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), ws), 8));
-    const __m128i hi = _mm_add_epi16(
-        _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), wt), 8),
-        _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), ws), 8));
+    const __m128i lo =
+        _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), wt), 8),
+                      _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), ws), 8));
+    const __m128i hi =
+        _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), wt), 8),
+                      _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), ws), 8));
     const __m128i blended = Select(spare, d, _mm_packus_epi16(lo, hi));
     Store(target + i, Select(_mm_cmpeq_epi32(s, k), d, blended));
   }
@@ -455,9 +454,8 @@ void CopyRowsKeyed(const std::uint32_t* source, std::ptrdiff_t sourceStep, std::
 }
 
 void CopyRowsKeyedOver(const std::uint32_t* source, std::ptrdiff_t sourceStep,
-                       const std::uint32_t* under, std::ptrdiff_t underStep,
-                       std::uint32_t* target, std::ptrdiff_t targetStep, int count, int rows,
-                       std::uint32_t key) {
+                       const std::uint32_t* under, std::ptrdiff_t underStep, std::uint32_t* target,
+                       std::ptrdiff_t targetStep, int count, int rows, std::uint32_t key) {
   if (count <= 0 || rows <= 0) return;
   if (under == target && underStep == targetStep) {
     CopyRowsKeyed(source, sourceStep, target, targetStep, count, rows, key);
@@ -478,9 +476,9 @@ void CopyRowsKeyedOver(const std::uint32_t* source, std::ptrdiff_t sourceStep,
 }
 
 void BlendRowsKeyedOver(const std::uint32_t* source, std::ptrdiff_t sourceStep,
-                        const std::uint32_t* under, std::ptrdiff_t underStep,
-                        std::uint32_t* target, std::ptrdiff_t targetStep, int count, int rows,
-                        std::uint32_t key, std::uint8_t t) {
+                        const std::uint32_t* under, std::ptrdiff_t underStep, std::uint32_t* target,
+                        std::ptrdiff_t targetStep, int count, int rows, std::uint32_t key,
+                        std::uint8_t t) {
   if (count <= 0 || rows <= 0) return;
 #if defined(QL_HAVE_AVX2_PATH)
   if (Avx2 && count >= 8) {

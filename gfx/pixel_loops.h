@@ -49,9 +49,8 @@ void CopyPixelsKeyedOver(const std::uint32_t* source, const std::uint32_t* under
                          std::uint32_t* target, int count, std::uint32_t key);
 // CopyPixelsKeyedOver on every row of a rectangle, steps as CopyRowsKeyed.
 void CopyRowsKeyedOver(const std::uint32_t* source, std::ptrdiff_t sourceStep,
-                       const std::uint32_t* under, std::ptrdiff_t underStep,
-                       std::uint32_t* target, std::ptrdiff_t targetStep, int count, int rows,
-                       std::uint32_t key);
+                       const std::uint32_t* under, std::ptrdiff_t underStep, std::uint32_t* target,
+                       std::ptrdiff_t targetStep, int count, int rows, std::uint32_t key);
 
 // BlendPixelsKeyedOver on every row of a rectangle of `rows` rows of count
 // words: each row of a run starts its step (in words, negative for rows
@@ -59,9 +58,9 @@ void CopyRowsKeyedOver(const std::uint32_t* source, std::ptrdiff_t sourceStep,
 // whose target shares no memory with its inputs goes through the wide path
 // whole, constants made once.
 void BlendRowsKeyedOver(const std::uint32_t* source, std::ptrdiff_t sourceStep,
-                        const std::uint32_t* under, std::ptrdiff_t underStep,
-                        std::uint32_t* target, std::ptrdiff_t targetStep, int count, int rows,
-                        std::uint32_t key, std::uint8_t t);
+                        const std::uint32_t* under, std::ptrdiff_t underStep, std::uint32_t* target,
+                        std::ptrdiff_t targetStep, int count, int rows, std::uint32_t key,
+                        std::uint8_t t);
 
 // Reverses the order of count words in place (floor(count / 2) swaps).
 void MirrorRow(std::uint32_t* row, int count);

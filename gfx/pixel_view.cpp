@@ -209,12 +209,12 @@ void tview::CopyRect(tview& target, int tx, int ty, int w, int h, int sx, int sy
 
 void tview::CopyRectKeyed(tview& target, int tx, int ty, int w, int h, int sx, int sy,
                           std::uint32_t key) const {
-  DrawOver(*this, target, ClipCopy(*this, target, tx, ty, w, h, sx, sy),
-           [key](const std::uint32_t* from, std::ptrdiff_t fromStep, const std::uint32_t* under,
-                 std::ptrdiff_t underStep, std::uint32_t* to, std::ptrdiff_t toStep, int n,
-                 int rows) {
-             CopyRowsKeyedOver(from, fromStep, under, underStep, to, toStep, n, rows, key);
-           });
+  DrawOver(
+      *this, target, ClipCopy(*this, target, tx, ty, w, h, sx, sy),
+      [key](const std::uint32_t* from, std::ptrdiff_t fromStep, const std::uint32_t* under,
+            std::ptrdiff_t underStep, std::uint32_t* to, std::ptrdiff_t toStep, int n, int rows) {
+        CopyRowsKeyedOver(from, fromStep, under, underStep, to, toStep, n, rows, key);
+      });
 }
 
 void tview::BlendRect(tview& target, int tx, int ty, int w, int h, int sx, int sy,

@@ -23,14 +23,14 @@ class TUnderlay;
 
 class tview {
  public:
-  plat::HBITMAP Bitmap = nullptr;    // the section; none for plain memory
-  plat::HDC DC = nullptr;            // memory context holding Bitmap; set only for the device kind
-  std::uint8_t* Bits = nullptr;      // first byte of Width*Height*4 pixel bytes
-  std::uint8_t* Cursor = nullptr;    // scratch position, set by Seek, moved by NextRow
+  plat::HBITMAP Bitmap = nullptr;  // the section; none for plain memory
+  plat::HDC DC = nullptr;          // memory context holding Bitmap; set only for the device kind
+  std::uint8_t* Bits = nullptr;    // first byte of Width*Height*4 pixel bytes
+  std::uint8_t* Cursor = nullptr;  // scratch position, set by Seek, moved by NextRow
   std::int32_t Width = 0;
   std::int32_t Height = 0;
-  std::int32_t Stride = 0;           // bytes per row, always Width*4
-  plat::HGDIOBJ OldBitmap = nullptr; // what DC held before Bitmap
+  std::int32_t Stride = 0;            // bytes per row, always Width*4
+  plat::HGDIOBJ OldBitmap = nullptr;  // what DC held before Bitmap
   // While set, every operation of this view that writes its pixels adds the
   // rectangle it wrote (right and bottom excluded) to *Touched; drawing
   // through DC is not seen here (plat::TrackDrawing is for that).
@@ -102,7 +102,8 @@ class tview {
     if (!Touched || right <= left || bottom <= top) return;
     if (!Touched->empty()) {
       plat::Rect& last = Touched->back();
-      if (last.top == top && last.bottom == bottom && left >= last.left && left <= last.right + 32) {
+      if (last.top == top && last.bottom == bottom && left >= last.left &&
+          left <= last.right + 32) {
         if (right > last.right) last.right = right;
         return;
       }
@@ -121,6 +122,6 @@ class tview {
   static constexpr std::int64_t MaxViewPixels = std::int64_t{1} << 28;
 
  private:
-  std::unique_ptr<std::uint32_t[]> Block;  // storage of a plain-memory view
-  std::shared_ptr<std::uint32_t[]> Shared; // or the block it shares with others
+  std::unique_ptr<std::uint32_t[]> Block;   // storage of a plain-memory view
+  std::shared_ptr<std::uint32_t[]> Shared;  // or the block it shares with others
 };

@@ -114,8 +114,10 @@ void TSurface::SettleUnderText(int x, int y, const char* text, int length,
                                const std::int32_t* advances) {
   if (!View->Underlay) return;
   plat::Rect box;
-  if (plat::TextInkBox(DC(), x, y, text, length, advances, &box)) View->Underlay->Settle(box);
-  else View->Settle();  // no box to go by: everything
+  if (plat::TextInkBox(DC(), x, y, text, length, advances, &box))
+    View->Underlay->Settle(box);
+  else
+    View->Settle();  // no box to go by: everything
 }
 
 void TSurface::TextOut(const std::string& text, int x, int y) {

@@ -20,14 +20,14 @@
 
 class TSurface {
  public:
-  std::int32_t StyleIndex = -1;        // style whose font is selected; -1 when none
-  const TStyleTable* StyleTable = nullptr;  // the table StyleIndex is of; not owned
-  plat::HFONT Font = nullptr;          // the font made for StyleIndex
-  plat::HGDIOBJ OldFont = nullptr;     // what the context held before Font
-  T2D* LinkMap = nullptr;              // link map of the page being drawn; not owned
-  std::uint8_t Transparency = 255;     // for blended book images
+  std::int32_t StyleIndex = -1;                 // style whose font is selected; -1 when none
+  const TStyleTable* StyleTable = nullptr;      // the table StyleIndex is of; not owned
+  plat::HFONT Font = nullptr;                   // the font made for StyleIndex
+  plat::HGDIOBJ OldFont = nullptr;              // what the context held before Font
+  T2D* LinkMap = nullptr;                       // link map of the page being drawn; not owned
+  std::uint8_t Transparency = 255;              // for blended book images
   std::uint32_t TransparentColor = 0x00FFFFFF;  // key for blended book images (pixel word)
-  std::unique_ptr<TXif> View;          // device-kind view, owned
+  std::unique_ptr<TXif> View;                   // device-kind view, owned
 
   // A device-kind view of width x height; the context draws text with a
   // transparent background.
@@ -81,6 +81,7 @@ class TSurface {
     View->FillRect(x1, y1, x2, y2, colour);
   }
   int CurrentStyle() const { return StyleIndex; }
+
  private:
   struct TMadeFont {
     plat::FontDescription Description;

@@ -95,8 +95,10 @@ void TUnderlay::Subtract(const Rect& r, bool settleLeft) {
       Rect left;
       Cut(d, r, Pieces, left);
       if (!left.IsEmpty()) {
-        if (settleLeft) PutBack(left);
-        else Pieces.push_back(left);
+        if (settleLeft)
+          PutBack(left);
+        else
+          Pieces.push_back(left);
       }
       if (Pieces.empty()) {
         Rects[Hint] = Rects.back();
@@ -119,8 +121,10 @@ void TUnderlay::Subtract(const Rect& r, bool settleLeft) {
     Rect left;
     Cut(d, r, Pieces, left);
     if (left.IsEmpty()) continue;
-    if (settleLeft) PutBack(left);
-    else Pieces.push_back(left);
+    if (settleLeft)
+      PutBack(left);
+    else
+      Pieces.push_back(left);
   }
   Rects.swap(Pieces);
 }

@@ -65,11 +65,11 @@ class TUnderlay {
  private:
   tview* View = nullptr;
   const tview* Background = nullptr;
-  int Width = 0, Height = 0;         // the shared part
-  std::vector<plat::Rect> Rects;     // the due pixels, disjoint, none empty
-  std::vector<plat::Rect> Parts;     // DueIn's answer
-  std::vector<plat::Rect> Pieces;    // scratch of Subtract
-  std::size_t Hint = 0;              // the rectangle Holds found last
+  int Width = 0, Height = 0;       // the shared part
+  std::vector<plat::Rect> Rects;   // the due pixels, disjoint, none empty
+  std::vector<plat::Rect> Parts;   // DueIn's answer
+  std::vector<plat::Rect> Pieces;  // scratch of Subtract
+  std::size_t Hint = 0;            // the rectangle Holds found last
 
   void PutBack(const plat::Rect& r);  // copies the background's pixels of r
   // Takes r out of the due rectangles; the part of one left of r in r's

@@ -127,7 +127,8 @@ void TPageDrawer::DrawItem(TViewItem& item, int x, int y) {
     else
       FlushRun();
   } else if (kind == skChar || kind == skGif) {
-    DrawPicture(Surface, ItemImage(item, Book), kind, style, x, top, ItemWidth(item, Book, &Surface));
+    DrawPicture(Surface, ItemImage(item, Book), kind, style, x, top,
+                ItemWidth(item, Book, &Surface));
   }
 
   const bool linked = (style && !style->Link.empty()) || anchor;

@@ -15,11 +15,11 @@
 namespace plat {
 
 // ---- Handles and records (our own types) -----------------------------------
-struct WindowRec;   // a top-level window
-struct DcRec;       // a drawing context: memory, window or printer
-struct ObjRec;      // a graphics object: bitmap section or font
-struct CursorRec;   // a pointer shape
-struct IconRec;     // a window icon
+struct WindowRec;  // a top-level window
+struct DcRec;      // a drawing context: memory, window or printer
+struct ObjRec;     // a graphics object: bitmap section or font
+struct CursorRec;  // a pointer shape
+struct IconRec;    // a window icon
 
 using HWND = WindowRec*;
 using HDC = DcRec*;
@@ -34,8 +34,12 @@ using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using WNDPROC = LRESULT (*)(HWND, std::uint32_t, WPARAM, LPARAM);
 
-struct Point { std::int32_t x = 0, y = 0; };
-struct Size { std::int32_t cx = 0, cy = 0; };
+struct Point {
+  std::int32_t x = 0, y = 0;
+};
+struct Size {
+  std::int32_t cx = 0, cy = 0;
+};
 // The one rectangle of the code base: half-open, left and top inside,
 // right and bottom one past the last column and row, so a rectangle is
 // empty when right <= left or bottom <= top. Where an outside description
@@ -52,8 +56,7 @@ struct Rect {
   // Whether every pixel of inner lies here (edges compared as they are,
   // also for an empty inner).
   bool Contains(const Rect& inner) const {
-    return left <= inner.left && top <= inner.top && inner.right <= right &&
-           inner.bottom <= bottom;
+    return left <= inner.left && top <= inner.top && inner.right <= right && inner.bottom <= bottom;
   }
   // The common part; empty (not normalised) when the two do not meet.
   Rect Intersect(const Rect& o) const {
@@ -121,27 +124,28 @@ struct DocInfo {
 using COLORREF = std::uint32_t;  // 0x00BBGGRR
 
 // ---- Numbers ---------------------------------------------------------------
-constexpr std::uint32_t WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOVE = 0x0003,
-    WM_SIZE = 0x0005, WM_ACTIVATE = 0x0006, WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008,
-    WM_PAINT = 0x000F, WM_CLOSE = 0x0010, WM_QUIT = 0x0012, WM_ENDSESSION = 0x0016,
-    WM_NCDESTROY = 0x0082,
-    WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_CHAR = 0x0102, WM_SYSKEYDOWN = 0x0104,
-    WM_SYSKEYUP = 0x0105, WM_COMMAND = 0x0111, WM_SYSCOMMAND = 0x0112, WM_TIMER = 0x0113,
-    WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202,
-    WM_LBUTTONDBLCLK = 0x0203, WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205,
-    WM_RBUTTONDBLCLK = 0x0206, WM_CAPTURECHANGED = 0x0215, WM_USER = 0x0400;
+constexpr std::uint32_t WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOVE = 0x0003, WM_SIZE = 0x0005,
+                        WM_ACTIVATE = 0x0006, WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008,
+                        WM_PAINT = 0x000F, WM_CLOSE = 0x0010, WM_QUIT = 0x0012,
+                        WM_ENDSESSION = 0x0016, WM_NCDESTROY = 0x0082, WM_KEYDOWN = 0x0100,
+                        WM_KEYUP = 0x0101, WM_CHAR = 0x0102, WM_SYSKEYDOWN = 0x0104,
+                        WM_SYSKEYUP = 0x0105, WM_COMMAND = 0x0111, WM_SYSCOMMAND = 0x0112,
+                        WM_TIMER = 0x0113, WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201,
+                        WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203, WM_RBUTTONDOWN = 0x0204,
+                        WM_RBUTTONUP = 0x0205, WM_RBUTTONDBLCLK = 0x0206,
+                        WM_CAPTURECHANGED = 0x0215, WM_USER = 0x0400;
 
 constexpr WPARAM SC_CLOSE = 0xF060, SC_MINIMIZE = 0xF020;
 constexpr WPARAM WA_INACTIVE = 0, WA_ACTIVE = 1;
 
 constexpr std::uint32_t CS_VREDRAW = 1, CS_HREDRAW = 2, CS_DBLCLKS = 8;
 constexpr std::uint32_t WS_SYSMENU = 0x00080000, WS_OVERLAPPEDWINDOW = 0x00CF0000,
-    WS_CLIPCHILDREN = 0x02000000;
+                        WS_CLIPCHILDREN = 0x02000000;
 constexpr std::uint32_t WS_EX_TOOLWINDOW = 0x00000080, WS_EX_CONTROLPARENT = 0x00010000;
 constexpr int GWL_USERDATA = -21, GWL_STYLE = -16, GWL_EXSTYLE = -20;
 constexpr int SW_SHOW = 5, SW_MINIMIZE = 6, SW_HIDE = 0, SW_RESTORE = 9;
 constexpr std::uint32_t SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOZORDER = 0x0004,
-    SWP_NOACTIVATE = 0x0010, SWP_NOOWNERZORDER = 0x0200;
+                        SWP_NOACTIVATE = 0x0010, SWP_NOOWNERZORDER = 0x0200;
 constexpr std::uint32_t PM_NOREMOVE = 0, PM_REMOVE = 1;
 constexpr int SM_CXSCREEN = 0, SM_CYSCREEN = 1;
 constexpr int HORZRES = 8, VERTRES = 10, LOGPIXELSX = 88, LOGPIXELSY = 90;
@@ -153,10 +157,10 @@ constexpr std::uint32_t DIB_RGB_COLORS = 0;
 inline const char* const IDC_ARROW = reinterpret_cast<const char*>(32512);
 
 // Virtual-key codes the reader and the backends use.
-constexpr int VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16, VK_CONTROL = 17,
-    VK_MENU = 18, VK_ESCAPE = 27, VK_SPACE = 32, VK_PRIOR = 33, VK_NEXT = 34, VK_END = 35,
-    VK_HOME = 36, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40, VK_DELETE = 46,
-    VK_F1 = 112, VK_F4 = 115, VK_F12 = 123;
+constexpr int VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18,
+              VK_ESCAPE = 27, VK_SPACE = 32, VK_PRIOR = 33, VK_NEXT = 34, VK_END = 35, VK_HOME = 36,
+              VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40, VK_DELETE = 46, VK_F1 = 112,
+              VK_F4 = 115, VK_F12 = 123;
 
 // ---- Windowing (user32's part) ---------------------------------------------
 // Module instance: there is one program; the value is only passed along.
@@ -220,7 +224,7 @@ bool ReleaseTimer(HWND w, std::uintptr_t id);
 HCURSOR LoadCursorA(HINSTANCE instance, const char* name);  // IDC_ARROW or "HANDPOINT"
 HCURSOR SetCursor(HCURSOR c);
 HCURSOR GetCursor();
-HICON LoadIconA(HINSTANCE instance, const char* name);      // "MAINICON"
+HICON LoadIconA(HINSTANCE instance, const char* name);  // "MAINICON"
 // Our own artwork for an icon name that LoadIconA hands out: width*height
 // words 0xAARRGGBB, top row first (at most 1024 x 1024). May be registered
 // before or after the icon is loaded; a name without artwork shows no icon.
@@ -305,14 +309,14 @@ bool GetTextMetricsA(HDC dc, TextMetrics* tm);
 // Text whose cell's top-left corner is (x, y); the baseline is y + ascent.
 bool TextOutA(HDC dc, int x, int y, const char* text, int length);
 // Each character placed at its advance (advances[i] = pixels to the next one).
-bool ExtTextOutA(HDC dc, int x, int y, std::uint32_t options, const Rect* clip,
-                 const char* text, int length, const std::int32_t* advances);
+bool ExtTextOutA(HDC dc, int x, int y, std::uint32_t options, const Rect* clip, const char* text,
+                 int length, const std::int32_t* advances);
 // The rectangle ExtTextOutA with these arguments and no clipping would change
 // (null advances: the font's own, as TextOutA), cut to the context's pixels;
 // empty when it would change none. Drawing nothing, it lets a caller put
 // right what lies under the text first.
-bool TextInkBox(HDC dc, int x, int y, const char* text, int length,
-                const std::int32_t* advances, Rect* box);
+bool TextInkBox(HDC dc, int x, int y, const char* text, int length, const std::int32_t* advances,
+                Rect* box);
 // An exact pixel copy between contexts (memory, window or printer target).
 bool BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy,
             std::uint32_t rop);
@@ -373,7 +377,8 @@ std::string OwnProgramPath();
 // than maxBytes. Write: creates the keys on the way; false when it fails.
 bool ReadUserRegistryText(const std::string& keyPath, const std::string& name, std::size_t maxBytes,
                           std::string& value);
-bool WriteUserRegistryText(const std::string& keyPath, const std::string& name, const std::string& value);
+bool WriteUserRegistryText(const std::string& keyPath, const std::string& name,
+                           const std::string& value);
 // Hands an absolute URL (code page 1252) to the program the system has for
 // its scheme (ShellExecuteW, verb "open"); false when none was started. The
 // caller decides which links may go there: the shell starts programs too.

@@ -13,7 +13,8 @@ namespace plat {
 // it returns goes back as one line; then the connection is closed. serve
 // must not call a window procedure. One listener at a time; false (and why
 // in *error) when the port cannot be had.
-bool ListenForControl(int port, std::string (*serve)(const std::string& request), std::string* error);
+bool ListenForControl(int port, std::string (*serve)(const std::string& request),
+                      std::string* error);
 void StopListeningForControl();
 
 }  // namespace plat

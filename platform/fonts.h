@@ -111,7 +111,7 @@ void ForgetFontRequests();
 // `cp`; empty when none does or fontconfig is missing. The order is worked
 // out once per request and kept for the process, so each character costs a
 // walk of the faces' character sets only.
-std::string FallbackFamily(char32_t cp, const std::vector<std::string>& families, bool bold, bool italic,
-                           const std::string& language);
+std::string FallbackFamily(char32_t cp, const std::vector<std::string>& families, bool bold,
+                           bool italic, const std::string& language);
 
 }  // namespace plat

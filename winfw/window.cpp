@@ -58,7 +58,7 @@ void TWin::RegisterWindowClass(const char* name) {
   wc.icon = MainIcon;
   wc.cursor = nullptr;  // the framework sets the arrow on every mouse move
   wc.className = name;
-  RegisterClassA(wc);   // fails harmlessly when the class exists
+  RegisterClassA(wc);  // fails harmlessly when the class exists
 }
 
 void TWin::Destroy() {
@@ -172,7 +172,8 @@ void TWin::WMChar(TMessage& m) { CharEvent(static_cast<std::uint8_t>(m.WParam & 
 void TWin::WMTimer(TMessage& m) { TimerEvent(m.WParam); }
 
 void TWin::WMUser(TMessage& m) {
-  UserEvent(static_cast<std::uint16_t>(m.WParam & 0xFFFF), static_cast<std::uint16_t>(LowWord(m.LParam)));
+  UserEvent(static_cast<std::uint16_t>(m.WParam & 0xFFFF),
+            static_cast<std::uint16_t>(LowWord(m.LParam)));
 }
 
 // ---- The message loop ------------------------------------------------------

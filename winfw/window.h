@@ -62,10 +62,10 @@ inline constexpr const char* FrameworkWindowName = "QuilletWin";
 
 class TWin {
  public:
-  bool Stopped = false;               // set by Stop, cleared by Run; while set the window is inert
-  plat::HWND Handle = nullptr;        // the window; cleared at the start of destruction
-  plat::WNDPROC WindowProc = nullptr; // FrameworkWindowProc, set in Create
-  plat::HDC DC = nullptr;             // the window's own context, DefaultFont selected
+  bool Stopped = false;                // set by Stop, cleared by Run; while set the window is inert
+  plat::HWND Handle = nullptr;         // the window; cleared at the start of destruction
+  plat::WNDPROC WindowProc = nullptr;  // FrameworkWindowProc, set in Create
+  plat::HDC DC = nullptr;              // the window's own context, DefaultFont selected
 
   TWin() = default;
   TWin(const TWin&) = delete;
@@ -73,21 +73,21 @@ class TWin {
   virtual ~TWin();
 
   // Virtual operations, in slot order.
-  virtual void Create();                                                 // 0
+  virtual void Create();                                                    // 0
   virtual void HandleMessage(const plat::Message& msg, bool& CallDefault);  // 1
-  virtual void BeforeCreate() {}                                         // 2
-  virtual void AfterCreate() {}                                          // 3
-  virtual void BeforeDestroy() {}                                        // 4
-  virtual void Paint() {}                                                // 5
-  virtual void MouseMove(int x, int y) { (void)x, (void)y; }            // 6
+  virtual void BeforeCreate() {}                                            // 2
+  virtual void AfterCreate() {}                                             // 3
+  virtual void BeforeDestroy() {}                                           // 4
+  virtual void Paint() {}                                                   // 5
+  virtual void MouseMove(int x, int y) { (void)x, (void)y; }                // 6
   // button: 0 left, 1 right. x, y: unsigned 16-bit window coordinates.
   virtual void MouseButton(bool pressed, std::int32_t button, int x, int y) {  // 7
     (void)pressed, (void)button, (void)x, (void)y;
   }
   virtual void KeyEvent(bool pressed, plat::WPARAM key) { (void)pressed, (void)key; }  // 8
-  virtual void CharEvent(std::uint8_t ch) { (void)ch; }                 // 9
-  virtual void TimerEvent(plat::WPARAM id) { (void)id; }                // 10
-  virtual void UserEvent(std::uint16_t a, std::uint16_t b) { (void)a, (void)b; }  // 11
+  virtual void CharEvent(std::uint8_t ch) { (void)ch; }                                // 9
+  virtual void TimerEvent(plat::WPARAM id) { (void)id; }                               // 10
+  virtual void UserEvent(std::uint16_t a, std::uint16_t b) { (void)a, (void)b; }       // 11
 
   // Message handlers by number. A derived class adds or replaces handlers by
   // overriding this: handle its own numbers and pass the rest on to its

@@ -103,8 +103,10 @@ void TDriver::Carry(const TDriveCommand& c) {
     case TDriveOp::Release: {
       const plat::Point p = ToScreen(c.X, c.Y);
       hl::MovePointer(p.x, p.y);
-      if (c.Op == TDriveOp::Press) hl::PressButton(c.Button);
-      else hl::ReleaseButton(c.Button);
+      if (c.Op == TDriveOp::Press)
+        hl::PressButton(c.Button);
+      else
+        hl::ReleaseButton(c.Button);
       break;
     }
     case TDriveOp::Click: {
@@ -151,6 +153,5 @@ void TDriver::Shot(const std::string& file, bool message) {
 }
 
 THelpWin* TDriver::OpenMessage() { return ShownMessageWindow(); }
-
 
 std::string TDriver::StateLine() { return ReaderStateLine(); }

@@ -27,7 +27,8 @@ struct FileCloser {
 };
 
 void PutU32(std::vector<unsigned char>& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<unsigned char>(v >> shift));
 }
 
 // A chunk: length, type, data, CRC of type and data.
@@ -74,7 +75,8 @@ class TStripDeflater {
   TStripDeflater& operator=(const TStripDeflater&) = delete;
 
   // One strip as raw deflate; false when zlib fails.
-  bool Strip(const unsigned char* data, std::size_t length, bool last, std::vector<unsigned char>& out) {
+  bool Strip(const unsigned char* data, std::size_t length, bool last,
+             std::vector<unsigned char>& out) {
     if (!Ready || deflateReset(&Z) != Z_OK) return false;
     out.resize(deflateBound(&Z, static_cast<uLong>(length)) + 16);
     Z.next_in = const_cast<unsigned char*>(data);
@@ -151,7 +153,8 @@ std::vector<unsigned char> EncodePng(const std::uint32_t* pixels, int width, int
   std::vector<unsigned char> header;
   PutU32(header, static_cast<std::uint32_t>(width));
   PutU32(header, static_cast<std::uint32_t>(height));
-  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, adaptive filters, no interlace
+  header.insert(header.end(),
+                {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, adaptive filters, no interlace
   PutChunk(file, "IHDR", header.data(), header.size());
   PutChunk(file, "IDAT", idat.data(), idat.size());
   PutChunk(file, "IEND", nullptr, 0);

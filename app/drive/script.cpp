@@ -39,9 +39,12 @@ bool ParseKey(const std::string& word, int& key) {
 
 bool ParseButton(const std::string& word, int& button) {
   const std::string w = Lower(word);
-  if (w == "left") button = 0;
-  else if (w == "right") button = 1;
-  else return false;
+  if (w == "left")
+    button = 0;
+  else if (w == "right")
+    button = 1;
+  else
+    return false;
   return true;
 }
 
@@ -55,11 +58,11 @@ int KeyCodeByName(const std::string& name) {
     int code;
   };
   static const Named table[] = {
-      {"backspace", VK_BACK}, {"tab", VK_TAB},      {"enter", VK_RETURN},  {"return", VK_RETURN},
+      {"backspace", VK_BACK}, {"tab", VK_TAB},         {"enter", VK_RETURN}, {"return", VK_RETURN},
       {"shift", VK_SHIFT},    {"control", VK_CONTROL}, {"ctrl", VK_CONTROL}, {"alt", VK_MENU},
-      {"escape", VK_ESCAPE},  {"esc", VK_ESCAPE},   {"space", VK_SPACE},   {"pageup", VK_PRIOR},
-      {"pagedown", VK_NEXT},  {"end", VK_END},      {"home", VK_HOME},     {"left", VK_LEFT},
-      {"up", VK_UP},          {"right", VK_RIGHT},  {"down", VK_DOWN},     {"delete", VK_DELETE},
+      {"escape", VK_ESCAPE},  {"esc", VK_ESCAPE},      {"space", VK_SPACE},  {"pageup", VK_PRIOR},
+      {"pagedown", VK_NEXT},  {"end", VK_END},         {"home", VK_HOME},    {"left", VK_LEFT},
+      {"up", VK_UP},          {"right", VK_RIGHT},     {"down", VK_DOWN},    {"delete", VK_DELETE},
   };
   for (const Named& k : table)
     if (n == k.name) return k.code;

@@ -41,11 +41,11 @@ enum class TDriveOp {
 
 struct TDriveCommand {
   TDriveOp Op = TDriveOp::Skip;
-  int X = 0, Y = 0;     // screen: W, H; pointer commands: window coordinates
-  int Key = 0;          // virtual-key code
-  int Button = 0;       // 0 left, 1 right
-  std::uint32_t Ms = 0; // wait
-  std::string File;     // shot, shot-message
+  int X = 0, Y = 0;      // screen: W, H; pointer commands: window coordinates
+  int Key = 0;           // virtual-key code
+  int Button = 0;        // 0 left, 1 right
+  std::uint32_t Ms = 0;  // wait
+  std::string File;      // shot, shot-message
 };
 
 // Largest wait of one line, and largest virtual screen side.
@@ -59,4 +59,3 @@ bool ParseDriveLine(const std::string& line, TDriveCommand& command, std::string
 // A virtual-key code for a name ("Enter", "F4", "A"; letter case does not
 // matter), or -1. Digits are not names: a number is a key code.
 int KeyCodeByName(const std::string& name);
-

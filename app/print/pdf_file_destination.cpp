@@ -38,9 +38,12 @@ std::string ConfiguredDocuments(const std::string& file, const std::string& home
       value.pop_back();
     if (value.size() < 2 || value.front() != '"' || value.back() != '"') continue;
     value = value.substr(1, value.size() - 2);
-    if (value == "$HOME") found = home;
-    else if (value.rfind("$HOME/", 0) == 0) found = home + value.substr(5);
-    else if (!value.empty() && value.front() == '/') found = value;
+    if (value == "$HOME")
+      found = home;
+    else if (value.rfind("$HOME/", 0) == 0)
+      found = home + value.substr(5);
+    else if (!value.empty() && value.front() == '/')
+      found = value;
   }
   return found;
 }

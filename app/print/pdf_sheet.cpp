@@ -42,8 +42,12 @@ using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
 
 int TSheetGeometry::OriginDotsX() const { return ToDots(Left, DotsPerInchX); }
 int TSheetGeometry::OriginDotsY() const { return ToDots(Top, DotsPerInchY); }
-int TSheetGeometry::PrintableDotsX() const { return std::max(0, ToDots(Width - 2 * Left, DotsPerInchX)); }
-int TSheetGeometry::PrintableDotsY() const { return std::max(0, ToDots(Length - 2 * Top, DotsPerInchY)); }
+int TSheetGeometry::PrintableDotsX() const {
+  return std::max(0, ToDots(Width - 2 * Left, DotsPerInchX));
+}
+int TSheetGeometry::PrintableDotsY() const {
+  return std::max(0, ToDots(Length - 2 * Top, DotsPerInchY));
+}
 
 struct TPdfSheet::TCairo {
   SurfacePtr surface;
@@ -68,11 +72,13 @@ TPdfSheet::TPdfSheet(const TSheetGeometry& geometry)
     return;
   }
   Cairo().cairo_pdf_surface_set_metadata(cairo_->surface.get(), CAIRO_PDF_METADATA_TITLE,
-                                 "Quillet page");
-  Cairo().cairo_pdf_surface_set_metadata(cairo_->surface.get(), CAIRO_PDF_METADATA_CREATOR, "Quillet");
+                                         "Quillet page");
+  Cairo().cairo_pdf_surface_set_metadata(cairo_->surface.get(), CAIRO_PDF_METADATA_CREATOR,
+                                         "Quillet");
   cairo_->context.reset(Cairo().cairo_create(cairo_->surface.get()));
   // From here on one unit is one printer dot.
-  Cairo().cairo_scale(cairo_->context.get(), 72.0 / geometry_.DotsPerInchX, 72.0 / geometry_.DotsPerInchY);
+  Cairo().cairo_scale(cairo_->context.get(), 72.0 / geometry_.DotsPerInchX,
+                      72.0 / geometry_.DotsPerInchY);
 }
 
 // An unfinished document is still written out when cairo lets go of it: that
@@ -132,7 +138,8 @@ bool TPdfSheet::PlaceBlocks(int x, int y, int width, int height, const std::uint
   // cleanly.
   {
     const std::size_t pictureBytes = static_cast<std::size_t>(width) * height * 4;
-    const std::size_t need = pictureBytes + 4 * (std::size_t{PiecePixels} * 4) + (std::size_t{16} << 20);
+    const std::size_t need =
+        pictureBytes + 4 * (std::size_t{PiecePixels} * 4) + (std::size_t{16} << 20);
     std::unique_ptr<char[]> probe(new (std::nothrow) char[need]);
     if (!probe) {
       error_ = "there is not enough memory for the picture";
@@ -154,9 +161,9 @@ bool TPdfSheet::PlaceBlocks(int x, int y, int width, int height, const std::uint
   const double inset = 1.0 / 64;
   Cairo().cairo_save(c);
   Cairo().cairo_translate(c, geometry_.OriginDotsX() + static_cast<double>(x) + inset,
-                  geometry_.OriginDotsY() + static_cast<double>(y) + inset);
+                          geometry_.OriginDotsY() + static_cast<double>(y) + inset);
   Cairo().cairo_scale(c, (static_cast<double>(fx) * width - 2 * inset) / width,
-              (static_cast<double>(fy) * height - 2 * inset) / height);
+                      (static_cast<double>(fy) * height - 2 * inset) / height);
   // Renderers step through an enlarged picture in fixed point (some with 14
   // bits), so their error grows with the distance from where the painted
   // area starts: past about 8192 / f dots a block comes out one dot off.
@@ -174,7 +181,8 @@ bool TPdfSheet::PlaceBlocks(int x, int y, int width, int height, const std::uint
     Cairo().cairo_pattern_set_filter(Cairo().cairo_get_source(c), CAIRO_FILTER_NEAREST);
     for (int ty = py; ty < py + rows; ty += tileY)
       for (int tx = 0; tx < width; tx += tileX) {
-        Cairo().cairo_rectangle(c, tx, ty, std::min(tileX, width - tx), std::min(tileY, py + rows - ty));
+        Cairo().cairo_rectangle(c, tx, ty, std::min(tileX, width - tx),
+                                std::min(tileY, py + rows - ty));
         Cairo().cairo_fill(c);
       }
   }

@@ -40,7 +40,8 @@ TSheetFit FitToSheet(int width, int height, int fx, int fy, int sheetX, int shee
   // Not even a dot per pixel: the picture itself made smaller, by the one
   // ratio that fits both ways.
   fit.Fx = fit.Fy = 1;
-  const double ratio = std::min(sheetX > 0 ? double(sheetX) / width : 1.0, sheetY > 0 ? double(sheetY) / height : 1.0);
+  const double ratio = std::min(sheetX > 0 ? double(sheetX) / width : 1.0,
+                                sheetY > 0 ? double(sheetY) / height : 1.0);
   fit.ShrunkWidth = std::clamp(static_cast<int>(width * ratio), 1, width);
   fit.ShrunkHeight = std::clamp(static_cast<int>(height * ratio), 1, height);
   return fit;

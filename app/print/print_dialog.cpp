@@ -94,7 +94,9 @@ void TPrintDialog::BeforeDestroy() {
   if (Open == this) Open = nullptr;
 }
 
-std::uint16_t TPrintDialog::FromValue() const { return PageValue(FromText, MinPage, MinPage, MaxPage); }
+std::uint16_t TPrintDialog::FromValue() const {
+  return PageValue(FromText, MinPage, MinPage, MaxPage);
+}
 std::uint16_t TPrintDialog::ToValue() const { return PageValue(ToText, MaxPage, MinPage, MaxPage); }
 
 void TPrintDialog::Render() {
@@ -193,8 +195,10 @@ void TPrintDialog::TypeDigit(char digit) {
 
 void TPrintDialog::Erase() {
   std::string& text = FocusedText();
-  if (Fresh) text.clear();
-  else if (!text.empty()) text.pop_back();
+  if (Fresh)
+    text.clear();
+  else if (!text.empty())
+    text.pop_back();
   Fresh = false;
 }
 
@@ -218,12 +222,16 @@ void TPrintDialog::KeyEvent(bool pressed, WPARAM key) {
     case VK_ESCAPE: Cancel(); return;
     case VK_TAB: FocusField((Focus + 1) % 3); break;
     case VK_UP:
-      if (onPage) StepPage(1);
-      else StepDestination(-1);
+      if (onPage)
+        StepPage(1);
+      else
+        StepDestination(-1);
       break;
     case VK_DOWN:
-      if (onPage) StepPage(-1);
-      else StepDestination(1);
+      if (onPage)
+        StepPage(-1);
+      else
+        StepDestination(1);
       break;
     case VK_LEFT:
       if (!onPage) StepDestination(-1);

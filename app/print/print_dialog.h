@@ -40,12 +40,12 @@ class TPrintDialog : public TWin {
   enum TField { DestinationField = 0, FromField = 1, ToField = 2 };
 
   std::vector<TPrintDestination> Destinations;
-  std::string Note;               // the service's line about them, or empty
+  std::string Note;              // the service's line about them, or empty
   std::int32_t Chosen = 0;       // index into Destinations
   std::string FromText, ToText;  // the page fields as typed
   std::int32_t Focus = DestinationField;
-  bool Fresh = false;            // the next digit replaces the focused field
-  std::int32_t Hover = -1;       // button under the mouse: 0 Print, 1 Cancel
+  bool Fresh = false;       // the next digit replaces the focused field
+  std::int32_t Hover = -1;  // button under the mouse: 0 Print, 1 Cancel
   bool Accepted = false;
   std::uint16_t MinPage = 0, MaxPage = 0;
   std::unique_ptr<TSurface> Surface;  // our own copy of the message picture

@@ -47,11 +47,12 @@ const TCupsLibrary* CupsLibrary() {
   TLoaded& l = Loaded();
   if (!l.CupsTried) {
     l.CupsTried = true;
-    l.Cups = Load<TCupsLibrary>(l.CupsName.c_str(), [](const plat::SharedLibrary& library, TCupsLibrary& t) {
-      bool ok = true;
-      QL_CUPS_FUNCTIONS(QL_LIBRARY_BIND)
-      return ok;
-    });
+    l.Cups = Load<TCupsLibrary>(l.CupsName.c_str(),
+                                [](const plat::SharedLibrary& library, TCupsLibrary& t) {
+                                  bool ok = true;
+                                  QL_CUPS_FUNCTIONS(QL_LIBRARY_BIND)
+                                  return ok;
+                                });
   }
   return l.Cups;
 }
@@ -60,11 +61,12 @@ const TCairoLibrary* CairoLibrary() {
   TLoaded& l = Loaded();
   if (!l.CairoTried) {
     l.CairoTried = true;
-    l.Cairo = Load<TCairoLibrary>(l.CairoName.c_str(), [](const plat::SharedLibrary& library, TCairoLibrary& t) {
-      bool ok = true;
-      QL_CAIRO_FUNCTIONS(QL_LIBRARY_BIND)
-      return ok;
-    });
+    l.Cairo = Load<TCairoLibrary>(l.CairoName.c_str(),
+                                  [](const plat::SharedLibrary& library, TCairoLibrary& t) {
+                                    bool ok = true;
+                                    QL_CAIRO_FUNCTIONS(QL_LIBRARY_BIND)
+                                    return ok;
+                                  });
   }
   return l.Cairo;
 }

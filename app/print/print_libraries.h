@@ -10,21 +10,23 @@
 #include <cairo.h>
 #include <cups/cups.h>
 
-#define QL_CUPS_FUNCTIONS(X)                                                                    \
-  X(cupsGetDests2) X(cupsFreeDests) X(cupsCopyDest) X(cupsCopyDestInfo) X(cupsFreeDestInfo)      \
-  X(cupsFindDestDefault) X(cupsGetDestMediaDefault) X(cupsCreateDestJob)                       \
-  X(cupsStartDestDocument) X(cupsWriteRequestData) X(cupsFinishDestDocument)                   \
-  X(cupsCancelDestJob) X(cupsLastErrorString) X(ippGetValueTag) X(ippGetResolution)
+#define QL_CUPS_FUNCTIONS(X)                                                                      \
+  X(cupsGetDests2)                                                                                \
+  X(cupsFreeDests) X(cupsCopyDest) X(cupsCopyDestInfo) X(cupsFreeDestInfo) X(cupsFindDestDefault) \
+      X(cupsGetDestMediaDefault) X(cupsCreateDestJob) X(cupsStartDestDocument)                    \
+          X(cupsWriteRequestData) X(cupsFinishDestDocument) X(cupsCancelDestJob)                  \
+              X(cupsLastErrorString) X(ippGetValueTag) X(ippGetResolution)
 
-#define QL_CAIRO_FUNCTIONS(X)                                                                   \
-  X(cairo_pdf_surface_create_for_stream) X(cairo_pdf_surface_set_metadata)                     \
-  X(cairo_image_surface_create) X(cairo_image_surface_get_data)                                \
-  X(cairo_image_surface_get_stride) X(cairo_surface_status) X(cairo_surface_flush)             \
-  X(cairo_surface_mark_dirty) X(cairo_surface_finish) X(cairo_surface_destroy)                 \
-  X(cairo_status_to_string) X(cairo_create) X(cairo_destroy) X(cairo_status) X(cairo_scale)    \
-  X(cairo_set_source_surface) X(cairo_get_source) X(cairo_pattern_set_filter)                  \
-  X(cairo_rectangle) X(cairo_fill) X(cairo_show_page) X(cairo_save) X(cairo_restore)           \
-  X(cairo_translate) X(cairo_surface_create_for_rectangle)
+#define QL_CAIRO_FUNCTIONS(X)                                                                     \
+  X(cairo_pdf_surface_create_for_stream)                                                          \
+  X(cairo_pdf_surface_set_metadata) X(cairo_image_surface_create) X(cairo_image_surface_get_data) \
+      X(cairo_image_surface_get_stride) X(cairo_surface_status) X(cairo_surface_flush)            \
+          X(cairo_surface_mark_dirty) X(cairo_surface_finish) X(cairo_surface_destroy)            \
+              X(cairo_status_to_string) X(cairo_create) X(cairo_destroy) X(cairo_status)          \
+                  X(cairo_scale) X(cairo_set_source_surface) X(cairo_get_source)                  \
+                      X(cairo_pattern_set_filter) X(cairo_rectangle) X(cairo_fill)                \
+                          X(cairo_show_page) X(cairo_save) X(cairo_restore) X(cairo_translate)    \
+                              X(cairo_surface_create_for_rectangle)
 
 #define QL_LIBRARY_SLOT(name) decltype(&::name) name;
 

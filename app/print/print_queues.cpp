@@ -41,7 +41,8 @@ std::string LastError() {
 // The queue's default resolution in dots per inch, or 0 when it says none.
 int QueueDpi(cups_dest_t* dest, cups_dinfo_t* info, int axis) {
   if (!info) return 0;
-  ipp_attribute_t* a = Cups().cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution");
+  ipp_attribute_t* a =
+      Cups().cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution");
   if (!a || Cups().ippGetValueTag(a) != IPP_TAG_RESOLUTION) return 0;
   int y = 0;
   ipp_res_t units = IPP_RES_PER_INCH;
@@ -58,8 +59,9 @@ TSheetGeometry QueueSheet(cups_dest_t* dest, cups_dinfo_t* info) {
   g.DotsPerInchX = x > 0 ? x : DefaultPrinterDpi;
   g.DotsPerInchY = y > 0 ? y : (x > 0 ? x : DefaultPrinterDpi);
   cups_size_t size{};
-  if (info && Cups().cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_FLAGS_DEFAULT,
-                                      &size) &&
+  if (info &&
+      Cups().cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_FLAGS_DEFAULT,
+                                     &size) &&
       size.width > 0 && size.length > 0) {
     g.Width = size.width;
     g.Length = size.length;
@@ -71,7 +73,8 @@ TSheetGeometry QueueSheet(cups_dest_t* dest, cups_dinfo_t* info) {
 
 class TCupsTarget : public TPdfTarget {
  public:
-  explicit TCupsTarget(const cups_dest_t& dest) : TPdfTarget(TSheetGeometry{}), name_(DestName(dest)) {
+  explicit TCupsTarget(const cups_dest_t& dest)
+      : TPdfTarget(TSheetGeometry{}), name_(DestName(dest)) {
     cups_dest_t* copy = nullptr;
     const int count = Cups().cupsCopyDest(const_cast<cups_dest_t*>(&dest), 0, &copy);
     dest_ = DestsPtr(copy, DestsDeleter{count});
@@ -99,14 +102,15 @@ class TCupsTarget : public TPdfTarget {
       return false;
     }
     int job = 0;
-    if (Cups().cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest_.get(), info_.get(), &job, title_.c_str(), 0,
-                          nullptr) > IPP_STATUS_OK_CONFLICTING ||
+    if (Cups().cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest_.get(), info_.get(), &job, title_.c_str(),
+                                 0, nullptr) > IPP_STATUS_OK_CONFLICTING ||
         job <= 0) {
       Fail("The printer \"" + name_ + "\" did not accept the job: " + LastError());
       return false;
     }
-    if (Cups().cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest_.get(), info_.get(), job, title_.c_str(),
-                              CUPS_FORMAT_PDF, 0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
+    if (Cups().cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest_.get(), info_.get(), job,
+                                     title_.c_str(), CUPS_FORMAT_PDF, 0, nullptr,
+                                     1) != HTTP_STATUS_CONTINUE) {
       Fail("The printer \"" + name_ + "\" did not accept the page: " + LastError());
       Cups().cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest_.get(), job);
       return false;
@@ -116,11 +120,12 @@ class TCupsTarget : public TPdfTarget {
     for (std::size_t done = 0; sent && done < pdf.size(); done += Block) {
       const std::size_t n = std::min(Block, pdf.size() - done);
       sent = Cups().cupsWriteRequestData(CUPS_HTTP_DEFAULT,
-                                  reinterpret_cast<const char*>(pdf.data() + done),
-                                  n) == HTTP_STATUS_CONTINUE;
+                                         reinterpret_cast<const char*>(pdf.data() + done),
+                                         n) == HTTP_STATUS_CONTINUE;
     }
     // Finishing also reads the answer when sending stopped half-way.
-    const ipp_status_t status = Cups().cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest_.get(), info_.get());
+    const ipp_status_t status =
+        Cups().cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest_.get(), info_.get());
     if (!sent || status > IPP_STATUS_OK_CONFLICTING) {
       Fail("The printer \"" + name_ + "\" did not take the page: " + LastError());
       Cups().cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest_.get(), job);

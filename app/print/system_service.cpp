@@ -45,8 +45,10 @@ class TSystemPrintService : public TPrintService {
 
   plat::HDC CreateDC(const TPrintDestination& destination) override {
     std::unique_ptr<TPrintTargetBase> target;
-    if (destination.IsFile) target = MakePdfFileTarget();
-    else if (queues_) target = queues_->MakeTarget(destination.Name);
+    if (destination.IsFile)
+      target = MakePdfFileTarget();
+    else if (queues_)
+      target = queues_->MakeTarget(destination.Name);
     if (!target) return nullptr;
     return plat::CreatePrinterDC(std::move(target));
   }

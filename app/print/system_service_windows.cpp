@@ -35,7 +35,9 @@ class TSpoolerService : public TPrintService {
 
 }  // namespace
 
-std::unique_ptr<TPrintService> MakeSystemPrintService() { return std::make_unique<TSpoolerService>(); }
+std::unique_ptr<TPrintService> MakeSystemPrintService() {
+  return std::make_unique<TSpoolerService>();
+}
 
 TPrintService& PrintService() {
   if (Replacement) return *Replacement;

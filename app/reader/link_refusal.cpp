@@ -16,5 +16,6 @@ std::string ShownLink(const std::string& link) {
 std::string LinkRefusal(const std::string& link) {
   const OutsideLinkVerdict verdict = JudgeOutsideLink(link);
   if (verdict == OutsideLinkVerdict::Allowed) return "";
-  return "This link is not opened, as it " + OutsideLinkRefusal(verdict) + ":\r\n" + ShownLink(link);
+  return "This link is not opened, as it " + OutsideLinkRefusal(verdict) + ":\r\n" +
+         ShownLink(link);
 }

@@ -69,21 +69,22 @@ struct SpawnSetup {
 std::vector<std::string> Reap(bool block) {
   std::vector<std::string> failed;
   auto& children = Children();
-  children.erase(std::remove_if(children.begin(), children.end(),
-                                [block, &failed](const Handler& h) {
-                                  int status = 0;
-                                  pid_t r;
-                                  do {
-                                    r = waitpid(h.pid, &status, block ? 0 : WNOHANG);
-                                  } while (r < 0 && errno == EINTR);
-                                  // The handler says it found nothing to open the link with,
-                                  // or could not open it.
-                                  if (r == h.pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-                                    failed.push_back(h.link);
-                                  // Gone (r == pid) or not ours any more (r < 0).
-                                  return r != 0;
-                                }),
-                 children.end());
+  children.erase(
+      std::remove_if(children.begin(), children.end(),
+                     [block, &failed](const Handler& h) {
+                       int status = 0;
+                       pid_t r;
+                       do {
+                         r = waitpid(h.pid, &status, block ? 0 : WNOHANG);
+                       } while (r < 0 && errno == EINTR);
+                       // The handler says it found nothing to open the link with,
+                       // or could not open it.
+                       if (r == h.pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+                         failed.push_back(h.link);
+                       // Gone (r == pid) or not ours any more (r < 0).
+                       return r != 0;
+                     }),
+      children.end());
   return failed;
 }
 

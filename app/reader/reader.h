@@ -99,21 +99,21 @@ class TQuillet : public TWin {
   TPointer Pointer;                   // drags and a held button
   // The page slider's hit area; its frame's bottom row lies just below it.
   plat::Rect Slider{};
-  plat::HCURSOR HandCursor = nullptr; // shown over links
-  TInfoBox Info;                      // the information window while the book loads
-  std::vector<std::int32_t> History;  // pages to go back to, most recent last
-  bool Recompose = false;             // the blend must be worked out afresh at the next Paint
-  TRepaint Repaint;                   // what the next paint must draw again
-  THitMap HitMap;                     // the controls' areas and pictures
+  plat::HCURSOR HandCursor = nullptr;  // shown over links
+  TInfoBox Info;                       // the information window while the book loads
+  std::vector<std::int32_t> History;   // pages to go back to, most recent last
+  bool Recompose = false;              // the blend must be worked out afresh at the next Paint
+  TRepaint Repaint;                    // what the next paint must draw again
+  THitMap HitMap;                      // the controls' areas and pictures
   // Every page is drawn over the frame (and, on a spread past the cover,
   // the spine), which it used to draw first, opaque: they are part of
   // Background from the first page on, so that a page change neither draws
   // nor shows them again. -1 while Background has neither; else whether it
   // has the spine.
   std::int8_t BackgroundFrame = -1;
-  std::unique_ptr<T2D> LinkMap;       // attached to Surface as its LinkMap
+  std::unique_ptr<T2D> LinkMap;  // attached to Surface as its LinkMap
 
-  TSpaceBar SpaceBar;                 // the space bar's one turn in SpaceIntervalMs
+  TSpaceBar SpaceBar;  // the space bar's one turn in SpaceIntervalMs
   // Not part of the window as the user knows it, but of its safety: the
   // reason when the book could not be opened. Such a window shows nothing,
   // stores nothing, and the program ends with BadBookExitCode.
@@ -127,8 +127,8 @@ class TQuillet : public TWin {
   ~TQuillet() override;
 
   // ---- start-up and lifecycle (reader_startup.cpp) ----
-  void AfterCreate() override;   // the start-up sequence
-  void BeforeDestroy() override; // stores the current page
+  void AfterCreate() override;    // the start-up sequence
+  void BeforeDestroy() override;  // stores the current page
   void OpenBook();
   void CreateSurfaces();
   void FitAndCentre();
@@ -141,16 +141,17 @@ class TQuillet : public TWin {
   void UserEvent(std::uint16_t a, std::uint16_t b) override;
 
   // ---- keeping the page (reader_store.cpp) ----
-  void StorePage();      // writes the current page (a usable book only)
-  void PageStoreDue();   // the page changed: stored after StorePageDelayMs
+  void StorePage();     // writes the current page (a usable book only)
+  void PageStoreDue();  // the page changed: stored after StorePageDelayMs
   void StorePageIfChanged();
   bool StoreTimer(plat::WPARAM id);  // the store's timer tick: true when it was
-  void SessionEnding();  // WM_ENDSESSION: the process ends next
+  void SessionEnding();              // WM_ENDSESSION: the process ends next
 
   // ---- painting (reader_paint.cpp) ----
   void Paint() override;
   void RenderPage();
-  bool FrameBackground(bool spine);  // false: Background is not the page's size, the page draws the frame
+  bool FrameBackground(
+      bool spine);  // false: Background is not the page's size, the page draws the frame
   void DrawPageNumbers(TPageDrawer& drawer);
   void Compose();
   void BlendToWindow(const plat::Rect& part);  // the blend of part, into the window
@@ -161,7 +162,8 @@ class TQuillet : public TWin {
   void MouseMove(int x, int y) override;
   void MouseButton(bool pressed, std::int32_t button, int x, int y) override;
   void KeyEvent(bool pressed, plat::WPARAM key) override;
-  bool Dispatch(TMessage& m) override;  // adds WM_SYSCOMMAND, WM_ACTIVATE, WM_CAPTURECHANGED, WM_ENDSESSION
+  bool Dispatch(
+      TMessage& m) override;  // adds WM_SYSCOMMAND, WM_ACTIVATE, WM_CAPTURECHANGED, WM_ENDSESSION
   void FollowLink(const TViewItem& item);
   // Says that a link out of the book could not be opened, naming it.
   void ShowLinkFailure(const std::string& link);
@@ -227,7 +229,8 @@ inline constexpr const char* GreetingCaption = "Congratulations!";
 inline constexpr const char* UnusableBookText = "This book cannot be opened:\r\n";
 // The same when memory ran out (IsMemoryVerdict): the machine's limit, not
 // the book, is to blame.
-inline constexpr const char* NoMemoryForBookText = "There is not enough memory to open this book here:\r\n";
+inline constexpr const char* NoMemoryForBookText =
+    "There is not enough memory to open this book here:\r\n";
 inline constexpr const char* UnusableBookCaption = "Quillet";
 // Shown, followed by the link, when no program could be started for a link
 // that leaves the book (or the one started could not open it).

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <string>
 
-
 #include "platform/api.h"
 
 using namespace plat;

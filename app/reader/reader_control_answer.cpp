@@ -17,8 +17,8 @@ std::string RectText(HWND w) {
   std::snprintf(id, sizeof id, "%p ", static_cast<void*>(w));
   Rect r;
   if (!w || !GetWindowRect(w, &r)) return id + std::string("none");
-  return id + std::to_string(r.left) + ' ' + std::to_string(r.top) + ' ' + std::to_string(r.right) + ' ' +
-         std::to_string(r.bottom);
+  return id + std::to_string(r.left) + ' ' + std::to_string(r.top) + ' ' + std::to_string(r.right) +
+         ' ' + std::to_string(r.bottom);
 }
 
 HWND ReaderHandle() {
@@ -48,4 +48,3 @@ std::string ControlAnswer(const std::string& request) {
   }
   return "unknown request";
 }
-

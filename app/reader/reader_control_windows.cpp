@@ -13,7 +13,8 @@ namespace {
 std::string Token;
 
 std::string Serve(const std::string& line) {
-  if (line.size() <= Token.size() || line.compare(0, Token.size(), Token) != 0 || line[Token.size()] != ' ')
+  if (line.size() <= Token.size() || line.compare(0, Token.size(), Token) != 0 ||
+      line[Token.size()] != ' ')
     return {};  // not the driver's: no answer but the empty line
   return ControlAnswer(line.substr(Token.size() + 1));
 }
@@ -27,7 +28,8 @@ std::unique_ptr<TControlChannel> OpenControlChannel() {
   char token[33] = {};
   if (std::sscanf(value, "%d %32s", &port, token) != 2 || port <= 0 || port > 65535 ||
       std::string(token).size() < 8) {
-    std::fprintf(stderr, "quillet: %s is not \"PORT TOKEN\" (a token of 8 to 32 characters)\n", ControlVariable);
+    std::fprintf(stderr, "quillet: %s is not \"PORT TOKEN\" (a token of 8 to 32 characters)\n",
+                 ControlVariable);
     return nullptr;
   }
   std::string error;

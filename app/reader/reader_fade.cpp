@@ -24,9 +24,9 @@ void TQuillet::TimerEvent(WPARAM id) {
   ++Fade.Step;
   const double old = Fade.Level;
   const double L = RevealLevel;
-  if (Fade.Step < 0) Fade.Level = L - Fade.Step / (-10.0 / L);       // fade in
-  if (Fade.Step > 0 && Fade.Step <= 80) Fade.Level = L;               // hold
-  if (Fade.Step > 80) Fade.Level = L - (Fade.Step - 80) / (40.0 / L); // fade out
+  if (Fade.Step < 0) Fade.Level = L - Fade.Step / (-10.0 / L);         // fade in
+  if (Fade.Step > 0 && Fade.Step <= 80) Fade.Level = L;                // hold
+  if (Fade.Step > 80) Fade.Level = L - (Fade.Step - 80) / (40.0 / L);  // fade out
   if (Fade.Step > 120) Fade.Step = FadeIdle;
   if (Fade.Step == FadeIdle) Fade.Level = 0;
   if (Fade.Level != old) RedrawIfFading();
@@ -42,8 +42,10 @@ void TQuillet::AutoRepeat() {
   else
     Pointer.RepeatTicks = 0;
   if (Pointer.RepeatTicks > 20) {
-    if (Fade.HoverControl == ctNextCorner) Book->GoNext();
-    else if (Fade.HoverControl == ctPrevCorner) Book->GoPrevious();
+    if (Fade.HoverControl == ctNextCorner)
+      Book->GoNext();
+    else if (Fade.HoverControl == ctPrevCorner)
+      Book->GoPrevious();
   }
 }
 
@@ -52,8 +54,8 @@ void TQuillet::LeaveCheck() {
   GetCursorPos(&pointer);
   Rect w{};
   GetWindowRect(Handle, &w);  // once for all four edges
-  const bool outside = pointer.x < w.left || pointer.x >= w.right || pointer.y < w.top ||
-                       pointer.y >= w.bottom;
+  const bool outside =
+      pointer.x < w.left || pointer.x >= w.right || pointer.y < w.top || pointer.y >= w.bottom;
   // Only during the hold: the increment that follows makes it 120.
   if (outside && Fade.Step > 0 && Fade.Step < 80) Fade.Step = 119;
 }

@@ -19,7 +19,8 @@ namespace {
 inline constexpr const char* PrintDocumentName = "Quillet page";
 inline constexpr const char* PrintedText = "Printing completed";
 inline constexpr const char* PrintedCaption = "Quillet";
-inline constexpr const char* ScaledToSheetText = "Pages larger than the sheet were printed smaller to fit it.";
+inline constexpr const char* ScaledToSheetText =
+    "Pages larger than the sheet were printed smaller to fit it.";
 
 // Screen pixels are 1/96 inch; a printer of fewer dots than that still gets
 // one dot per pixel rather than an empty picture.

@@ -87,7 +87,8 @@ void TQuillet::OpenBook() {
       // index past the end leaves page 0, a negative one gives page 0.
       const std::string stored = ReadSetting(BooksKey(*Book), "LastViewedPage");
       if (!stored.empty()) Book->SetPage(TextToInt(stored));
-      if (!stored.empty() && IntToText(Book->CurrentIndex()) == stored) StoredPage = Book->CurrentIndex();
+      if (!stored.empty() && IntToText(Book->CurrentIndex()) == stored)
+        StoredPage = Book->CurrentIndex();
     }
   }
   SetCaption(Book->Header.Title + " - quillet");
@@ -128,7 +129,8 @@ void TQuillet::FitAndCentre() {
   Rect display{0, 0, screenWidth, screenHeight};
   GetPrimaryDisplayRect(&display);
   SetSize(PageAreaWidth, Header().BookHeight);
-  MoveTo(display.left + screenWidth / 2 - Width() / 2, display.top + screenHeight / 2 - Height() / 2);
+  MoveTo(display.left + screenWidth / 2 - Width() / 2,
+         display.top + screenHeight / 2 - Height() / 2);
 }
 
 namespace {
@@ -145,7 +147,8 @@ const TXif* BackgroundPicture(const TBookImages& images, std::int32_t number) {
 }  // namespace
 
 void TQuillet::BuildBackground() {
-  Repaint.SurfaceFresh = true;  // the page surface no longer equals this background outside PageDrawn
+  Repaint.SurfaceFresh =
+      true;  // the page surface no longer equals this background outside PageDrawn
   BackgroundFrame = -1;
   const TBookHeader& h = Header();
   Background = std::make_unique<TXif>(PageAreaWidth, h.BookHeight, false);

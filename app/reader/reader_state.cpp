@@ -62,7 +62,8 @@ std::string ReaderStateLine() {
       << rect.bottom - rect.top;
   else
     s << " window=none";
-  s << " fadestep=" << (r ? r->Fade.Step : FadeIdle) << " fadelevel=" << Number(r ? r->Fade.Level : 0)
+  s << " fadestep=" << (r ? r->Fade.Step : FadeIdle)
+    << " fadelevel=" << Number(r ? r->Fade.Level : 0)
     << " hover=" << (r ? r->Fade.HoverControl : 0);
   s << " visible=" << (haveWindow && IsWindowVisible(r->Handle))
     << " minimized=" << (haveWindow && IsIconic(r->Handle));

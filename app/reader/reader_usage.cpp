@@ -27,6 +27,5 @@ std::string ReaderUsage(const std::string& name) {
          "  --version   the version\n"
          "\n"
          "Exit status: 0 closed, also when " +
-         places.Ending +
-         "cannot be opened or no window can be shown, 2 bad usage.\n";
+         places.Ending + "cannot be opened or no window can be shown, 2 bad usage.\n";
 }

@@ -48,8 +48,7 @@ std::string HomeFolder() {
   const char* home = std::getenv("HOME");
   if (home && *home) return home;
 #ifndef _WIN32  // the Windows store is the registry and needs no folder
-  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir)
-    return pw->pw_dir;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
 #endif
   return "";
 }

@@ -24,8 +24,7 @@ std::string ReadSetting(const std::string& subKey, const std::string& valueName)
 // Stores text (unchanged, any bytes) under the cleaned sub-key and value
 // name, atomically and durably. Failures are ignored: the store keeps what
 // it had.
-void WriteSetting(const std::string& subKey, const std::string& valueName,
-                  const std::string& text);
+void WriteSetting(const std::string& subKey, const std::string& valueName, const std::string& text);
 
 // For a store made for one run and thrown away after it (a tool's scratch
 // settings): from now on, writes in this process no longer wait for the

@@ -80,8 +80,7 @@ enum class Outcome { Done, Failed, Damaged };
 
 Outcome FromCode(int rc) {
   if (IsDamage(rc)) return Outcome::Damaged;
-  return rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW ? Outcome::Done
-                                                                   : Outcome::Failed;
+  return rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW ? Outcome::Done : Outcome::Failed;
 }
 
 std::atomic<bool> Unsynced{false};
@@ -163,8 +162,7 @@ Outcome TryWrite(const std::string& file, const std::string& keyPath, const std:
   if (o != Outcome::Done) return o;
   BindText(stmt.get(), 1, keyPath);
   BindText(stmt.get(), 2, name);
-  sqlite3_bind_blob(stmt.get(), 3, value.data(), static_cast<int>(value.size()),
-                    SQLITE_TRANSIENT);
+  sqlite3_bind_blob(stmt.get(), 3, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
   o = FromCode(sqlite3_step(stmt.get()));
   if (o != Outcome::Done) return o;
   stmt.reset();
@@ -188,7 +186,8 @@ class StoreLock {
   // and is told so by ReadOnly.
   bool Take(const std::string& file, bool create) {
     Release();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(BusyTimeoutMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(BusyTimeoutMs);
     for (;;) {
       readOnly_ = false;
       fd_ = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
@@ -205,7 +204,8 @@ class StoreLock {
         Release();
         return false;
       }
-      struct stat held {}, named {};
+      struct stat held {
+      }, named{};
       if (::fstat(fd_, &held) == 0 && ::stat(file.c_str(), &named) == 0 &&
           held.st_dev == named.st_dev && held.st_ino == named.st_ino)
         return true;
@@ -284,8 +284,10 @@ bool Exists(const std::string& name) {
 void NoteReadOnly(const std::string& file) {
   static std::atomic<bool> noted{false};
   if (noted.exchange(true)) return;
-  std::fprintf(stderr, "quillet: the settings store %s is read-only: it is read, but nothing is kept in it\n",
-               file.c_str());
+  std::fprintf(
+      stderr,
+      "quillet: the settings store %s is read-only: it is read, but nothing is kept in it\n",
+      file.c_str());
 }
 
 }  // namespace

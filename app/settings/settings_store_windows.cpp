@@ -14,7 +14,8 @@ namespace {
 constexpr std::size_t MaxValueBytes = 16384;
 }  // namespace
 
-bool ReadValue(const std::string&, const std::string& keyPath, const std::string& name, std::string& value) {
+bool ReadValue(const std::string&, const std::string& keyPath, const std::string& name,
+               std::string& value) {
   return plat::ReadUserRegistryText(keyPath, name, MaxValueBytes, value);
 }
 

@@ -33,8 +33,8 @@ std::string Column(sqlite3_stmt* s, int i) {
 // The rows of sqlite_schema (type, name, table, statement), in rowid order.
 int SchemaOf(sqlite3* db, std::vector<SchemaRow>& rows) {
   sqlite3_stmt* raw = nullptr;
-  int rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema", -1,
-                              &raw, nullptr);
+  int rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema", -1, &raw,
+                              nullptr);
   Stmt stmt(raw);
   if (rc != SQLITE_OK) return rc;
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
@@ -65,7 +65,8 @@ int GuardConnection(sqlite3* db, int& steps) {
   sqlite3_progress_handler(db, ProgressStep, CountProgress, &steps);
   int rc = sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA trusted_schema=OFF", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_exec(db, "PRAGMA trusted_schema=OFF", nullptr, nullptr, nullptr);
   sqlite3_limit(db, SQLITE_LIMIT_LENGTH, ValueLimit);
   sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, ValueLimit);
   return rc;

@@ -84,9 +84,7 @@ Paint VerticalGradient(double y0, const Colour& top, double y1, const Colour& bo
 Paint LinearGradient(double x0, double y0, const Colour& from, double x1, double y1,
                      const Colour& to) {
   const double dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
-  return [=](double x, double y) {
-    return Mix(from, to, ((x - x0) * dx + (y - y0) * dy) / len2);
-  };
+  return [=](double x, double y) { return Mix(from, to, ((x - x0) * dx + (y - y0) * dy) / len2); };
 }
 
 Canvas::Canvas(int width, int height)
@@ -180,8 +178,7 @@ double KerningBetween(FT_Face face, FT_UInt left, FT_UInt right) {
 // before each glyph and tracking between glyphs, also next to a glyph that
 // did not load, so Measure and Draw always agree on where text ends.
 template <typename Visit>
-double WalkGlyphs(FT_Face face, const std::string& text, double pen, double tracking,
-                  Visit visit) {
+double WalkGlyphs(FT_Face face, const std::string& text, double pen, double tracking, Visit visit) {
   FT_UInt previous = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const FT_UInt index = FT_Get_Char_Index(face, static_cast<unsigned char>(text[i]));
@@ -266,8 +263,8 @@ struct PathWriter {
 }  // namespace
 
 std::string Typeface::SvgPath(const std::string& text, double x, double baseline) const {
-  const FT_Outline_Funcs funcs{&PathWriter::Move, &PathWriter::Line, &PathWriter::Conic,
-                               &PathWriter::Cubic, 0, 0};
+  const FT_Outline_Funcs funcs{
+      &PathWriter::Move, &PathWriter::Line, &PathWriter::Conic, &PathWriter::Cubic, 0, 0};
   std::string d;
   WalkGlyphs(impl_->face, text, x, 0, [&](FT_GlyphSlot slot, double pen) {
     PathWriter w;

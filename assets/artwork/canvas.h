@@ -77,8 +77,8 @@ class Typeface {
   // Advance width of text in pixels, with kerning, plus tracking per gap.
   double Measure(const std::string& text, double tracking = 0) const;
   // Draws text with its baseline's left end at (x, baseline).
-  void Draw(Canvas& canvas, const std::string& text, double x, double baseline,
-            const Colour& c, double tracking = 0) const;
+  void Draw(Canvas& canvas, const std::string& text, double x, double baseline, const Colour& c,
+            double tracking = 0) const;
   // The outline of text placed as Draw places it, as SVG path data (y down).
   std::string SvgPath(const std::string& text, double x, double baseline) const;
 

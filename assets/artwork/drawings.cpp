@@ -61,7 +61,8 @@ QuillShape QuillAt(double x, double y, double length, double unit) {
 
 constexpr double ShaftOpacity = 0.55;
 
-void DrawQuill(Canvas& c, double x, double y, double length, const Colour& colour, double unit = 1) {
+void DrawQuill(Canvas& c, double x, double y, double length, const Colour& colour,
+               double unit = 1) {
   const QuillShape q = QuillAt(x, y, length, unit);
   c.Fill(Polygon(q.vane), colour);
   c.Fill(Capsule(q.shaftX0, q.shaftY0, q.shaftX1, q.shaftY1, q.shaftRadius), White, ShaftOpacity);
@@ -110,7 +111,8 @@ Canvas DrawPrevCorner() {
            0.16 + 0.05 * (3 - i));
   }
   // The leaf beneath, where the corner was: darker towards the corner.
-  c.Fill(Triangle(0, 3, 0, 47, 44, 47), LinearGradient(22, 25, Hex(0xB9BEC6), 0, 47, Hex(0x7F8691)));
+  c.Fill(Triangle(0, 3, 0, 47, 44, 47),
+         LinearGradient(22, 25, Hex(0xB9BEC6), 0, 47, Hex(0x7F8691)));
   // The fold casts a thin shadow onto the leaf beneath.
   c.Fill(Intersect(Triangle(0, 3, 0, 47, 44, 47), Capsule(0, 3, 44, 47, 2.2)), Hex(0x5D636D), 0.45);
   // The flap: the back of the page, lit from its tip, darker at the fold.
@@ -191,10 +193,10 @@ Canvas DrawArrows() {
   Canvas c = SmallButton();
   const double m = 11.5;
   c.Fill(RoundRect(m - 2.2, m - 2.2, m + 2.2, m + 2.2, 0.5), Glyph);
-  c.Fill(Triangle(m, 2.6, m - 3.4, 6.6, m + 3.4, 6.6), Glyph);      // up
-  c.Fill(Triangle(m, 20.4, m - 3.4, 16.4, m + 3.4, 16.4), Glyph);   // down
-  c.Fill(Triangle(2.6, m, 6.6, m - 3.4, 6.6, m + 3.4), Glyph);      // left
-  c.Fill(Triangle(20.4, m, 16.4, m - 3.4, 16.4, m + 3.4), Glyph);   // right
+  c.Fill(Triangle(m, 2.6, m - 3.4, 6.6, m + 3.4, 6.6), Glyph);     // up
+  c.Fill(Triangle(m, 20.4, m - 3.4, 16.4, m + 3.4, 16.4), Glyph);  // down
+  c.Fill(Triangle(2.6, m, 6.6, m - 3.4, 6.6, m + 3.4), Glyph);     // left
+  c.Fill(Triangle(20.4, m, 16.4, m - 3.4, 16.4, m + 3.4), Glyph);  // right
   return c;
 }
 
@@ -222,8 +224,8 @@ Canvas DrawMessage(const Fonts& fonts) {
   Typeface tagline(fonts.text, 9);
   const std::string line = "the quiet e-book reader";
   tagline.Draw(c, line, 379 - tagline.Measure(line), 38, Hex(0x8A939E));
-  c.Fill(RoundRect(10, 57, 379, 59, 0), grey);     // rule above the message
-  c.Fill(RoundRect(10, 144, 379, 147, 0), grey);   // rule below it, under the buttons
+  c.Fill(RoundRect(10, 57, 379, 59, 0), grey);    // rule above the message
+  c.Fill(RoundRect(10, 144, 379, 147, 0), grey);  // rule below it, under the buttons
   return c;
 }
 
@@ -255,7 +257,8 @@ Canvas DrawMainIcon(const Fonts& fonts, int size) {
   const auto box = [s](const IconBox& b) {
     return RoundRect(b.x0 * s, b.y0 * s, b.x1 * s, b.y1 * s, b.radius * s);
   };
-  c.Fill(box(IconTile), VerticalGradient(IconTile.y0 * s, Hex(IconTop), IconTile.y1 * s, Hex(IconBottom)));
+  c.Fill(box(IconTile),
+         VerticalGradient(IconTile.y0 * s, Hex(IconTop), IconTile.y1 * s, Hex(IconBottom)));
   c.Fill(box(IconSheen), White, IconSheenOpacity);
   Typeface q(fonts.logo, IconLetterSize * s);
   q.Draw(c, "Q", IconLetterX(q, s), IconBaseline * s, White);
@@ -280,8 +283,9 @@ std::string HexText(std::uint32_t rgb) {
 }
 
 std::string SvgRect(const IconBox& b, const std::string& fill, double opacity) {
-  std::string e = "  <rect x=\"" + Num(b.x0) + "\" y=\"" + Num(b.y0) + "\" width=\"" + Num(b.x1 - b.x0) +
-                  "\" height=\"" + Num(b.y1 - b.y0) + "\" rx=\"" + Num(b.radius) + "\" fill=\"" + fill + "\"";
+  std::string e = "  <rect x=\"" + Num(b.x0) + "\" y=\"" + Num(b.y0) + "\" width=\"" +
+                  Num(b.x1 - b.x0) + "\" height=\"" + Num(b.y1 - b.y0) + "\" rx=\"" +
+                  Num(b.radius) + "\" fill=\"" + fill + "\"";
   if (opacity < 1) e += " fill-opacity=\"" + Num(opacity) + "\"";
   return e + "/>\n";
 }
@@ -291,27 +295,34 @@ std::string MainIconSvg(const Fonts& fonts) {
   std::string svg =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<!-- Drawn by quillet-artwork from assets/artwork/drawings.cpp; do not edit. -->\n"
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"512\" height=\"512\" viewBox=\"0 0 32 32\">\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"512\" height=\"512\" viewBox=\"0 0 32 "
+      "32\">\n"
       "  <defs>\n"
       "    <linearGradient id=\"tile\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"" +
-      Num(IconTile.y0) + "\" x2=\"0\" y2=\"" + Num(IconTile.y1) + "\">\n"
-      "      <stop offset=\"0\" stop-color=\"" + HexText(IconTop) + "\"/>\n"
-      "      <stop offset=\"1\" stop-color=\"" + HexText(IconBottom) + "\"/>\n"
+      Num(IconTile.y0) + "\" x2=\"0\" y2=\"" + Num(IconTile.y1) +
+      "\">\n"
+      "      <stop offset=\"0\" stop-color=\"" +
+      HexText(IconTop) +
+      "\"/>\n"
+      "      <stop offset=\"1\" stop-color=\"" +
+      HexText(IconBottom) +
+      "\"/>\n"
       "    </linearGradient>\n"
       "  </defs>\n";
   svg += SvgRect(IconTile, "url(#tile)", 1);
   svg += SvgRect(IconSheen, "#FFFFFF", IconSheenOpacity);
   Typeface q(fonts.logo, IconLetterSize);
-  svg += "  <path fill=\"#FFFFFF\" d=\"" + q.SvgPath("Q", IconLetterX(q, 1), IconBaseline) + "\"/>\n";
+  svg +=
+      "  <path fill=\"#FFFFFF\" d=\"" + q.SvgPath("Q", IconLetterX(q, 1), IconBaseline) + "\"/>\n";
   const QuillShape quill = QuillAt(IconQuillX, IconQuillY, IconQuillLength, 1);
   svg += "  <polygon fill=\"" + HexText(IconQuill) + "\" points=\"";
   for (std::size_t i = 0; i < quill.vane.size(); ++i)
     svg += (i ? " " : "") + Num(quill.vane[i].first) + "," + Num(quill.vane[i].second);
   svg += "\"/>\n";
   svg += "  <line x1=\"" + Num(quill.shaftX0) + "\" y1=\"" + Num(quill.shaftY0) + "\" x2=\"" +
-         Num(quill.shaftX1) + "\" y2=\"" + Num(quill.shaftY1) + "\" stroke=\"#FFFFFF\" stroke-opacity=\"" +
-         Num(ShaftOpacity) + "\" stroke-width=\"" + Num(2 * quill.shaftRadius) +
-         "\" stroke-linecap=\"round\"/>\n";
+         Num(quill.shaftX1) + "\" y2=\"" + Num(quill.shaftY1) +
+         "\" stroke=\"#FFFFFF\" stroke-opacity=\"" + Num(ShaftOpacity) + "\" stroke-width=\"" +
+         Num(2 * quill.shaftRadius) + "\" stroke-linecap=\"round\"/>\n";
   return svg + "</svg>\n";
 }
 

@@ -8,9 +8,9 @@
 namespace artwork {
 
 struct Fonts {
-  std::string logo;     // serif, bold italic: the "Quillet" logotype
-  std::string text;     // sans, regular: small lettering
-  std::string textBold; // sans, bold: the icon's letter
+  std::string logo;      // serif, bold italic: the "Quillet" logotype
+  std::string text;      // sans, regular: small lettering
+  std::string textBold;  // sans, bold: the icon's letter
 };
 
 Canvas DrawPrevCorner();

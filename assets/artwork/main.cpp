@@ -41,14 +41,17 @@ std::vector<std::uint8_t> StoredBytes(const Canvas& c, const TPictureFormat& f) 
       c.PixelAt(x, y, p);
       switch (f.Layout) {
         case TStoredLayout::BlueGreenRed: {
-          if (p[3] < 128) p[0] = p[1] = p[2] = 0;
-          else if (p[0] == 0 && p[1] == 0 && p[2] == 0) p[2] = 1;  // pixel word 1
+          if (p[3] < 128)
+            p[0] = p[1] = p[2] = 0;
+          else if (p[0] == 0 && p[1] == 0 && p[2] == 0)
+            p[2] = 1;  // pixel word 1
           out.insert(out.end(), {p[2], p[1], p[0]});
           break;
         }
         case TStoredLayout::RedGreenBlue: {
           // Opaque by design; composite anything partial over white.
-          for (int i = 0; i < 3; ++i) p[i] = static_cast<std::uint8_t>((p[i] * p[3] + 255 * (255 - p[3])) / 255);
+          for (int i = 0; i < 3; ++i)
+            p[i] = static_cast<std::uint8_t>((p[i] * p[3] + 255 * (255 - p[3])) / 255);
           out.insert(out.end(), {p[0], p[1], p[2]});
           break;
         }
@@ -108,7 +111,8 @@ void WriteIfChanged(const std::string& file, const std::string& text) {
     out << text;
     if (!out) throw std::runtime_error("cannot write " + temp);
   }
-  if (std::rename(temp.c_str(), file.c_str()) != 0) throw std::runtime_error("cannot write " + file);
+  if (std::rename(temp.c_str(), file.c_str()) != 0)
+    throw std::runtime_error("cannot write " + file);
 }
 
 #ifdef QUILLET_ARTWORK_PNG
@@ -145,11 +149,13 @@ void WritePng(const std::string& file, const std::vector<std::uint8_t>& raw,
 int WriteDesktopIcons(const std::string& folder, const std::string& logoFont) {
   const artwork::Fonts fonts{logoFont, "", ""};
   for (int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
-    const std::string dir = folder + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+    const std::string dir =
+        folder + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
     std::filesystem::create_directories(dir);
     const TPictureFormat f{"quillet", size, size, TStoredLayout::RedGreenBlueAlpha, 0, 0};
     WritePng(dir + "/quillet.png", StoredBytes(artwork::DrawMainIcon(fonts, size), f), f);
-    if (!std::filesystem::exists(dir + "/quillet.png")) throw std::runtime_error("cannot write " + dir);
+    if (!std::filesystem::exists(dir + "/quillet.png"))
+      throw std::runtime_error("cannot write " + dir);
   }
   std::filesystem::create_directories(folder + "/scalable/apps");
   WriteIfChanged(folder + "/scalable/apps/quillet.svg", artwork::MainIconSvg(fonts));

@@ -25,8 +25,8 @@ void WindowShown(WindowRec& w);      // visible or minimized changed
 void WindowRaised(WindowRec& w);     // activated / brought to the front
 void WindowStyled(WindowRec& w);     // style or extended style changed
 void WindowCaptioned(WindowRec& w);
-void WindowClassed(WindowRec& w);    // the application class changed
-void WindowDragTested(WindowRec& w); // the drag test (SetWindowDragTest) changed
+void WindowClassed(WindowRec& w);     // the application class changed
+void WindowDragTested(WindowRec& w);  // the drag test (SetWindowDragTest) changed
 void WindowPixelsChanged(WindowRec& w, const Rect& changed);  // clipped to the window
 
 void CursorChanged(HCURSOR c);
@@ -40,7 +40,7 @@ bool Pump(std::uint32_t waitMs);
 // A PeekMessageA from the program found nothing: the program may be polling.
 void PollFoundNothing();
 
-std::uint32_t Now();  // milliseconds
+std::uint32_t Now();   // milliseconds
 Size Screen();         // the primary display's size
 Point ScreenOrigin();  // and its top-left corner on the desktop
 
@@ -62,9 +62,9 @@ void InputButton(HWND over, Point screen, int button, bool pressed);  // 0 left,
 // `focus` is the window the native system gives the key to, used only when
 // no window of ours is active.
 void InputKey(HWND focus, int virtualKey, bool pressed, bool autoRepeat);
-void InputCloseRequest(HWND w);              // window manager's close: SC_CLOSE
-void InputFocus(HWND w, bool gained);        // native keyboard focus moved
-void InputMinimized(HWND w, bool minimized); // the window manager (un)minimised it
+void InputCloseRequest(HWND w);               // window manager's close: SC_CLOSE
+void InputFocus(HWND w, bool gained);         // native keyboard focus moved
+void InputMinimized(HWND w, bool minimized);  // the window manager (un)minimised it
 void InputMovedByWindowManager(HWND w, Point topLeft);
 // The session ends (WM_ENDSESSION, api.h): sent to every live window, topmost
 // first. The backend ends the process once this returns.

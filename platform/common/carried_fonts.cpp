@@ -14,7 +14,8 @@ namespace {
 // The family as FaceFor sees it: the font description's 31 characters of
 // code page 1252, in UTF-8.
 std::string FamilyOf(const std::string& faceName) {
-  const std::size_t n = std::min<std::size_t>(faceName.size(), sizeof(FontDescription{}.faceName) - 1);
+  const std::size_t n =
+      std::min<std::size_t>(faceName.size(), sizeof(FontDescription{}.faceName) - 1);
   const std::size_t end = std::min(n, faceName.find('\0'));
   return Cp1252ToUtf8(faceName.data(), end);
 }

@@ -72,7 +72,8 @@ FontMetrics MetricsFor(FT_Face face, int em) {
   m.descent = static_cast<int>(ScaleCeil(descent, em, upem));
 
   // Underline: FreeType gives the stroke's centre (negative below the baseline).
-  m.underlineThickness = std::max(1, static_cast<int>(ScaleRound(face->underline_thickness, em, upem)));
+  m.underlineThickness =
+      std::max(1, static_cast<int>(ScaleRound(face->underline_thickness, em, upem)));
   const int centre = static_cast<int>(ScaleRound(-face->underline_position, em, upem));
   m.underlineTop = centre - m.underlineThickness / 2;
   // Keep the line inside the cell, below the baseline, as the cell is all a
@@ -108,7 +109,8 @@ void CopyCoverage(const FT_Bitmap& bm, Glyph& g) {
         std::memcpy(dst, src, g.width);
       } else {
         const int maxGray = std::max(1, bm.num_grays - 1);
-        for (int x = 0; x < g.width; ++x) dst[x] = static_cast<std::uint8_t>(src[x] * 255 / maxGray);
+        for (int x = 0; x < g.width; ++x)
+          dst[x] = static_cast<std::uint8_t>(src[x] * 255 / maxGray);
       }
     } else {
       for (int x = 0; x < g.width; ++x) dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
@@ -165,7 +167,8 @@ SizedFace* FontCache::Open(const FontFileChoice& choice, std::int32_t height) {
     FT_Done_Face(face);
     return nullptr;
   }
-  auto sized = std::make_unique<SizedFace>(face, choice.file, choice.index, em, choice.embolden, choice.oblique);
+  auto sized = std::make_unique<SizedFace>(face, choice.file, choice.index, em, choice.embolden,
+                                           choice.oblique);
   SizedFace* result = sized.get();
   faces.emplace(std::move(key), std::move(sized));
   return result;
@@ -178,8 +181,14 @@ FontCache& Cache() {
 
 }  // namespace
 
-SizedFace::SizedFace(FT_FaceRec_* face, std::string file, int index, int em, bool embolden, bool oblique)
-    : face_(face), file_(std::move(file)), index_(index), em_(em), embolden_(embolden), oblique_(oblique),
+SizedFace::SizedFace(FT_FaceRec_* face, std::string file, int index, int em, bool embolden,
+                     bool oblique)
+    : face_(face),
+      file_(std::move(file)),
+      index_(index),
+      em_(em),
+      embolden_(embolden),
+      oblique_(oblique),
       metrics_(MetricsFor(face, em)) {}
 
 SizedFace::~SizedFace() { FT_Done_Face(face_); }

@@ -24,12 +24,13 @@ struct FontSetFree {
 using FontSetPtr = std::unique_ptr<FcFontSet, FontSetFree>;
 
 // The installed faces in the order fontconfig gives for one request.
-FontSetPtr SortedFaces(const FontConfigLibrary* fc, const std::vector<std::string>& families, bool bold,
-                       bool italic, const std::string& language) {
+FontSetPtr SortedFaces(const FontConfigLibrary* fc, const std::vector<std::string>& families,
+                       bool bold, bool italic, const std::string& language) {
   PatternPtr pattern = StylePattern(fc, families, bold, italic, language);
   if (!pattern) return FontSetPtr(nullptr, FontSetFree{fc});
   FcResult result = FcResultNoMatch;
-  return FontSetPtr(fc->FontSort(nullptr, pattern.get(), FcFalse, nullptr, &result), FontSetFree{fc});
+  return FontSetPtr(fc->FontSort(nullptr, pattern.get(), FcFalse, nullptr, &result),
+                    FontSetFree{fc});
 }
 
 // Colour faces (bitmap emoji) are passed over: their glyphs have no
@@ -43,8 +44,8 @@ bool Usable(const FontConfigLibrary* fc, FcPattern* face) {
 
 }  // namespace
 
-std::string FallbackFamily(char32_t cp, const std::vector<std::string>& families, bool bold, bool italic,
-                           const std::string& language) {
+std::string FallbackFamily(char32_t cp, const std::vector<std::string>& families, bool bold,
+                           bool italic, const std::string& language) {
   const FontConfigLibrary* fc = FontConfig();
   if (!fc) return std::string();
   using Key = std::tuple<std::vector<std::string>, bool, bool, std::string>;

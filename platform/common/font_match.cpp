@@ -53,7 +53,8 @@ const FontFileChoice& MatchFontFile(const std::string& family, bool bold, bool i
   if (auto carried = Carried().find(key); carried != Carried().end()) return carried->second;
   auto& cache = Cache();
   auto it = cache.find(key);
-  if (it == cache.end()) it = cache.emplace(std::move(key), MatchSystemFont(family, bold, italic)).first;
+  if (it == cache.end())
+    it = cache.emplace(std::move(key), MatchSystemFont(family, bold, italic)).first;
   return it->second;
 }
 

@@ -8,11 +8,11 @@
 namespace plat::detail {
 
 struct FontFileChoice {
-  std::string file;    // empty when no scalable font is installed at all; for
-                       // a carried font a name of its own, unique per font
+  std::string file;                     // empty when no scalable font is installed at all; for
+                                        // a carried font a name of its own, unique per font
   const unsigned char* data = nullptr;  // a carried font's bytes, else null
   std::size_t size = 0;
-  int index = 0;       // face index inside the file (collections)
+  int index = 0;          // face index inside the file (collections)
   bool embolden = false;  // the file's face is lighter than asked for: thicken it
   bool oblique = false;   // the file's face is upright but italic was asked for: slant it
   std::string family;     // the family of the face chosen (system fonts)

@@ -25,7 +25,8 @@ FontFileChoice MatchSystemFont(const std::string& family, bool bold, bool italic
   if (fc->PatternGetString(match.get(), FC_FAMILY, 0, &name) == FcResultMatch && name)
     choice.family = reinterpret_cast<const char*>(name);
   int index = 0;
-  if (fc->PatternGetInteger(match.get(), FC_INDEX, 0, &index) == FcResultMatch) choice.index = index;
+  if (fc->PatternGetInteger(match.get(), FC_INDEX, 0, &index) == FcResultMatch)
+    choice.index = index;
   int weight = FC_WEIGHT_REGULAR;
   fc->PatternGetInteger(match.get(), FC_WEIGHT, 0, &weight);
   int slant = FC_SLANT_ROMAN;

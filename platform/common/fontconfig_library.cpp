@@ -16,23 +16,23 @@ struct Loaded {
   Loaded() {
     const SharedLibrary lib = SharedLibrary::Open("libfontconfig.so.1");
     if (!lib) return;
-    const bool all =
-        lib.Bind("FcInit", api.Init) && lib.Bind("FcFini", api.Fini) &&
-        lib.Bind("FcPatternCreate", api.PatternCreate) &&
-        lib.Bind("FcPatternDestroy", api.PatternDestroy) &&
-        lib.Bind("FcPatternAddString", api.PatternAddString) &&
-        lib.Bind("FcPatternAddInteger", api.PatternAddInteger) &&
-        lib.Bind("FcPatternAddBool", api.PatternAddBool) &&
-        lib.Bind("FcPatternGetString", api.PatternGetString) &&
-        lib.Bind("FcPatternGetInteger", api.PatternGetInteger) &&
-        lib.Bind("FcPatternGetBool", api.PatternGetBool) &&
-        lib.Bind("FcPatternGetMatrix", api.PatternGetMatrix) &&
-        lib.Bind("FcConfigSubstitute", api.ConfigSubstitute) &&
-        lib.Bind("FcDefaultSubstitute", api.DefaultSubstitute) &&
-        lib.Bind("FcFontMatch", api.FontMatch) && lib.Bind("FcFontSort", api.FontSort) &&
-        lib.Bind("FcFontSetDestroy", api.FontSetDestroy) &&
-        lib.Bind("FcPatternGetCharSet", api.PatternGetCharSet) &&
-        lib.Bind("FcCharSetHasChar", api.CharSetHasChar);
+    const bool all = lib.Bind("FcInit", api.Init) && lib.Bind("FcFini", api.Fini) &&
+                     lib.Bind("FcPatternCreate", api.PatternCreate) &&
+                     lib.Bind("FcPatternDestroy", api.PatternDestroy) &&
+                     lib.Bind("FcPatternAddString", api.PatternAddString) &&
+                     lib.Bind("FcPatternAddInteger", api.PatternAddInteger) &&
+                     lib.Bind("FcPatternAddBool", api.PatternAddBool) &&
+                     lib.Bind("FcPatternGetString", api.PatternGetString) &&
+                     lib.Bind("FcPatternGetInteger", api.PatternGetInteger) &&
+                     lib.Bind("FcPatternGetBool", api.PatternGetBool) &&
+                     lib.Bind("FcPatternGetMatrix", api.PatternGetMatrix) &&
+                     lib.Bind("FcConfigSubstitute", api.ConfigSubstitute) &&
+                     lib.Bind("FcDefaultSubstitute", api.DefaultSubstitute) &&
+                     lib.Bind("FcFontMatch", api.FontMatch) &&
+                     lib.Bind("FcFontSort", api.FontSort) &&
+                     lib.Bind("FcFontSetDestroy", api.FontSetDestroy) &&
+                     lib.Bind("FcPatternGetCharSet", api.PatternGetCharSet) &&
+                     lib.Bind("FcCharSetHasChar", api.CharSetHasChar);
     ready = all && api.Init() == FcTrue;
   }
   ~Loaded() {
@@ -49,15 +49,17 @@ const FontConfigLibrary* FontConfig() {
   return loaded.ready ? &loaded.api : nullptr;
 }
 
-PatternPtr StylePattern(const FontConfigLibrary* fc, const std::vector<std::string>& families, bool bold,
-                        bool italic, const std::string& language) {
+PatternPtr StylePattern(const FontConfigLibrary* fc, const std::vector<std::string>& families,
+                        bool bold, bool italic, const std::string& language) {
   PatternPtr pattern(fc->PatternCreate(), PatternFree{fc});
   if (!pattern) return pattern;
   for (const std::string& family : families)
     if (!family.empty())
-      fc->PatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+      fc->PatternAddString(pattern.get(), FC_FAMILY,
+                           reinterpret_cast<const FcChar8*>(family.c_str()));
   if (!language.empty())
-    fc->PatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>(language.c_str()));
+    fc->PatternAddString(pattern.get(), FC_LANG,
+                         reinterpret_cast<const FcChar8*>(language.c_str()));
   fc->PatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   fc->PatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   fc->PatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);

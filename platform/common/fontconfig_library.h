@@ -52,7 +52,7 @@ using PatternPtr = std::unique_ptr<FcPattern, PatternFree>;
 // empty ones left out), the style and, when not empty, the language, with
 // the configuration's and the default substitutions made; null when the
 // library cannot make one.
-PatternPtr StylePattern(const FontConfigLibrary* fc, const std::vector<std::string>& families, bool bold,
-                        bool italic, const std::string& language);
+PatternPtr StylePattern(const FontConfigLibrary* fc, const std::vector<std::string>& families,
+                        bool bold, bool italic, const std::string& language);
 
 }  // namespace plat::detail

@@ -22,14 +22,17 @@ void ClipAxis(std::int64_t& a, std::int64_t& b, std::int64_t& length, std::int64
 
 bool FitsInt(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
-void CopyRows(const PixelSpan& from, int sx, int sy, const PixelSpan& to, int x, int y, int w, int h) {
+void CopyRows(const PixelSpan& from, int sx, int sy, const PixelSpan& to, int x, int y, int w,
+              int h) {
   const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
   if (from.top == to.top) {
     // The same pixels on both sides: take the source out first so that
     // overlapping rectangles copy as if at once.
     std::vector<std::uint32_t> rows(static_cast<std::size_t>(w) * h);
-    for (int r = 0; r < h; ++r) std::memcpy(&rows[static_cast<std::size_t>(r) * w], from.Row(sy + r) + sx, rowBytes);
-    for (int r = 0; r < h; ++r) std::memcpy(to.Row(y + r) + x, &rows[static_cast<std::size_t>(r) * w], rowBytes);
+    for (int r = 0; r < h; ++r)
+      std::memcpy(&rows[static_cast<std::size_t>(r) * w], from.Row(sy + r) + sx, rowBytes);
+    for (int r = 0; r < h; ++r)
+      std::memcpy(to.Row(y + r) + x, &rows[static_cast<std::size_t>(r) * w], rowBytes);
     return;
   }
   if (w <= 2) {
@@ -38,8 +41,10 @@ void CopyRows(const PixelSpan& from, int sx, int sy, const PixelSpan& to, int x,
     for (int r = 0; r < h; ++r) {
       std::uint32_t* target = to.Row(y + r) + x;
       const std::uint32_t* source = from.Row(sy + r) + sx;
-      if (w == 2) std::memcpy(target, source, 8);
-      else std::memcpy(target, source, 4);
+      if (w == 2)
+        std::memcpy(target, source, 8);
+      else
+        std::memcpy(target, source, 4);
     }
     return;
   }

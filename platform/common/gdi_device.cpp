@@ -42,8 +42,8 @@ bool PrintTarget::BlitBlocks(int x, int y, int width, int height, const std::uin
   const int rowsPerBand =
       static_cast<int>(std::clamp<std::int64_t>(BandPixels / blockRow, 1, height));
   const std::int64_t bandDots = blockRow * rowsPerBand;
-  std::unique_ptr<std::uint32_t[]> band(
-      new (std::nothrow) std::uint32_t[static_cast<std::size_t>(bandDots)]);
+  std::unique_ptr<std::uint32_t[]> band(new (std::nothrow)
+                                            std::uint32_t[static_cast<std::size_t>(bandDots)]);
   if (!band) return false;
   const int w = static_cast<int>(dotsWide);
   for (int first = 0; first < height; first += rowsPerBand) {

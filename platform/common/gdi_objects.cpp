@@ -117,16 +117,14 @@ void DestroyContext(DcRec* dc) {
 
 PixelSpan DrawingPixels(const DcRec& dc) {
   switch (dc.kind) {
-    case DcRec::Kind::Memory:
-      return dc.bitmap ? dc.bitmap->Pixels() : PixelSpan{};
+    case DcRec::Kind::Memory: return dc.bitmap ? dc.bitmap->Pixels() : PixelSpan{};
     case DcRec::Kind::Window: {
       const WindowPixels store = WindowBackingStore(dc.window);
       if (!store.pixels) return {};
       return {reinterpret_cast<std::uint8_t*>(store.pixels),
               static_cast<std::ptrdiff_t>(store.width) * 4, store.width, store.height};
     }
-    case DcRec::Kind::Printer:
-      break;
+    case DcRec::Kind::Printer: break;
   }
   return {};
 }
@@ -151,8 +149,8 @@ HDC CreateCompatibleDC(HDC dc) {
   return AdoptContext(std::make_unique<DcRec>(DcRec::Kind::Memory));
 }
 
-HBITMAP CreateDIBSection(HDC, const BitmapHeader* header, std::uint32_t, void** bits,
-                         void* section, std::uint32_t) {
+HBITMAP CreateDIBSection(HDC, const BitmapHeader* header, std::uint32_t, void** bits, void* section,
+                         std::uint32_t) {
   if (bits) *bits = nullptr;
   Registry* r = Registry::Get();
   // Only what the program makes: 32-bit, uncompressed, in memory of our own

@@ -82,9 +82,9 @@ struct DcRec {
   detail::FontObj* font = nullptr;
   COLORREF textColor = 0;
   int bkMode = OPAQUE;
-  HWND window = nullptr;                           // window contexts
-  std::vector<Rect>* drawnRects = nullptr;         // TrackDrawing's list, when set
-  std::unique_ptr<PrintTarget> printer;    // printer contexts
+  HWND window = nullptr;                    // window contexts
+  std::vector<Rect>* drawnRects = nullptr;  // TrackDrawing's list, when set
+  std::unique_ptr<PrintTarget> printer;     // printer contexts
 };
 
 }  // namespace plat

@@ -100,7 +100,8 @@ Box RunInk(const DcRec& dc, SizedFace& face, int x, int y, const std::uint8_t* t
   for (int i = 0; i < length; ++i) {
     const Glyph& g = face.GlyphOf(text[i]);
     if (g.width > 0)
-      drawn = drawn.Union({pen + g.left, baseline - g.top, pen + g.left + g.width, baseline - g.top + g.rows});
+      drawn = drawn.Union(
+          {pen + g.left, baseline - g.top, pen + g.left + g.width, baseline - g.top + g.rows});
     pen += advances ? advances[i] : g.advance;
   }
   const FontDescription& fd = dc.font->description;
@@ -126,7 +127,8 @@ bool DrawRun(DcRec& dc, int x, int y, const char* chars, int length, const std::
   if (!face || length == 0) return true;
 
   Box clip{0, 0, px.width, px.height};
-  if (clipRect) clip = clip.Intersect({clipRect->left, clipRect->top, clipRect->right, clipRect->bottom});
+  if (clipRect)
+    clip = clip.Intersect({clipRect->left, clipRect->top, clipRect->right, clipRect->bottom});
   const auto* text = reinterpret_cast<const std::uint8_t*>(chars);
   const FontMetrics& m = face->Metrics();
   const Ink ink = InkOf(dc.textColor);
@@ -134,7 +136,8 @@ bool DrawRun(DcRec& dc, int x, int y, const char* chars, int length, const std::
   const std::int64_t width = RunWidth(*face, text, length, advances);
   const std::int64_t runLeft = std::min<std::int64_t>(x, x + width);
   const std::int64_t runRight = std::max<std::int64_t>(x, x + width);
-  if (dc.bkMode == OPAQUE) FillBox(px, clip, {runLeft, y, runRight, baseline + m.descent}, Ink{0xFF, 0xFF, 0xFF});
+  if (dc.bkMode == OPAQUE)
+    FillBox(px, clip, {runLeft, y, runRight, baseline + m.descent}, Ink{0xFF, 0xFF, 0xFF});
   std::int64_t pen = x;
   for (int i = 0; i < length; ++i) {
     const Glyph& g = face->GlyphOf(text[i]);
@@ -153,8 +156,10 @@ bool DrawRun(DcRec& dc, int x, int y, const char* chars, int length, const std::
 
   const Box changed = RunInk(dc, *face, x, y, text, length, advances).Intersect(clip);
   if (!changed.Empty())
-    PixelsDrawn(dc, Rect{static_cast<std::int32_t>(changed.left), static_cast<std::int32_t>(changed.top),
-                         static_cast<std::int32_t>(changed.right), static_cast<std::int32_t>(changed.bottom)});
+    PixelsDrawn(
+        dc,
+        Rect{static_cast<std::int32_t>(changed.left), static_cast<std::int32_t>(changed.top),
+             static_cast<std::int32_t>(changed.right), static_cast<std::int32_t>(changed.bottom)});
   return true;
 }
 
@@ -199,8 +204,8 @@ bool TextOutA(HDC dc, int x, int y, const char* text, int length) {
   return context && DrawRun(*context, x, y, text, length, nullptr, nullptr);
 }
 
-bool TextInkBox(HDC dc, int x, int y, const char* text, int length,
-                const std::int32_t* advances, Rect* box) {
+bool TextInkBox(HDC dc, int x, int y, const char* text, int length, const std::int32_t* advances,
+                Rect* box) {
   if (!box) return false;
   *box = Rect{};
   DcRec* context = LiveDC(dc);
@@ -208,9 +213,9 @@ bool TextInkBox(HDC dc, int x, int y, const char* text, int length,
   SizedFace* face = context->font ? context->font->Face() : nullptr;
   const PixelSpan px = DrawingPixels(*context);
   if (!face || length == 0 || px.Empty()) return true;
-  const Box ink = RunInk(*context, *face, x, y, reinterpret_cast<const std::uint8_t*>(text), length,
-                         advances)
-                      .Intersect({0, 0, px.width, px.height});
+  const Box ink =
+      RunInk(*context, *face, x, y, reinterpret_cast<const std::uint8_t*>(text), length, advances)
+          .Intersect({0, 0, px.width, px.height});
   if (!ink.Empty())
     *box = Rect{static_cast<std::int32_t>(ink.left), static_cast<std::int32_t>(ink.top),
                 static_cast<std::int32_t>(ink.right), static_cast<std::int32_t>(ink.bottom)};

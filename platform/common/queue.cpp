@@ -119,7 +119,9 @@ Timer* DueTimer(HWND filter) {
 
 }  // namespace
 
-void Post(HWND w, std::uint32_t msg, WPARAM wp, LPARAM lp) { Q().posted.push_back(Make(w, msg, wp, lp)); }
+void Post(HWND w, std::uint32_t msg, WPARAM wp, LPARAM lp) {
+  Q().posted.push_back(Make(w, msg, wp, lp));
+}
 
 void PostFront(HWND w, std::uint32_t msg, WPARAM wp, LPARAM lp) {
   Q().posted.push_front(Make(w, msg, wp, lp));
@@ -127,7 +129,8 @@ void PostFront(HWND w, std::uint32_t msg, WPARAM wp, LPARAM lp) {
 
 void PostMouseMove(HWND w, WPARAM wp, LPARAM lp) {
   auto& q = Q().posted;
-  if (!q.empty() && q.back().message == WM_MOUSEMOVE && q.back().hwnd == w && q.back().wParam == wp) {
+  if (!q.empty() && q.back().message == WM_MOUSEMOVE && q.back().hwnd == w &&
+      q.back().wParam == wp) {
     q.back() = Make(w, WM_MOUSEMOVE, wp, lp);
     return;
   }
@@ -151,7 +154,8 @@ bool TakeMessage(Message* out, HWND filter, std::uint32_t min, std::uint32_t max
   if (InRange(WM_PAINT, min, max)) {
     HWND first = nullptr;  // the oldest window with something to paint
     for (HWND w : Windows().zOrder)
-      if (w->dirty && w->Showing() && Matches(w, filter) && (!first || w->serial < first->serial)) first = w;
+      if (w->dirty && w->Showing() && Matches(w, filter) && (!first || w->serial < first->serial))
+        first = w;
     if (first) {
       *out = Make(first, WM_PAINT, 0, 0);  // stays due until the region is validated
       return true;
@@ -180,15 +184,18 @@ std::uint32_t MsUntilNextTimer(HWND filter) {
 
 void ForgetWindowMessages(HWND w) {
   auto& q = Q().posted;
-  q.erase(std::remove_if(q.begin(), q.end(), [w](const Message& m) { return m.hwnd == w; }), q.end());
+  q.erase(std::remove_if(q.begin(), q.end(), [w](const Message& m) { return m.hwnd == w; }),
+          q.end());
   auto& timers = Q().timers;
-  timers.erase(std::remove_if(timers.begin(), timers.end(), [w](const Timer& t) { return t.window == w; }),
-               timers.end());
+  timers.erase(
+      std::remove_if(timers.begin(), timers.end(), [w](const Timer& t) { return t.window == w; }),
+      timers.end());
 }
 
 void ForgetFocusNews() {
   auto& q = Q().posted;
-  q.erase(std::remove_if(q.begin(), q.end(), [](const Message& m) { return m.message == InternalFocus; }),
+  q.erase(std::remove_if(q.begin(), q.end(),
+                         [](const Message& m) { return m.message == InternalFocus; }),
           q.end());
 }
 

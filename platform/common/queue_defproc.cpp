@@ -46,9 +46,7 @@ LRESULT DefWindowProcA(HWND w, std::uint32_t msg, WPARAM wp, LPARAM lp) {
         default: break;
       }
       return 0;
-    case WM_CLOSE:
-      DestroyWindow(w);
-      return 0;
+    case WM_CLOSE: DestroyWindow(w); return 0;
     case WM_SYSKEYDOWN:
       if (wp == static_cast<WPARAM>(VK_F4) && (static_cast<std::uint32_t>(lp) & (1u << 29)))
         SendMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -57,8 +55,7 @@ LRESULT DefWindowProcA(HWND w, std::uint32_t msg, WPARAM wp, LPARAM lp) {
       BeginPaint(w);
       EndPaint(w);
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

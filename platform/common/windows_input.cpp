@@ -198,8 +198,9 @@ void SetIconPixels(const char* name, const std::uint32_t* argb, int width, int h
   // The first size registered stays first: it is the one shown where only
   // one size is taken.
   std::vector<IconPixels>& sizes = IconArt()[name];
-  auto same = std::find_if(sizes.begin(), sizes.end(),
-                           [&](const IconPixels& p) { return p.width == width && p.height == height; });
+  auto same = std::find_if(sizes.begin(), sizes.end(), [&](const IconPixels& p) {
+    return p.width == width && p.height == height;
+  });
   IconPixels& p = same != sizes.end() ? *same : sizes.emplace_back();
   p.argb.assign(argb, argb + static_cast<std::size_t>(width) * height);
   p.width = width;
@@ -223,8 +224,8 @@ HICON LoadIconA(HINSTANCE, const char* name) {
 HCURSOR LoadCursorA(HINSTANCE, const char* name) {
   static CursorRec arrow{CursorRec::Shape::Arrow}, hand{CursorRec::Shape::Hand};
   const auto id = reinterpret_cast<std::uintptr_t>(name);
-  if (id == 32512) return &arrow;          // the system arrow
-  if (id == 32649) return &hand;           // the system hand
+  if (id == 32512) return &arrow;  // the system arrow
+  if (id == 32649) return &hand;   // the system hand
   if (id < 0x10000) return nullptr;
   if (std::strcmp(name, "HANDPOINT") == 0) return &hand;
   return nullptr;

@@ -170,8 +170,7 @@ HWND SetActiveWindow(HWND w) {
     BringToTop(w);
     backend::WindowRaised(*rec);
   }
-  if (Live(old))
-    SendMessageA(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(w));
+  if (Live(old)) SendMessageA(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(w));
   if (rec && Live(w) && t.active == w)
     SendMessageA(w, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
   return Live(old) ? old : nullptr;

@@ -17,8 +17,10 @@ extern "C" std::uint32_t arc4random() {
   std::size_t done = 0;
   while (done < sizeof value) {
     const ssize_t n = getrandom(bytes + done, sizeof value - done, 0);
-    if (n > 0) done += static_cast<std::size_t>(n);
-    else if (n < 0 && errno != EINTR) std::abort();  // as the C library's own does
+    if (n > 0)
+      done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno != EINTR)
+      std::abort();  // as the C library's own does
   }
   return value;
 }

@@ -70,7 +70,7 @@ void Deliver();
 // Screen coordinates. Each call queues the messages at once; deliver them
 // with Deliver/Advance or a running message loop.
 void MovePointer(int x, int y);
-void PressButton(int button = 0);    // 0 left, 1 right, at the pointer
+void PressButton(int button = 0);  // 0 left, 1 right, at the pointer
 void ReleaseButton(int button = 0);
 void Click(int x, int y, int button = 0);        // move, press, release
 void DoubleClick(int x, int y, int button = 0);  // move, press, release, press, release

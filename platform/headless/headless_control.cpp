@@ -23,7 +23,9 @@ void DeliverWaiting() {
   }
 }
 
-bool Reached(std::uint32_t when, std::uint32_t now) { return static_cast<std::int32_t>(now - when) >= 0; }
+bool Reached(std::uint32_t when, std::uint32_t now) {
+  return static_cast<std::int32_t>(now - when) >= 0;
+}
 
 }  // namespace
 
@@ -34,7 +36,9 @@ void Reset() {
   TheState() = State{};
 }
 
-void SetScreenSize(int width, int height) { TheState().screen = {std::max(1, width), std::max(1, height)}; }
+void SetScreenSize(int width, int height) {
+  TheState().screen = {std::max(1, width), std::max(1, height)};
+}
 
 void SetScreenOrigin(int x, int y) { TheState().screenOrigin = {x, y}; }
 
@@ -158,7 +162,8 @@ bool DesktopWouldDrag(HWND w, int x, int y) {
 
 std::uint32_t WindowPixel(HWND w, int x, int y) {
   WindowRec* rec = detail::Live(w);
-  if (!rec || x < 0 || y < 0 || x >= rec->Width() || y >= rec->Height() || rec->pixels.empty()) return 0;
+  if (!rec || x < 0 || y < 0 || x >= rec->Width() || y >= rec->Height() || rec->pixels.empty())
+    return 0;
   return rec->pixels[static_cast<std::size_t>(y) * rec->Width() + x];
 }
 
@@ -177,15 +182,18 @@ void CopyWindowPixels(HWND w, std::vector<std::uint32_t>& into) {
   const std::size_t n = static_cast<std::size_t>(std::max(rec->Width(), 0)) *
                         static_cast<std::size_t>(std::max(rec->Height(), 0));
   // assign reuses the vector's memory and writes each word once.
-  if (rec->pixels.size() >= n) into.assign(rec->pixels.begin(), rec->pixels.begin() + static_cast<std::ptrdiff_t>(n));
-  else into.assign(n, 0);
+  if (rec->pixels.size() >= n)
+    into.assign(rec->pixels.begin(), rec->pixels.begin() + static_cast<std::ptrdiff_t>(n));
+  else
+    into.assign(n, 0);
 }
 
 std::uint32_t ScreenPixel(int x, int y) {
   for (HWND w : detail::Windows().zOrder) {
     if (!w->Showing()) continue;
     const Rect& r = w->rect;
-    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return WindowPixel(w, x - r.left, y - r.top);
+    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+      return WindowPixel(w, x - r.left, y - r.top);
   }
   return 0;
 }
@@ -201,8 +209,9 @@ std::vector<std::uint32_t> ScreenPixels() {
     const int y0 = std::max(0, w->rect.top), y1 = std::min(s.cy, w->rect.bottom);
     if (x0 >= x1) continue;
     for (int y = y0; y < y1; ++y) {
-      const std::uint32_t* from =
-          w->pixels.data() + static_cast<std::size_t>(y - w->rect.top) * w->Width() + (x0 - w->rect.left);
+      const std::uint32_t* from = w->pixels.data() +
+                                  static_cast<std::size_t>(y - w->rect.top) * w->Width() +
+                                  (x0 - w->rect.left);
       std::copy(from, from + (x1 - x0), screen.data() + static_cast<std::size_t>(y) * s.cx + x0);
     }
   }

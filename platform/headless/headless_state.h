@@ -13,7 +13,8 @@ struct State {
   Point screenOrigin;  // the virtual display's top-left corner on the desktop
   IdleHook hook;
   std::uint32_t idleLimit = DefaultIdleLimitMs;
-  std::uint32_t idleSpent = 0;  // virtual time the idle policy moved on since the last outside event
+  std::uint32_t idleSpent =
+      0;  // virtual time the idle policy moved on since the last outside event
 };
 State& TheState();
 

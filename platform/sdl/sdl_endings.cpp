@@ -72,7 +72,7 @@ void WatchEndingSignals() {
   } catch (...) {
     return;  // no thread to spare: the signals keep their default action
   }
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = OnEndingSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;

@@ -28,7 +28,8 @@ int Ours(int v) {
 // window coordinates, in our pixels. SDL's global mouse state is not used
 // while a button is held (it goes stale then).
 Point ScreenPoint(HWND w, int x, int y) {
-  const Point o = w->native ? w->native->origin : Point{w->rect.left * Scale(), w->rect.top * Scale()};
+  const Point o =
+      w->native ? w->native->origin : Point{w->rect.left * Scale(), w->rect.top * Scale()};
   return {Ours(o.x + x), Ours(o.y + y)};
 }
 
@@ -188,7 +189,9 @@ void OnEvent(const SDL_Event& e) {
     case SDL_MOUSEMOTION: OnMotion(e.motion); break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-      const int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : -1;
+      const int button = e.button.button == SDL_BUTTON_LEFT    ? 0
+                         : e.button.button == SDL_BUTTON_RIGHT ? 1
+                                                               : -1;
       HWND w = WindowOfId(e.button.windowID);
       if (w && button >= 0)
         detail::InputButton(w, ButtonPoint(w, e.button), button, e.type == SDL_MOUSEBUTTONDOWN);
@@ -208,7 +211,6 @@ void OnEvent(const SDL_Event& e) {
     default: break;
   }
 }
-
 
 // True when the pointer was found somewhere the program did not know of.
 bool CheckPointer() {
@@ -312,9 +314,10 @@ bool Pump(std::uint32_t waitMs) {
       return true;
     }
   } else if (waitMs != 0) {
-    const int got = waitMs == WaitForever
-                        ? SDL_WaitEvent(&e)
-                        : SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::uint32_t>(waitMs, INT_MAX)));
+    const int got =
+        waitMs == WaitForever
+            ? SDL_WaitEvent(&e)
+            : SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::uint32_t>(waitMs, INT_MAX)));
     if (got) {
       sdl::OnEvent(e);
       any = true;

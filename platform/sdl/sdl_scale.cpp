@@ -28,7 +28,8 @@ int FromDpi(double dpi) {
 int ChooseScale(const ScaleHints& h) {
   const long ours = WholeNumber(h.quilletScale);
   if (ours >= 1 && ours <= MaxScale) return static_cast<int>(ours);
-  if (const long gdk = WholeNumber(h.gdkScale)) return static_cast<int>(std::min<long>(gdk, MaxScale));
+  if (const long gdk = WholeNumber(h.gdkScale))
+    return static_cast<int>(std::min<long>(gdk, MaxScale));
   if (h.xftDpi > 0) return std::max(1, FromDpi(h.xftDpi));  // the desktop's own word
   if (const int n = FromDpi(h.displayDpi)) return n;
   return 1;
@@ -38,14 +39,15 @@ std::string QuilletScaleProblem(const char* text) {
   if (!text || !*text) return {};
   const long v = WholeNumber(text);
   if (v >= 1 && v <= MaxScale) return {};
-  return std::string("QUILLET_SCALE=\"") + text + "\" is not a whole number from 1 to " + std::to_string(MaxScale) +
-         "; the desktop's scale is used";
+  return std::string("QUILLET_SCALE=\"") + text + "\" is not a whole number from 1 to " +
+         std::to_string(MaxScale) + "; the desktop's scale is used";
 }
 
 int ScaleThatFits(int scale, int width, int height, int areaWidth, int areaHeight) {
   int n = std::max(1, scale);
   // 64-bit products: a book's side times the scale stays far from overflow.
-  while (n > 1 && (static_cast<long long>(width) * n > areaWidth || static_cast<long long>(height) * n > areaHeight))
+  while (n > 1 && (static_cast<long long>(width) * n > areaWidth ||
+                   static_cast<long long>(height) * n > areaHeight))
     --n;
   return n;
 }

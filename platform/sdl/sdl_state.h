@@ -18,8 +18,8 @@ namespace plat::backend {
 struct NativeWindow {
   SDL_Window* window = nullptr;
   std::uint32_t id = 0;
-  bool tool = false;     // made as a tool window (no taskbar entry)
-  bool shown = false;    // mapped on screen
+  bool tool = false;       // made as a tool window (no taskbar entry)
+  bool shown = false;      // mapped on screen
   bool minimized = false;  // as the desktop last said
   // Where the native window is, in native pixels, as the events now being
   // read saw it. Moves we make drain the events read so far first, so a

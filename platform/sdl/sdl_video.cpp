@@ -26,8 +26,8 @@ namespace {
 // What the static SDL loads by name for each driver, and cannot do without
 // (the optional X extensions are left out: SDL goes on without them).
 const char* const X11Libraries[] = {"libX11.so.6", "libXext.so.6", nullptr};
-const char* const WaylandLibraries[] = {"libwayland-client.so.0", "libwayland-egl.so.1", "libwayland-cursor.so.0",
-                                        "libxkbcommon.so.0", nullptr};
+const char* const WaylandLibraries[] = {"libwayland-client.so.0", "libwayland-egl.so.1",
+                                        "libwayland-cursor.so.0", "libxkbcommon.so.0", nullptr};
 
 // The first library of the list that cannot be loaded, or null.
 const char* MissingLibrary(const char* const* sonames) {
@@ -67,15 +67,19 @@ bool X11Answers(std::string* why) {
 // The words for DISPLAY's display, named in brackets with errno's reason.
 std::string X11Reason(const std::string& display) {
   if (const char* missing = MissingLibrary(X11Libraries))
-    return std::string("the X11 client library ") + missing + " is not installed (DISPLAY is " + display + ")";
+    return std::string("the X11 client library ") + missing + " is not installed (DISPLAY is " +
+           display + ")";
   std::string why;
-  if (X11Answers(&why)) return "the X11 display answers, but SDL cannot use it (DISPLAY is " + display + ")";
-  return "the X11 display cannot be opened (DISPLAY is " + display + (why.empty() ? "" : ": " + why) + ")";
+  if (X11Answers(&why))
+    return "the X11 display answers, but SDL cannot use it (DISPLAY is " + display + ")";
+  return "the X11 display cannot be opened (DISPLAY is " + display +
+         (why.empty() ? "" : ": " + why) + ")";
 }
 
 std::string WaylandReason(const std::string& display) {
   if (const char* missing = MissingLibrary(WaylandLibraries))
-    return std::string("the Wayland library ") + missing + " is not installed (WAYLAND_DISPLAY is " + display + ")";
+    return std::string("the Wayland library ") + missing +
+           " is not installed (WAYLAND_DISPLAY is " + display + ")";
   return "the Wayland display cannot be reached (WAYLAND_DISPLAY is " + display + ")";
 }
 
@@ -110,8 +114,10 @@ WaylandFault WaylandUnusable() {
             "the Wayland window cannot be drawn on: the graphics library " + std::string(missing) +
                 " is not installed (WAYLAND_DISPLAY is " + display + ")"};
   if (WaylandSeat() == SeatAnswer::Missing)
-    return {"offers no input seat",
-            "the Wayland display offers no input seat (no keyboard or pointer; WAYLAND_DISPLAY is " + display + ")"};
+    return {
+        "offers no input seat",
+        "the Wayland display offers no input seat (no keyboard or pointer; WAYLAND_DISPLAY is " +
+            display + ")"};
   return {};
 }
 
@@ -119,7 +125,8 @@ WaylandFault WaylandUnusable() {
 // use is left for X11 where a display is named, else nothing starts.
 bool AvoidUnusableWayland() {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (!Named("WAYLAND_DISPLAY") || (driver && *driver && std::strcmp(driver, "wayland") != 0)) return true;
+  if (!Named("WAYLAND_DISPLAY") || (driver && *driver && std::strcmp(driver, "wayland") != 0))
+    return true;
   const WaylandFault fault = WaylandUnusable();
   if (fault.brief.empty()) return true;
   if (!Named("DISPLAY") || (driver && *driver)) {
@@ -168,7 +175,8 @@ bool VideoReady() {
       // more try; one that does not is said once, by the caller.
       if (!X11Answers(nullptr)) SDL_Delay(250);
       if (X11Answers(nullptr)) {
-        std::fprintf(stderr, "quillet: the window system did not start (SDL: %s); trying once more\n",
+        std::fprintf(stderr,
+                     "quillet: the window system did not start (SDL: %s); trying once more\n",
                      SdlError().c_str());
         started = StartVideo();
       }

@@ -19,9 +19,11 @@ bool WaylandConnectionLost() {
   SDL_Window* window = AnyNativeWindow();
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return false;
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND)
+    return false;
   // SDL has loaded the library: this takes the same copy.
-  static const SharedLibrary lib = SharedLibrary::Open("libwayland-client.so.0", SharedLibrary::Mode::AlreadyLoaded);
+  static const SharedLibrary lib =
+      SharedLibrary::Open("libwayland-client.so.0", SharedLibrary::Mode::AlreadyLoaded);
   int (*getError)(wl_display*) = nullptr;
   return lib.Bind("wl_display_get_error", getError) && getError(info.info.wl.display) != 0;
 }

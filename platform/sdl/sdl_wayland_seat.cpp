@@ -18,7 +18,8 @@ namespace {
 // The registry's events as libwayland-client calls them (the layout of
 // struct wl_registry_listener).
 struct RegistryListener {
-  void (*global)(void* data, void* registry, std::uint32_t name, const char* interface, std::uint32_t version);
+  void (*global)(void* data, void* registry, std::uint32_t name, const char* interface,
+                 std::uint32_t version);
   void (*globalRemove)(void* data, void* registry, std::uint32_t name);
 };
 
@@ -40,18 +41,21 @@ SeatAnswer WaylandSeat() {
   int (*addListener)(void*, void (**)(void), void*) = nullptr;
   void (*destroy)(void*) = nullptr;
   void* registryInterface = nullptr;  // a data symbol: the interface's description
-  const bool bound = lib.Bind("wl_display_connect", connect) && lib.Bind("wl_display_disconnect", disconnect) &&
-                     lib.Bind("wl_display_roundtrip", roundtrip) &&
-                     lib.Bind("wl_proxy_marshal_constructor", constructor) &&
-                     lib.Bind("wl_proxy_add_listener", addListener) && lib.Bind("wl_proxy_destroy", destroy) &&
-                     lib.Bind("wl_registry_interface", registryInterface);
+  const bool bound =
+      lib.Bind("wl_display_connect", connect) && lib.Bind("wl_display_disconnect", disconnect) &&
+      lib.Bind("wl_display_roundtrip", roundtrip) &&
+      lib.Bind("wl_proxy_marshal_constructor", constructor) &&
+      lib.Bind("wl_proxy_add_listener", addListener) && lib.Bind("wl_proxy_destroy", destroy) &&
+      lib.Bind("wl_registry_interface", registryInterface);
   SeatAnswer answer = SeatAnswer::Unknown;
   void* display = bound ? connect(nullptr) : nullptr;
   if (display) {
     static const RegistryListener listener = {OnGlobal, OnGlobalRemove};
     bool seat = false;
     if (void* registry = constructor(display, GetRegistryRequest, registryInterface, nullptr)) {
-      addListener(registry, reinterpret_cast<void (**)(void)>(const_cast<RegistryListener*>(&listener)), &seat);
+      addListener(registry,
+                  reinterpret_cast<void (**)(void)>(const_cast<RegistryListener*>(&listener)),
+                  &seat);
       if (roundtrip(display) >= 0) answer = seat ? SeatAnswer::Present : SeatAnswer::Missing;
       destroy(registry);
     }

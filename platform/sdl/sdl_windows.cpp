@@ -68,14 +68,13 @@ std::string NativeTitle(const WindowRec& w) {
 void SetIcon(WindowRec& w) {
   const detail::IconPixels* art = detail::IconPixelsOf(w.icon);
   if (!art || !w.native || !w.native->window) return;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<std::uint32_t*>(art->argb.data()), art->width, art->height, 32, art->width * 4,
-      SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* s =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(art->argb.data()), art->width,
+                                         art->height, 32, art->width * 4, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return;
   SDL_SetWindowIcon(w.native->window, s);
   SDL_FreeSurface(s);
 }
-
 
 // Our pixels to native pixels.
 int Native(int v) { return v * Scale(); }
@@ -84,8 +83,9 @@ void MakeNative(WindowRec& w) {
   if (!VideoReady()) return;
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
   if (IsTool(w)) flags |= SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_UTILITY;
-  SDL_Window* win = SDL_CreateWindow(NativeTitle(w).c_str(), Native(w.rect.left), Native(w.rect.top),
-                                     Native(std::max(1, w.Width())), Native(std::max(1, w.Height())), flags);
+  SDL_Window* win =
+      SDL_CreateWindow(NativeTitle(w).c_str(), Native(w.rect.left), Native(w.rect.top),
+                       Native(std::max(1, w.Width())), Native(std::max(1, w.Height())), flags);
   if (!win) return;
   WatchForExit();
   w.native.reset(new backend::NativeWindow);
@@ -139,7 +139,6 @@ void SyncShown(WindowRec& w) {
   }
   if (w.Showing()) PresentAll(w);
 }
-
 
 // The native window's life (platform/common/native_life.h).
 struct Life {
@@ -219,22 +218,27 @@ namespace {
 // Rows top..bottom, columns left..right of the backing store (clipped
 // already) as n x n blocks, from native row top * n on. Each row is widened
 // once; the n - 1 rows below it are copies.
-void PresentScaled(const WindowRec& w, SDL_Surface* s, int left, int top, int right, int bottom, int n) {
+void PresentScaled(const WindowRec& w, SDL_Surface* s, int left, int top, int right, int bottom,
+                   int n) {
   const int bpp = s->format->BytesPerPixel;
   const int wide = (right - left) * n;
-  const bool direct = s->format->format == SDL_PIXELFORMAT_RGB888;  // the backing store's own format
+  const bool direct =
+      s->format->format == SDL_PIXELFORMAT_RGB888;  // the backing store's own format
   std::vector<std::uint32_t> row(direct ? 0 : static_cast<std::size_t>(wide));
   for (int y = top; y < bottom; ++y) {
     const std::uint32_t* from = w.pixels.data() + static_cast<std::size_t>(y) * w.Width() + left;
-    auto* first = static_cast<std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * n * s->pitch +
+    auto* first = static_cast<std::uint8_t*>(s->pixels) +
+                  static_cast<std::ptrdiff_t>(y) * n * s->pitch +
                   static_cast<std::ptrdiff_t>(left) * n * bpp;
     std::uint32_t* out = direct ? reinterpret_cast<std::uint32_t*>(first) : row.data();
     for (const std::uint32_t* end = from + (right - left); from < end; ++from)
       for (int k = 0; k < n; ++k) *out++ = *from;
     if (!direct)
-      SDL_ConvertPixels(wide, 1, SDL_PIXELFORMAT_RGB888, row.data(), wide * 4, s->format->format, first, s->pitch);
-    for (int k = 1; k < n; ++k) std::memcpy(first + static_cast<std::ptrdiff_t>(k) * s->pitch, first,
-                                            static_cast<std::size_t>(wide) * bpp);
+      SDL_ConvertPixels(wide, 1, SDL_PIXELFORMAT_RGB888, row.data(), wide * 4, s->format->format,
+                        first, s->pitch);
+    for (int k = 1; k < n; ++k)
+      std::memcpy(first + static_cast<std::ptrdiff_t>(k) * s->pitch, first,
+                  static_cast<std::size_t>(wide) * bpp);
   }
 }
 
@@ -254,7 +258,8 @@ void Present(WindowRec& w, const Rect& r) {
   if (scale == 1) {
     const int bpp = s->format->BytesPerPixel;
     const std::uint32_t* from = w.pixels.data() + static_cast<std::size_t>(top) * w.Width() + left;
-    auto* to = static_cast<std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(top) * s->pitch + left * bpp;
+    auto* to = static_cast<std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(top) * s->pitch +
+               left * bpp;
     SDL_ConvertPixels(right - left, bottom - top, SDL_PIXELFORMAT_RGB888, from, w.Width() * 4,
                       s->format->format, to, s->pitch);
   } else {
@@ -299,8 +304,10 @@ void WindowPlaced(WindowRec& w) {
   SDL_SetWindowPosition(n->window, Native(w.rect.left), Native(w.rect.top));
   int width = 0, height = 0;
   SDL_GetWindowSize(n->window, &width, &height);
-  const int wantWidth = Native(std::max(1, w.Width())), wantHeight = Native(std::max(1, w.Height()));
-  if (width != wantWidth || height != wantHeight) SDL_SetWindowSize(n->window, wantWidth, wantHeight);
+  const int wantWidth = Native(std::max(1, w.Width())),
+            wantHeight = Native(std::max(1, w.Height()));
+  if (width != wantWidth || height != wantHeight)
+    SDL_SetWindowSize(n->window, wantWidth, wantHeight);
   n->origin = {Native(w.rect.left), Native(w.rect.top)};
   if (detail::InputButtonHeld()) PointerCheckDue(n->id);
   if (w.Showing()) PresentAll(w);
@@ -378,10 +385,12 @@ void PlanLargestWindow(int width, int height) {
   SDL_IntersectRect(&area, &monitor, &area);
   const int fits = sdl::ScaleThatFits(sdl::CurrentScale, width, height, area.w, area.h);
   if (fits >= sdl::CurrentScale) return;
-  std::fprintf(stderr,
-               "quillet: at scale %d the %d x %d window would not fit the screen's work area of %d x %d; "
-               "scale %d is used\n",
-               sdl::CurrentScale, width * sdl::CurrentScale, height * sdl::CurrentScale, area.w, area.h, fits);
+  std::fprintf(
+      stderr,
+      "quillet: at scale %d the %d x %d window would not fit the screen's work area of %d x %d; "
+      "scale %d is used\n",
+      sdl::CurrentScale, width * sdl::CurrentScale, height * sdl::CurrentScale, area.w, area.h,
+      fits);
   sdl::CurrentScale = fits;
 }
 

@@ -47,9 +47,11 @@ namespace {
 
 struct XlibCalls {
   Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
-  int (*changeProperty)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
+  int (*changeProperty)(Display*, Window, Atom, Atom, int, int, const unsigned char*,
+                        int) = nullptr;
   int (*flush)(Display*) = nullptr;
-  Bool (*queryPointer)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned*) = nullptr;
+  Bool (*queryPointer)(Display*, Window, Window*, Window*, int*, int*, int*, int*,
+                       unsigned*) = nullptr;
   Display* (*openDisplay)(const char*) = nullptr;
   int (*closeDisplay)(Display*) = nullptr;
   char* (*resourceManagerString)(Display*) = nullptr;
@@ -62,7 +64,8 @@ struct XlibCalls {
 
 const SharedLibrary& LoadedXlib() {
   // Already loaded by SDL (linked or opened); never a second copy.
-  static const SharedLibrary lib = SharedLibrary::Open("libX11.so.6", SharedLibrary::Mode::AlreadyLoaded);
+  static const SharedLibrary lib =
+      SharedLibrary::Open("libX11.so.6", SharedLibrary::Mode::AlreadyLoaded);
   return lib;
 }
 
@@ -122,14 +125,17 @@ void SetNativeTitle(SDL_Window* window, const std::string& utf8) {
   const Atom utf8String = x.internAtom(d, "UTF8_STRING", False);
   const Atom netName = x.internAtom(d, "_NET_WM_NAME", False);
   x.changeProperty(d, w, netName, utf8String, 8, PropModeReplace,
-                   reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+                   reinterpret_cast<const unsigned char*>(utf8.data()),
+                   static_cast<int>(utf8.size()));
   if (HasUtf8Above0xFF(utf8)) {
     x.changeProperty(d, w, XA_WM_NAME, utf8String, 8, PropModeReplace,
-                     reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+                     reinterpret_cast<const unsigned char*>(utf8.data()),
+                     static_cast<int>(utf8.size()));
   } else {
     const std::string latin1 = Utf8ToLatin1(utf8);
     x.changeProperty(d, w, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
-                     reinterpret_cast<const unsigned char*>(latin1.data()), static_cast<int>(latin1.size()));
+                     reinterpret_cast<const unsigned char*>(latin1.data()),
+                     static_cast<int>(latin1.size()));
   }
   x.flush(d);
 }
@@ -145,7 +151,8 @@ void SetNativeClass(SDL_Window* window, const std::string& name) {
   const std::string value = name + '\0' + name + '\0';
   Display* d = info.info.x11.display;
   x.changeProperty(d, info.info.x11.window, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
-                   reinterpret_cast<const unsigned char*>(value.data()), static_cast<int>(value.size()));
+                   reinterpret_cast<const unsigned char*>(value.data()),
+                   static_cast<int>(value.size()));
   x.flush(d);
 }
 
@@ -158,8 +165,8 @@ bool QueryPointer(SDL_Window* window, Point* screen) {
   Window root = 0, child = 0;
   int rootX = 0, rootY = 0, winX = 0, winY = 0;
   unsigned mask = 0;
-  if (!x.queryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY, &winX,
-                      &winY, &mask))
+  if (!x.queryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY,
+                      &winX, &winY, &mask))
     return false;
   *screen = {rootX, rootY};
   return true;

@@ -40,7 +40,8 @@ ErrorCalls& Calls() {
 
 // Failures already said: (error code, major request code) pairs.
 std::set<std::pair<int, int>>& Said() {
-  static auto* said = new std::set<std::pair<int, int>>;  // never destroyed: errors may come at exit
+  static auto* said =
+      new std::set<std::pair<int, int>>;  // never destroyed: errors may come at exit
   return *said;
 }
 
@@ -48,13 +49,17 @@ int OnXError(Display* display, XErrorEvent* e) {
   if (!Said().insert({e->error_code, e->request_code}).second) return 0;
   char text[160] = "";
   if (Calls().getErrorText) Calls().getErrorText(display, e->error_code, text, sizeof text);
-  std::fprintf(stderr, "quillet: the X server refused a request (%s; request %d.%d, resource 0x%lx); carrying on\n",
-               text[0] ? text : "unknown error", e->request_code, e->minor_code, e->resourceid);
+  std::fprintf(
+      stderr,
+      "quillet: the X server refused a request (%s; request %d.%d, resource 0x%lx); carrying on\n",
+      text[0] ? text : "unknown error", e->request_code, e->minor_code, e->resourceid);
   return 0;
 }
 
 int OnXIoError(Display*) {
-  std::fputs("quillet: the connection to the X server is lost; the page is stored and the reader ends\n", stderr);
+  std::fputs(
+      "quillet: the connection to the X server is lost; the page is stored and the reader ends\n",
+      stderr);
   EndSessionNow();
 }
 

@@ -18,13 +18,15 @@ namespace plat::sdl {
 namespace {
 
 bool FromRandr(Display* d, SDL_Rect* out) {
-  const SharedLibrary lib = SharedLibrary::Open("libXrandr.so.2");  // SDL's own copy when it has one
+  const SharedLibrary lib =
+      SharedLibrary::Open("libXrandr.so.2");  // SDL's own copy when it has one
   Bool (*queryExtension)(Display*, int*, int*) = nullptr;
   Status (*queryVersion)(Display*, int*, int*) = nullptr;
   XRRMonitorInfo* (*getMonitors)(Display*, Window, Bool, int*) = nullptr;
   void (*freeMonitors)(XRRMonitorInfo*) = nullptr;
-  if (!lib.Bind("XRRQueryExtension", queryExtension) || !lib.Bind("XRRQueryVersion", queryVersion) ||
-      !lib.Bind("XRRGetMonitors", getMonitors) || !lib.Bind("XRRFreeMonitors", freeMonitors))
+  if (!lib.Bind("XRRQueryExtension", queryExtension) ||
+      !lib.Bind("XRRQueryVersion", queryVersion) || !lib.Bind("XRRGetMonitors", getMonitors) ||
+      !lib.Bind("XRRFreeMonitors", freeMonitors))
     return false;
   int event = 0, error = 0, major = 0, minor = 0;
   if (!queryExtension(d, &event, &error) || !queryVersion(d, &major, &minor)) return false;
@@ -35,7 +37,8 @@ bool FromRandr(Display* d, SDL_Rect* out) {
   const XRRMonitorInfo* pick = n > 0 ? &monitors[0] : nullptr;
   for (int i = 0; i < n; ++i)
     if (monitors[i].primary) pick = &monitors[i];
-  if (pick && pick->width > 0 && pick->height > 0) *out = {pick->x, pick->y, pick->width, pick->height};
+  if (pick && pick->width > 0 && pick->height > 0)
+    *out = {pick->x, pick->y, pick->width, pick->height};
   const bool found = pick && pick->width > 0 && pick->height > 0;
   freeMonitors(monitors);
   return found;
@@ -63,7 +66,8 @@ bool FromXinerama(Display* d, SDL_Rect* out) {
 bool XPrimaryMonitor(SDL_Rect* out) {
   Display* (*openDisplay)(const char*) = nullptr;
   int (*closeDisplay)(Display*) = nullptr;
-  if (!LoadedXlib().Bind("XOpenDisplay", openDisplay) || !LoadedXlib().Bind("XCloseDisplay", closeDisplay))
+  if (!LoadedXlib().Bind("XOpenDisplay", openDisplay) ||
+      !LoadedXlib().Bind("XCloseDisplay", closeDisplay))
     return false;
   Display* d = openDisplay(nullptr);
   if (!d) return false;

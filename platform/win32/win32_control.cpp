@@ -71,7 +71,8 @@ bool ServeControl() {
 
 namespace plat {
 
-bool ListenForControl(int port, std::string (*serve)(const std::string& request), std::string* error) {
+bool ListenForControl(int port, std::string (*serve)(const std::string& request),
+                      std::string* error) {
   StopListeningForControl();
   WSADATA data;
   if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) {
@@ -84,10 +85,11 @@ bool ListenForControl(int port, std::string (*serve)(const std::string& request)
   address.sin_port = ::htons(static_cast<u_short>(port));
   address.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
   win32::Listener.event = ::WSACreateEvent();
-  const bool ok = win32::Listener.socket != INVALID_SOCKET && win32::Listener.event != WSA_INVALID_EVENT &&
-                  ::bind(win32::Listener.socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                  ::listen(win32::Listener.socket, 4) == 0 &&
-                  ::WSAEventSelect(win32::Listener.socket, win32::Listener.event, FD_ACCEPT) == 0;
+  const bool ok =
+      win32::Listener.socket != INVALID_SOCKET && win32::Listener.event != WSA_INVALID_EVENT &&
+      ::bind(win32::Listener.socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::listen(win32::Listener.socket, 4) == 0 &&
+      ::WSAEventSelect(win32::Listener.socket, win32::Listener.event, FD_ACCEPT) == 0;
   if (!ok) {
     if (error) *error = "error " + std::to_string(::WSAGetLastError());
     win32::Close();

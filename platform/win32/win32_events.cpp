@@ -68,26 +68,17 @@ LRESULT CALLBACK NativeProc(::HWND hwnd, UINT msg, ::WPARAM wp, ::LPARAM lp) {
       return 0;
     }
     case WM_KEYDOWN:
-    case WM_KEYUP:
-      Key(w, wp, lp, msg == WM_KEYDOWN);
-      return 0;
+    case WM_KEYUP: Key(w, wp, lp, msg == WM_KEYDOWN); return 0;
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
       // Alt and F10 come this way; the system's own meaning (Alt+F4 closes)
       // stays.
       Key(w, wp, lp, msg == WM_SYSKEYDOWN);
       return ::DefWindowProcW(hwnd, msg, wp, lp);
-    case WM_SYSCHAR:
-      return 0;  // no beep for Alt with a letter
-    case WM_CLOSE:
-      detail::InputCloseRequest(w);
-      return 0;
-    case WM_SETFOCUS:
-      detail::InputFocus(w, true);
-      return 0;
-    case WM_KILLFOCUS:
-      detail::InputFocus(w, false);
-      return 0;
+    case WM_SYSCHAR: return 0;  // no beep for Alt with a letter
+    case WM_CLOSE: detail::InputCloseRequest(w); return 0;
+    case WM_SETFOCUS: detail::InputFocus(w, true); return 0;
+    case WM_KILLFOCUS: detail::InputFocus(w, false); return 0;
     case WM_SIZE:
       if (wp == SIZE_MINIMIZED && w->native && !w->native->minimized) {
         w->native->minimized = true;
@@ -104,21 +95,21 @@ LRESULT CALLBACK NativeProc(::HWND hwnd, UINT msg, ::WPARAM wp, ::LPARAM lp) {
         return TRUE;
       }
       break;
-    case WM_ERASEBKGND:
-      return 1;  // every pixel comes from the backing store
+    case WM_ERASEBKGND: return 1;  // every pixel comes from the backing store
     case WM_PAINT: {
       PAINTSTRUCT ps;
       ::HDC dc = ::BeginPaint(hwnd, &ps);
       if (dc) {
         const int s = Scale();
-        Present(*w, {ps.rcPaint.left / s, ps.rcPaint.top / s, (ps.rcPaint.right + s - 1) / s,
-                     (ps.rcPaint.bottom + s - 1) / s}, dc);
+        Present(*w,
+                {ps.rcPaint.left / s, ps.rcPaint.top / s, (ps.rcPaint.right + s - 1) / s,
+                 (ps.rcPaint.bottom + s - 1) / s},
+                dc);
       }
       ::EndPaint(hwnd, &ps);
       return 0;
     }
-    case WM_QUERYENDSESSION:
-      return TRUE;
+    case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
       if (wp) EndSession();
       return 0;
@@ -141,10 +132,11 @@ bool Pump(std::uint32_t waitMs) {
     // Idle: the control listener, when there is one, is served now, or
     // ends the wait when a connection comes.
     HANDLE control = win32::ControlEvent();
-    if (control && ::WaitForSingleObject(control, 0) == WAIT_OBJECT_0 && win32::ServeControl()) return true;
+    if (control && ::WaitForSingleObject(control, 0) == WAIT_OBJECT_0 && win32::ServeControl())
+      return true;
     const DWORD wait = waitMs == WaitForever ? INFINITE : waitMs;
-    const DWORD woke = ::MsgWaitForMultipleObjectsEx(control ? 1 : 0, control ? &control : nullptr, wait,
-                                                     QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    const DWORD woke = ::MsgWaitForMultipleObjectsEx(control ? 1 : 0, control ? &control : nullptr,
+                                                     wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (woke == WAIT_TIMEOUT) return true;  // the wait ran out: a timer is due
     if (control && woke == WAIT_OBJECT_0) {
       // Input that came meanwhile goes first: idle no more.

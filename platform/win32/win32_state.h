@@ -40,8 +40,8 @@ void Present(WindowRec& w, const Rect& r, ::HDC dc = nullptr);
 // screen's (per-monitor DPI awareness, as the manifest declares).
 int Scale();
 void SetScale(int scale);  // before any window is shown (PlanLargestWindow)
-int Native(int v);  // our pixels to the screen's
-int Ours(int v);    // the screen's to ours, rounding towards minus infinity
+int Native(int v);         // our pixels to the screen's
+int Ours(int v);           // the screen's to ours, rounding towards minus infinity
 // The native window procedure (win32_events.cpp).
 LRESULT CALLBACK NativeProc(::HWND hwnd, UINT msg, ::WPARAM wp, ::LPARAM lp);
 // UTF-16 for text of code page 1252 and for UTF-8.

@@ -38,15 +38,17 @@ std::string OwnProgramPath() {
 bool ReadUserRegistryText(const std::string& keyPath, const std::string& name, std::size_t maxBytes,
                           std::string& value) {
   TKey key;
-  if (::RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_QUERY_VALUE, &key.Key) != ERROR_SUCCESS)
+  if (::RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_QUERY_VALUE, &key.Key) !=
+      ERROR_SUCCESS)
     return false;
   DWORD type = 0, size = 0;
   if (::RegQueryValueExA(key.Key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
       type != REG_SZ || size > maxBytes)
     return false;
   std::string bytes(size, '\0');
-  if (::RegQueryValueExA(key.Key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()),
-                         &size) != ERROR_SUCCESS || type != REG_SZ)
+  if (::RegQueryValueExA(key.Key, name.c_str(), nullptr, &type,
+                         reinterpret_cast<BYTE*>(bytes.data()), &size) != ERROR_SUCCESS ||
+      type != REG_SZ)
     return false;
   bytes.resize(size);
   // The stored terminator, and anything after a zero inside.
@@ -55,12 +57,14 @@ bool ReadUserRegistryText(const std::string& keyPath, const std::string& name, s
   return true;
 }
 
-bool WriteUserRegistryText(const std::string& keyPath, const std::string& name, const std::string& value) {
+bool WriteUserRegistryText(const std::string& keyPath, const std::string& name,
+                           const std::string& value) {
   TKey key;
-  if (::RegCreateKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
-                        nullptr, &key.Key, nullptr) != ERROR_SUCCESS)
+  if (::RegCreateKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_SET_VALUE, nullptr, &key.Key, nullptr) != ERROR_SUCCESS)
     return false;
-  return ::RegSetValueExA(key.Key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+  return ::RegSetValueExA(key.Key, name.c_str(), 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(value.c_str()),
                           static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
 }
 

@@ -55,7 +55,8 @@ bool RegisterNativeClass() {
     wc.hCursor = nullptr;  // the pointer is set on WM_SETCURSOR
     // The icon resource of the program (app/windows/reader.rc), the one the
     // file manager shows too.
-    wc.hIcon = static_cast<::HICON>(::LoadImageW(wc.hInstance, L"MAINICON", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    wc.hIcon = static_cast<::HICON>(
+        ::LoadImageW(wc.hInstance, L"MAINICON", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
     wc.hIconSm = static_cast<::HICON>(::LoadImageW(wc.hInstance, L"MAINICON", IMAGE_ICON,
                                                    ::GetSystemMetrics(SM_CXSMICON),
                                                    ::GetSystemMetrics(SM_CYSMICON), 0));
@@ -80,8 +81,8 @@ bool RegisterNativeClass() {
   h.bV5AlphaMask = 0xFF000000;
   void* bits = nullptr;
   ::HDC screen = ::GetDC(nullptr);
-  ::HBITMAP colour = ::CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS, &bits,
-                                        nullptr, 0);
+  ::HBITMAP colour = ::CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS,
+                                        &bits, nullptr, 0);
   ::ReleaseDC(nullptr, screen);
   if (!colour) return nullptr;
   std::copy(art.argb.begin(), art.argb.end(), static_cast<std::uint32_t*>(bits));
@@ -113,10 +114,14 @@ void SetIcons(WindowRec& w) {
   backend::NativeWindow* n = w.native.get();
   const std::vector<detail::IconPixels>* sizes = detail::IconSizesOf(w.icon);
   if (!n || !sizes || sizes->empty()) return;
-  if (const auto* big = NearestSize(*sizes, ::GetSystemMetrics(SM_CXICON))) n->bigIcon = MakeIcon(*big);
-  if (const auto* small = NearestSize(*sizes, ::GetSystemMetrics(SM_CXSMICON))) n->smallIcon = MakeIcon(*small);
-  if (n->bigIcon) ::SendMessageW(n->hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<::LPARAM>(n->bigIcon));
-  if (n->smallIcon) ::SendMessageW(n->hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<::LPARAM>(n->smallIcon));
+  if (const auto* big = NearestSize(*sizes, ::GetSystemMetrics(SM_CXICON)))
+    n->bigIcon = MakeIcon(*big);
+  if (const auto* small = NearestSize(*sizes, ::GetSystemMetrics(SM_CXSMICON)))
+    n->smallIcon = MakeIcon(*small);
+  if (n->bigIcon)
+    ::SendMessageW(n->hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<::LPARAM>(n->bigIcon));
+  if (n->smallIcon)
+    ::SendMessageW(n->hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<::LPARAM>(n->smallIcon));
 }
 
 void MakeNative(WindowRec& w) {
@@ -127,9 +132,9 @@ void MakeNative(WindowRec& w) {
   n->tool = IsTool(w);
   // WS_MINIMIZEBOX: the taskbar button minimises and restores the window.
   n->hwnd = ::CreateWindowExW(ex, ClassName, title.c_str(), WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU,
-                              Native(w.rect.left), Native(w.rect.top), Native(std::max(1, w.Width())),
-                              Native(std::max(1, w.Height())), nullptr, nullptr,
-                              ::GetModuleHandleW(nullptr), nullptr);
+                              Native(w.rect.left), Native(w.rect.top),
+                              Native(std::max(1, w.Width())), Native(std::max(1, w.Height())),
+                              nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
   if (!n->hwnd) return;
   Natives()[n->hwnd] = &w;
   w.native.reset(n.release());
@@ -158,7 +163,6 @@ void SyncShown(WindowRec& w) {
   }
   if (w.Showing()) Present(w, {0, 0, w.Width(), w.Height()});
 }
-
 
 // The native window's life (platform/common/native_life.h).
 struct Life {
@@ -203,7 +207,8 @@ void Present(WindowRec& w, const Rect& r, ::HDC given) {
     bi.bmiHeader.biWidth = w.Width();
     bi.bmiHeader.biHeight = -(bottom - top);
     ::SetDIBitsToDevice(dc, left, top, right - left, bottom - top, left, 0, 0, bottom - top,
-                        w.pixels.data() + static_cast<std::size_t>(top) * w.Width(), &bi, DIB_RGB_COLORS);
+                        w.pixels.data() + static_cast<std::size_t>(top) * w.Width(), &bi,
+                        DIB_RGB_COLORS);
   } else {
     // Each pixel as an s x s block, one widened row at a time.
     const int wide = (right - left) * s;
@@ -215,8 +220,10 @@ void Present(WindowRec& w, const Rect& r, ::HDC given) {
       std::uint32_t* out = rows.data();
       for (int x = left; x < right; ++x, ++from)
         for (int k = 0; k < s; ++k) *out++ = *from;
-      for (int k = 1; k < s; ++k) std::copy(rows.begin(), rows.begin() + wide, rows.begin() + k * wide);
-      ::SetDIBitsToDevice(dc, left * s, y * s, wide, s, 0, 0, 0, s, rows.data(), &bi, DIB_RGB_COLORS);
+      for (int k = 1; k < s; ++k)
+        std::copy(rows.begin(), rows.begin() + wide, rows.begin() + k * wide);
+      ::SetDIBitsToDevice(dc, left * s, y * s, wide, s, 0, 0, 0, s, rows.data(), &bi,
+                          DIB_RGB_COLORS);
     }
   }
   if (!given) ::ReleaseDC(n->hwnd, dc);
@@ -228,20 +235,22 @@ std::wstring WideFromCp1252(const std::string& text) {
 
 std::wstring WideFromUtf8(const std::string& text) {
   if (text.empty()) return {};
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  const int n =
+      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring out(static_cast<std::size_t>(std::max(0, n)), L'\0');
-  if (n > 0) ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  if (n > 0)
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
   return out;
 }
 
 std::string Utf8FromWide(const std::wstring& text) {
   if (text.empty()) return {};
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                      nullptr, nullptr);
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                      nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(std::max(0, n)), '\0');
   if (n > 0)
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
-                          nullptr);
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                          nullptr, nullptr);
   return out;
 }
 
@@ -264,8 +273,9 @@ void NativeDeleter::operator()(NativeWindow* n) const {
 void WindowPlaced(WindowRec& w) {
   NativeWindow* n = w.native.get();
   if (!n) return;
-  ::SetWindowPos(n->hwnd, nullptr, Native(w.rect.left), Native(w.rect.top), Native(std::max(1, w.Width())),
-                 Native(std::max(1, w.Height())), SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+  ::SetWindowPos(n->hwnd, nullptr, Native(w.rect.left), Native(w.rect.top),
+                 Native(std::max(1, w.Width())), Native(std::max(1, w.Height())),
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
   if (w.Showing()) Present(w, {0, 0, w.Width(), w.Height()});
 }
 
@@ -315,7 +325,9 @@ void CaptureChanged(HWND capture) {
 std::uint32_t Now() { return ::GetTickCount(); }
 
 // The primary monitor's top-left corner is the origin of the desktop.
-Size Screen() { return {Ours(::GetSystemMetrics(SM_CXSCREEN)), Ours(::GetSystemMetrics(SM_CYSCREEN))}; }
+Size Screen() {
+  return {Ours(::GetSystemMetrics(SM_CXSCREEN)), Ours(::GetSystemMetrics(SM_CYSCREEN))};
+}
 
 Point ScreenOrigin() { return {0, 0}; }
 
@@ -331,15 +343,17 @@ bool WindowSystemAvailable(std::string&) { return true; }  // a desktop is alway
 void PlanLargestWindow(int width, int height) {
   const int scale = win32::Scale();
   ::RECT area{};
-  if (width <= 0 || height <= 0 || scale == 1 || !::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0))
+  if (width <= 0 || height <= 0 || scale == 1 ||
+      !::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0))
     return;
   const int areaWidth = area.right - area.left, areaHeight = area.bottom - area.top;
   const int fits = sdl::ScaleThatFits(scale, width, height, areaWidth, areaHeight);
   if (fits >= scale) return;
-  std::fprintf(stderr,
-               "quillet: at scale %d the %d x %d window would not fit the screen's work area of %d x %d; "
-               "scale %d is used\n",
-               scale, width * scale, height * scale, areaWidth, areaHeight, fits);
+  std::fprintf(
+      stderr,
+      "quillet: at scale %d the %d x %d window would not fit the screen's work area of %d x %d; "
+      "scale %d is used\n",
+      scale, width * scale, height * scale, areaWidth, areaHeight, fits);
   win32::SetScale(fits);
 }
 

@@ -53,8 +53,9 @@ Window ClientOf(Display* d, Window top) {
       int format = 0;
       unsigned long items = 0, after = 0;
       unsigned char* data = nullptr;
-      if (XGetWindowProperty(d, w, state, 0, 0, False, AnyPropertyType, &type, &format, &items, &after, &data) ==
-              Success && data)
+      if (XGetWindowProperty(d, w, state, 0, 0, False, AnyPropertyType, &type, &format, &items,
+                             &after, &data) == Success &&
+          data)
         XFree(data);
       if (type != None) return w;
       Window root = None, parent = None, *children = nullptr;
@@ -122,14 +123,16 @@ bool TXDisplay::Key(int vk, bool down) {
 std::vector<std::uint32_t> TXDisplay::Grab(int x, int y, int width, int height) {
   std::vector<std::uint32_t> pixels;
   if (width <= 0 || height <= 0) return pixels;
-  XImage* image = XGetImage(impl_->d, DefaultRootWindow(impl_->d), x, y, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  XImage* image =
+      XGetImage(impl_->d, DefaultRootWindow(impl_->d), x, y, static_cast<unsigned>(width),
+                static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (!image) return pixels;
   pixels.resize(static_cast<std::size_t>(width) * height);
   for (int row = 0; row < height; ++row) {
     std::uint32_t* out = pixels.data() + static_cast<std::size_t>(row) * width;
     if (image->bits_per_pixel == 32) {
-      const auto* in = reinterpret_cast<const std::uint32_t*>(image->data + static_cast<std::ptrdiff_t>(row) * image->bytes_per_line);
+      const auto* in = reinterpret_cast<const std::uint32_t*>(
+          image->data + static_cast<std::ptrdiff_t>(row) * image->bytes_per_line);
       for (int col = 0; col < width; ++col) out[col] = in[col] & 0xFFFFFF;
     } else {
       for (int col = 0; col < width; ++col)

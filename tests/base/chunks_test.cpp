@@ -37,8 +37,8 @@ TEST(Decompress, RoundTripsWhateverTheGuess) {
   std::vector<uint8_t> data = Pattern(30000);
   std::vector<uint8_t> packed = CompressBuffer(data);
   ASSERT_EQ(std::string(packed.begin(), packed.begin() + 4), "BZh9");
-  for (size_t guess : {size_t{0}, size_t{1}, size_t{100}, data.size(), 10 * packed.size(),
-                       size_t{10} << 20}) {
+  for (size_t guess :
+       {size_t{0}, size_t{1}, size_t{100}, data.size(), 10 * packed.size(), size_t{10} << 20}) {
     std::vector<uint8_t> out = DecompressBuffer(packed.data(), packed.size(), guess);
     EXPECT_EQ(out, data) << "guess " << guess;
     EXPECT_EQ(out.capacity(), out.size()) << "guess " << guess;

@@ -9,8 +9,11 @@
 
 namespace {
 
-const std::vector<TOptionSpec> OptionSpecs = {
-    {"output", 'o', true}, {"quiet", 'q', false}, {"page", 0, true}, {"pages", 0, false}, {"reader", 0, true}};
+const std::vector<TOptionSpec> OptionSpecs = {{"output", 'o', true},
+                                              {"quiet", 'q', false},
+                                              {"page", 0, true},
+                                              {"pages", 0, false},
+                                              {"reader", 0, true}};
 
 struct TParsed {
   std::string Problem;
@@ -29,7 +32,7 @@ TParsed Parse(std::vector<std::string> args) {
 
 struct TForm {
   std::vector<std::string> Args;
-  std::string Output;                  // the value of --output
+  std::string Output;  // the value of --output
   std::vector<std::string> Operands;
   bool Quiet;
 };
@@ -40,14 +43,14 @@ TEST(CommandLine, EveryOptionFormGivesTheSameLine) {
       {{"in", "-oout"}, "out", {"in"}, false},
       {{"--output", "out", "in"}, "out", {"in"}, false},
       {{"--output=out", "in"}, "out", {"in"}, false},
-      {{"--out=out", "in"}, "out", {"in"}, false},          // an unambiguous abbreviation
-      {{"-qo", "out", "in"}, "out", {"in"}, true},           // grouped short options
-      {{"in", "--quiet", "-o", "-"}, "-", {"in"}, true},     // - is a value like any other
-      {{"-", "-o", "out"}, "out", {"-"}, false},             // and an operand
+      {{"--out=out", "in"}, "out", {"in"}, false},        // an unambiguous abbreviation
+      {{"-qo", "out", "in"}, "out", {"in"}, true},        // grouped short options
+      {{"in", "--quiet", "-o", "-"}, "-", {"in"}, true},  // - is a value like any other
+      {{"-", "-o", "out"}, "out", {"-"}, false},          // and an operand
       {{"-o", "out", "--", "-in", "--quiet"}, "out", {"-in", "--quiet"}, false},
       {{"-o", "first", "in", "-o", "last"}, "last", {"in"}, false},  // the last wins
       {{"--output=", "in"}, "", {"in"}, false},
-      {{"--page", "3", "in"}, "", {"in"}, false},            // an exact name beats a longer one
+      {{"--page", "3", "in"}, "", {"in"}, false},  // an exact name beats a longer one
   };
   for (const TForm& f : forms) {
     const TParsed p = Parse(f.Args);

@@ -38,7 +38,8 @@ TEST(ParallelFor, RunsEveryJobExactlyOnce) {
   for (std::size_t count : {0u, 1u, 7u, 1000u}) {
     std::vector<std::atomic<int>> runs(count);
     ParallelFor(count, [&](std::size_t i) { runs[i].fetch_add(1); });
-    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i].load(), 1) << "job " << i << " of " << count;
+    for (std::size_t i = 0; i < count; ++i)
+      ASSERT_EQ(runs[i].load(), 1) << "job " << i << " of " << count;
   }
 }
 
@@ -95,7 +96,8 @@ TEST(ParallelFor, RunsInAChildMadeByFork) {
     if (child == 0) {
       alarm(10);  // a child stuck on the parent's threads ends by the signal
       std::atomic<int> runs{0};
-      for (int batch = 0; batch < 3; ++batch) ParallelFor(100, [&](std::size_t) { runs.fetch_add(1); });
+      for (int batch = 0; batch < 3; ++batch)
+        ParallelFor(100, [&](std::size_t) { runs.fetch_add(1); });
       _exit(runs.load() == 300 ? 0 : 1);
     }
     int status = 0;

@@ -26,12 +26,19 @@ TEST(Utilities, TextToIntReadsDecimalsAndGivesZeroForJunk) {
     bool ok;
   };
   const Case cases[] = {
-      {"42", 42, true},          {"-17", -17, true},        {"+5", 5, true},
-      {"007", 7, true},          {"2147483647", INT32_MAX, true},
+      {"42", 42, true},
+      {"-17", -17, true},
+      {"+5", 5, true},
+      {"007", 7, true},
+      {"2147483647", INT32_MAX, true},
       {"-2147483648", INT32_MIN, true},
-      {"2147483648", 0, false},  {"99999999999999999999", 0, false},
-      {"", 0, false},            {"-", 0, false},           {"abc", 0, false},
-      {"12x", 0, false},         {" 12", 0, false},
+      {"2147483648", 0, false},
+      {"99999999999999999999", 0, false},
+      {"", 0, false},
+      {"-", 0, false},
+      {"abc", 0, false},
+      {"12x", 0, false},
+      {" 12", 0, false},
   };
   for (const Case& c : cases) {
     int32_t v = 123;
@@ -101,10 +108,10 @@ TEST(Dates, Texts) {
       {EncodeDateTime(2002, 3, 5, 13, 5, 0), "03/05/2002, 01:05:00 PM"},
       {EncodeDateTime(2002, 3, 5, 23, 59, 59), "03/05/2002, 11:59:59 PM"},
       {EncodeDateTime(2000, 2, 29, 11, 0, 0), "02/29/2000, 11:00:00 AM"},  // 400-year leap day
-      {EncodeDateTime(1900, 3, 1), "03/01/1900, 00:00:00 AM"},           // 1900 has no 29 February
+      {EncodeDateTime(1900, 3, 1), "03/01/1900, 00:00:00 AM"},  // 1900 has no 29 February
       {EncodeDateTime(9999, 12, 31, 23, 59, 59), "12/31/9999, 11:59:59 PM"},
       {1.0 + 0.5, "12/31/1899, 12:00:00 PM"},
-      {-1.25, "12/29/1899, 06:00:00 AM"},  // before day 0: the fraction is the time
+      {-1.25, "12/29/1899, 06:00:00 AM"},   // before day 0: the fraction is the time
       {1.0e12, "12/30/1899, 00:00:00 AM"},  // out of range: day 0
   };
   for (const Case& c : cases) EXPECT_EQ(DateTimeText(c.value), c.text) << c.value;

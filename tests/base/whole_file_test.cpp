@@ -55,7 +55,8 @@ TEST_F(WholeFile, WritingNamesTheFileLeavesNoTemporaryAndSetsTheMode) {
   ASSERT_EQ(stat((Dir + "/x").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0751u);
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(Dir)) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(Dir))
+    names.push_back(e.path().filename());
   EXPECT_EQ(names.size(), 2u);  // folder and x, no temporary file
 }
 

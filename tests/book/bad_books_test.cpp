@@ -15,7 +15,8 @@
 
 namespace {
 
-std::string LoadError(const std::vector<uint8_t>& bytes, const TLoadLimits& limits = TLoadLimits()) {
+std::string LoadError(const std::vector<uint8_t>& bytes,
+                      const TLoadLimits& limits = TLoadLimits()) {
   TBook book;
   try {
     LoadBytes(book, bytes, limits);
@@ -53,12 +54,14 @@ TEST_F(BadBookTest, ChunksReadInPlaceStayInsideTheRealBlock) {
   const size_t cut = at.Styles + 12;  // inside the styles chunk's data
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   const size_t room = (cut + page - 1) / page * page;
-  void* map = mmap(nullptr, room + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* map =
+      mmap(nullptr, room + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(map, MAP_FAILED);
   ASSERT_EQ(mprotect(static_cast<uint8_t*>(map) + room, page, PROT_NONE), 0);
   uint8_t* block = static_cast<uint8_t*>(map) + room - cut;  // ends at the guard page
   std::copy(good.begin(), good.begin() + static_cast<long>(cut), block);
-  auto source = std::make_unique<TPtrFile>(static_cast<const void*>(block), static_cast<int32_t>(cut));
+  auto source =
+      std::make_unique<TPtrFile>(static_cast<const void*>(block), static_cast<int32_t>(cut));
   source->SetSize(static_cast<int32_t>(good.size()) + 100000);
   TBook book;
   std::string message = "(loaded)";
@@ -101,60 +104,97 @@ TEST_F(BadBookTest, UnusableBooksNameThePartAndWhatIsWrong) {
 
   BadCase cases[] = {
       {"empty", {}, {"header", "0 bytes long"}},
-      {"short header", std::vector<uint8_t>(good.begin(), good.begin() + 1000), {"header", "1000 bytes"}},
+      {"short header",
+       std::vector<uint8_t>(good.begin(), good.begin() + 1000),
+       {"header", "1000 bytes"}},
       {"zero width", header([](auto& h) { h.BookWidth = 0; }), {"header", "book width 0"}},
       {"huge height", header([](auto& h) { h.BookHeight = 1 << 30; }), {"header", "book height"}},
-      {"page area over the limit", header([](auto& h) { h.BookWidth = 4097; h.BookHeight = 4096; }),
+      {"page area over the limit",
+       header([](auto& h) {
+         h.BookWidth = 4097;
+         h.BookHeight = 4096;
+       }),
        {"header", "page area of 4097 x 4096 pixels is larger than this reader shows (16777216"}},
-      {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 1603),
+      {"header only",
+       std::vector<uint8_t>(good.begin(), good.begin() + 1603),
        {"images chunk at offset 1603", "length runs past the end"}},
-      {"images length past end", patched(at.Images, 0x7FFFFFFF),
+      {"images length past end",
+       patched(at.Images, 0x7FFFFFFF),
        {"images chunk at offset 1603", "length 2147483647 runs past the end of the book"}},
-      {"cut inside the page index", tiny2k, {"page index at offset", "4 entries run past the end of the book (2048 bytes)"}},
-      {"4 billion pictures", fourBillionPictures,
+      {"cut inside the page index",
+       tiny2k,
+       {"page index at offset", "4 entries run past the end of the book (2048 bytes)"}},
+      {"4 billion pictures",
+       fourBillionPictures,
        {"images chunk at offset 1603", "4294967295 pictures"}},
-      {"picture limit", good, {"images chunk at offset 1603", "11 pictures, more than the 5"}, fewPictures},
-      {"picture memory limit", good, {"picture 9 (byte ", "the pictures so far need more than 2000"},
+      {"picture limit",
+       good,
+       {"images chunk at offset 1603", "11 pictures, more than the 5"},
+       fewPictures},
+      {"picture memory limit",
+       good,
+       {"picture 9 (byte ", "the pictures so far need more than 2000"},
        littlePixelMemory},
-      {"picture packed length", WithParts([](TBookParts& p) { PokeU32At(p.Images, 9, 0x7FFFFFF0); }),
+      {"picture packed length",
+       WithParts([](TBookParts& p) { PokeU32At(p.Images, 9, 0x7FFFFFF0); }),
        {"picture 0 (byte 4 of the images chunk)", "packed length 2147483632"}},
-      {"picture negative width", WithParts([](TBookParts& p) { PokeU32At(p.Images, 13, 0xFFFFFFFF); }),
+      {"picture negative width",
+       WithParts([](TBookParts& p) { PokeU32At(p.Images, 13, 0xFFFFFFFF); }),
        {"picture 0 (byte 4 of the images chunk)", "-1 x 9 is negative"}},
-      {"picture too wide", WithParts([](TBookParts& p) { PokeU32At(p.Images, 13, 100000); }),
+      {"picture too wide",
+       WithParts([](TBookParts& p) { PokeU32At(p.Images, 13, 100000); }),
        {"picture 0", "larger than 16384"}},
-      {"damaged picture stream", WithParts([](TBookParts& p) { p.Images.at(4 + 17 + 20) ^= 0x55; }),
+      {"damaged picture stream",
+       WithParts([](TBookParts& p) { p.Images.at(4 + 17 + 20) ^= 0x55; }),
        {"picture 0 (byte 4 of the images chunk)"}},
-      {"images bomb", WithParts([](TBookParts& p) { p.ImagesChunk = BombChunk(size_t{64} << 20); }, false),
-       {"images chunk at offset 1603"}, smallImagesChunk},
-      {"anchor count", WithParts([](TBookParts& p) { PokeU32At(p.Anchors, 0, 70000); }),
+      {"images bomb",
+       WithParts([](TBookParts& p) { p.ImagesChunk = BombChunk(size_t{64} << 20); }, false),
+       {"images chunk at offset 1603"},
+       smallImagesChunk},
+      {"anchor count",
+       WithParts([](TBookParts& p) { PokeU32At(p.Anchors, 0, 70000); }),
        {"anchors chunk at offset", "70000 anchors cannot fit"}},
-      {"anchor count past data", WithParts([](TBookParts& p) { PokeU32At(p.Anchors, 0, 3); }),
+      {"anchor count past data",
+       WithParts([](TBookParts& p) { PokeU32At(p.Anchors, 0, 3); }),
        {"anchors chunk at offset", "3 anchors cannot fit"}},
-      {"anchor name length", WithParts([](TBookParts& p) { PokeU32At(p.Anchors, 4, 0xFFFFFFF0); }),
+      {"anchor name length",
+       WithParts([](TBookParts& p) { PokeU32At(p.Anchors, 4, 0xFFFFFFF0); }),
        {"anchors chunk at offset", "anchor 0 (byte 4): its name runs past the end"}},
-      {"anchors bomb", WithParts([](TBookParts& p) { p.AnchorsChunk = BombChunk(size_t{64} << 20); }, false),
+      {"anchors bomb",
+       WithParts([](TBookParts& p) { p.AnchorsChunk = BombChunk(size_t{64} << 20); }, false),
        {"anchors chunk at offset"}},
-      {"index count 0", WithParts([](TBookParts& p) { p.Pages.clear(); }),
+      {"index count 0",
+       WithParts([](TBookParts& p) { p.Pages.clear(); }),
        {"page index at offset", "count 0"}},
-      {"only the closing entry", WithParts([](TBookParts& p) { p.Pages.erase(p.Pages.begin(), p.Pages.end() - 1); }),
+      {"only the closing entry",
+       WithParts([](TBookParts& p) { p.Pages.erase(p.Pages.begin(), p.Pages.end() - 1); }),
        {"page index at offset", "no pages"}},
-      {"index count past end", patched(at.PageIndex, 0x10000),
+      {"index count past end",
+       patched(at.PageIndex, 0x10000),
        {"page index at offset", "65536 entries run past the end"}},
-      {"page offset outside", patched(at.PageIndex + 4, 0x7FFFFFFF),
+      {"page offset outside",
+       patched(at.PageIndex + 4, 0x7FFFFFFF),
        {"page index at offset", "page 0: record offset 2147483647 lies outside the book"}},
-      {"page offset in header", patched(at.PageIndex + 8, 100),
+      {"page offset in header",
+       patched(at.PageIndex + 8, 100),
        {"page index at offset", "page 1: record offset 100"}},
-      {"closing offset outside", patched(at.PageIndex + 16, 0xFFFFFFFF),
+      {"closing offset outside",
+       patched(at.PageIndex + 16, 0xFFFFFFFF),
        {"page index at offset", "closing entry: record offset 4294967295"}},
-      {"closing record length", patched(at.Records.back() + 1, 0x7FFFFFFF),
+      {"closing record length",
+       patched(at.Records.back() + 1, 0x7FFFFFFF),
        {"closing page record at offset", "length 2147483647 runs past the end"}},
-      {"styles cut off", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(at.Styles) + 10),
-       {"styles chunk at offset " }},
-      {"style count", WithParts([](TBookParts& p) { PokeU32At(p.Styles, 0, 1000); }),
+      {"styles cut off",
+       std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(at.Styles) + 10),
+       {"styles chunk at offset "}},
+      {"style count",
+       WithParts([](TBookParts& p) { PokeU32At(p.Styles, 0, 1000); }),
        {"styles chunk at offset", "1000 styles cannot fit"}},
-      {"style name length", WithParts([](TBookParts& p) { PokeU32At(p.Styles, 4, 0x7FFFFFFF); }),
+      {"style name length",
+       WithParts([](TBookParts& p) { PokeU32At(p.Styles, 4, 0x7FFFFFFF); }),
        {"styles chunk at offset", "style 0 (byte 4) runs past the end"}},
-      {"styles bomb", WithParts([](TBookParts& p) { p.StylesChunk = BombChunk(size_t{64} << 20); }, false),
+      {"styles bomb",
+       WithParts([](TBookParts& p) { p.StylesChunk = BombChunk(size_t{64} << 20); }, false),
        {"styles chunk at offset"}},
   };
   for (const BadCase& c : cases) {
@@ -201,10 +241,14 @@ TEST_F(BadBookTest, UnreadablePagesShowEmptyAndTheRestStaysUsable) {
       {"damaged stream", flipped},
       {"record length too small", longRecord},
       {"line count huge", WithParts([](TBookParts& p) { PokeU32At(p.Pages[1], 0, 0x40000000); })},
-      {"item count huge", WithParts([](TBookParts& p) { PokeU32At(p.Pages[1], 4 + 25, 0xFFFFFFFF); })},
-      {"payload cut short", WithParts([](TBookParts& p) { p.Pages[1].resize(p.Pages[1].size() - 3); })},
+      {"item count huge",
+       WithParts([](TBookParts& p) { PokeU32At(p.Pages[1], 4 + 25, 0xFFFFFFFF); })},
+      {"payload cut short",
+       WithParts([](TBookParts& p) { p.Pages[1].resize(p.Pages[1].size() - 3); })},
       {"empty payload", WithParts([](TBookParts& p) { p.Pages[1].clear(); })},
-      {"bomb", WithParts([](TBookParts& p) { p.Records[1] = MakePageRecord(BombChunk(size_t{64} << 20)); }, false)},
+      {"bomb",
+       WithParts([](TBookParts& p) { p.Records[1] = MakePageRecord(BombChunk(size_t{64} << 20)); },
+                 false)},
   };
   for (const PageCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -282,7 +326,8 @@ TEST_F(BadBookTest, MalformedFolderLoadsOrFailsCleanly) {
     const std::string name = entry->d_name;
     if (name.size() < 5 || name.substr(name.size() - 4) != ".bin") continue;
     std::ifstream in(folder + "/" + name, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     LoadOrFailCleanly(name, bytes);
     ++files;
   }

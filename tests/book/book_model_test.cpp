@@ -157,7 +157,8 @@ TEST_F(BookModelTest, ReadAheadLoadsTheNextViewUntilTheBookMovesElsewhere) {
     std::vector<int> loaded;
     for (int p = 0; p < 8; ++p)
       if (Loaded(p)) loaded.push_back(p);
-    EXPECT_EQ(loaded, c.to == c.from ? std::vector<int>{c.from} : c.loaded) << c.from << " to " << c.to;
+    EXPECT_EQ(loaded, c.to == c.from ? std::vector<int>{c.from} : c.loaded)
+        << c.from << " to " << c.to;
     for (int p : c.loaded) EXPECT_EQ(Book.Pages[p]->Lines.size(), 3u) << p;
     Book.Clear();
   }

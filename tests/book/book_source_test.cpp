@@ -22,7 +22,8 @@ namespace {
 
 std::vector<uint8_t> ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
 }
 
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
@@ -67,8 +68,10 @@ class BookSourceTest : public LoaderTest {
     if (v) slot = v;
   }
   static void Restore(const char* name, const std::optional<std::string>& slot) {
-    if (slot) setenv(name, slot->c_str(), 1);
-    else unsetenv(name);
+    if (slot)
+      setenv(name, slot->c_str(), 1);
+    else
+      unsetenv(name);
   }
 
   // A small real program to bind books into.
@@ -116,15 +119,17 @@ TEST_F(BookSourceTest, TrailerWithFontsRoundTripAndDamage) {
   EXPECT_EQ(t.Size, 48);
   // A v2 magic in a tail too short for its fields is no trailer at all.
   EXPECT_FALSE(ParseBoundTrailer(good.data() + 16, 32, file, t));
-  struct Case { uint64_t offset, length, fontsOffset, fontsLength; };
-  for (const Case c : {Case{4096, 999, 5096, 500},    // a gap between book and fonts
-                       Case{4096, 1000, 5096, 499},   // fonts stop short of the trailer
-                       Case{4096, 1000, 5097, 499},
-                       Case{0, 1000, 5096, 500},      // the book does not reach the fonts
-                       Case{5096, 0, 5096, 500},      // empty book
-                       Case{4096, 1000, ~0ull - 10, 500},
-                       Case{4096, 1000, 5096, ~0ull - 10}}) {
-    const std::vector<uint8_t> bad = MakeBoundTrailerV2(c.offset, c.length, c.fontsOffset, c.fontsLength);
+  struct Case {
+    uint64_t offset, length, fontsOffset, fontsLength;
+  };
+  for (const Case c :
+       {Case{4096, 999, 5096, 500},                             // a gap between book and fonts
+        Case{4096, 1000, 5096, 499},                            // fonts stop short of the trailer
+        Case{4096, 1000, 5097, 499}, Case{0, 1000, 5096, 500},  // the book does not reach the fonts
+        Case{5096, 0, 5096, 500},                               // empty book
+        Case{4096, 1000, ~0ull - 10, 500}, Case{4096, 1000, 5096, ~0ull - 10}}) {
+    const std::vector<uint8_t> bad =
+        MakeBoundTrailerV2(c.offset, c.length, c.fontsOffset, c.fontsLength);
     EXPECT_THROW(ParseBoundTrailer(bad.data(), 48, file, t), BookError)
         << c.offset << " " << c.length << " " << c.fontsOffset << " " << c.fontsLength;
   }
@@ -280,7 +285,8 @@ TEST_F(BookSourceTest, AnEmptyBookBinIsAnError) {
     LoadBook(Book, {});
     FAIL() << "an empty file loaded";
   } catch (const BookError& e) {
-    EXPECT_EQ(std::string(e.what()), "book.bin: header: the book is 0 bytes long, shorter than its 1603-byte header");
+    EXPECT_EQ(std::string(e.what()),
+              "book.bin: header: the book is 0 bytes long, shorter than its 1603-byte header");
   }
   EXPECT_EQ(fs::file_size("book.bin"), 0u);
 }

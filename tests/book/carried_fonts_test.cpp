@@ -84,7 +84,8 @@ TEST(CarriedFonts, RepeatedFacesAreLeftOutAndCounted) {
   fonts.Faces.push_back({"Liberation Serif", false, true, false, false, 0, 0});  // italic: new
   const std::vector<uint8_t> section = WriteCarriedFonts(fonts);
   uint64_t repeated = 99;
-  const std::vector<TCarriedFaceView> faces = ReadCarriedFonts(section.data(), section.size(), &repeated);
+  const std::vector<TCarriedFaceView> faces =
+      ReadCarriedFonts(section.data(), section.size(), &repeated);
   EXPECT_EQ(repeated, 2u);
   ASSERT_EQ(faces.size(), 4u);
   EXPECT_EQ(BytesOf(faces[0]), "regular");

@@ -95,20 +95,20 @@ BookSpec MakeWalkBook() {
   h.Unused41C = 0xFFFFFFFF;
 
   ImageSpec tall = ImageSpec::Solid(3, 7, 0x00102030, 5, 1);
-  tall.Pixels[0] = 0x00FF0000;  // top-left pixel
-  tall.Pixels[20] = 0xAB00FF00;  // bottom-right, spare byte set
-  book.Images.push_back(tall);                                   // 0
-  book.Images.push_back(ImageSpec::Solid(0, 0, 0));              // 1: empty picture
+  tall.Pixels[0] = 0x00FF0000;                                       // top-left pixel
+  tall.Pixels[20] = 0xAB00FF00;                                      // bottom-right, spare byte set
+  book.Images.push_back(tall);                                       // 0
+  book.Images.push_back(ImageSpec::Solid(0, 0, 0));                  // 1: empty picture
   book.Images.push_back(ImageSpec::Solid(12, 4, 0x00FFFFFF, 4, 2));  // 2
-  book.Images.push_back(ImageSpec::Solid(20, 10, 0x00EEEEEE, 10));    // 3: background
-  for (uint32_t d = 0; d < 10; ++d)                              // 4-13: digits
+  book.Images.push_back(ImageSpec::Solid(20, 10, 0x00EEEEEE, 10));   // 3: background
+  for (uint32_t d = 0; d < 10; ++d)                                  // 4-13: digits
     book.Images.push_back(ImageSpec::Solid(5, 8, 0x00010101u * (d + 1), 8));
 
   book.Anchors = {{"Intro", 1}, {"intro", 3}, {"", 0}, {"end", 5}};
 
-  book.Styles.push_back(StyleSpec::TextStyle("Arial", 12));         // 5
-  book.Styles.push_back(StyleSpec::TextStyle("arial", 12, 1));      // 6
-  book.Styles.push_back(StyleSpec::LinkedPicture("#intro"));        // 7
+  book.Styles.push_back(StyleSpec::TextStyle("Arial", 12));            // 5
+  book.Styles.push_back(StyleSpec::TextStyle("arial", 12, 1));         // 6
+  book.Styles.push_back(StyleSpec::LinkedPicture("#intro"));           // 7
   book.Styles.push_back(StyleSpec::LinkedPicture("mailto:x@y.z", 4));  // 8
 
   for (int p = 0; p < 6; ++p) {
@@ -122,7 +122,7 @@ BookSpec MakeWalkBook() {
     first.Items.push_back({32, 5});
     first.Items.push_back({static_cast<uint16_t>('A' + p), 6});
     page.Lines.push_back(first);
-    page.Lines.push_back(BlankLine());  // no items
+    page.Lines.push_back(BlankLine());                            // no items
     page.Lines.push_back(MakeLine({{0, 4}, {1, 0}, {5, 0}}, 3));  // page ref, controls
     page.Lines.push_back(ImageLine(book, {static_cast<uint16_t>(4 + p)}, 8, 2));
     book.Pages.push_back(page);
@@ -166,22 +166,41 @@ std::vector<TNamedBook> MalformedBooks() {
   const std::vector<uint8_t> good = WriteBook(spec, &at);
 
   // Truncated at the edges of every part and inside each.
-  const size_t cuts[] = {0, 1, 1602, 1603, 1605, at.Images + 40, at.Anchors + 2, at.Anchors + 10,
-                         at.PageIndex + 2, at.PageIndex + 9, at.Records[0] + 3, at.Records[1] + 20,
-                         at.Records.back() + 1, at.Styles, at.Styles + 6, at.End - 1};
+  const size_t cuts[] = {0,
+                         1,
+                         1602,
+                         1603,
+                         1605,
+                         at.Images + 40,
+                         at.Anchors + 2,
+                         at.Anchors + 10,
+                         at.PageIndex + 2,
+                         at.PageIndex + 9,
+                         at.Records[0] + 3,
+                         at.Records[1] + 20,
+                         at.Records.back() + 1,
+                         at.Styles,
+                         at.Styles + 6,
+                         at.End - 1};
   for (size_t cut : cuts)
     out.push_back(Named("truncated-at-" + std::to_string(cut),
                         std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut))));
 
   // Bit flips in the framing's counts and lengths (low and high bits).
   const std::pair<const char*, size_t> fields[] = {
-      {"images-length", at.Images},        {"anchors-length", at.Anchors},
-      {"index-count", at.PageIndex},       {"page0-offset", at.PageIndex + 4},
+      {"images-length", at.Images},
+      {"anchors-length", at.Anchors},
+      {"index-count", at.PageIndex},
+      {"page0-offset", at.PageIndex + 4},
       {"closing-offset", at.PageIndex + 4 * at.Records.size()},
-      {"page0-record-length", at.Records[0] + 1}, {"page0-chunk-length", at.Records[0] + 5},
-      {"closing-record-length", at.Records.back() + 1}, {"styles-length", at.Styles},
-      {"title-length", 0},                 {"book-width", 0x404},
-      {"right-margin", 0x414},             {"first-pair-page", 0x636}};
+      {"page0-record-length", at.Records[0] + 1},
+      {"page0-chunk-length", at.Records[0] + 5},
+      {"closing-record-length", at.Records.back() + 1},
+      {"styles-length", at.Styles},
+      {"title-length", 0},
+      {"book-width", 0x404},
+      {"right-margin", 0x414},
+      {"first-pair-page", 0x636}};
   for (const auto& [name, offset] : fields)
     for (int bit : {0, 7, 31}) {
       std::vector<uint8_t> bytes = good;
@@ -204,7 +223,8 @@ std::vector<TNamedBook> MalformedBooks() {
   };
   payload("picture-count-4-billion", [](TBookParts& p) { PokeU32At(p.Images, 0, 0xFFFFFFFF); });
   payload("picture-count-one-more", [](TBookParts& p) { PokeU32At(p.Images, 0, 12); });
-  payload("picture0-packed-length-huge", [](TBookParts& p) { PokeU32At(p.Images, 4 + 5, 0x7FFFFFF0); });
+  payload("picture0-packed-length-huge",
+          [](TBookParts& p) { PokeU32At(p.Images, 4 + 5, 0x7FFFFFF0); });
   payload("picture0-width-negative", [](TBookParts& p) { PokeU32At(p.Images, 4 + 9, 0xFFFFFFFF); });
   payload("picture0-width-huge", [](TBookParts& p) { PokeU32At(p.Images, 4 + 9, 0x00100000); });
   payload("picture0-height-wrong", [](TBookParts& p) { PokeU32At(p.Images, 4 + 13, 90); });
@@ -215,7 +235,8 @@ std::vector<TNamedBook> MalformedBooks() {
   payload("style-count-one-more", [](TBookParts& p) { PokeU32At(p.Styles, 0, 8); });
   payload("style0-name-length-huge", [](TBookParts& p) { PokeU32At(p.Styles, 4, 0x7FFFFFFF); });
   payload("page0-line-count-huge", [](TBookParts& p) { PokeU32At(p.Pages[0], 0, 0x40000000); });
-  payload("page0-item-count-huge", [](TBookParts& p) { PokeU32At(p.Pages[0], 4 + 25, 0xFFFFFFFF); });
+  payload("page0-item-count-huge",
+          [](TBookParts& p) { PokeU32At(p.Pages[0], 4 + 25, 0xFFFFFFFF); });
   payload("page1-cut-short", [](TBookParts& p) { p.Pages[1].resize(p.Pages[1].size() - 3); });
   payload("page2-empty-payload", [](TBookParts& p) { p.Pages[2].clear(); });
   payload("page0-style-and-image-out-of-range", [](TBookParts& p) {
@@ -229,10 +250,10 @@ std::vector<TNamedBook> MalformedBooks() {
 
   // bzip2 bombs: a few dozen bytes that expand to 64 MiB of zeros.
   const std::vector<uint8_t>& bomb = BombChunk(size_t{64} << 20);
-  out.push_back(Named("bomb-anchors", Altered(spec, [&](TBookParts& p) { p.AnchorsChunk = bomb; })));
+  out.push_back(
+      Named("bomb-anchors", Altered(spec, [&](TBookParts& p) { p.AnchorsChunk = bomb; })));
   out.push_back(Named("bomb-styles", Altered(spec, [&](TBookParts& p) { p.StylesChunk = bomb; })));
-  out.push_back(Named("bomb-page1", Altered(spec, [&](TBookParts& p) {
-                        p.Records[1] = MakePageRecord(bomb);
-                      })));
+  out.push_back(Named("bomb-page1",
+                      Altered(spec, [&](TBookParts& p) { p.Records[1] = MakePageRecord(bomb); })));
   return out;
 }

@@ -24,7 +24,7 @@ struct TBookParts {
   std::vector<uint8_t> Images, Anchors, Styles;  // decompressed payloads
   std::vector<std::vector<uint8_t>> Pages;       // page payloads, closing entry last
   std::vector<uint8_t> ImagesChunk, AnchorsChunk, StylesChunk;
-  std::vector<std::vector<uint8_t>> Records;     // page records, closing entry last
+  std::vector<std::vector<uint8_t>> Records;  // page records, closing entry last
 
   static TBookParts From(const BookSpec& book);
   void Pack();

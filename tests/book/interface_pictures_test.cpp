@@ -22,11 +22,14 @@ struct ExpectedPicture {
 };
 
 const ExpectedPicture Expected[] = {
-    {PicPrevCorner, 47, 47, 6627},  {PicNextCorner, 47, 47, 6627}, {PicClose, 54, 54, 8748},
-    {PicMinimize, 54, 54, 8748},    {PicAbout, 104, 53, 16536},    {PicPrint, 23, 23, 1587},
-    {PicArrows, 23, 23, 1587},      {PicBack, 23, 23, 1587},       {PicMessage, 390, 158, 184860},
-    {PicMainIcon, 32, 32, 4096},    {PicHandCursor, 32, 32, 4096},  {PicMainIcon16, 16, 16, 1024},
-    {PicMainIcon48, 48, 48, 9216},  {PicMainIcon64, 64, 64, 16384}, {PicMainIcon128, 128, 128, 65536},
+    {PicPrevCorner, 47, 47, 6627},     {PicNextCorner, 47, 47, 6627},
+    {PicClose, 54, 54, 8748},          {PicMinimize, 54, 54, 8748},
+    {PicAbout, 104, 53, 16536},        {PicPrint, 23, 23, 1587},
+    {PicArrows, 23, 23, 1587},         {PicBack, 23, 23, 1587},
+    {PicMessage, 390, 158, 184860},    {PicMainIcon, 32, 32, 4096},
+    {PicHandCursor, 32, 32, 4096},     {PicMainIcon16, 16, 16, 1024},
+    {PicMainIcon48, 48, 48, 9216},     {PicMainIcon64, 64, 64, 16384},
+    {PicMainIcon128, 128, 128, 65536},
 };
 
 TEST(InterfacePictures, EveryStreamDecompressesToItsExactSize) {
@@ -79,7 +82,7 @@ class DecodedPictures : public ::testing::Test {
 };
 
 TEST_F(DecodedPictures, SizesKindsAndIdempotence) {
-  TXif* const views[] = {PrevCornerPicture, NextCornerPicture, ClosePicture, MinimizePicture,
+  TXif* const views[] = {PrevCornerPicture, NextCornerPicture, ClosePicture,  MinimizePicture,
                          AboutPicture,      PrintPicture,      ArrowsPicture, BackPicture};
   for (int i = 0; i < 8; ++i) {
     ASSERT_NE(views[i], nullptr);
@@ -124,11 +127,11 @@ TEST_F(DecodedPictures, MessageBackgroundLayout) {
   EXPECT_EQ(m.PixelAt(389, 80), 0u);
   EXPECT_EQ(m.PixelAt(1, 1), 0xFFFFFFu);
   EXPECT_EQ(m.PixelAt(388, 156), 0xFFFFFFu);
-  EXPECT_EQ(m.PixelAt(12, 12), MessageBlockGrey);       // the button face colour
-  EXPECT_EQ(m.PixelAt(200, 58), MessageBlockGrey);      // rule above the message
-  EXPECT_EQ(m.PixelAt(200, 145), MessageBlockGrey);     // rule below it
-  EXPECT_EQ(m.PixelAt(200, 90), 0xFFFFFFu);             // the message area
-  EXPECT_TRUE(Bluish(Darkest(m, 10, 10, 150, 52)));     // logotype in blue ink
+  EXPECT_EQ(m.PixelAt(12, 12), MessageBlockGrey);              // the button face colour
+  EXPECT_EQ(m.PixelAt(200, 58), MessageBlockGrey);             // rule above the message
+  EXPECT_EQ(m.PixelAt(200, 145), MessageBlockGrey);            // rule below it
+  EXPECT_EQ(m.PixelAt(200, 90), 0xFFFFFFu);                    // the message area
+  EXPECT_TRUE(Bluish(Darkest(m, 10, 10, 150, 52)));            // logotype in blue ink
   const std::uint32_t address = Darkest(m, 250, 10, 378, 28);  // address text, top right
   EXPECT_LT(address & 0xFF, 0xA0u);
 }

@@ -32,8 +32,7 @@ class WalkTest : public LoaderTest, public ::testing::WithParamInterface<SourceK
 
   std::unique_ptr<TFile> Source() {
     switch (GetParam()) {
-      case SourceKind::Memory:
-        return MemorySource(Bytes);
+      case SourceKind::Memory: return MemorySource(Bytes);
       case SourceKind::Block:
         return std::make_unique<TPtrFile>(static_cast<const void*>(Bytes.data()),
                                           static_cast<int32_t>(Bytes.size()));
@@ -195,13 +194,16 @@ TEST_P(WalkTest, KeptChunksAreTheDecompressedBytes) {
   LoadBookFrom(Book, Source(), {}, limits, &keep);
   const int64_t size = static_cast<int64_t>(Bytes.size());
   auto unpacked = [&](size_t at) {
-    const uint32_t n = Bytes[at] | Bytes[at + 1] << 8 | Bytes[at + 2] << 16 | uint32_t{Bytes[at + 3]} << 24;
+    const uint32_t n =
+        Bytes[at] | Bytes[at + 1] << 8 | Bytes[at + 2] << 16 | uint32_t{Bytes[at + 3]} << 24;
     return DecompressBuffer(Bytes.data() + at + 4, n, 0);
   };
   const struct {
     size_t At;
     size_t Limit;
-  } chunks[] = {{At.Images, limits.MaxImagesChunk}, {At.Anchors, limits.MaxChunk}, {At.Styles, limits.MaxChunk}};
+  } chunks[] = {{At.Images, limits.MaxImagesChunk},
+                {At.Anchors, limits.MaxChunk},
+                {At.Styles, limits.MaxChunk}};
   for (const auto& c : chunks) {
     SCOPED_TRACE(c.At);
     std::vector<uint8_t> got{1, 2, 3};
@@ -277,7 +279,8 @@ TEST_F(LoaderTest, ARefusedLoadKeepsItsChunksAndTheirVerdicts) {
   EXPECT_THROW(LoadBookFrom(book, MemorySource(bytes), {}, limits, &keep), BookError);
   const std::string styles = verdict(bomb, limits.MaxChunk);
   EXPECT_NE(styles.find("expands beyond the limit"), std::string::npos) << styles;
-  EXPECT_EQ(thrown(keep, at.Styles, static_cast<int64_t>(bytes.size()) - 1, limits.MaxChunk), "(none)");
+  EXPECT_EQ(thrown(keep, at.Styles, static_cast<int64_t>(bytes.size()) - 1, limits.MaxChunk),
+            "(none)");
   EXPECT_EQ(thrown(keep, at.Styles, static_cast<int64_t>(bytes.size()), limits.MaxChunk), styles);
   EXPECT_EQ(thrown(keep, at.Styles, static_cast<int64_t>(bytes.size()), limits.MaxChunk), "(none)");
 
@@ -288,7 +291,8 @@ TEST_F(LoaderTest, ARefusedLoadKeepsItsChunksAndTheirVerdicts) {
   LoadBookFrom(book, MemorySource(bytes), {}, limits, &pages);
   EXPECT_NE(ReadPageLines(*book.Pages[1], *book.Source, limits.MaxPageChunk, &pages), "");
   const int64_t end = static_cast<int64_t>(at.Records[1] + parts.Records[1].size());
-  EXPECT_EQ(thrown(pages, at.Records[1] + 5, end, limits.MaxPageChunk), verdict(bomb, limits.MaxPageChunk));
+  EXPECT_EQ(thrown(pages, at.Records[1] + 5, end, limits.MaxPageChunk),
+            verdict(bomb, limits.MaxPageChunk));
   book.Clear();
 }
 

@@ -105,7 +105,8 @@ TEST(PictureJobs, TheFirstAreDoneWhenTheirTurnEndsAndEveryPictureDecodesOnce) {
         batch.Jobs.ThrowFirstFailure();
         ADD_FAILURE() << "no verdict";
       } catch (const std::exception& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("picture " + std::to_string(c.firstFailure) + " ", 0), 0u)
+        EXPECT_EQ(std::string(e.what()).rfind("picture " + std::to_string(c.firstFailure) + " ", 0),
+                  0u)
             << e.what();
       }
     }

@@ -101,8 +101,9 @@ TEST(SignedProgram, FilesOfSignedAndBareWindowsReaders) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("signed-" + std::to_string(getpid()));
   fs::create_directories(dir);
   auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                      static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return (dir / name).string();
   };
   const std::string book = write("Book.exe", Signed(Bound(BareProgram(), 100)));

@@ -46,9 +46,10 @@ TEST(BookWriter, HeaderFieldsSitAtTheirOffsets) {
   EXPECT_EQ(b[0x300], 255);
   EXPECT_EQ(b[0x300 + 255], 'e');
   EXPECT_EQ(b[0x400], 0);
-  const std::pair<size_t, uint32_t> words[] = {
-      {0x404, 680}, {0x408, 450}, {0x40C, 25}, {0x410, 25}, {0x414, 365}, {0x418, 35},
-      {0x420, 0xFFFFFFFF}, {0x424, 812}, {0x636, 3}, {0x63B, 0x00A0B0C0}, {0x63F, 1}};
+  const std::pair<size_t, uint32_t> words[] = {{0x404, 680},        {0x408, 450}, {0x40C, 25},
+                                               {0x410, 25},         {0x414, 365}, {0x418, 35},
+                                               {0x420, 0xFFFFFFFF}, {0x424, 812}, {0x636, 3},
+                                               {0x63B, 0x00A0B0C0}, {0x63F, 1}};
   for (auto [at, v] : words) EXPECT_EQ(U32At(b, at), v) << std::hex << at;
   EXPECT_EQ(b[0x430], 77);
   EXPECT_EQ(b[0x431], 1);
@@ -82,24 +83,26 @@ TEST(BookWriter, RecordsByteForByte) {
   line.LeftIndent = 25;
   page.Lines.push_back(line);
   EXPECT_EQ(EncodePagePayload(page),
-            Bytes({1, 0, 0, 0,                                        // line count
-                   10, 0, 0, 0, 16, 0, 0, 0, 13, 0, 0, 0, 3, 0, 0, 0,  // width..descent
-                   25, 0, 0, 0, 0, 0, 0, 0,                           // indents
-                   3, 2, 0, 0, 0,                                     // align, item count
+            Bytes({1,    0, 0, 0,                                             // line count
+                   10,   0, 0, 0, 16,   0,    0, 0, 13, 0, 0, 0, 3, 0, 0, 0,  // width..descent
+                   25,   0, 0, 0, 0,    0,    0, 0,                           // indents
+                   3,    2, 0, 0, 0,                                          // align, item count
                    0x41, 0, 5, 0, 0x34, 0x12, 2, 0}));
   EXPECT_EQ(EncodePagePayload(PageSpec{}), Bytes({0, 0, 0, 0}));
 
   StyleSpec s = StyleSpec::TextStyle("Arial", 12, 1, 0x0000FF);
   EXPECT_EQ(s.NameSum, 489);
   s.Link = "#x";
-  EXPECT_EQ(EncodeStyleRecord(s), Bytes({5, 0, 0, 0, 'A', 'r', 'i', 'a', 'l', 1, 12, 0, 0, 0,
-                                         0xFF, 0, 0, 0, 0xE9, 1, 0, 0, 1, 2, 0, 0, 0, '#', 'x'}));
+  EXPECT_EQ(EncodeStyleRecord(s),
+            Bytes({5, 0, 0, 0,    'A', 'r', 'i', 'a', 'l', 1, 12, 0, 0,   0,  0xFF,
+                   0, 0, 0, 0xE9, 1,   0,   0,   1,   2,   0, 0,  0, '#', 'x'}));
   std::vector<uint8_t> presets = EncodeStyles(PresetStyles());
   ASSERT_EQ(presets.size(), 4u + 5 * 22);
   const int kinds[5] = {0, 2, 4, 0, 0};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(presets[4 + 22 * i + 17], kinds[i]) << i;
 
-  EXPECT_EQ(EncodeAnchors({{"ch", -2}}), Bytes({1, 0, 0, 0, 2, 0, 0, 0, 'c', 'h', 0xFE, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(EncodeAnchors({{"ch", -2}}),
+            Bytes({1, 0, 0, 0, 2, 0, 0, 0, 'c', 'h', 0xFE, 0xFF, 0xFF, 0xFF}));
 }
 
 TEST(BookWriter, ImageRecordStoresRowsBottomUp) {
@@ -119,8 +122,8 @@ TEST(BookWriter, ImageRecordStoresRowsBottomUp) {
   EXPECT_EQ(U32At(rec, 13), 2u);
   ASSERT_EQ(rec.size(), 17u + packed);
   std::vector<uint8_t> pixels = DecompressBuffer(rec.data() + 17, packed, 0);
-  EXPECT_EQ(pixels, Bytes({0xC3, 0xC2, 0xC1, 0x00, 0xD3, 0xD2, 0xD1, 0x01,
-                           0xA3, 0xA2, 0xA1, 0x00, 0xB3, 0xB2, 0xB1, 0x00}));
+  EXPECT_EQ(pixels, Bytes({0xC3, 0xC2, 0xC1, 0x00, 0xD3, 0xD2, 0xD1, 0x01, 0xA3, 0xA2, 0xA1, 0x00,
+                           0xB3, 0xB2, 0xB1, 0x00}));
 }
 
 // Rows go bottom-up a whole row at a time, whatever the shape; pixels that

@@ -31,8 +31,8 @@ struct TSpawnOptions {
   std::vector<std::pair<std::string, std::string>> Env;  // set (or replaced) in the child
   int OutputFd = -1;                                     // standard output and error; -1: ours
   std::string OutputFile;                                // or this file, appended to
-  std::string ErrorFile;                                 // standard error alone, into this file anew
-  bool OwnGroup = false;                                 // a process group of its own
+  std::string ErrorFile;  // standard error alone, into this file anew
+  bool OwnGroup = false;  // a process group of its own
 };
 
 // The environment of this process with the options' variables set.
@@ -67,14 +67,16 @@ inline pid_t Spawn(std::vector<std::string> argv, const TSpawnOptions& o = {}) {
     return -1;
   }
   if (!o.OutputFile.empty()) {
-    posix_spawn_file_actions_addopen(&actions, 1, o.OutputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, o.OutputFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
   } else if (o.OutputFd >= 0) {
     posix_spawn_file_actions_adddup2(&actions, o.OutputFd, 1);
     posix_spawn_file_actions_adddup2(&actions, o.OutputFd, 2);
   }
   if (!o.ErrorFile.empty())
-    posix_spawn_file_actions_addopen(&actions, 2, o.ErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, o.ErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
   if (!o.Cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, o.Cwd.c_str());
   short flags = 0;
   if (o.OwnGroup) {

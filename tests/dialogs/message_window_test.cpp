@@ -135,10 +135,10 @@ TEST_F(MessageWindow, KeysChooseByKeyword) {
       {{"Yes", "No"}, 'N', 1},
       {{"Yes", "No"}, plat::VK_RETURN, 0},
       {{"Yes", "No"}, plat::VK_ESCAPE, 1},
-      {{"Okay"}, plat::VK_RETURN, -1},      // "OKAY:" is not in the Enter list
-      {{"Ok"}, plat::VK_ESCAPE, -1},        // closes without a choice
+      {{"Okay"}, plat::VK_RETURN, -1},           // "OKAY:" is not in the Enter list
+      {{"Ok"}, plat::VK_ESCAPE, -1},             // closes without a choice
       {{"oK", "continue"}, plat::VK_RETURN, 1},  // any letter case; last match wins
-      {{"K"}, plat::VK_RETURN, 0},          // a part of a keyword matches too
+      {{"K"}, plat::VK_RETURN, 0},               // a part of a keyword matches too
       {{"Cancel", "Close"}, plat::VK_ESCAPE, 1},
   };
   for (const KeyCase& c : cases) {
@@ -193,8 +193,8 @@ TEST_F(MessageWindow, ReleaseOutsideEveryButtonDoesNothing) {
 }
 
 TEST_F(MessageWindow, RunMessageReturnsTheClickedButton) {
-  const int result = RunScripted("Pick", {"Yes", "No"},
-                                 {[] { hl::Click(WinX + 300, WinY + 130); }});
+  const int result =
+      RunScripted("Pick", {"Yes", "No"}, {[] { hl::Click(WinX + 300, WinY + 130); }});
   EXPECT_EQ(result, 0);
   EXPECT_FALSE(ranOut_);
 }
@@ -252,8 +252,7 @@ TEST_F(MessageWindow, DeactivationEndsTheMessage) {
   EXPECT_EQ(plat::GetActiveWindow(), reader.Handle);  // the active window is back
 
   // After a key that matched nothing: -1.
-  EXPECT_EQ(RunScripted("Away", {"Ok"},
-                        {[] { hl::TypeKey('A'); }, [] { hl::Click(750, 50); }}),
+  EXPECT_EQ(RunScripted("Away", {"Ok"}, {[] { hl::TypeKey('A'); }, [] { hl::Click(750, 50); }}),
             -1);
   EXPECT_FALSE(ranOut_);
   EXPECT_EQ(plat::GetActiveWindow(), reader.Handle);
@@ -262,15 +261,14 @@ TEST_F(MessageWindow, DeactivationEndsTheMessage) {
 TEST_F(MessageWindow, SecondModalMessageIsRefused) {
   int inner = 99;
   size_t windowsDuring = 0, windowsInside = 0;
-  const int outer = RunScripted(
-      "Outer", {"Ok"},
-      {[&] {
-         windowsDuring = hl::LiveWindows().size();
-         inner = RunMessage("Inner", "c", {"Yes"});
-         windowsInside = hl::LiveWindows().size();
-         EXPECT_TRUE(MessageRunning());
-       },
-       [] { hl::TypeKey(plat::VK_RETURN); }});
+  const int outer = RunScripted("Outer", {"Ok"},
+                                {[&] {
+                                   windowsDuring = hl::LiveWindows().size();
+                                   inner = RunMessage("Inner", "c", {"Yes"});
+                                   windowsInside = hl::LiveWindows().size();
+                                   EXPECT_TRUE(MessageRunning());
+                                 },
+                                 [] { hl::TypeKey(plat::VK_RETURN); }});
   EXPECT_EQ(inner, RefusedMessage);
   EXPECT_EQ(windowsInside, windowsDuring);  // the inner one showed nothing
   EXPECT_EQ(outer, 0);
@@ -315,7 +313,7 @@ TEST_F(MessageWindow, RenderedMessageFollowsTheLayout) {
   // The window shows the shared surface.
   for (auto [x, y] : {std::pair{0, 0}, {12, 12}, {200, 100}, {389, 157}, {330, 135}})
     EXPECT_EQ(hl::WindowPixel(h, x, y), MessageSurface->Pixel(x, y)) << x << "," << y;
-  EXPECT_EQ(hl::WindowPixel(h, 0, 0), 0u);     // frame
+  EXPECT_EQ(hl::WindowPixel(h, 0, 0), 0u);      // frame
   EXPECT_EQ(hl::WindowPixel(h, 12, 12), Face);  // the logotype's block
   // Message area white right of the text, and the strip left of the buttons.
   EXPECT_EQ(hl::WindowPixel(h, 377, 66), 0xFFFFFFu);
@@ -372,7 +370,8 @@ TEST_F(MessageWindow, FittedTextStaysInsideTheMessageArea) {
        "/home/reader/.local/share/quillet/book.bin: images chunk at offset 1603: length 782 runs "
        "past the end of the book (2000 bytes)"},
       {"a word wider than the area", "/tmp/" + std::string(90, 'x') + "/book.bin: cannot be read"},
-      {"lines of its own", "First line\r\nand a second line long enough to need a break somewhere along it"},
+      {"lines of its own",
+       "First line\r\nand a second line long enough to need a break somewhere along it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -412,9 +411,11 @@ TEST_F(MessageWindow, FittingIsLinearInTheTextsLength) {
     plat::HFONT slot = nullptr;
     SetSimpleFont(MessageSurface->DC(), slot, "Arial", 10);
     std::size_t lineStart = 0, lines = 0;
-    for (std::size_t end; (end = fitted.find("\r\n", lineStart)) != std::string::npos; lineStart = end + 2)
+    for (std::size_t end; (end = fitted.find("\r\n", lineStart)) != std::string::npos;
+         lineStart = end + 2)
       if (++lines % 997 == 0) {
-        EXPECT_LE(MessageSurface->TextWidth(fitted.substr(lineStart, end - lineStart)), MessageTextWidth);
+        EXPECT_LE(MessageSurface->TextWidth(fitted.substr(lineStart, end - lineStart)),
+                  MessageTextWidth);
       }
     SetSimpleFont(MessageSurface->DC(), slot, "", 0);
     EXPECT_GT(lines, 1000u);

@@ -41,10 +41,13 @@ TEST(DriveScript, ParsesEveryCommand) {
 
 TEST(DriveScript, RefusesWhatIsNotACommand) {
   const char* bad[] = {
-      "jump 1 2",       "screen 0 768",  "screen 100",     "screen 20000 10", "key",
-      "key 0",          "key 256",       "key Nokey",      "move 1",          "move 1 2 3",
-      "move a b",       "press 1 2 middle", "click 1 2 left", "wait -1",     "wait 1.5",
-      "wait 99999999999", "shot",        "shot a b",       "state now",       "move 1 2x",
+      "jump 1 2",         "screen 0 768", "screen 100",
+      "screen 20000 10",  "key",          "key 0",
+      "key 256",          "key Nokey",    "move 1",
+      "move 1 2 3",       "move a b",     "press 1 2 middle",
+      "click 1 2 left",   "wait -1",      "wait 1.5",
+      "wait 99999999999", "shot",         "shot a b",
+      "state now",        "move 1 2x",
   };
   for (const char* line : bad) {
     TDriveCommand c;

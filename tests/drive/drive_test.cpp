@@ -31,7 +31,8 @@ class DriveProgram : public ReaderTest {
 
   static void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   static std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -42,7 +43,8 @@ class DriveProgram : public ReaderTest {
 
   // Runs quillet-drive BOOK SCRIPT with the script given as text (through a
   // file, or through standard input when viaStdin).
-  DriveRun RunDrive(const std::string& script, bool viaStdin = false, const std::string& book = "") {
+  DriveRun RunDrive(const std::string& script, bool viaStdin = false,
+                    const std::string& book = "") {
     const std::string scriptPath = Dir + "/script.txt";
     std::ofstream(scriptPath) << script;
     std::string program = std::string(QUILLET_BINARY_DIR) + "/app/quillet-drive";
@@ -51,8 +53,10 @@ class DriveProgram : public ReaderTest {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (viaStdin) posix_spawn_file_actions_addopen(&actions, 0, scriptPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (Dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (Dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, (Dir + "/out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (Dir + "/err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     char* argv[] = {program.data(), bookArg.data(), scriptArg.data(), nullptr};
     pid_t pid = 0;
     DriveRun run;
@@ -81,7 +85,8 @@ TEST_F(DriveProgram, StateShowsThePageWindowFadeAndMessage) {
   EXPECT_EQ(r.Status, 0) << r.Err;
   std::vector<std::string> lines = Lines(r.Out);
   ASSERT_EQ(lines.size(), 3u) << r.Out;
-  EXPECT_EQ(lines[0].rfind("page=0 window=172,159,340,450 fadestep=65535 fadelevel=0 hover=0 ", 0), 0u)
+  EXPECT_EQ(lines[0].rfind("page=0 window=172,159,340,450 fadestep=65535 fadelevel=0 hover=0 ", 0),
+            0u)
       << lines[0];
   EXPECT_NE(lines[0].find(" message=\"\""), std::string::npos);
   EXPECT_EQ(lines[1].rfind("page=1 window=172,159,680,450 ", 0), 0u) << lines[1];
@@ -161,7 +166,8 @@ TEST_F(DriveProgram, TheScreenLinesAtTheTopSetTheScreenTheReaderStartsOn) {
 TEST_F(DriveProgram, TheEndShowsAsTheOpenMessage) {
   WriteSetting(BooksKeyFor("Fixture Book", "1"), "LastViewedPage", "11");
   GreetingSeen();
-  DriveRun r = RunDrive("key Enter\nstate\nshot-message " + Dir + "/end.png\nclick 338 135\nstate\n");
+  DriveRun r =
+      RunDrive("key Enter\nstate\nshot-message " + Dir + "/end.png\nclick 338 135\nstate\n");
   EXPECT_EQ(r.Status, 0) << r.Err;
   std::vector<std::string> lines = Lines(r.Out);
   ASSERT_EQ(lines.size(), 2u) << r.Out;
@@ -195,7 +201,10 @@ TEST_F(DriveProgram, UsageErrorsAreStatusTwo) {
   EXPECT_EQ(r.Status, 1);  // the book cannot be opened: the reader's own status
   const std::string program = std::string(QUILLET_BINARY_DIR) + "/app/quillet-drive";
   EXPECT_EQ(std::system((program + " >/dev/null 2>&1").c_str()) >> 8, 2);
-  EXPECT_EQ(std::system((program + " " + BookPath + " " + Dir + "/none.txt >/dev/null 2>&1").c_str()) >> 8, 2);
+  EXPECT_EQ(
+      std::system((program + " " + BookPath + " " + Dir + "/none.txt >/dev/null 2>&1").c_str()) >>
+          8,
+      2);
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ TPicture MakePicture(int width, int height, std::uint32_t seed) {
 }
 
 std::uint32_t U32At(const std::vector<unsigned char>& b, std::size_t at) {
-  return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
+  return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 |
+         std::uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
 // The pixels of one of our files (8-bit RGB, Sub-filtered rows), or none.
@@ -45,14 +46,16 @@ std::vector<std::uint32_t> Decode(const std::vector<unsigned char>& file, int wi
   const std::size_t rowBytes = 1 + std::size_t(width) * 3;
   std::vector<unsigned char> rows(rowBytes * height);
   uLongf got = rows.size();
-  if (uncompress(rows.data(), &got, idat.data(), idat.size()) != Z_OK || got != rows.size()) return {};
+  if (uncompress(rows.data(), &got, idat.data(), idat.size()) != Z_OK || got != rows.size())
+    return {};
   std::vector<std::uint32_t> pixels;
   for (int y = 0; y < height; ++y) {
     const unsigned char* row = rows.data() + y * rowBytes;
     if (row[0] != 1) return {};
     unsigned char left[3] = {0, 0, 0};
     for (int x = 0; x < width; ++x) {
-      for (int c = 0; c < 3; ++c) left[c] = static_cast<unsigned char>(left[c] + row[1 + 3 * x + c]);
+      for (int c = 0; c < 3; ++c)
+        left[c] = static_cast<unsigned char>(left[c] + row[1 + 3 * x + c]);
       pixels.push_back(std::uint32_t(left[0]) << 16 | std::uint32_t(left[1]) << 8 | left[2]);
     }
   }
@@ -62,7 +65,8 @@ std::vector<std::uint32_t> Decode(const std::vector<unsigned char>& file, int wi
 TEST(PngWrite, DecodesToItsPixelsWhateverTheThreadEncodedBefore) {
   // Strips of 16 rows: several, the last one short; then a wide picture
   // (a larger row buffer) and a small one after it on the same threads.
-  const TPicture pictures[] = {MakePicture(50, 70, 1), MakePicture(900, 40, 2), MakePicture(3, 1, 3)};
+  const TPicture pictures[] = {MakePicture(50, 70, 1), MakePicture(900, 40, 2),
+                               MakePicture(3, 1, 3)};
   std::vector<std::vector<unsigned char>> first;
   for (const TPicture& p : pictures) {
     first.push_back(EncodePng(p.Pixels.data(), p.Width, p.Height));
@@ -70,11 +74,14 @@ TEST(PngWrite, DecodesToItsPixelsWhateverTheThreadEncodedBefore) {
   }
   // Again in the other order, and on fresh threads at once: the same bytes.
   for (int i = 2; i >= 0; --i)
-    EXPECT_EQ(EncodePng(pictures[i].Pixels.data(), pictures[i].Width, pictures[i].Height), first[i]) << i;
+    EXPECT_EQ(EncodePng(pictures[i].Pixels.data(), pictures[i].Width, pictures[i].Height), first[i])
+        << i;
   std::vector<std::vector<unsigned char>> again(3);
   std::vector<std::thread> threads;
   for (int i = 0; i < 3; ++i)
-    threads.emplace_back([&, i] { again[i] = EncodePng(pictures[i].Pixels.data(), pictures[i].Width, pictures[i].Height); });
+    threads.emplace_back([&, i] {
+      again[i] = EncodePng(pictures[i].Pixels.data(), pictures[i].Width, pictures[i].Height);
+    });
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(again, first);
 }

@@ -25,9 +25,12 @@ inline std::string CaseName(std::initializer_list<long long> numbers) {
   std::string name;
   for (long long n : numbers) {
     if (!name.empty()) name += '_';
-    if (n == INT_MIN) name += "min";
-    else if (n == INT_MAX) name += "max";
-    else name += (n < 0 ? "m" : "") + std::to_string(n < 0 ? -n : n);
+    if (n == INT_MIN)
+      name += "min";
+    else if (n == INT_MAX)
+      name += "max";
+    else
+      name += (n < 0 ? "m" : "") + std::to_string(n < 0 ? -n : n);
   }
   return name;
 }
@@ -61,8 +64,8 @@ inline std::vector<std::uint8_t> Pack(const std::vector<std::uint8_t>& raw, int 
   std::vector<char> in(raw.begin(), raw.end());
   char none = 0;  // the library refuses a null source even for 0 bytes
   if (BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &size,
-                               in.empty() ? &none : in.data(),
-                               static_cast<unsigned int>(in.size()), level, 0, 0) != BZ_OK)
+                               in.empty() ? &none : in.data(), static_cast<unsigned int>(in.size()),
+                               level, 0, 0) != BZ_OK)
     throw std::runtime_error("bzip2 compression failed");
   out.resize(size);
   return out;

@@ -21,7 +21,7 @@ TEST(ViewLayout, RowsAreStoredBottomUpWithoutPadding) {
   v.Seek(0, 0);
   EXPECT_EQ(v.Cursor, v.Bits + 8);  // (0, 0) is the third word
   v.Seek(0, 1);
-  EXPECT_EQ(v.Cursor, v.Bits);      // (0, 1) is the first
+  EXPECT_EQ(v.Cursor, v.Bits);  // (0, 1) is the first
   v.Seek(1, 0);
   v.NextRow();
   EXPECT_EQ(v.Cursor, v.Bits + 4);  // one picture row down = one stride lower
@@ -114,7 +114,7 @@ TEST(ViewFill, FillRectIsInclusiveAndClipped) {
   v.Clear(0);
   v.FillRect(1, 1, 2, 2, 9);
   EXPECT_EQ(Read(v), (Words{0, 0, 0, 0, 0, 9, 9, 0, 0, 9, 9, 0}));
-  v.FillRect(5, 0, 4, 2, 1);  // x2 = x1 - 1: nothing
+  v.FillRect(5, 0, 4, 2, 1);      // x2 = x1 - 1: nothing
   v.FillRect(-10, -10, 0, 0, 2);  // sticks out top-left: only (0, 0)
   v.FillRect(3, 2, 100, 100, 3);  // sticks out bottom-right: only (3, 2)
   v.FillRect(10, 0, 20, 2, 4);    // wholly outside: nothing
@@ -162,7 +162,7 @@ TEST(ViewBlend, RoundingOfOneKnownCase) {
   // Each product is truncated on its own: 200*26/256 = 20, 100*230/256 = 89.
   auto source = Picture(1, 1, {0x00646464});  // 100 in every colour byte
   tview target(1, 1, false);
-  target.Clear(0x7FC8C8C8);                   // 200 in every colour byte, spare 0x7F
+  target.Clear(0x7FC8C8C8);  // 200 in every colour byte, spare 0x7F
   source->BlendTo(target, 0, 0, 0x00FFFFFF, 26);
   EXPECT_EQ(*target.PixelAddress(0, 0), 0x7F6D6D6Du);  // 109 = 0x6D, spare kept
 }
@@ -242,13 +242,26 @@ struct RectCase {
 // Rectangles left of / above the target, past its right and bottom edges,
 // source rectangles leaving the source on each side, and absurd values.
 const RectCase RectCases[] = {
-    {0, 0, 5, 4, 0, 0},        {2, 1, 5, 4, 0, 0},       {-2, 0, 5, 4, 0, 0},
-    {0, -3, 5, 4, 0, 0},       {-4, -3, 5, 4, 0, 0},     {-5, 0, 5, 4, 0, 0},
-    {5, 0, 5, 4, 0, 0},        {6, 0, 5, 4, 0, 0},       {0, 4, 5, 4, 0, 0},
-    {0, 0, 5, 4, 3, 0},        {0, 0, 5, 4, 0, 2},       {0, 0, 5, 4, -2, -1},
-    {0, 0, 5, 4, 5, 4},        {1, 1, 9, 9, -3, 2},      {0, 0, -1, 4, 0, 0},
-    {0, 0, 5, -7, 0, 0},       {INT_MIN, 0, 5, 4, 0, 0}, {INT_MAX, INT_MAX, 5, 4, 0, 0},
-    {0, 0, INT_MAX, INT_MAX, 0, 0}, {-1, -1, INT_MAX, INT_MAX, INT_MIN, INT_MAX},
+    {0, 0, 5, 4, 0, 0},
+    {2, 1, 5, 4, 0, 0},
+    {-2, 0, 5, 4, 0, 0},
+    {0, -3, 5, 4, 0, 0},
+    {-4, -3, 5, 4, 0, 0},
+    {-5, 0, 5, 4, 0, 0},
+    {5, 0, 5, 4, 0, 0},
+    {6, 0, 5, 4, 0, 0},
+    {0, 4, 5, 4, 0, 0},
+    {0, 0, 5, 4, 3, 0},
+    {0, 0, 5, 4, 0, 2},
+    {0, 0, 5, 4, -2, -1},
+    {0, 0, 5, 4, 5, 4},
+    {1, 1, 9, 9, -3, 2},
+    {0, 0, -1, 4, 0, 0},
+    {0, 0, 5, -7, 0, 0},
+    {INT_MIN, 0, 5, 4, 0, 0},
+    {INT_MAX, INT_MAX, 5, 4, 0, 0},
+    {0, 0, INT_MAX, INT_MAX, 0, 0},
+    {-1, -1, INT_MAX, INT_MAX, INT_MIN, INT_MAX},
     {0, 0, 5, 4, INT_MIN, INT_MIN},
 };
 
@@ -290,8 +303,8 @@ TEST(ViewCopy, CopyToWithTargetOffTheTopLeft) {
   tview target(4, 4, false);
   target.Clear(0xEE);
   source->CopyTo(target, -1, -2);
-  EXPECT_EQ(Read(target), (Words{0x201, 0x202, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
-                                 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
+  EXPECT_EQ(Read(target), (Words{0x201, 0x202, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
+                                 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
   source->BlendTo(target, 3, 3, 0x00FFFFFF, 0);
   EXPECT_EQ(*target.PixelAddress(3, 3), 0u);
 }
@@ -432,8 +445,8 @@ TEST(RowLoops, BlendOverAtEveryLengthAndOffset) {
         CopyPixels(under.data() + offset, want.data() + offset, count);
         BlendPixelsKeyed(source.data() + offset, want.data() + offset, count, key,
                          static_cast<std::uint8_t>(t));
-        BlendPixelsKeyedOver(source.data() + offset, under.data() + offset,
-                             target.data() + offset, count, key, static_cast<std::uint8_t>(t));
+        BlendPixelsKeyedOver(source.data() + offset, under.data() + offset, target.data() + offset,
+                             count, key, static_cast<std::uint8_t>(t));
         ASSERT_EQ(target, want) << "t " << t << " count " << count << " offset " << offset;
       }
   }
@@ -463,12 +476,14 @@ TEST(RowLoops, KeyedRectangleEqualsRowByRow) {
       CopyPixelsKeyed(source.data() + (TestRows - 1 - r) * TestStride + x,
                       want.data() + (TestRows - 1 - r) * TestStride + x, count, key);
     CopyRowsKeyed(source.data() + (TestRows - 1) * TestStride + x, -TestStride,
-                  target.data() + (TestRows - 1) * TestStride + x, -TestStride, count, TestRows, key);
+                  target.data() + (TestRows - 1) * TestStride + x, -TestStride, count, TestRows,
+                  key);
     ASSERT_EQ(target, want) << "count " << count;
     // Within one buffer, the target two words right of its source.
     Words same = source, sameWant = source;
     for (int r = 0; r < TestRows; ++r)
-      CopyPixelsKeyed(sameWant.data() + r * TestStride, sameWant.data() + r * TestStride + 2, count, key);
+      CopyPixelsKeyed(sameWant.data() + r * TestStride, sameWant.data() + r * TestStride + 2, count,
+                      key);
     CopyRowsKeyed(same.data(), TestStride, same.data() + 2, TestStride, count, TestRows, key);
     ASSERT_EQ(same, sameWant) << "overlapping, count " << count;
   }

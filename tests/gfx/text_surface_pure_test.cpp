@@ -41,7 +41,8 @@ TEST(FontDescription, BoldItalicTwelvePoints) {
 }
 
 TEST(FontDescription, HeightsAndFlags) {
-  const std::pair<int, int> heights[] = {{12, -16}, {11, -14}, {10, -13}, {9, -12}, {0, 0}, {-3, 4}};
+  const std::pair<int, int> heights[] = {{12, -16}, {11, -14}, {10, -13},
+                                         {9, -12},  {0, 0},    {-3, 4}};
   for (auto [points, pixels] : heights)
     EXPECT_EQ(TSurface::MakeFontDescription(Font("a", 0, points)).height, pixels) << points;
   const auto plain = TSurface::MakeFontDescription(Font("a", 0xF0, 10));  // high bits mean nothing
@@ -106,9 +107,9 @@ TEST(Triangle, ClippedAndDegenerateCases) {
   FillTriangle(v, 2, -10, -20, 30, 20, 1);  // sticks out on every side
   EXPECT_EQ(Read(v), Words(25, 1));
   v.Clear(0);
-  FillTriangle(v, 2, 2, 0, 4, 2, 1);  // no height
-  FillTriangle(v, 2, 3, 0, 4, 1, 1);  // base above apex
-  FillTriangle(v, 2, 0, 4, 0, 4, 1);  // left and right swapped: negative widths
+  FillTriangle(v, 2, 2, 0, 4, 2, 1);      // no height
+  FillTriangle(v, 2, 3, 0, 4, 1, 1);      // base above apex
+  FillTriangle(v, 2, 0, 4, 0, 4, 1);      // left and right swapped: negative widths
   FillTriangle(v, 2, 100, 0, 4, 200, 1);  // wholly below
   EXPECT_EQ(Read(v), Words(25, 0));
 }

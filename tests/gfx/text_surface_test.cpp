@@ -129,8 +129,8 @@ TEST_F(SurfaceTest, NonTextStyleOrUnknownNumberKeepsTheFontAndColour) {
   s.SelectStyle(red, Styles);
   const plat::HFONT font = s.Font;
   const int height = s.TextHeight("X");
-  for (int index : {int(GlyphStyle), int(PictureStyle), int(ControlStyle), Styles.Count(), 65535,
-                    -1, -7}) {
+  for (int index :
+       {int(GlyphStyle), int(PictureStyle), int(ControlStyle), Styles.Count(), 65535, -1, -7}) {
     s.SelectStyle(index, Styles);
     EXPECT_EQ(s.CurrentStyle(), red) << index;
     EXPECT_EQ(s.Font, font) << index;

@@ -35,7 +35,8 @@ std::vector<std::uint32_t> Pixels(const TXif& v) {
 }
 
 plat::Rect RandomRect(std::mt19937& rng) {
-  const int x = static_cast<int>(rng() % (W + 20)) - 10, y = static_cast<int>(rng() % (H + 20)) - 10;
+  const int x = static_cast<int>(rng() % (W + 20)) - 10,
+            y = static_cast<int>(rng() % (H + 20)) - 10;
   return {x, y, x + 1 + static_cast<int>(rng() % 40), y + 1 + static_cast<int>(rng() % 25)};
 }
 
@@ -83,9 +84,7 @@ void Operate(std::mt19937& rng, TXif& plain, TXif& over, TUnderlay& underlay) {
       ASSERT_EQ(Pixels(a), Pixels(b));
       break;
     }
-    case 6:
-      underlay.Settle(r);
-      break;
+    case 6: underlay.Settle(r); break;
     default:  // a keyed copy inside the view from the view itself
       plain.CopyRectKeyed(plain, 5, 5, 20, 10, 40, 30, Key);
       over.CopyRectKeyed(over, 5, 5, 20, 10, 40, 30, Key);

@@ -224,8 +224,10 @@ TEST(FontDraw, SameTextDrawsTheSamePixelsEveryTime) {
     plat::SetTextColor(s.dc, 0x00336699);
     Selected sel(s.dc, f.handle);
     plat::TextOutA(s.dc, 1, 1, text.data(), static_cast<int>(text.size()));
-    if (round == 0) first = s.Bytes();
-    else EXPECT_EQ(s.Bytes(), first);
+    if (round == 0)
+      first = s.Bytes();
+    else
+      EXPECT_EQ(s.Bytes(), first);
   }
 }
 
@@ -241,8 +243,10 @@ TEST(FontDraw, TransparentTextBlendsTheColourAndKeepsTheRest) {
     for (int x = 0; x < s.width; ++x) {
       const std::uint32_t p = s.At(x, y);
       EXPECT_EQ(p >> 24, 0xABu) << "spare byte kept";
-      if (p == 0xABFF0000) ++solid;  // bytes blue 0, green 0, red 0xFF
-      else if (p != 0xAB123456) ++blended;
+      if (p == 0xABFF0000)
+        ++solid;  // bytes blue 0, green 0, red 0xFF
+      else if (p != 0xAB123456)
+        ++blended;
     }
   EXPECT_GT(solid, 20);
   EXPECT_GT(blended, 0);  // edges are antialiased

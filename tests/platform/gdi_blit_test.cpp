@@ -71,7 +71,8 @@ TEST(GdiBlit, CopiesExactlyAndClipsToBothContexts) {
   for (const Case& c : cases) {
     Section src(4, 3), dst(6, 6, 0x00EEEEEE);
     Number(src);
-    ASSERT_TRUE(plat::BitBlt(dst.dc, c.x, c.y, c.w, c.h, src.dc, c.sx, c.sy, plat::SRCCOPY)) << c.what;
+    ASSERT_TRUE(plat::BitBlt(dst.dc, c.x, c.y, c.w, c.h, src.dc, c.sx, c.sy, plat::SRCCOPY))
+        << c.what;
     for (int y = 0; y < dst.height; ++y)
       for (int x = 0; x < dst.width; ++x) {
         const int u = x - c.x + c.sx, v = y - c.y + c.sy;
@@ -100,8 +101,7 @@ TEST(GdiBlit, OnlyPlainCopiesAreOffered) {
 
 TEST(GdiPrinter, TargetReceivesTopRowFirstPixelsAndAnswersDotsPerInch) {
   RecordingPrinter::Log log;
-  plat::HDC printer =
-      plat::CreatePrinterDC(std::make_unique<RecordingPrinter>(log, 600, 300));
+  plat::HDC printer = plat::CreatePrinterDC(std::make_unique<RecordingPrinter>(log, 600, 300));
   ASSERT_NE(printer, nullptr);
   EXPECT_NE(plat::PrinterTargetOf(printer), nullptr);
   EXPECT_EQ(plat::GetDeviceCaps(printer, plat::LOGPIXELSX), 600);

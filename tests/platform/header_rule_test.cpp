@@ -12,9 +12,11 @@ namespace fs = std::filesystem;
 
 TEST(HeaderRule, SystemWindowingAndFontHeadersStayInThePlatformLayer) {
   const fs::path root = QUILLET_SOURCE_DIR;
-  const std::regex banned(R"(^\s*#\s*include\s*[<"](SDL|SDL2/|ft2build|freetype/|fontconfig/|X11/))");
+  const std::regex banned(
+      R"(^\s*#\s*include\s*[<"](SDL|SDL2/|ft2build|freetype/|fontconfig/|X11/))");
   std::vector<std::string> offenders;
-  for (const char* folder : {"app", "book", "dialogs", "gfx", "layout", "winfw", "profiler", "tools", "tests"}) {
+  for (const char* folder :
+       {"app", "book", "dialogs", "gfx", "layout", "winfw", "profiler", "tools", "tests"}) {
     if (!fs::exists(root / folder)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
       const auto ext = entry.path().extension();
@@ -22,7 +24,8 @@ TEST(HeaderRule, SystemWindowingAndFontHeadersStayInThePlatformLayer) {
       std::ifstream in(entry.path());
       std::string line;
       while (std::getline(in, line))
-        if (std::regex_search(line, banned)) offenders.push_back(fs::relative(entry.path(), root).string() + ": " + line);
+        if (std::regex_search(line, banned))
+          offenders.push_back(fs::relative(entry.path(), root).string() + ": " + line);
     }
   }
   EXPECT_TRUE(offenders.empty()) << [&] {

@@ -198,9 +198,9 @@ TEST_F(Queue, TranslateQueuesCharactersForTypingKeysOnly) {
     int key;
     int ch;  // 0: no WM_CHAR
   } cases[] = {
-      {{}, 'A', 'a'},       {{VK_SHIFT}, 'A', 'A'}, {{VK_CONTROL}, 'C', 3}, {{}, '7', '7'},
-      {{}, VK_SPACE, ' '},  {{}, VK_RETURN, 13},    {{}, VK_ESCAPE, 27},    {{}, VK_BACK, 8},
-      {{}, VK_F4, 0},       {{}, VK_LEFT, 0},       {{}, VK_SHIFT, 0},
+      {{}, 'A', 'a'},      {{VK_SHIFT}, 'A', 'A'}, {{VK_CONTROL}, 'C', 3}, {{}, '7', '7'},
+      {{}, VK_SPACE, ' '}, {{}, VK_RETURN, 13},    {{}, VK_ESCAPE, 27},    {{}, VK_BACK, 8},
+      {{}, VK_F4, 0},      {{}, VK_LEFT, 0},       {{}, VK_SHIFT, 0},
   };
   for (const Case& c : cases) {
     for (int k : c.held) hl::KeyDown(k);
@@ -263,9 +263,9 @@ TEST_F(Queue, AltF4IsTheSystemCloseCommand) {
   hl::KeyDown(VK_MENU);
   hl::KeyDown(VK_F4);
   hl::Deliver();
-  EXPECT_EQ(NumbersOf(w, {WM_ACTIVATE}), (std::vector<std::uint32_t>{WM_SYSKEYDOWN, WM_SYSKEYDOWN,
-                                                                       WM_SYSCOMMAND, WM_CLOSE,
-                                                                       WM_DESTROY, WM_NCDESTROY}));
+  EXPECT_EQ(NumbersOf(w, {WM_ACTIVATE}),
+            (std::vector<std::uint32_t>{WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSCOMMAND, WM_CLOSE,
+                                        WM_DESTROY, WM_NCDESTROY}));
   EXPECT_FALSE(IsWindow(w));
 }
 
@@ -315,7 +315,8 @@ TEST_F(Queue, MousePositionsArePackedAsUnsignedWordsUnderCapture) {
   struct Case {
     int sx, sy;
     std::uint32_t x, y;
-  } cases[] = {{110, 220, 10, 20}, {95, 220, 65531, 20}, {150, 190, 50, 65526}, {500, 400, 400, 200}};
+  } cases[] = {
+      {110, 220, 10, 20}, {95, 220, 65531, 20}, {150, 190, 50, 65526}, {500, 400, 400, 200}};
   for (const Case& c : cases) {
     Log().clear();
     hl::MovePointer(c.sx, c.sy);
@@ -409,8 +410,9 @@ TEST_F(Queue, RegisteringAClassTwiceFailsHarmlessly) {
   wc.className = RecordingClass;
   EXPECT_EQ(RegisterClassA(wc), 0);
   EXPECT_NE(MakeWindow(0, 0, 10, 10), nullptr);
-  EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
-            nullptr);
+  EXPECT_EQ(
+      CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+      nullptr);
 }
 
 TEST_F(Queue, CursorShapes) {

@@ -20,7 +20,8 @@ inline std::vector<Received>& Log() {
 }
 
 // Records every message, then lets the default procedure do its part.
-inline plat::LRESULT RecordingProc(plat::HWND w, std::uint32_t m, plat::WPARAM wp, plat::LPARAM lp) {
+inline plat::LRESULT RecordingProc(plat::HWND w, std::uint32_t m, plat::WPARAM wp,
+                                   plat::LPARAM lp) {
   Log().push_back({w, m, wp, lp});
   return plat::DefWindowProcA(w, m, wp, lp);
 }
@@ -55,4 +56,6 @@ inline plat::HWND MakeWindow(int x, int y, int w, int h, bool show = true) {
 }
 
 inline std::uint32_t LowWord(plat::LPARAM v) { return static_cast<std::uint32_t>(v) & 0xFFFF; }
-inline std::uint32_t HighWord(plat::LPARAM v) { return (static_cast<std::uint32_t>(v) >> 16) & 0xFFFF; }
+inline std::uint32_t HighWord(plat::LPARAM v) {
+  return (static_cast<std::uint32_t>(v) >> 16) & 0xFFFF;
+}

@@ -24,7 +24,8 @@ std::uint32_t Colour(int x, int y) {
 }
 
 TEST(PdfSheet, BlocksDrawnAtThePrintersResolutionAreExact) {
-  if (!std::filesystem::exists(Mutool)) GTEST_SKIP() << Mutool << " is missing (scripts/setup.sh installs it)";
+  if (!std::filesystem::exists(Mutool))
+    GTEST_SKIP() << Mutool << " is missing (scripts/setup.sh installs it)";
   char pattern[] = "/tmp/ql-sheet-XXXXXX";
   const std::string dir = mkdtemp(pattern);
   struct Case {
@@ -44,16 +45,17 @@ TEST(PdfSheet, BlocksDrawnAtThePrintersResolutionAreExact) {
     // Bottom-up rows, as a view stores them.
     std::vector<std::uint32_t> pixels(std::size_t(c.width) * c.height);
     for (int y = 0; y < c.height; ++y)
-      for (int x = 0; x < c.width; ++x) pixels[std::size_t(c.height - 1 - y) * c.width + x] = Colour(x, y);
+      for (int x = 0; x < c.width; ++x)
+        pixels[std::size_t(c.height - 1 - y) * c.width + x] = Colour(x, y);
     TPdfSheet sheet(g);
-    ASSERT_TRUE(sheet.PlaceBlocks(0, 0, c.width, c.height, &pixels[std::size_t(c.height - 1) * c.width],
-                                  -c.width, f, f))
+    ASSERT_TRUE(sheet.PlaceBlocks(0, 0, c.width, c.height,
+                                  &pixels[std::size_t(c.height - 1) * c.width], -c.width, f, f))
         << sheet.Error();
     std::vector<unsigned char> pdf;
     ASSERT_TRUE(sheet.Finish(pdf)) << sheet.Error();
     const std::string file = dir + "/sheet.pdf";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(pdf.data()),
-                                                static_cast<std::streamsize>(pdf.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
     TRaster r;
     ASSERT_TRUE(RenderPdf(file, c.dpi, dir, r)) << ReadText(dir + "/mutool.log");
     ASSERT_GE(r.Width, margin + c.width * f);
@@ -62,7 +64,9 @@ TEST(PdfSheet, BlocksDrawnAtThePrintersResolutionAreExact) {
     for (int y = 0; y < c.height * f && wrong < 5; ++y)
       for (int x = 0; x < c.width * f && wrong < 5; ++x)
         if (r.At(margin + x, margin + y) != Colour(x / f, y / f)) {
-          ADD_FAILURE() << "dot " << x << ", " << y << ": " << std::hex << r.At(margin + x, margin + y) << " for " << Colour(x / f, y / f) << " (next " << Colour(x / f + 1, y / f) << ")" << std::dec;
+          ADD_FAILURE() << "dot " << x << ", " << y << ": " << std::hex
+                        << r.At(margin + x, margin + y) << " for " << Colour(x / f, y / f)
+                        << " (next " << Colour(x / f + 1, y / f) << ")" << std::dec;
           ++wrong;
         }
     EXPECT_EQ(r.At(margin - 1, margin), 0xFFFFFFu);

@@ -66,7 +66,8 @@ struct TScheduler {
 
   void Start() {
     for (const char* p : {Cupsd, Lpadmin, Mutool, GenericPdfPpd})
-      if (!fs::exists(p)) Problem += std::string(p) + " is missing (scripts/setup.sh installs it). ";
+      if (!fs::exists(p))
+        Problem += std::string(p) + " is missing (scripts/setup.sh installs it). ";
     if (!Problem.empty()) return;
     char pattern[] = "/tmp/ql-cups-XXXXXX";
     if (!mkdtemp(pattern)) {
@@ -81,12 +82,14 @@ struct TScheduler {
     }
     Socket = Dir + "/cups.sock";
     Log = Dir + "/log/test.log";
-    WriteText(Dir + "/cupsd.conf",
-              "Listen " + Socket + "\nLogLevel warn\nBrowsing Off\nBrowseLocalProtocols none\n"
-              "DefaultAuthType None\nWebInterface No\n"
-              "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-              "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n  </Limit>\n"
-              "</Policy>\n");
+    WriteText(
+        Dir + "/cupsd.conf",
+        "Listen " + Socket +
+            "\nLogLevel warn\nBrowsing Off\nBrowseLocalProtocols none\n"
+            "DefaultAuthType None\nWebInterface No\n"
+            "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+            "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n  </Limit>\n"
+            "</Policy>\n");
     std::string files = "FileDevice Yes\nServerRoot " + Dir + "\nRequestRoot " + Dir +
                         "/spool\nTempDir " + Dir + "/tmp\nCacheDir " + Dir + "/cache\nStateDir " +
                         Dir + "/state\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n" +
@@ -139,7 +142,8 @@ struct TScheduler {
   bool WaitIdle(const std::string& queue) const {
     for (int i = 0; i < 1200; ++i) {
       cups_job_t* jobs = nullptr;
-      const int active = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
+      const int active =
+          cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
       cupsFreeJobs(active > 0 ? active : 0, jobs);
       if (active == 0) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -149,10 +153,12 @@ struct TScheduler {
 
   std::vector<std::string> CompletedTitles(const std::string& queue) const {
     cups_job_t* jobs = nullptr;
-    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_COMPLETED);
+    const int n =
+        cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_COMPLETED);
     std::vector<std::string> titles;
     for (int i = 0; i < n; ++i)
-      if (jobs[i].state == IPP_JSTATE_COMPLETED) titles.push_back(jobs[i].title ? jobs[i].title : "");
+      if (jobs[i].state == IPP_JSTATE_COMPLETED)
+        titles.push_back(jobs[i].title ? jobs[i].title : "");
     cupsFreeJobs(n > 0 ? n : 0, jobs);
     return titles;
   }
@@ -189,7 +195,8 @@ class TCollectingTarget : public TPrintTargetBase {
     if (!ok) return false;
     const std::string out = Scheduler->Output(queue_);
     if (!Scheduler->WaitIdle(queue_)) return ok;
-    const std::string kept = Scheduler->Dir + "/out/sheet" + std::to_string(sheets_.Files.size()) + ".pdf";
+    const std::string kept =
+        Scheduler->Dir + "/out/sheet" + std::to_string(sheets_.Files.size()) + ".pdf";
     std::error_code ec;
     fs::rename(out, kept, ec);
     if (!ec) sheets_.Files.push_back(kept);
@@ -308,8 +315,9 @@ TEST_F(Cups, ASchedulerGoneAfterTheDialogDoesNotHangTheReader) {
   };
   Click(10, 64);
   ASSERT_EQ(Messages.size(), 1u);
-  const std::string prefix = std::string("Printing completed\r\nThe print service cannot be reached for \"") +
-                             Queue + "\": ";
+  const std::string prefix =
+      std::string("Printing completed\r\nThe print service cannot be reached for \"") + Queue +
+      "\": ";
   EXPECT_EQ(Messages[0].Text.substr(0, prefix.size()), prefix);
   EXPECT_GT(Messages[0].Text.size(), prefix.size());  // and why
   cupsSetServer(nullptr);

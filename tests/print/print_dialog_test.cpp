@@ -7,8 +7,8 @@ namespace printing {
 namespace {
 
 using Dialog = PrintTest;
-using plat::VK_BACK, plat::VK_DOWN, plat::VK_ESCAPE, plat::VK_LEFT, plat::VK_RETURN,
-    plat::VK_RIGHT, plat::VK_TAB, plat::VK_UP;
+using plat::VK_BACK, plat::VK_DOWN, plat::VK_ESCAPE, plat::VK_LEFT, plat::VK_RETURN, plat::VK_RIGHT,
+    plat::VK_TAB, plat::VK_UP;
 
 TPrintDlg Record(std::uint16_t page, std::uint16_t last) {
   TPrintDlg pd;
@@ -42,15 +42,27 @@ TEST_F(Dialog, KeysChooseTheDestinationAndEditTheRange) {
       {"typed range", {VK_TAB, '5', VK_TAB, '9', VK_RETURN}, 5, 9, "desk"},
       {"typing replaces after Tab", {VK_TAB, '1', '0', VK_RETURN}, 10, 3, "desk"},
       {"above the highest", {VK_TAB, '9', '9', '9', VK_RETURN}, 11, 3, "desk"},
-      {"five digits at most", {VK_TAB, '1', '2', '3', '4', '5', '6', VK_TAB, VK_RETURN}, 11, 3, "desk"},
+      {"five digits at most",
+       {VK_TAB, '1', '2', '3', '4', '5', '6', VK_TAB, VK_RETURN},
+       11,
+       3,
+       "desk"},
       {"backspace empties a fresh field", {VK_TAB, VK_BACK, VK_RETURN}, 0, 3, "desk"},
       {"empty last page is the highest", {VK_TAB, VK_TAB, VK_BACK, VK_RETURN}, 3, 11, "desk"},
       {"backspace takes one digit", {VK_TAB, '1', '1', VK_BACK, VK_RETURN}, 1, 3, "desk"},
       {"up and down", {VK_TAB, VK_UP, VK_UP, VK_TAB, VK_DOWN, VK_RETURN}, 5, 2, "desk"},
       {"up stops at the highest", UpsFromFirstPage(20), 11, 3, "desk"},
       {"keypad digits", {VK_TAB, 0x67, VK_RETURN}, 7, 3, "desk"},
-      {"digits on the destination do nothing", {'7', VK_TAB, VK_TAB, VK_TAB, '8', VK_RETURN}, 3, 3, "desk"},
-      {"tab back round to the destination", {VK_TAB, VK_TAB, VK_TAB, VK_DOWN, VK_RETURN}, 3, 3, "hall"},
+      {"digits on the destination do nothing",
+       {'7', VK_TAB, VK_TAB, VK_TAB, '8', VK_RETURN},
+       3,
+       3,
+       "desk"},
+      {"tab back round to the destination",
+       {VK_TAB, VK_TAB, VK_TAB, VK_DOWN, VK_RETURN},
+       3,
+       3,
+       "hall"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -96,18 +108,38 @@ TEST_F(Dialog, TheMouseWorksFieldsAndButtons) {
   } cases[] = {
       {"print button", {{button(0).left + 5, button(0).top + 5}}, 1, 3, "desk"},
       {"cancel button", {{button(1).right - 6, button(1).bottom - 6}}, 0, 3, ""},
-      {"destination steps on", {{field(0).right - 31, field(0).top + 5}, {button(0).left + 5, button(0).top + 5}}, 1, 3, "hall"},
-      {"twice goes round", {{field(0).right - 31, 75}, {field(0).left + 40, 75}, {button(0).left + 5, button(0).top + 5}}, 1, 3, "desk"},
-      {"left arrow steps back", {{field(0).left + 3, 75}, {button(0).left + 5, button(0).top + 5}}, 1, 3, "hall"},
-      {"outside everything", {{30, 30}, {60, button(0).top + 10}, {button(0).left + 5, button(0).top + 5}}, 1, 3, "desk"},
+      {"destination steps on",
+       {{field(0).right - 31, field(0).top + 5}, {button(0).left + 5, button(0).top + 5}},
+       1,
+       3,
+       "hall"},
+      {"twice goes round",
+       {{field(0).right - 31, 75},
+        {field(0).left + 40, 75},
+        {button(0).left + 5, button(0).top + 5}},
+       1,
+       3,
+       "desk"},
+      {"left arrow steps back",
+       {{field(0).left + 3, 75}, {button(0).left + 5, button(0).top + 5}},
+       1,
+       3,
+       "hall"},
+      {"outside everything",
+       {{30, 30}, {60, button(0).top + 10}, {button(0).left + 5, button(0).top + 5}},
+       1,
+       3,
+       "desk"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Service.Log->Destination.clear();
     TPrintDlg pd = Record(3, 11);
     const int result = RunDialog(pd, [&](TPrintDialog& d, std::size_t k) {
-      if (k < c.clicks.size()) ClickDialog(d, c.clicks[k].x, c.clicks[k].y);
-      else hl::TypeKey(VK_ESCAPE);  // the clicks should have ended it
+      if (k < c.clicks.size())
+        ClickDialog(d, c.clicks[k].x, c.clicks[k].y);
+      else
+        hl::TypeKey(VK_ESCAPE);  // the clicks should have ended it
     });
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(Service.Log->Destination, c.destination);
@@ -140,8 +172,10 @@ TEST_F(Dialog, LosingActivationCancels) {
   Start(fixture::MakeBook());
   TPrintDlg pd = Record(0, 11);
   const int result = RunDialog(pd, [&](TPrintDialog&, std::size_t k) {
-    if (k == 0) plat::SetActiveWindow(Reader->Handle);
-    else hl::TypeKey(VK_RETURN);
+    if (k == 0)
+      plat::SetActiveWindow(Reader->Handle);
+    else
+      hl::TypeKey(VK_RETURN);
   });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(Service.Log->ContextsMade, 0);
@@ -174,7 +208,8 @@ TEST_F(Dialog, ItLooksLikeTheMessageWindow) {
     // And its bottom frame, moved down by the note's row.
     for (int y = 150; y < MessageSurface->Height(); ++y)
       for (int x = 0; x < MessageSurface->Width(); ++x)
-        ASSERT_EQ(hl::WindowPixel(d.Handle, x, y + shift), MessageSurface->Pixel(x, y)) << x << "," << y;
+        ASSERT_EQ(hl::WindowPixel(d.Handle, x, y + shift), MessageSurface->Pixel(x, y))
+            << x << "," << y;
     // The focused field (the destination) has a black frame, the others not.
     const plat::Rect dest = TPrintDialog::FieldBox(TPrintDialog::DestinationField);
     const plat::Rect from = TPrintDialog::FieldBox(TPrintDialog::FromField);
@@ -201,8 +236,10 @@ TEST_F(Dialog, TheChosenDestinationsNoteIsShown) {
     hl::TypeKey(k == 0 ? VK_DOWN : VK_ESCAPE);
   });
   ASSERT_FALSE(rows[0].empty());
-  EXPECT_TRUE(std::all_of(rows[0].begin(), rows[0].end(), [](std::uint32_t p) { return p == 0xFFFFFF; }));
-  EXPECT_FALSE(std::all_of(rows[1].begin(), rows[1].end(), [](std::uint32_t p) { return p == 0xFFFFFF; }));
+  EXPECT_TRUE(
+      std::all_of(rows[0].begin(), rows[0].end(), [](std::uint32_t p) { return p == 0xFFFFFF; }));
+  EXPECT_FALSE(
+      std::all_of(rows[1].begin(), rows[1].end(), [](std::uint32_t p) { return p == 0xFFFFFF; }));
 }
 
 // The service's note (no print service found) is one line in the free space
@@ -229,8 +266,8 @@ TEST_F(Dialog, TheServicesNoteShowsBesideTheButtons) {
         for (int y = cancel.top; y < cancel.bottom - 4; ++y)
           for (int x = cancel.left - 6; x < cancel.left; ++x)
             EXPECT_EQ(hl::WindowPixel(d.Handle, x, y), 0xFFFFFFu) << x << "," << y;
-      }
-      else EXPECT_EQ(inkLeftOfButtons(d), 0);
+      } else
+        EXPECT_EQ(inkLeftOfButtons(d), 0);
       hl::TypeKey(VK_ESCAPE);
     });
   }

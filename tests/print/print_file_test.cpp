@@ -58,7 +58,8 @@ class PdfFile : public PrintTest {
     cupsSetServer(nullptr);
   }
   void Documents(const std::string& value) {
-    WriteText(Dir + "/config/user-dirs.dirs", "# written by the test\nXDG_DOCUMENTS_DIR=\"" + value + "\"\n");
+    WriteText(Dir + "/config/user-dirs.dirs",
+              "# written by the test\nXDG_DOCUMENTS_DIR=\"" + value + "\"\n");
   }
 };
 
@@ -72,7 +73,7 @@ TEST_F(PdfFile, TheDocumentsFolderComesFromTheUserDirsFile) {
       {"XDG_DESKTOP_DIR=\"$HOME/Desk\"\n  XDG_DOCUMENTS_DIR=\"$HOME/My Papers\"  \n", "/My Papers"},
       {"XDG_DOCUMENTS_DIR=\"$HOME\"\n", ""},
       {"XDG_DOCUMENTS_DIR=\"/srv/papers\"\n", "!/srv/papers"},
-      {"XDG_DOCUMENTS_DIR=\"papers\"\n", "/Documents"},     // neither $HOME nor absolute
+      {"XDG_DOCUMENTS_DIR=\"papers\"\n", "/Documents"},      // neither $HOME nor absolute
       {"# XDG_DOCUMENTS_DIR=\"$HOME/No\"\n", "/Documents"},  // a comment
       {"XDG_DOCUMENTS_DIR=$HOME/Bare\n", "/Documents"},      // not quoted
   };
@@ -156,7 +157,7 @@ TEST_F(PdfFile, EachDocumentIsAFileShowingThePagePixelExact) {
     EXPECT_EQ(ReadText(files[k]).rfind("%PDF-", 0), 0u);
     TRaster sheet;
     ASSERT_TRUE(RenderPdf(files[k], 300, Dir, sheet)) << ReadText(Dir + "/mutool.log");
-    EXPECT_EQ(sheet.Width, 2481);   // A4 at 300 dpi, parts of a dot drawn whole
+    EXPECT_EQ(sheet.Width, 2481);  // A4 at 300 dpi, parts of a dot drawn whole
     EXPECT_EQ(sheet.Height, 3508);
     EXPECT_TRUE(SheetShows(sheet, 0, 0, *SurfaceOf(2 + k), 3, 3));
   }
@@ -175,7 +176,8 @@ TEST_F(PdfFile, APageLargerThanTheSheetIsPrintedWholeAndSmaller) {
   Start(book);
   PrintWith({plat::VK_RETURN});
   ASSERT_EQ(Messages.size(), 1u);
-  EXPECT_EQ(Messages[0].Text, "Printing completed\r\nPages larger than the sheet were printed smaller to fit it.");
+  EXPECT_EQ(Messages[0].Text,
+            "Printing completed\r\nPages larger than the sheet were printed smaller to fit it.");
   const std::string file = Home + "/Documents/Quillet page.pdf";
   ASSERT_TRUE(fs::exists(file));
   TRaster sheet;
@@ -199,7 +201,7 @@ TEST_F(PdfFile, NoMemoryForTheSheetIsToldAndNothingIsWritten) {
   hl::SetScreenSize(4100, 4100);
   BookSpec book = MakeBook(3);
   book.Header.BookWidth = book.Header.BookHeight = 4000;
-  book.Header.RightMargin = 25;  // single pages
+  book.Header.RightMargin = 25;               // single pages
   if (testspawn::ChildRole() == "limited") {  // in a fresh process
     Start(book);
     std::ifstream statm("/proc/self/statm");
@@ -231,8 +233,8 @@ TEST_F(PdfFile, AFolderThatCannotBeWrittenIsToldOnTheSecondLine) {
   Start(MakeBook());
   PrintWith({plat::VK_RETURN});
   ASSERT_EQ(Messages.size(), 1u);
-  const std::string prefix = "Printing completed\r\nThe PDF file could not be written in " + Home +
-                             "/plain/sub: ";
+  const std::string prefix =
+      "Printing completed\r\nThe PDF file could not be written in " + Home + "/plain/sub: ";
   EXPECT_EQ(Joined(Messages[0].Text).substr(0, prefix.size()), prefix);
   EXPECT_GT(Joined(Messages[0].Text).size(), prefix.size());  // and why
 }

@@ -39,7 +39,7 @@ struct TRecordedDoc {
 inline constexpr std::int64_t KeptPixels = std::int64_t{1} << 25;
 struct TPrintLog {
   std::vector<TRecordedDoc> Docs;
-  int StrayBlits = 0;     // transfers outside a document
+  int StrayBlits = 0;  // transfers outside a document
   int ContextsMade = 0;
   int ContextsGone = 0;
   std::string Destination;  // the one the last context was made for
@@ -51,7 +51,10 @@ class TRecordingTarget : public TPrintTargetBase {
  public:
   TRecordingTarget(std::shared_ptr<TPrintLog> log, int dpiX, int dpiY, std::string failEnd,
                    std::vector<int> refuse)
-      : log_(std::move(log)), dpiX_(dpiX), dpiY_(dpiY), failEnd_(std::move(failEnd)),
+      : log_(std::move(log)),
+        dpiX_(dpiX),
+        dpiY_(dpiY),
+        failEnd_(std::move(failEnd)),
         refuse_(std::move(refuse)) {
     ++log_->ContextsMade;
   }
@@ -125,13 +128,13 @@ class TRecordingService : public TPrintService {
  public:
   std::shared_ptr<TPrintLog> Log = std::make_shared<TPrintLog>();
   int DpiX = 300, DpiY = 300;
-  std::string FailEnd;     // each EndDoc fails with this, when set
-  bool RefuseDC = false;   // CreateDC gives no context
+  std::string FailEnd;            // each EndDoc fails with this, when set
+  bool RefuseDC = false;          // CreateDC gives no context
   std::vector<int> RefuseBlocks;  // documents (from 0) whose picture finds no memory
-  std::string NoteText;    // the dialog's note
+  std::string NoteText;           // the dialog's note
   std::string Note() const override { return NoteText; }
-  int Asked = 0;           // Destinations calls
-  std::string Notes[2];    // the destinations' notes
+  int Asked = 0;         // Destinations calls
+  std::string Notes[2];  // the destinations' notes
 
   std::vector<TPrintDestination> Destinations() override {
     ++Asked;
@@ -267,14 +270,16 @@ class PrintTest : public fixture::ReaderTest {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
         if (sheet.At(x0 + x, y0 + y) != surface.PixelAt(x / fx, y / fy))
-          return ::testing::AssertionFailure() << "dot " << x << ", " << y << ": " << std::hex
-                                               << sheet.At(x0 + x, y0 + y) << " for "
-                                               << surface.PixelAt(x / fx, y / fy);
-    const int around[][2] = {{x0 - 1, y0}, {x0, y0 - 1}, {x0 + w, y0 + h - 1}, {x0 + w - 1, y0 + h}};
+          return ::testing::AssertionFailure()
+                 << "dot " << x << ", " << y << ": " << std::hex << sheet.At(x0 + x, y0 + y)
+                 << " for " << surface.PixelAt(x / fx, y / fy);
+    const int around[][2] = {
+        {x0 - 1, y0}, {x0, y0 - 1}, {x0 + w, y0 + h - 1}, {x0 + w - 1, y0 + h}};
     for (const auto& p : around) {
       if (p[0] < 0 || p[1] < 0 || p[0] >= sheet.Width || p[1] >= sheet.Height) continue;
       if (sheet.At(p[0], p[1]) != 0xFFFFFFu)
-        return ::testing::AssertionFailure() << "not white beside the picture at " << p[0] << ", " << p[1];
+        return ::testing::AssertionFailure()
+               << "not white beside the picture at " << p[0] << ", " << p[1];
     }
     return ::testing::AssertionSuccess();
   }

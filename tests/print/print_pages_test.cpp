@@ -117,7 +117,8 @@ TEST_F(Pages, ARangeInATwoPageBookPrintsOneSpreadPerIndex) {
 TEST_F(Pages, ScaleFactorsFollowEachAxisAndLowResolutionsGiveOne) {
   struct Case {
     int dpiX, dpiY, fx, fy;
-  } cases[] = {{72, 72, 1, 1}, {95, 300, 1, 3}, {0, 96, 1, 1}, {191, 200, 1, 2}, {1200, 600, 12, 6}};
+  } cases[] = {
+      {72, 72, 1, 1}, {95, 300, 1, 3}, {0, 96, 1, 1}, {191, 200, 1, 2}, {1200, 600, 12, 6}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dpiX);
     Service.Log = std::make_shared<TPrintLog>();
@@ -223,8 +224,8 @@ TEST_F(Pages, LargePagesAtFineResolutionsPrintInBoundedBands) {
     EXPECT_TRUE(doc.Joined);
     EXPECT_EQ(doc.Width, c.width * f);
     EXPECT_EQ(doc.Height, c.height * f);
-    EXPECT_LE(doc.LargestBand, std::max<std::int64_t>(plat::PrintTarget::BandPixels,
-                                                      std::int64_t{c.width} * f * f));
+    EXPECT_LE(doc.LargestBand,
+              std::max<std::int64_t>(plat::PrintTarget::BandPixels, std::int64_t{c.width} * f * f));
     EXPECT_GE(compared, std::int64_t{c.width} * f * c.height * f / 16);
     EXPECT_EQ(mismatches, 0);
     ASSERT_EQ(Messages.size(), 1u);
@@ -281,4 +282,4 @@ TEST(SheetFit, WholeBlocksFirstThenASmallerPicture) {
   }
 }
 
-}  // namespace
+}  // namespace printing

@@ -64,7 +64,9 @@ inline bool WriteText(const std::string& path, const std::string& text) {
 struct TRaster {
   int Width = 0, Height = 0;
   std::vector<std::uint32_t> Pixels;
-  std::uint32_t At(int x, int y) const { return Pixels[std::size_t(y) * std::size_t(Width) + std::size_t(x)]; }
+  std::uint32_t At(int x, int y) const {
+    return Pixels[std::size_t(y) * std::size_t(Width) + std::size_t(x)];
+  }
 };
 
 // Reads a binary PPM (P6, maxval 255) as mutool writes it.
@@ -91,9 +93,9 @@ inline constexpr const char* Mutool = "/usr/bin/mutool";
 inline bool RenderPdf(const std::string& pdf, int dpi, const std::string& work, TRaster& r) {
   const std::string ppm = work + "/render.ppm";
   unlink(ppm.c_str());
-  if (RunProgram({Mutool, "draw", "-q", "-A", "0", "-r", std::to_string(dpi), "-c", "rgb", "-o", ppm, pdf,
-           "1"},
-          work + "/mutool.log") != 0)
+  if (RunProgram({Mutool, "draw", "-q", "-A", "0", "-r", std::to_string(dpi), "-c", "rgb", "-o",
+                  ppm, pdf, "1"},
+                 work + "/mutool.log") != 0)
     return false;
   const bool ok = ReadPpm(ppm, r);
   unlink(ppm.c_str());

@@ -53,16 +53,13 @@ TEST_F(Profiler, SummaryFormat) {
   };
   const std::string head = "DATE\r\n";
   const Case cases[] = {
-      {"empty name",
-       [] { Fill(0, "", 500, 2); },
+      {"empty name", [] { Fill(0, "", 500, 2); },
        head + "Total: 500 ticks\t0.5000 s\r\n" + "0:" + Spaces32 +
            "\t500 ticks\t0.500 s.\t\t2 calls\t250.0000 ms/call\t100.0000 %\r\n"},
-      {"32-character name",
-       [] { Fill(7, Name32, 1234, 3); },
+      {"32-character name", [] { Fill(7, Name32, 1234, 3); },
        head + "Total: 1234 ticks\t1.2340 s\r\n" + "7:" + Name32 +
            "\t1234 ticks\t1.234 s.\t\t3 calls\t411.3333 ms/call\t100.0000 %\r\n"},
-      {"longer name is cut",
-       [] { Fill(1, Name32 + "XYZ", 10, 1); },
+      {"longer name is cut", [] { Fill(1, Name32 + "XYZ", 10, 1); },
        head + "Total: 10 ticks\t0.0100 s\r\n" + "1:" + Name32 +
            "\t10 ticks\t0.010 s.\t\t1 calls\t10.0000 ms/call\t100.0000 %\r\n"},
       {"ticks without calls count in the total only",
@@ -75,7 +72,11 @@ TEST_F(Profiler, SummaryFormat) {
            "\t300 ticks\t0.300 s.\t\t1 calls\t300.0000 ms/call\t30.0000 %\r\n" + "29:paint" +
            std::string(27, ' ') +
            "\t600 ticks\t0.600 s.\t\t4 calls\t150.0000 ms/call\t60.0000 %\r\n"},
-      {"calls without ticks", [] { Fill(4, "idle", 0, 5); Fill(5, "x", 3, 1); },
+      {"calls without ticks",
+       [] {
+         Fill(4, "idle", 0, 5);
+         Fill(5, "x", 3, 1);
+       },
        head + "Total: 3 ticks\t0.0030 s\r\n" + "4:idle" + std::string(28, ' ') +
            "\t0 ticks\t0.000 s.\t\t5 calls\t0.0000 ms/call\t0.0000 %\r\n" + "5:x" +
            std::string(31, ' ') + "\t3 ticks\t0.003 s.\t\t1 calls\t3.0000 ms/call\t100.0000 %\r\n"},
@@ -110,9 +111,7 @@ TEST_F(Profiler, EachWriteAppendsOneSummary) {
 }
 
 TEST_F(Profiler, ScopedTimerFillsItsSlot) {
-  {
-    TProfileTimer t(6);
-  }
+  { TProfileTimer t(6); }
   {
     TProfileTimer t(6);
     TProfileTimer outside(30);  // out of range: records nothing, breaks nothing

@@ -19,8 +19,8 @@ TEST(OpenLink, HandsTheLinkOverAsOneArgument) {
   RecordingHandler handler;
   ASSERT_TRUE(OpenExternalLink("https://example.org/a b?x=1&y=2"));
   WaitForLinkHandlers();
-  EXPECT_EQ(handler.Calls(), (std::vector<std::vector<std::string>>{
-                                 {"https://example.org/a b?x=1&y=2"}}));
+  EXPECT_EQ(handler.Calls(),
+            (std::vector<std::vector<std::string>>{{"https://example.org/a b?x=1&y=2"}}));
 }
 
 TEST(OpenLink, ShellMetacharactersArriveUnchangedAndUnexecuted) {

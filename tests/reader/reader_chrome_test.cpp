@@ -33,11 +33,11 @@ TEST_F(Fade, LevelsRiseHoldAndFall) {
   ASSERT_EQ(Reader->Fade.Step, -10);
   const std::vector<double> levels = LevelsUntilIdle(*this, *Reader);
   std::vector<double> expected;
-  for (int i = 1; i <= 9; ++i) expected.push_back(8.0 * i);  // 8 .. 72
-  expected.push_back(72);                                     // step 0
-  for (int i = 0; i < 80; ++i) expected.push_back(80);        // the hold
+  for (int i = 1; i <= 9; ++i) expected.push_back(8.0 * i);        // 8 .. 72
+  expected.push_back(72);                                          // step 0
+  for (int i = 0; i < 80; ++i) expected.push_back(80);             // the hold
   for (int i = 1; i <= 40; ++i) expected.push_back(80 - 2.0 * i);  // 78 .. 0
-  expected.push_back(0);                                      // over
+  expected.push_back(0);                                           // over
   ASSERT_EQ(levels.size(), expected.size());
   for (std::size_t i = 0; i < levels.size(); ++i) EXPECT_NEAR(levels[i], expected[i], 1e-9) << i;
   EXPECT_EQ(Reader->Fade.Step, FadeIdle);
@@ -59,7 +59,8 @@ TEST_F(Fade, TheHoveredControlIsBlendedOverThePage) {
   bool changed = false;
   for (int x = 1; x < 48 && !changed; ++x)
     for (int y = 402; y < 449 && !changed; ++y)
-      changed = Reader->HitMap.Overlay->PixelAt(x, y) != 0 && Pixel(x, y) != Reader->Surface->Pixel(x, y);
+      changed =
+          Reader->HitMap.Overlay->PixelAt(x, y) != 0 && Pixel(x, y) != Reader->Surface->Pixel(x, y);
   EXPECT_TRUE(changed);
   // Only the hovered control is revealed: the About button's area is the page.
   EXPECT_EQ(Pixel(20, 20), Reader->Surface->Pixel(20, 20));
@@ -74,7 +75,7 @@ std::vector<std::uint32_t> PlainRepaint(TQuillet& r) {
   const plat::Rect& b = r.Repaint.Blended;
   if (b.right > b.left && b.bottom > b.top)
     r.HitMap.Overlay->BlendRect(frame, b.left, b.top, b.right - b.left, b.bottom - b.top, b.left,
-                              b.top, 0, r.Repaint.BlendedWeight);
+                                b.top, 0, r.Repaint.BlendedWeight);
   std::vector<std::uint32_t> pixels;
   for (int y = 0; y < frame.Height; ++y)
     for (int x = 0; x < frame.Width; ++x) pixels.push_back(frame.PixelAt(x, y));
@@ -292,7 +293,7 @@ TEST_F(Slider, GeometryAndThumbsOfASeventyFivePageBook) {
   EXPECT_EQ(Reader->Slider.bottom, 395);
   EXPECT_EQ(ThumbRows(*Reader), (std::pair<int, int>{58, 63}));  // page 0
   Key(plat::VK_RETURN);
-  ASSERT_EQ(Reader->Slider.left, 660);  // the spread: x 660..679
+  ASSERT_EQ(Reader->Slider.left, 660);                           // the spread: x 660..679
   EXPECT_EQ(ThumbRows(*Reader), (std::pair<int, int>{60, 65}));  // page 1
   Reader->Book->SetPage(74);
   EXPECT_EQ(ThumbRows(*Reader), (std::pair<int, int>{388, 393}));  // page 74
@@ -318,7 +319,7 @@ TEST_F(Slider, APressPicksThePageAndADragFollows) {
   EXPECT_TRUE(Reader->Pointer.SliderDragging);
   Move(670, 300);  // (300 - 55) / 4.533 = 54.04
   EXPECT_EQ(Page(), 54);
-  Move(670, 40);   // above the slider: page 0 (the cover, narrower window)
+  Move(670, 40);  // above the slider: page 0 (the cover, narrower window)
   EXPECT_EQ(Page(), 0);
   Release(100, 200);
   EXPECT_FALSE(Reader->Pointer.SliderDragging);

@@ -40,8 +40,12 @@ inline constexpr int MarkerX = 125;  // in its column: 25 + indent 100
 inline constexpr int MarkerY = 25;
 inline constexpr int LinkY = 45;
 
-inline std::uint32_t MarkerColor(int page) { return 0x00200000u | static_cast<std::uint32_t>(page + 1); }
-inline std::uint32_t DigitColor(int digit) { return 0x00FF0000u | static_cast<std::uint32_t>(0x10 * (digit + 1)); }
+inline std::uint32_t MarkerColor(int page) {
+  return 0x00200000u | static_cast<std::uint32_t>(page + 1);
+}
+inline std::uint32_t DigitColor(int digit) {
+  return 0x00FF0000u | static_cast<std::uint32_t>(0x10 * (digit + 1));
+}
 inline constexpr std::uint32_t LinkColor = 0x0000AA00u;
 inline constexpr std::uint32_t SpineColor = 0x00123456u;
 // The background picture: 40 x 30, each pixel telling its own place.
@@ -53,10 +57,10 @@ inline std::uint32_t TilePixel(int x, int y) {
 // The links of the six linked pictures of every page, in order.
 inline const std::vector<std::string>& LinkTargets() {
   static const std::vector<std::string> links = {
-      "#ch5",     // anchor ch5 -> page 5
-      "#CH5",     // no anchor in this letter case
-      "#intro",   // anchor "intro" -> page 8 (spread 7-8)
-      "#Intro",   // anchor "Intro" -> page 3
+      "#ch5",    // anchor ch5 -> page 5
+      "#CH5",    // no anchor in this letter case
+      "#intro",  // anchor "intro" -> page 8 (spread 7-8)
+      "#Intro",  // anchor "Intro" -> page 3
       "https://example.org/a%20b?x=1&y=2",
       "#nowhere",
   };
@@ -156,8 +160,10 @@ class ReaderTest : public ::testing::Test {
     hl::Reset();
     std::filesystem::current_path(oldCwd_);
     for (auto& [name, value] : env_) {
-      if (value.second) setenv(name.c_str(), value.first.c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value.second)
+        setenv(name.c_str(), value.first.c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
     std::error_code ec;
     std::filesystem::remove_all(Dir, ec);
@@ -255,7 +261,9 @@ class ReaderTest : public ::testing::Test {
   void Tick(int n = 1) { hl::Advance(50u * static_cast<std::uint32_t>(n)); }
 
   // The left page's link k at its centre.
-  static plat::Point LinkPoint(int k) { return {MarkerX + LinkWidth * k + LinkWidth / 2, LinkY + 8}; }
+  static plat::Point LinkPoint(int k) {
+    return {MarkerX + LinkWidth * k + LinkWidth / 2, LinkY + 8};
+  }
 
  private:
   std::filesystem::path oldCwd_;

@@ -24,7 +24,7 @@ plat::Point EmptySpot() { return {200, 300}; }
 
 TEST_F(Turning, EnterDownAndUpBySpreads) {
   Start(MakeBook());
-  const int keys[] = {plat::VK_RETURN, plat::VK_RETURN, plat::VK_UP, plat::VK_UP,
+  const int keys[] = {plat::VK_RETURN, plat::VK_RETURN, plat::VK_UP,   plat::VK_UP,
                       plat::VK_DOWN,   plat::VK_DOWN,   plat::VK_DOWN, plat::VK_UP};
   const int pages[] = {1, 3, 1, 0, 1, 3, 5, 3};
   for (std::size_t i = 0; i < std::size(keys); ++i) {
@@ -299,14 +299,10 @@ TEST_F(Mouse, TheDragTestSaysWhereAPressStartsTheReadersOwnDrag) {
     plat::Point at;
     bool drags;
   } cases[] = {
-      {"empty spot", EmptySpot(), true},
-      {"next corner", NextCorner(w), false},
-      {"close", CloseButton(w), false},
-      {"minimise", MinimiseButton(w), false},
-      {"about", AboutButton(), false},
-      {"back", BackButton(), false},
-      {"slider", {w - 10, 200}, false},
-      {"link", LinkPoint(LinkIndex("#nowhere")), false},
+      {"empty spot", EmptySpot(), true}, {"next corner", NextCorner(w), false},
+      {"close", CloseButton(w), false},  {"minimise", MinimiseButton(w), false},
+      {"about", AboutButton(), false},   {"back", BackButton(), false},
+      {"slider", {w - 10, 200}, false},  {"link", LinkPoint(LinkIndex("#nowhere")), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -320,7 +316,8 @@ TEST_F(Mouse, TheDragTestSaysWhereAPressStartsTheReadersOwnDrag) {
   }
   const plat::HWND handle = Reader->Handle;
   Close();
-  EXPECT_FALSE(hl::DesktopWouldDrag(handle, EmptySpot().x, EmptySpot().y));  // the test went with the reader
+  EXPECT_FALSE(
+      hl::DesktopWouldDrag(handle, EmptySpot().x, EmptySpot().y));  // the test went with the reader
 }
 
 TEST_F(Mouse, ADragThatEndsOverALinkStillEnds) {
@@ -330,7 +327,7 @@ TEST_F(Mouse, ADragThatEndsOverALinkStillEnds) {
   const plat::Point spot = LinkPoint(LinkIndex("#CH5"));  // leads nowhere
   Press(spot.x, spot.y);  // nothing there on the cover: a drag begins
   ASSERT_TRUE(Reader->Pointer.Dragging);
-  Key(plat::VK_RETURN);   // page 1 has a link under the pointer now
+  Key(plat::VK_RETURN);  // page 1 has a link under the pointer now
   ASSERT_EQ(Page(), 1);
   hl::ReleaseButton(0);
   hl::Deliver();
@@ -460,7 +457,7 @@ TEST_F(Mouse, ThePrintButtonExistsOnlyWhenTheBookAllowsPrinting) {
   Start(MakeBook());
   EXPECT_EQ(Reader->HitMap.GroupAt(10, 60), 2);  // print
   EXPECT_EQ(Reader->HitMap.GroupAt(10, 80), 4);  // back
-  Click(10, 60);                  // printing: nothing happens yet, nothing breaks
+  Click(10, 60);                                 // printing: nothing happens yet, nothing breaks
   EXPECT_FALSE(Reader->Stopped);
 }
 

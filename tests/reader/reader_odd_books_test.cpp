@@ -19,16 +19,20 @@ struct OddBook {
 
 std::vector<OddBook> OddBooks() {
   return {
-      {"1 x 1", [](BookSpec& b) {
+      {"1 x 1",
+       [](BookSpec& b) {
          b.Header.BookWidth = 1, b.Header.BookHeight = 1;
-         b.Header.LeftMargin = b.Header.RightMargin = b.Header.TopMargin = b.Header.BottomMargin = 0;
+         b.Header.LeftMargin = b.Header.RightMargin = b.Header.TopMargin = b.Header.BottomMargin =
+             0;
        }},
-      {"two pages of width 1", [](BookSpec& b) {
+      {"two pages of width 1",
+       [](BookSpec& b) {
          b.Header.BookWidth = 3, b.Header.BookHeight = 2;
          b.Header.LeftMargin = 0, b.Header.RightMargin = 2, b.Header.TopMargin = 0;
          b.Header.BottomMargin = 0;
        }},
-      {"smaller than the controls", [](BookSpec& b) {
+      {"smaller than the controls",
+       [](BookSpec& b) {
          b.Header.BookWidth = 200, b.Header.BookHeight = 100;
          b.Header.LeftMargin = 5, b.Header.RightMargin = 110, b.Header.TopMargin = 5;
          b.Header.BottomMargin = 5;
@@ -36,33 +40,37 @@ std::vector<OddBook> OddBooks() {
       {"bottom margin the whole page", [](BookSpec& b) { b.Header.BottomMargin = 450; }},
       {"top margin the whole page", [](BookSpec& b) { b.Header.TopMargin = 450; }},
       {"bottom margin 0", [](BookSpec& b) { b.Header.BottomMargin = 0; }},
-      {"margins at the int limits", [](BookSpec& b) {
+      {"margins at the int limits",
+       [](BookSpec& b) {
          b.Header.LeftMargin = INT_MIN, b.Header.RightMargin = INT_MAX;
          b.Header.TopMargin = INT_MIN, b.Header.BottomMargin = INT_MAX;
        }},
-      {"margins at the other int limits", [](BookSpec& b) {
+      {"margins at the other int limits",
+       [](BookSpec& b) {
          b.Header.LeftMargin = INT_MAX, b.Header.RightMargin = INT_MIN;
          b.Header.TopMargin = INT_MAX, b.Header.BottomMargin = INT_MIN;
        }},
-      {"a column wider than the page", [](BookSpec& b) {
-         b.Header.LeftMargin = -300, b.Header.RightMargin = -300;
-       }},
+      {"a column wider than the page",
+       [](BookSpec& b) { b.Header.LeftMargin = -300, b.Header.RightMargin = -300; }},
       {"first pair page negative", [](BookSpec& b) { b.Header.FirstPairPage = -5; }},
       {"first pair page INT_MIN", [](BookSpec& b) { b.Header.FirstPairPage = INT_MIN; }},
       {"first pair page INT_MAX", [](BookSpec& b) { b.Header.FirstPairPage = INT_MAX; }},
       {"first digit image -1", [](BookSpec& b) { b.Header.FirstDigitImage = -1; }},
       {"first digit image 0", [](BookSpec& b) { b.Header.FirstDigitImage = 0; }},
-      {"first digit image beyond the pictures", [](BookSpec& b) { b.Header.FirstDigitImage = 70000; }},
+      {"first digit image beyond the pictures",
+       [](BookSpec& b) { b.Header.FirstDigitImage = 70000; }},
       {"background a 1 x 1 picture", [](BookSpec& b) { b.Header.BackgroundImage = 0; }},
       {"background -7", [](BookSpec& b) { b.Header.BackgroundImage = -7; }},
       {"background INT_MAX", [](BookSpec& b) { b.Header.BackgroundImage = INT_MAX; }},
       {"hide about INT_MIN", [](BookSpec& b) { b.Header.HideAbout = INT_MIN; }},
-      {"anchors to extreme pages", [](BookSpec& b) {
+      {"anchors to extreme pages",
+       [](BookSpec& b) {
          b.Anchors = {{"ch5", INT_MIN}, {"intro", INT_MAX}, {"Intro", -1}};
        }},
       {"no anchors", [](BookSpec& b) { b.Anchors.clear(); }},
       {"one page", [](BookSpec& b) { b.Pages.resize(1); }},
-      {"page references beyond the anchor table", [](BookSpec& b) {
+      {"page references beyond the anchor table",
+       [](BookSpec& b) {
          for (PageSpec& p : b.Pages) {
            LineSpec refs;
            refs.LeftIndent = 100;
@@ -70,7 +78,8 @@ std::vector<OddBook> OddBooks() {
            p.Lines.push_back(refs);
          }
        }},
-      {"items with styles and codes beyond the tables", [](BookSpec& b) {
+      {"items with styles and codes beyond the tables",
+       [](BookSpec& b) {
          for (PageSpec& p : b.Pages) {
            LineSpec odd;
            odd.Items = {{65535, 2}, {65535, 1}, {7, 60000}, {65535, 65535}, {0, 1}};
@@ -78,9 +87,8 @@ std::vector<OddBook> OddBooks() {
          }
        }},
       {"an empty page", [](BookSpec& b) { b.Pages[1].Lines.clear(); }},
-      {"spine with every colour bit", [](BookSpec& b) {
-         b.Header.ShowSpine = 255, b.Header.SpineColor = 0xFFFFFFFF;
-       }},
+      {"spine with every colour bit",
+       [](BookSpec& b) { b.Header.ShowSpine = 255, b.Header.SpineColor = 0xFFFFFFFF; }},
   };
 }
 
@@ -102,8 +110,8 @@ TEST_F(OddBooksTest, StartAnswerInputAndShutDown) {
       Reader->Show();
       hl::Deliver();
       const int w = WindowWidth(), h = WindowRect().bottom - WindowRect().top;
-      for (int key : {plat::VK_RETURN, plat::VK_RETURN, plat::VK_DOWN, plat::VK_UP,
-                      plat::VK_BACK, plat::VK_SPACE, int('V'), plat::VK_RETURN})
+      for (int key : {plat::VK_RETURN, plat::VK_RETURN, plat::VK_DOWN, plat::VK_UP, plat::VK_BACK,
+                      plat::VK_SPACE, int('V'), plat::VK_RETURN})
         Key(key);
       for (int y = -20; y < h + 20; y += 37)
         for (int x = -20; x < w + 20; x += 41) Move(x, y);
@@ -174,8 +182,11 @@ TEST_F(OddBooksTest, BooksAtTheFormatsLimitsOpenAndDraw) {
     Reader->Book->SetPage(0);
     const TXif& page = *Reader->Surface->View;
     const int x = m.left + 100 + 1, y = m.top + 10;  // inside the marker line's picture
-    if (m.marker) EXPECT_EQ(page.PixelAt(x, y), MarkerColor(0));
-    else EXPECT_EQ(page.PixelAt(MarkerX + 1, MarkerY + 1), TilePixel((MarkerX + 1) % TileW, MarkerY + 1));
+    if (m.marker)
+      EXPECT_EQ(page.PixelAt(x, y), MarkerColor(0));
+    else
+      EXPECT_EQ(page.PixelAt(MarkerX + 1, MarkerY + 1),
+                TilePixel((MarkerX + 1) % TileW, MarkerY + 1));
     Close();
   }
 }

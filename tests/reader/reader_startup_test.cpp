@@ -77,7 +77,7 @@ TEST_F(StartUp, RestoresTheLastPageAndIgnoresOneOutOfRange) {
     const char* stored;
     int page;
     int width;
-  } cases[] = {{"7", 7, 680}, {"11", 11, 680}, {"12", 0, 340}, {"99", 0, 340},
+  } cases[] = {{"7", 7, 680},  {"11", 11, 680}, {"12", 0, 340}, {"99", 0, 340},
                {"-3", 0, 340}, {"abc", 0, 340}, {"", 0, 340}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -120,7 +120,8 @@ TEST_F(StartUp, TheInformationWindowStaysAtLeastOneAndAHalfSeconds) {
   EXPECT_FALSE(Reader->Info.Window);
   // Only the reader window is left.
   EXPECT_EQ(hl::LiveWindows().size(), 1u);
-  EXPECT_EQ(Reader->BookInfoText(), "A. Writer, Fixture Book\r\nPublisher: Test Press\r\nEdition: 1");
+  EXPECT_EQ(Reader->BookInfoText(),
+            "A. Writer, Fixture Book\r\nPublisher: Test Press\r\nEdition: 1");
 }
 
 TEST_F(StartUp, InformationTextKeepsLabelsForEmptyTexts) {
@@ -434,8 +435,8 @@ TEST_F(Program, ARefusedPageSurfaceIsToldAndEndsTheProgram) {
   SetBookOverrideBytes(WriteBook(MakeBook()));
   EXPECT_EQ(RunReader(), BadBookExitCode);
   ASSERT_EQ(Messages.size(), 1u);
-  EXPECT_EQ(Messages[0].Text,
-            std::string(NoMemoryForBookText) + FitMessageLines(NotEnoughMemoryTo("show its pages")));
+  EXPECT_EQ(Messages[0].Text, std::string(NoMemoryForBookText) +
+                                  FitMessageLines(NotEnoughMemoryTo("show its pages")));
 }
 
 TEST_F(Program, NoBookAnywhereIsAnUnusableBook) {

@@ -30,8 +30,10 @@ class RecordingHandler {
     setenv("PATH", dir_.c_str(), 1);  // only our handler can be found
   }
   ~RecordingHandler() {
-    if (hadPath_) setenv("PATH", oldPath_.c_str(), 1);
-    else unsetenv("PATH");
+    if (hadPath_)
+      setenv("PATH", oldPath_.c_str(), 1);
+    else
+      unsetenv("PATH");
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }

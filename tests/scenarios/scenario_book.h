@@ -29,7 +29,8 @@ inline bool WriteScenarioBook(const std::string& path) {
   for (int d = 0; d < 10; ++d) b.Images.push_back(ImageSpec::Solid(6, 9, 0x00303030, 9));
   const int pages = 12;
   for (int p = 0; p < pages; ++p)
-    b.Images.push_back(ImageSpec::Solid(40, 30, 0x00A00000u | static_cast<std::uint32_t>(p * 20) << 8, 30));
+    b.Images.push_back(
+        ImageSpec::Solid(40, 30, 0x00A00000u | static_cast<std::uint32_t>(p * 20) << 8, 30));
   const auto linkImage = static_cast<std::uint16_t>(b.Images.size());
   b.Images.push_back(ImageSpec::Solid(60, 20, 0x000050C0, 20));
   const auto outside = static_cast<std::uint16_t>(b.Styles.size());
@@ -57,7 +58,8 @@ inline bool WriteScenarioBook(const std::string& path) {
   }
   const std::vector<std::uint8_t> bytes = WriteBook(b);
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
 }
 

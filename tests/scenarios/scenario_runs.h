@@ -101,7 +101,6 @@ class TChild {
   int status_ = -1;
 };
 
-
 // The window managers the scenarios run under, as desktops have them: the
 // command that starts one on a display (HOME a scratch folder of its own,
 // where some write their settings). xfwm4 reads its settings over D-Bus, so
@@ -144,9 +143,9 @@ class TXServer {
     int fds[2];
     if (pipe(fds) != 0) return Fail("no pipe");
     const std::string fd = std::to_string(fds[1]);
-    const bool started = xvfb_.Start({"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24",
-                                      "-nolisten", "tcp", "-noreset"},
-                                     {}, "", -1, true);
+    const bool started = xvfb_.Start(
+        {"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+        {}, "", -1, true);
     close(fds[1]);
     if (!started) {
       close(fds[0]);
@@ -166,11 +165,12 @@ class TXServer {
     char pattern[] = "/tmp/ql-wm-home-XXXXXX";
     if (!mkdtemp(pattern)) return Fail("no home for the window manager");
     home_ = pattern;
-    std::vector<std::string> env = {"DISPLAY=" + Display, "HOME=" + home_, "XDG_CONFIG_HOME=" + home_ + "/config",
-                                    "NO_AT_BRIDGE=1"};
+    std::vector<std::string> env = {"DISPLAY=" + Display, "HOME=" + home_,
+                                    "XDG_CONFIG_HOME=" + home_ + "/config", "NO_AT_BRIDGE=1"};
     if (wm->Bus) {
       const std::string address = "unix:path=" + home_ + "/bus";
-      if (!bus_.Start({"dbus-daemon", "--session", "--nofork", "--address=" + address}, {}, home_, -1, true))
+      if (!bus_.Start({"dbus-daemon", "--session", "--nofork", "--address=" + address}, {}, home_,
+                      -1, true))
         return Fail("dbus-daemon cannot be started (scripts/setup.sh installs it)");
       for (int i = 0; i < 100 && !fs::exists(home_ + "/bus"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -180,7 +180,8 @@ class TXServer {
       return Fail(windowManager + " cannot be started (scripts/setup.sh installs it)");
     // Ready once it has claimed the screen.
     for (int i = 0; i < 200; ++i) {
-      const std::string root = sdltest::Shell("DISPLAY=" + Display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null");
+      const std::string root = sdltest::Shell("DISPLAY=" + Display +
+                                              " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null");
       if (root.find("window id") != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -94,7 +94,8 @@ std::string Differences(const TFields& want, const TFields& got) {
     bool same = other == value;
     // The fade moves by ticks of the real clock: one tick either way.
     if (name == "fadestep") same = std::fabs(StepValue(value) - StepValue(other)) <= 1;
-    if (name == "fadelevel") same = std::fabs(std::atof(value.c_str()) - std::atof(other.c_str())) <= 8.0001;
+    if (name == "fadelevel")
+      same = std::fabs(std::atof(value.c_str()) - std::atof(other.c_str())) <= 8.0001;
     if (!same) out += " " + name + ": " + value + " vs " + other;
   }
   return out;
@@ -113,10 +114,12 @@ std::vector<std::string> Shots(const fs::path& script) {
 }
 
 std::vector<std::uint8_t> RgbOf(const fs::path& png, int& width, int& height) {
-  const std::string size = sdltest::Shell("identify -format '%w %h' '" + png.string() + "' 2>/dev/null");
+  const std::string size =
+      sdltest::Shell("identify -format '%w %h' '" + png.string() + "' 2>/dev/null");
   width = height = 0;
   std::istringstream(size) >> width >> height;
-  const std::string raw = sdltest::Shell("convert '" + png.string() + "' -depth 8 rgb:- 2>/dev/null");
+  const std::string raw =
+      sdltest::Shell("convert '" + png.string() + "' -depth 8 rgb:- 2>/dev/null");
   return std::vector<std::uint8_t>(raw.begin(), raw.end());
 }
 
@@ -151,19 +154,22 @@ class Scenario : public ::testing::TestWithParam<const char*> {
   // of the scenario's, made anew for each run at the same path (texts such
   // as a failed print's name it), with a settings store in which the
   // greeting was shown.
-  static fs::path Prepare(const std::string& scenario, const std::string& run, std::vector<std::string>& env) {
+  static fs::path Prepare(const std::string& scenario, const std::string& run,
+                          std::vector<std::string>& env) {
     const fs::path dir = Root / (scenario + "-" + run), home = Root / (scenario + "-home");
     std::error_code ec;
     fs::remove_all(home, ec);
     fs::create_directories(dir);
     fs::create_directories(home / "config");
-    env = {"XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_DATA_HOME=" + (home / "data").string(),
-           "HOME=" + home.string(), "CUPS_SERVER=" + (home / "no-scheduler").string(),
+    env = {"XDG_CONFIG_HOME=" + (home / "config").string(),
+           "XDG_DATA_HOME=" + (home / "data").string(), "HOME=" + home.string(),
+           "CUPS_SERVER=" + (home / "no-scheduler").string(),
            // No handler for outside links: the reader says so.
            "PATH=" + (home / "no-programs").string()};
     // A scenario of printing where nothing can be written finds a file
     // where the documents folder should be.
-    if (scenario.find("unwritable") != std::string::npos) std::ofstream(home / "Documents") << "not a folder\n";
+    if (scenario.find("unwritable") != std::string::npos)
+      std::ofstream(home / "Documents") << "not a folder\n";
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     WriteSetting("Setup", "FirstLaunch", "True");
     unsetenv("XDG_CONFIG_HOME");
@@ -173,8 +179,9 @@ class Scenario : public ::testing::TestWithParam<const char*> {
   TRun Headless(const fs::path& script) {
     std::vector<std::string> env;
     const fs::path dir = Prepare(script.stem().string(), "headless", env);
-    return RunCollecting({(Binaries / "app/quillet-drive").string(), Book.string(), script.string()}, env,
-                         dir, 60000);
+    return RunCollecting(
+        {(Binaries / "app/quillet-drive").string(), Book.string(), script.string()}, env, dir,
+        60000);
   }
 
   TRun OnX(const fs::path& script, const TXServer& x, const std::string& tag) {
@@ -182,8 +189,9 @@ class Scenario : public ::testing::TestWithParam<const char*> {
     const fs::path dir = Prepare(script.stem().string(), tag, env);
     env.push_back("DISPLAY=" + x.Display);
     env.push_back("WAYLAND_DISPLAY=");
-    return RunCollecting({(Binaries / "tests/quillet-xdrive").string(), Book.string(), script.string()},
-                         env, dir, 120000);
+    return RunCollecting(
+        {(Binaries / "tests/quillet-xdrive").string(), Book.string(), script.string()}, env, dir,
+        120000);
   }
 
   void Compare(const fs::path& script, const TRun& want, const TRun& got, bool withoutWm) {
@@ -257,8 +265,9 @@ class WindowsScenario : public Scenario {
     Book = Root / "scenario.book";
     ASSERT_TRUE(WriteScenarioBook(Book.string()));
     Exe = Root / "Scenario.exe";
-    ASSERT_EQ(sdltest::Shell("'" + (Binaries / "tools/quillet-bind").string() + "' --for windows '" + Book.string() +
-                             "' -o '" + Exe.string() + "' --reader '" QUILLET_WINDOWS_READER "' >/dev/null 2>&1; echo $?"),
+    ASSERT_EQ(sdltest::Shell("'" + (Binaries / "tools/quillet-bind").string() +
+                             "' --for windows '" + Book.string() + "' -o '" + Exe.string() +
+                             "' --reader '" QUILLET_WINDOWS_READER "' >/dev/null 2>&1; echo $?"),
               "0\n");
     Managed.push_back(std::make_unique<TXServer>());
     ASSERT_TRUE(Managed.back()->Start("openbox")) << Managed.back()->Error;
@@ -269,8 +278,9 @@ class WindowsScenario : public Scenario {
     if (!fs::exists(made)) {
       fs::remove_all(Prefix());
       const std::string reg = Wine + WineProgram() + " reg delete 'HKCR\\";
-      ASSERT_EQ(sdltest::Shell(Wine + WineProgram() + " wineboot -i >/dev/null 2>&1 && " + reg + "http' /f >/dev/null 2>&1 && " +
-                               reg + "https' /f >/dev/null 2>&1; echo $?"),
+      ASSERT_EQ(sdltest::Shell(Wine + WineProgram() + " wineboot -i >/dev/null 2>&1 && " + reg +
+                               "http' /f >/dev/null 2>&1 && " + reg +
+                               "https' /f >/dev/null 2>&1; echo $?"),
                 "0\n");
       std::ofstream(made) << "a Wine prefix for the scenario runs, no program for http or https\n";
     }
@@ -292,15 +302,17 @@ class WindowsScenario : public Scenario {
     std::vector<std::string> env;
     const fs::path dir = Prepare(script.stem().string(), "wine", env);
     const std::string reg = Wine + WineProgram() + " reg ";
-    sdltest::Shell(reg + "delete 'HKCU\\Software\\Quillet' /f >/dev/null 2>&1; " + reg +
-                   "add 'HKCU\\Software\\Quillet\\Setup' /v FirstLaunch /d True /f >/dev/null 2>&1");
+    sdltest::Shell(
+        reg + "delete 'HKCU\\Software\\Quillet' /f >/dev/null 2>&1; " + reg +
+        "add 'HKCU\\Software\\Quillet\\Setup' /v FirstLaunch /d True /f >/dev/null 2>&1");
     env.push_back("DISPLAY=" + Desktop().Display);
     env.push_back("WINEPREFIX=" + Prefix().string());
     env.push_back("WINEDEBUG=-all");
     env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
     env.push_back("QUILLET_WINE=" + WineProgram());
-    return RunCollecting({(Binaries / "tests/quillet-xdrive").string(), Exe.string(), script.string()}, env,
-                         dir, 120000);
+    return RunCollecting(
+        {(Binaries / "tests/quillet-xdrive").string(), Exe.string(), script.string()}, env, dir,
+        120000);
   }
 
   static inline fs::path Exe;
@@ -322,11 +334,12 @@ TEST_P(WindowsScenario, RunsAlikeHeadlessAndOnTheWindowsReaderUnderWine) {
 // step in the window's terms, is where that step left the pointer on the
 // screen (the window followed it), and Wine reports no move before it where
 // quillet-drive does.
-INSTANTIATE_TEST_SUITE_P(Files, WindowsScenario, ::testing::Values("message", "slider", "fade", "link", "minimise"));
+INSTANTIATE_TEST_SUITE_P(Files, WindowsScenario,
+                         ::testing::Values("message", "slider", "fade", "link", "minimise"));
 
 INSTANTIATE_TEST_SUITE_P(Files, Scenario,
-                         ::testing::Values("printing", "printing-unwritable", "message", "minimise", "link", "drag", "slider",
-                                           "fade"),
+                         ::testing::Values("printing", "printing-unwritable", "message", "minimise",
+                                           "link", "drag", "slider", "fade"),
                          // Named by the file ('-' is not allowed in a test name).
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;

@@ -32,16 +32,20 @@ namespace {
 // The reference's own lookup of a family's file: fc-match's answer, in the
 // configuration this program names (empty when the family is not there).
 std::pair<std::string, int> FileOf(const std::string& family) {
-  const std::string out = (std::filesystem::temp_directory_path() / ("ql-scripts-fc-" + std::to_string(getpid()))).string();
+  const std::string out =
+      (std::filesystem::temp_directory_path() / ("ql-scripts-fc-" + std::to_string(getpid())))
+          .string();
   std::filesystem::remove(out);
   testspawn::TSpawnOptions options;
   options.OutputFile = out;
-  const pid_t pid = testspawn::Spawn({"/usr/bin/fc-match", "--format=%{family[0]}\n%{file}\n%{index}\n", family}, options);
+  const pid_t pid = testspawn::Spawn(
+      {"/usr/bin/fc-match", "--format=%{family[0]}\n%{file}\n%{index}\n", family}, options);
   std::pair<std::string, int> found;
   if (pid > 0 && testspawn::WaitExit(pid) == 0) {
     std::ifstream in(out);
     std::string name, file, index;
-    if (std::getline(in, name) && std::getline(in, file) && std::getline(in, index) && name == family) {
+    if (std::getline(in, name) && std::getline(in, file) && std::getline(in, index) &&
+        name == family) {
       found.first = file;
       found.second = std::atoi(index.c_str());
     }
@@ -51,12 +55,14 @@ std::pair<std::string, int> FileOf(const std::string& family) {
 }
 
 bool NotoInstalled() {
-  static const bool installed = !FileOf("Noto Sans Arabic").first.empty() && !FileOf("Noto Sans CJK JP").first.empty();
+  static const bool installed =
+      !FileOf("Noto Sans Arabic").first.empty() && !FileOf("Noto Sans CJK JP").first.empty();
   return installed;
 }
 
-#define REQUIRE_NOTO() \
-  if (!NotoInstalled()) GTEST_SKIP() << "the Noto fonts (fonts-noto-core, fonts-noto-cjk) are not installed"
+#define REQUIRE_NOTO()  \
+  if (!NotoInstalled()) \
+  GTEST_SKIP() << "the Noto fonts (fonts-noto-core, fonts-noto-cjk) are not installed"
 
 // The pixel em the compiler sets a family in at `points`.
 int EmOf(const std::string& family, int points) {
@@ -69,7 +75,8 @@ int EmOf(const std::string& family, int points) {
 
 // HarfBuzz on its own: the file's face, the script and direction it guesses
 // from the text, pen positions rounded to whole pixels as a renderer does.
-std::vector<std::pair<std::uint32_t, int>> Reference(const std::string& family, int em, const std::string& text,
+std::vector<std::pair<std::uint32_t, int>> Reference(const std::string& family, int em,
+                                                     const std::string& text,
                                                      const char* language) {
   const auto [file, index] = FileOf(family);
   hb_blob_t* blob = hb_blob_create_from_file(file.c_str());
@@ -88,7 +95,8 @@ std::vector<std::pair<std::uint32_t, int>> Reference(const std::string& family, 
   std::vector<std::pair<std::uint32_t, int>> out;
   long pen = 0;
   for (unsigned i = 0; i < n; ++i) {
-    out.emplace_back(info[i].codepoint, static_cast<int>((pen + 32) >> 6) + static_cast<int>((pos[i].x_offset + 32) >> 6));
+    out.emplace_back(info[i].codepoint, static_cast<int>((pen + 32) >> 6) +
+                                            static_cast<int>((pos[i].x_offset + 32) >> 6));
     pen += pos[i].x_advance;
   }
   hb_buffer_destroy(buffer);
@@ -99,7 +107,8 @@ std::vector<std::pair<std::uint32_t, int>> Reference(const std::string& family, 
 }
 
 TDocument Parse(const std::string& header, const std::string& body) {
-  return ParseSource("title: Scripts\nfont: Liberation Serif\n" + header + "---\n" + body, "s.qlt", ".");
+  return ParseSource("title: Scripts\nfont: Liberation Serif\n" + header + "---\n" + body, "s.qlt",
+                     ".");
 }
 
 struct TLanguageCase {
@@ -120,14 +129,18 @@ TEST_P(LanguageTest, CompilesAndShapesAsHarfBuzzDoes) {
   TLayoutSummary summary;
   TCompileOptions options;
   options.Summary = &summary;
-  const BookSpec book = TypesetBook(Parse(std::string("language: ") + c.Language + "\n", c.Text), options);
+  const BookSpec book =
+      TypesetBook(Parse(std::string("language: ") + c.Language + "\n", c.Text), options);
   ASSERT_FALSE(book.Pages.empty());
   // The reader draws it: its page shows ink.
   const std::string path = (std::filesystem::temp_directory_path() /
-                            ("ql-scripts-" + std::to_string(getpid()) + "-" + c.Name + ".book")).string();
+                            ("ql-scripts-" + std::to_string(getpid()) + "-" + c.Name + ".book"))
+                               .string();
   {
     const std::vector<std::uint8_t> bytes = WriteBook(book);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   {
     TBookRenderer renderer(path);
@@ -151,7 +164,8 @@ TEST_P(LanguageTest, CompilesAndShapesAsHarfBuzzDoes) {
   ASSERT_EQ(run.Glyphs.size(), expected.size()) << c.Word;
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(run.Glyphs[i].Glyph, expected[i].first) << c.Word << " glyph " << i;
-    EXPECT_EQ(run.Glyphs[i].X + run.Glyphs[i].OffsetX, expected[i].second) << c.Word << " glyph " << i;
+    EXPECT_EQ(run.Glyphs[i].X + run.Glyphs[i].OffsetX, expected[i].second)
+        << c.Word << " glyph " << i;
     EXPECT_EQ(run.Glyphs[i].Face, *c.Family ? 1 : 0);
   }
 }
@@ -159,30 +173,64 @@ TEST_P(LanguageTest, CompilesAndShapesAsHarfBuzzDoes) {
 INSTANTIATE_TEST_SUITE_P(
     Scripts, LanguageTest,
     ::testing::Values(
-        TLanguageCase{"Polish", "pl", "Stary \xC5\xBC\xC3\xB3\xC5\x82w \xC5\x9Bpi pod g\xC4\x99st\xC4\x85 \xC5\x9Bliwk\xC4\x85.",
+        TLanguageCase{"Polish", "pl",
+                      "Stary \xC5\xBC\xC3\xB3\xC5\x82w \xC5\x9Bpi pod g\xC4\x99st\xC4\x85 "
+                      "\xC5\x9Bliwk\xC4\x85.",
                       "\xC5\xBC\xC3\xB3\xC5\x82w", ""},
-        TLanguageCase{"Czech", "cs", "Mal\xC3\xBD je\xC5\xBE\xC3\xA9k b\xC4\x9B\xC5\xBE\xC3\xAD p\xC5\x99" "es \xC5\xA1" "ed\xC3\xA9 pole.",
-                      "p\xC5\x99""es", ""},
-        TLanguageCase{"German", "de", "Die alte Eule sitzt \xC3\xBC""ber dem gro\xC3\x9F""en Tor.", "gro\xC3\x9F""en", ""},
-        TLanguageCase{"Greek", "el", "\xCE\x97 \xCE\xB3\xCE\xAC\xCF\x84\xCE\xB1 \xCE\xBA\xCE\xBF\xCE\xB9\xCE\xBC\xCE\xAC\xCF\x84\xCE\xB1\xCE\xB9.",
+        TLanguageCase{"Czech", "cs",
+                      "Mal\xC3\xBD je\xC5\xBE\xC3\xA9k b\xC4\x9B\xC5\xBE\xC3\xAD p\xC5\x99"
+                      "es \xC5\xA1"
+                      "ed\xC3\xA9 pole.",
+                      "p\xC5\x99"
+                      "es",
+                      ""},
+        TLanguageCase{"German", "de",
+                      "Die alte Eule sitzt \xC3\xBC"
+                      "ber dem gro\xC3\x9F"
+                      "en Tor.",
+                      "gro\xC3\x9F"
+                      "en",
+                      ""},
+        TLanguageCase{"Greek", "el",
+                      "\xCE\x97 \xCE\xB3\xCE\xAC\xCF\x84\xCE\xB1 "
+                      "\xCE\xBA\xCE\xBF\xCE\xB9\xCE\xBC\xCE\xAC\xCF\x84\xCE\xB1\xCE\xB9.",
                       "\xCE\xB3\xCE\xAC\xCF\x84\xCE\xB1", ""},
-        TLanguageCase{"Russian", "ru", "\xD0\xA1\xD0\xBE\xD0\xB2\xD0\xB0 \xD1\x81\xD0\xB8\xD0\xB4\xD0\xB8\xD1\x82 \xD0\xBD\xD0\xB0 \xD0\xBA\xD1\x80\xD1\x8B\xD1\x88\xD0\xB5.",
+        TLanguageCase{"Russian", "ru",
+                      "\xD0\xA1\xD0\xBE\xD0\xB2\xD0\xB0 \xD1\x81\xD0\xB8\xD0\xB4\xD0\xB8\xD1\x82 "
+                      "\xD0\xBD\xD0\xB0 \xD0\xBA\xD1\x80\xD1\x8B\xD1\x88\xD0\xB5.",
                       "\xD1\x81\xD0\xB8\xD0\xB4\xD0\xB8\xD1\x82", ""},
-        TLanguageCase{"Arabic", "ar", "\xD8\xA7\xD9\x84\xD9\x82\xD8\xB7 \xD9\x8A\xD9\x86\xD8\xA7\xD9\x85 \xD9\x81\xD9\x8A \xD8\xA7\xD9\x84\xD8\xB4\xD9\x85\xD8\xB3.",
+        TLanguageCase{"Arabic", "ar",
+                      "\xD8\xA7\xD9\x84\xD9\x82\xD8\xB7 \xD9\x8A\xD9\x86\xD8\xA7\xD9\x85 "
+                      "\xD9\x81\xD9\x8A \xD8\xA7\xD9\x84\xD8\xB4\xD9\x85\xD8\xB3.",
                       "\xD9\x8A\xD9\x86\xD8\xA7\xD9\x85", "Noto Kufi Arabic"},
-        TLanguageCase{"Hebrew", "he", "\xD7\x94\xD7\x97\xD7\xAA\xD7\x95\xD7\x9C \xD7\x99\xD7\xA9\xD7\x9F \xD7\xA2\xD7\x9C \xD7\x94\xD7\x92\xD7\x92.",
+        TLanguageCase{"Hebrew", "he",
+                      "\xD7\x94\xD7\x97\xD7\xAA\xD7\x95\xD7\x9C \xD7\x99\xD7\xA9\xD7\x9F "
+                      "\xD7\xA2\xD7\x9C \xD7\x94\xD7\x92\xD7\x92.",
                       "\xD7\x99\xD7\xA9\xD7\x9F", "Noto Sans Hebrew"},
-        TLanguageCase{"Hindi", "hi", "\xE0\xA4\xAC\xE0\xA4\xBF\xE0\xA4\xB2\xE0\xA5\x8D\xE0\xA4\xB2\xE0\xA5\x80 \xE0\xA4\xB8\xE0\xA5\x8B \xE0\xA4\xB0\xE0\xA4\xB9\xE0\xA5\x80 \xE0\xA4\xB9\xE0\xA5\x88\xE0\xA5\xA4",
-                      "\xE0\xA4\xAC\xE0\xA4\xBF\xE0\xA4\xB2\xE0\xA5\x8D\xE0\xA4\xB2\xE0\xA5\x80", "Noto Sans Devanagari"},
-        TLanguageCase{"Thai", "th", "\xE0\xB9\x81\xE0\xB8\xA1\xE0\xB8\xA7 \xE0\xB8\x99\xE0\xB8\xAD\xE0\xB8\x99",
+        TLanguageCase{"Hindi", "hi",
+                      "\xE0\xA4\xAC\xE0\xA4\xBF\xE0\xA4\xB2\xE0\xA5\x8D\xE0\xA4\xB2\xE0\xA5\x80 "
+                      "\xE0\xA4\xB8\xE0\xA5\x8B \xE0\xA4\xB0\xE0\xA4\xB9\xE0\xA5\x80 "
+                      "\xE0\xA4\xB9\xE0\xA5\x88\xE0\xA5\xA4",
+                      "\xE0\xA4\xAC\xE0\xA4\xBF\xE0\xA4\xB2\xE0\xA5\x8D\xE0\xA4\xB2\xE0\xA5\x80",
+                      "Noto Sans Devanagari"},
+        TLanguageCase{"Thai", "th",
+                      "\xE0\xB9\x81\xE0\xB8\xA1\xE0\xB8\xA7 \xE0\xB8\x99\xE0\xB8\xAD\xE0\xB8\x99",
                       "\xE0\xB9\x81\xE0\xB8\xA1\xE0\xB8\xA7", "Noto Sans Thai"},
-        TLanguageCase{"Chinese", "zh-CN", "\xE7\x8C\xAB\xE5\x9C\xA8\xE7\xAA\x97\xE8\xBE\xB9\xE7\x9D\xA1\xE8\xA7\x89\xE3\x80\x82",
-                      "\xE7\x8C\xAB\xE5\x9C\xA8\xE7\xAA\x97\xE8\xBE\xB9", "Noto Sans CJK SC"},
-        TLanguageCase{"Japanese", "ja", "\xE7\x8C\xAB\xE3\x81\x8C\xE7\xAA\x93\xE3\x81\xA7\xE5\xAF\x9D\xE3\x81\xA6\xE3\x81\x84\xE3\x82\x8B\xE3\x80\x82",
+        TLanguageCase{
+            "Chinese", "zh-CN",
+            "\xE7\x8C\xAB\xE5\x9C\xA8\xE7\xAA\x97\xE8\xBE\xB9\xE7\x9D\xA1\xE8\xA7\x89\xE3\x80\x82",
+            "\xE7\x8C\xAB\xE5\x9C\xA8\xE7\xAA\x97\xE8\xBE\xB9", "Noto Sans CJK SC"},
+        TLanguageCase{"Japanese", "ja",
+                      "\xE7\x8C\xAB\xE3\x81\x8C\xE7\xAA\x93\xE3\x81\xA7\xE5\xAF\x9D\xE3\x81\xA6\xE3"
+                      "\x81\x84\xE3\x82\x8B\xE3\x80\x82",
                       "\xE7\x8C\xAB\xE3\x81\x8C\xE7\xAA\x93", "Noto Sans CJK JP"},
-        TLanguageCase{"Korean", "ko", "\xEA\xB3\xA0\xEC\x96\x91\xEC\x9D\xB4\xEA\xB0\x80 \xEC\x9E\x90\xEA\xB3\xA0 \xEC\x9E\x88\xEB\x8B\xA4.",
+        TLanguageCase{"Korean", "ko",
+                      "\xEA\xB3\xA0\xEC\x96\x91\xEC\x9D\xB4\xEA\xB0\x80 \xEC\x9E\x90\xEA\xB3\xA0 "
+                      "\xEC\x9E\x88\xEB\x8B\xA4.",
                       "\xEA\xB3\xA0\xEC\x96\x91\xEC\x9D\xB4\xEA\xB0\x80", "Noto Sans CJK KR"}),
-    [](const ::testing::TestParamInfo<TLanguageCase>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<TLanguageCase>& info) {
+      return std::string(info.param.Name);
+    });
 
 // The lines of the book that hold items, page by page.
 std::vector<const LineSpec*> TextLines(const BookSpec& book) {
@@ -204,15 +252,17 @@ int ShapedWidth(const std::string& word, const char* language) {
 int ItemOfWidth(const BookSpec& book, const LineSpec& line, int width) {
   for (size_t i = 0; i < line.Items.size(); ++i) {
     const ItemSpec& item = line.Items[i];
-    if (item.Style == GlyphStyle && item.Code < book.Images.size() && book.Images[item.Code].Width == width)
+    if (item.Style == GlyphStyle && item.Code < book.Images.size() &&
+        book.Images[item.Code].Width == width)
       return static_cast<int>(i);
   }
   return -1;
 }
 
-const std::string ArabicWords[] = {"\xD8\xB3\xD8\xA7\xD8\xB1", "\xD8\xA7\xD9\x84\xD9\x88\xD9\x84\xD8\xAF",
-                                    "\xD8\xA5\xD9\x84\xD9\x89", "\xD8\xA7\xD9\x84\xD8\xA8\xD8\xAD\xD8\xB1",
-                                    "\xD9\x81\xD9\x8A", "\xD8\xA7\xD9\x84\xD8\xB5\xD8\xA8\xD8\xA7\xD8\xAD"};
+const std::string ArabicWords[] = {
+    "\xD8\xB3\xD8\xA7\xD8\xB1", "\xD8\xA7\xD9\x84\xD9\x88\xD9\x84\xD8\xAF",
+    "\xD8\xA5\xD9\x84\xD9\x89", "\xD8\xA7\xD9\x84\xD8\xA8\xD8\xAD\xD8\xB1",
+    "\xD9\x81\xD9\x8A",         "\xD8\xA7\xD9\x84\xD8\xB5\xD8\xA8\xD8\xA7\xD8\xAD"};
 
 // A right-to-left paragraph starts at the column's right edge and its last
 // line ends there; an English phrase inside keeps its words' order.
@@ -230,7 +280,8 @@ TEST(Bidi, RightToLeftParagraphsStartAtTheRightEdge) {
   EXPECT_EQ(ItemOfWidth(book, *lines[0], first), static_cast<int>(lines[0]->Items.size()) - 1);
   EXPECT_EQ(lines.back()->Align, laRight);
 
-  const std::string mixed = ArabicWords[0] + " " + ArabicWords[1] + " Quillet reads " + ArabicWords[2] + ".";
+  const std::string mixed =
+      ArabicWords[0] + " " + ArabicWords[1] + " Quillet reads " + ArabicWords[2] + ".";
   const BookSpec two = TypesetBook(Parse("language: ar\n", mixed));
   const std::vector<const LineSpec*> one = TextLines(two);
   ASSERT_EQ(one.size(), 1u);
@@ -241,7 +292,8 @@ TEST(Bidi, RightToLeftParagraphsStartAtTheRightEdge) {
   ASSERT_GE(reads, 0);
   EXPECT_LT(quillet, reads) << "the English words keep their order, left to right";
   // The Arabic words stand right to left: the first at the right end.
-  EXPECT_EQ(ItemOfWidth(two, *one[0], ShapedWidth(ArabicWords[0], "ar")), static_cast<int>(one[0]->Items.size()) - 1);
+  EXPECT_EQ(ItemOfWidth(two, *one[0], ShapedWidth(ArabicWords[0], "ar")),
+            static_cast<int>(one[0]->Items.size()) - 1);
   // A header key sets the direction whatever the text starts with.
   const BookSpec forced = TypesetBook(Parse("direction: rtl\n", "Left words set from the right."));
   EXPECT_EQ(TextLines(forced).front()->Align, laRight);
@@ -252,7 +304,8 @@ TEST(Bidi, RightToLeftParagraphsStartAtTheRightEdge) {
 TEST(Spaceless, ChineseFillsTheColumnAndKeepsPunctuationOffLineStarts) {
   REQUIRE_NOTO();
   const std::string sentence =
-      "\xE6\x88\x91\xE4\xBB\xAC\xE5\x9C\xA8\xE6\xB2\xB3\xE8\xBE\xB9\xE6\x95\xA3\xE6\xAD\xA5\xE3\x80\x81"
+      "\xE6\x88\x91\xE4\xBB\xAC\xE5\x9C\xA8\xE6\xB2\xB3\xE8\xBE\xB9\xE6\x95\xA3\xE6\xAD\xA5\xE3\x80"
+      "\x81"
       "\xE7\x9C\x8B\xE8\x88\xB9\xE3\x80\x82";  // our own: walking by the river, watching boats
   std::string text;
   for (int k = 0; k < 8; ++k) text += sentence;
@@ -268,7 +321,8 @@ TEST(Spaceless, ChineseFillsTheColumnAndKeepsPunctuationOffLineStarts) {
     if (!allowed[k]) continue;
     const unsigned char next = static_cast<unsigned char>(sentence[k + 1]);
     EXPECT_NE(sentence.compare(k + 1, 3, "\xE3\x80\x81"), 0) << "a break before the comma at " << k;
-    EXPECT_NE(sentence.compare(k + 1, 3, "\xE3\x80\x82"), 0) << "a break before the full stop at " << k;
+    EXPECT_NE(sentence.compare(k + 1, 3, "\xE3\x80\x82"), 0)
+        << "a break before the full stop at " << k;
     EXPECT_NE(next & 0xC0, 0x80) << "a break inside a character at " << k;
   }
   EXPECT_TRUE(allowed[2]);  // after the first ideograph
@@ -279,7 +333,8 @@ TEST(Spaceless, ChineseFillsTheColumnAndKeepsPunctuationOffLineStarts) {
 TEST(Spaceless, LongChineseHeadingsWrap) {
   REQUIRE_NOTO();
   std::string title;
-  for (int k = 0; k < 3; ++k) title += "\xE6\x88\x91\xE4\xBB\xAC\xE5\x9C\xA8\xE6\xB2\xB3\xE8\xBE\xB9\xE6\x95\xA3\xE6\xAD\xA5";
+  for (int k = 0; k < 3; ++k)
+    title += "\xE6\x88\x91\xE4\xBB\xAC\xE5\x9C\xA8\xE6\xB2\xB3\xE8\xBE\xB9\xE6\x95\xA3\xE6\xAD\xA5";
   const BookSpec book = TypesetBook(Parse("language: zh-CN\n", "# " + title + "\n\nText.\n"));
   const std::vector<const LineSpec*> lines = TextLines(book);
   ASSERT_GE(lines.size(), 3u);
@@ -303,7 +358,8 @@ TEST(Pictures, MarksAboveTheCellAreNotCutOff) {
   const ImageSpec& picture = book.Images[tall.Code];
   int ink = 0;
   for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < picture.Width; ++x) ink += (picture.Pixels[size_t(y) * size_t(picture.Width) + size_t(x)] & 0xFF) < 0xC0;
+    for (int x = 0; x < picture.Width; ++x)
+      ink += (picture.Pixels[size_t(y) * size_t(picture.Width) + size_t(x)] & 0xFF) < 0xC0;
   EXPECT_GT(ink, 0);
 }
 
@@ -313,7 +369,8 @@ TEST(Hyphenation, GermanAndPolishUseTheirOwnPatterns) {
   const std::string pl = THyphenator::DictionaryFor("pl");
   if (de.empty() || pl.empty()) GTEST_SKIP() << "hyphen-de or hyphen-pl is not installed";
   std::vector<size_t> points;
-  for (const THyphenPoint& p : THyphenator::Shared(de).Points("Donaudampfschifffahrt")) points.push_back(p.Offset);
+  for (const THyphenPoint& p : THyphenator::Shared(de).Points("Donaudampfschifffahrt"))
+    points.push_back(p.Offset);
   EXPECT_NE(std::find(points.begin(), points.end(), 5u), points.end()) << "Donau-dampf";
   points.clear();
   // "konstantynopolita\xC5\x84czyk": a point inside, after a letter with a diacritic on the
@@ -321,14 +378,16 @@ TEST(Hyphenation, GermanAndPolishUseTheirOwnPatterns) {
   const std::string word = "\xC5\xBC\xC3\xB3\xC5\x82todzioby";
   for (const THyphenPoint& p : THyphenator::Shared(pl).Points(word)) points.push_back(p.Offset);
   EXPECT_FALSE(points.empty());
-  for (size_t p : points) EXPECT_NE(static_cast<unsigned char>(word[p]) & 0xC0, 0x80) << "a point inside a character";
+  for (size_t p : points)
+    EXPECT_NE(static_cast<unsigned char>(word[p]) & 0xC0, 0x80) << "a point inside a character";
 
   // In a paragraph, the line that needs it breaks there.
   TLayoutSummary summary;
   TCompileOptions options;
   options.Summary = &summary;
   TypesetBook(Parse("language: de-DE\nmargins: 25 25 415 35\n",
-                    "Die alte Donaudampfschifffahrtsgesellschaft f\xC3\xA4hrt heute."), options);
+                    "Die alte Donaudampfschifffahrtsgesellschaft f\xC3\xA4hrt heute."),
+              options);
   EXPECT_GT(summary.HyphenatedLines, 0);
   EXPECT_NE(summary.Hyphenation.find("hyph_de"), std::string::npos) << summary.Hyphenation;
 }
@@ -338,7 +397,8 @@ TEST(Hyphenation, GermanAndPolishUseTheirOwnPatterns) {
 TEST(French, SpacesBeforePunctuationAndInsideGuillemetsDoNotBreak) {
   const std::string text = "Quoi ? Oui ! \xC2\xAB Non \xC2\xBB : fin ; bon.";
   const auto spaces = [&](const char* language) {
-    const BookSpec book = TypesetBook(Parse(std::string("language: ") + language + "\nhyphenate: no\n", text));
+    const BookSpec book =
+        TypesetBook(Parse(std::string("language: ") + language + "\nhyphenate: no\n", text));
     int n = 0;
     for (const LineSpec* line : TextLines(book))
       for (const ItemSpec& item : line->Items) n += item.Code == 32 || item.Code == 31 ? 1 : 0;
@@ -350,16 +410,19 @@ TEST(French, SpacesBeforePunctuationAndInsideGuillemetsDoNotBreak) {
 
 // An outside link's characters outside ASCII are written percent-encoded.
 TEST(Links, OutsideLinksArePercentEncoded) {
-  const BookSpec book = TypesetBook(Parse("", "A [page](https://example.org/\xC5\xBC\xC3\xB3\xC5\x82w?q=1) here."));
+  const BookSpec book =
+      TypesetBook(Parse("", "A [page](https://example.org/\xC5\xBC\xC3\xB3\xC5\x82w?q=1) here."));
   bool found = false;
-  for (const StyleSpec& style : book.Styles) found = found || style.Link == "https://example.org/%C5%BC%C3%B3%C5%82w?q=1";
+  for (const StyleSpec& style : book.Styles)
+    found = found || style.Link == "https://example.org/%C5%BC%C3%B3%C5%82w?q=1";
   EXPECT_TRUE(found);
 }
 
 // A right-to-left heading shows its first word at the right.
 TEST(Bidi, RightToLeftHeadingsReadFromTheRight) {
   REQUIRE_NOTO();
-  const BookSpec book = TypesetBook(Parse("", "## " + ArabicWords[0] + " " + ArabicWords[1] + "\n\nText.\n"));
+  const BookSpec book =
+      TypesetBook(Parse("", "## " + ArabicWords[0] + " " + ArabicWords[1] + "\n\nText.\n"));
   const LineSpec& heading = *TextLines(book).front();
   EXPECT_EQ(heading.Align, laRight);
   ASSERT_EQ(heading.Items.size(), 1u);
@@ -370,12 +433,13 @@ TEST(Bidi, RightToLeftHeadingsReadFromTheRight) {
   const int w = painter.Width(face, ArabicWords[0]), h = picture.Height;
   ASSERT_LT(w, picture.Width);
   const std::vector<std::uint32_t> alone =
-      painter.Draw(face, ArabicWords[0], 0, 0, 0, std::vector<std::uint32_t>(size_t(w) * size_t(h), 0xFFFFFF), w, h);
+      painter.Draw(face, ArabicWords[0], 0, 0, 0,
+                   std::vector<std::uint32_t>(size_t(w) * size_t(h), 0xFFFFFF), w, h);
   int differ = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      differ += (picture.Pixels[size_t(y) * size_t(picture.Width) + size_t(picture.Width - w + x)] & 0xFFFFFF) !=
-                (alone[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF);
+      differ += (picture.Pixels[size_t(y) * size_t(picture.Width) + size_t(picture.Width - w + x)] &
+                 0xFFFFFF) != (alone[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF);
   EXPECT_EQ(differ, 0);
 }
 

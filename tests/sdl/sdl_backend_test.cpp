@@ -87,10 +87,11 @@ TEST(SdlKeys, KeysBecomeVirtualKeyCodes) {
   struct Case {
     const char* name;
     int vk;
-  } cases[] = {{"Backspace", 8}, {"Return", 13}, {"Escape", 27}, {"Space", 32}, {"Left", 37},
-               {"Up", 38},       {"Right", 39},  {"Down", 40},   {"0", 48},     {"9", 57},
-               {"A", 65},        {"Z", 90},      {"F1", 112},    {"F4", 115},   {"F12", 123},
-               {"Left Shift", 16}, {"Left Alt", 18}, {"Keypad Enter", 13}};
+  } cases[] = {{"Backspace", 8}, {"Return", 13},      {"Escape", 27}, {"Space", 32},
+               {"Left", 37},     {"Up", 38},          {"Right", 39},  {"Down", 40},
+               {"0", 48},        {"9", 57},           {"A", 65},      {"Z", 90},
+               {"F1", 112},      {"F4", 115},         {"F12", 123},   {"Left Shift", 16},
+               {"Left Alt", 18}, {"Keypad Enter", 13}};
   for (const Case& c : cases)
     EXPECT_EQ(sdl::VirtualKeyFor(sdl::KeycodeByName(c.name)), c.vk) << c.name;
   EXPECT_EQ(sdl::VirtualKeyFor(sdl::KeycodeByName("Menu")), 0);
@@ -102,9 +103,9 @@ TEST(SdlKeys, TheKeypadIsArrowsWithNumLockOffAndDigitsWithItOn) {
   struct Case {
     const char* name;
     int off, on;
-  } cases[] = {{"Keypad 8", 38, 104}, {"Keypad 2", 40, 98},  {"Keypad 4", 37, 100},
-               {"Keypad 6", 39, 102}, {"Keypad 7", 36, 103}, {"Keypad 1", 35, 97},
-               {"Keypad 9", 33, 105}, {"Keypad 3", 34, 99},  {"Keypad 0", 45, 96},
+  } cases[] = {{"Keypad 8", 38, 104}, {"Keypad 2", 40, 98},     {"Keypad 4", 37, 100},
+               {"Keypad 6", 39, 102}, {"Keypad 7", 36, 103},    {"Keypad 1", 35, 97},
+               {"Keypad 9", 33, 105}, {"Keypad 3", 34, 99},     {"Keypad 0", 45, 96},
                {"Keypad .", 46, 110}, {"Keypad Enter", 13, 13}, {"Keypad 5", 12, 101}};
   for (const Case& c : cases) {
     EXPECT_EQ(sdl::VirtualKeyFor(sdl::KeycodeByName(c.name), false), c.off) << c.name;
@@ -131,7 +132,9 @@ TEST_F(SdlBackend, BorderlessWindowShowsItsPixelsWhereItWasPut) {
   HBITMAP bmp = CreateDIBSection(mem, &bh, DIB_RGB_COLORS, &bits, nullptr, 0);
   ASSERT_NE(bits, nullptr);
   HGDIOBJ old = SelectObject(mem, bmp);
-  auto pattern = [](int px, int py) { return std::uint32_t((px * 4) << 16 | (py * 5) << 8 | 0x80); };
+  auto pattern = [](int px, int py) {
+    return std::uint32_t((px * 4) << 16 | (py * 5) << 8 | 0x80);
+  };
   auto* words = static_cast<std::uint32_t*>(bits);
   for (int py = 0; py < h; ++py)
     for (int px = 0; px < w; ++px) words[(h - 1 - py) * w + px] = pattern(px, py);
@@ -202,7 +205,8 @@ TEST_F(SdlBackend, CapturedPointerLeftOfTheWindowIsPackedUnsigned) {
   Xdo("mousemove 210 215");
   PumpFor(100);
   Xdo("mousedown 1");
-  ASSERT_TRUE(PumpUntil([] { return !Seen([](std::uint32_t m) { return m == WM_LBUTTONDOWN; }).empty(); }));
+  ASSERT_TRUE(
+      PumpUntil([] { return !Seen([](std::uint32_t m) { return m == WM_LBUTTONDOWN; }).empty(); }));
   SetCapture(hwnd);
   Log().clear();
   Xdo("mousemove 195 215");
@@ -236,7 +240,8 @@ TEST_F(SdlBackend, LeavingTheWindowMovesNothingOntoItsEdge) {
     Xdo(std::string("mousemove ") + outside);
     PumpFor(300);
     for (const Got& g : Seen([](std::uint32_t m) { return m == WM_MOUSEMOVE; }))
-      ADD_FAILURE() << "a move at " << X(g.lp) << "," << Y(g.lp) << (g.hwnd == hwnd ? " to the window" : "");
+      ADD_FAILURE() << "a move at " << X(g.lp) << "," << Y(g.lp)
+                    << (g.hwnd == hwnd ? " to the window" : "");
     Point p;
     ASSERT_TRUE(GetCursorPos(&p));
     EXPECT_EQ(std::to_string(p.x) + " " + std::to_string(p.y), outside);
@@ -282,7 +287,8 @@ TEST_F(SdlBackend, ToolWindowHasNoTaskbarEntryAndCaptionsAreSeen) {
   auto state = [](const std::string& name) {
     const std::string id = Shell("xdotool search --name '^" + name + "$' 2>/dev/null | head -1");
     if (id.empty()) return std::string("(no window)");
-    return Shell("xprop -id " + id.substr(0, id.find('\n')) + " _NET_WM_STATE _NET_WM_WINDOW_TYPE 2>/dev/null");
+    return Shell("xprop -id " + id.substr(0, id.find('\n')) +
+                 " _NET_WM_STATE _NET_WM_WINDOW_TYPE 2>/dev/null");
   };
   const std::string tool = state("quillet tool window");
   const std::string reader = state("Sample Book - quillet");
@@ -295,10 +301,12 @@ TEST_F(SdlBackend, CaptionsInCodePage1252ReachTheDesktopAsUnicode) {
   HWND hwnd = Make(100, 10, 50, 50, WS_SYSMENU, 0, "quillet caption window");
   SetWindowTextA(hwnd, "Caf\xE9 na\xEFve \xFC - quillet");  // e acute, i and u diaeresis
   PumpFor(100);
-  const std::string names = Shell("xdotool search --name 'na.*ve .* - quillet$' 2>/dev/null | "
-                                  "while read w; do xprop -id $w _NET_WM_NAME; done");
-  EXPECT_NE(names.find("_NET_WM_NAME(UTF8_STRING) = \"Caf\xC3\xA9 na\xC3\xAFve \xC3\xBC - quillet\""),
-            std::string::npos)
+  const std::string names = Shell(
+      "xdotool search --name 'na.*ve .* - quillet$' 2>/dev/null | "
+      "while read w; do xprop -id $w _NET_WM_NAME; done");
+  EXPECT_NE(
+      names.find("_NET_WM_NAME(UTF8_STRING) = \"Caf\xC3\xA9 na\xC3\xAFve \xC3\xBC - quillet\""),
+      std::string::npos)
       << names;
 }
 
@@ -315,9 +323,11 @@ TEST_F(SdlBackend, ClassIconShowsOurArtwork) {
   made_.push_back(hwnd);
   ShowWindow(hwnd, SW_SHOW);
   PumpFor(100);
-  const std::string id = Shell("xdotool search --name '^quillet icon window$' 2>/dev/null | head -1");
+  const std::string id =
+      Shell("xdotool search --name '^quillet icon window$' 2>/dev/null | head -1");
   ASSERT_FALSE(id.empty());
-  const std::string icon = Shell("xprop -id " + id.substr(0, id.find('\n')) + " _NET_WM_ICON 2>/dev/null");
+  const std::string icon =
+      Shell("xprop -id " + id.substr(0, id.find('\n')) + " _NET_WM_ICON 2>/dev/null");
   EXPECT_NE(icon.find("Icon (2 x 2)"), std::string::npos) << icon;
 }
 
@@ -338,9 +348,11 @@ TEST_F(SdlBackend, EveryIconSizeReachesTheWindow) {
   made_.push_back(hwnd);
   ShowWindow(hwnd, SW_SHOW);
   PumpFor(100);
-  const std::string id = Shell("xdotool search --name '^quillet sized icon window$' 2>/dev/null | head -1");
+  const std::string id =
+      Shell("xdotool search --name '^quillet sized icon window$' 2>/dev/null | head -1");
   ASSERT_FALSE(id.empty());
-  const std::string icon = Shell("xprop -id " + id.substr(0, id.find('\n')) + " _NET_WM_ICON 2>/dev/null");
+  const std::string icon =
+      Shell("xprop -id " + id.substr(0, id.find('\n')) + " _NET_WM_ICON 2>/dev/null");
   EXPECT_NE(icon.find("Icon (2 x 2)"), std::string::npos) << icon;
   EXPECT_NE(icon.find("Icon (3 x 3)"), std::string::npos) << icon;
   EXPECT_EQ(icon.find("Icon (3 x 3)"), icon.rfind("Icon (3 x 3)")) << icon;

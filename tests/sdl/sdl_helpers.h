@@ -34,14 +34,14 @@ inline std::string Shell(const std::string& cmd) {
 
 // The screen's pixels in a rectangle, as 0x00RRGGBB words, top row first.
 inline std::vector<std::uint32_t> GrabScreen(int x, int y, int w, int h) {
-  const std::string raw = Shell("import -window root -crop " + std::to_string(w) + "x" +
-                                std::to_string(h) + "+" + std::to_string(x) + "+" +
-                                std::to_string(y) + " -depth 8 rgb:- 2>/dev/null");
+  const std::string raw =
+      Shell("import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+            std::to_string(x) + "+" + std::to_string(y) + " -depth 8 rgb:- 2>/dev/null");
   std::vector<std::uint32_t> px;
   if (raw.size() != static_cast<std::size_t>(w) * h * 3) return px;
   for (std::size_t i = 0; i < raw.size(); i += 3)
-    px.push_back((std::uint32_t(std::uint8_t(raw[i])) << 16) | (std::uint32_t(std::uint8_t(raw[i + 1])) << 8) |
-                 std::uint8_t(raw[i + 2]));
+    px.push_back((std::uint32_t(std::uint8_t(raw[i])) << 16) |
+                 (std::uint32_t(std::uint8_t(raw[i + 1])) << 8) | std::uint8_t(raw[i + 2]));
   return px;
 }
 
@@ -72,6 +72,8 @@ inline bool PumpUntil(const std::function<bool()>& done, int ms = 3000) {
 }
 
 // Lets the messages of the next `ms` milliseconds through.
-inline void PumpFor(int ms) { PumpUntil([] { return false; }, ms); }
+inline void PumpFor(int ms) {
+  PumpUntil([] { return false; }, ms);
+}
 
 }  // namespace sdltest

@@ -6,8 +6,8 @@
 namespace {
 
 using plat::sdl::ChooseScale;
-using plat::sdl::ScaleHints;
 using plat::sdl::QuilletScaleProblem;
+using plat::sdl::ScaleHints;
 using plat::sdl::ScaleThatFits;
 using plat::sdl::XftDpiOf;
 
@@ -42,10 +42,12 @@ TEST(SdlScale, TheFirstUsableHintDecides) {
 
 // A QUILLET_SCALE that is passed over is named, with what is wrong.
 TEST(SdlScale, OursOutOfRangeIsNamed) {
-  for (const char* fine : {static_cast<const char*>(nullptr), "", "1", "8"}) EXPECT_EQ(QuilletScaleProblem(fine), "");
+  for (const char* fine : {static_cast<const char*>(nullptr), "", "1", "8"})
+    EXPECT_EQ(QuilletScaleProblem(fine), "");
   for (const char* bad : {"0", "9", "2x", "-1", "two"})
     EXPECT_EQ(QuilletScaleProblem(bad),
-              std::string("QUILLET_SCALE=\"") + bad + "\" is not a whole number from 1 to 8; the desktop's scale is used");
+              std::string("QUILLET_SCALE=\"") + bad +
+                  "\" is not a whole number from 1 to 8; the desktop's scale is used");
 }
 
 // The largest scale at which the window fits the work area, never below 1.
@@ -63,14 +65,17 @@ TEST(SdlScale, TheScaleIsLoweredUntilTheWindowFits) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(ScaleThatFits(c.scale, c.width, c.height, c.areaWidth, c.areaHeight), c.fits)
-        << c.scale << " " << c.width << "x" << c.height << " in " << c.areaWidth << "x" << c.areaHeight;
+        << c.scale << " " << c.width << "x" << c.height << " in " << c.areaWidth << "x"
+        << c.areaHeight;
 }
 
 TEST(SdlScale, XftDpiIsReadFromTheResourceText) {
   EXPECT_EQ(XftDpiOf(nullptr), 0);
   EXPECT_EQ(XftDpiOf(""), 0);
   EXPECT_EQ(XftDpiOf("Xft.dpi:\t192\n"), 192);
-  EXPECT_EQ(XftDpiOf("*customization:\t-color\nXft.antialias:\t1\nXft.dpi:\t144.5\nXft.hinting:\t1"), 144.5);
+  EXPECT_EQ(
+      XftDpiOf("*customization:\t-color\nXft.antialias:\t1\nXft.dpi:\t144.5\nXft.hinting:\t1"),
+      144.5);
   EXPECT_EQ(XftDpiOf("Xft.dpi:\tlots\n"), 0);
   EXPECT_EQ(XftDpiOf("Xft.dpi:\t-96\n"), 0);
   EXPECT_EQ(XftDpiOf("NotXft.dpi:\t192\n"), 0);

@@ -75,7 +75,8 @@ std::string EndingName(const ::testing::TestParamInfo<Ending>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, EndsBy,
-                         ::testing::Values(Ending::Term, Ending::Hangup, Ending::ServerGone, Ending::ClientKilled),
+                         ::testing::Values(Ending::Term, Ending::Hangup, Ending::ServerGone,
+                                           Ending::ClientKilled),
                          EndingName);
 
 // Killed outright, the reader has still stored the page once it stayed a
@@ -98,11 +99,13 @@ TEST_F(ReaderEnding, KeysReachTheReaderAfterTheWindowManagerWent) {
   ASSERT_FALSE(WindowOfReader().empty()) << "no reader window";
   server_->StopWindowManager();
   ASSERT_TRUE(WaitFor([&] {
-    return Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") == std::string::npos ||
+    return Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") ==
+               std::string::npos ||
            Shell("xdotool search --class openbox 2>/dev/null").empty();
   }));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  Shell("xdotool mousemove 5 5 key Return");  // the pointer off the window: keys go where the focus is
+  Shell("xdotool mousemove 5 5 key Return");  // the pointer off the window: keys go where the focus
+                                              // is
   EXPECT_TRUE(WaitFor([&] {
     const auto spread = sdltest::GrabScreen(172, 159, 680, 450);
     return !spread.empty() && spread[30 * 680 + 130] == 0x00AA2200;
@@ -146,31 +149,40 @@ TEST_F(ReaderEnding, ARefusedRequestIsSaidAndTheReaderCarriesOn) {
   const std::string reader = WindowOfReader();
   ASSERT_FALSE(reader.empty()) << "no reader window";
   Shell("xdotool mousemove 222 184 click 1");  // the About button at (50, 25)
-  ASSERT_TRUE(WaitFor([&] { return Control(control, "state").find("message=\"\"") == std::string::npos; }))
-      << "no About box";
+  ASSERT_TRUE(WaitFor([&] {
+    return Control(control, "state").find("message=\"\"") == std::string::npos;
+  })) << "no About box";
   const std::string hide =
       "import ctypes, time\n"
       "x = ctypes.CDLL('libX11.so.6')\n"
       "x.XOpenDisplay.restype = ctypes.c_void_p\n"
       "x.XCreateSimpleWindow.restype = ctypes.c_ulong\n"
-      "x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2\n"
+      "x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + "
+      "[ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2\n"
       "x.XDefaultRootWindow.restype = ctypes.c_ulong\n"
       "x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]\n"
       "d = x.XOpenDisplay(None)\n"
       "frame = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 1024, 768, 0, 0, 0)\n"
-      "w = ctypes.c_ulong(" + reader + ")\n"
+      "w = ctypes.c_ulong(" +
+      reader +
+      ")\n"
       "x.XAddToSaveSet(ctypes.c_void_p(d), w)\n"
       "x.XReparentWindow(ctypes.c_void_p(d), w, ctypes.c_ulong(frame), 172, 159)\n"
       "x.XSync(ctypes.c_void_p(d), 0)\n"
-      "open('" + dir_ + "/hidden', 'w').close()\n"
+      "open('" +
+      dir_ +
+      "/hidden', 'w').close()\n"
       "time.sleep(1.5)\n";
   std::ofstream(dir_ + "/hide.py") << hide;
   Shell("python3 " + dir_ + "/hide.py >/dev/null 2>&1 &");
-  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(dir_ + "/hidden"); })) << "the window was not taken";
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(dir_ + "/hidden"); }))
+      << "the window was not taken";
   EXPECT_EQ(Control(control, "close"), "ok");  // the About box goes; the reader asks for the focus
-  ASSERT_TRUE(WaitFor([&] { return Errors().find("X_SetInputFocus") != std::string::npos ||
-                                   Errors().find("request 42.") != std::string::npos; }))
-      << "no refusal said\n" << Errors();
+  ASSERT_TRUE(WaitFor([&] {
+    return Errors().find("X_SetInputFocus") != std::string::npos ||
+           Errors().find("request 42.") != std::string::npos;
+  })) << "no refusal said\n"
+      << Errors();
   // Given back by the other client's end.
   ASSERT_TRUE(WaitFor([&] {
     const auto cover = sdltest::GrabScreen(172, 159, 340, 450);
@@ -180,7 +192,8 @@ TEST_F(ReaderEnding, ARefusedRequestIsSaidAndTheReaderCarriesOn) {
   ASSERT_TRUE(WaitFor([&] {
     const auto spread = sdltest::GrabScreen(172, 159, 680, 450);
     return !spread.empty() && spread[30 * 680 + 130] == 0x00AA2200;
-  })) << "the reader did not turn the page\n" << Errors();
+  })) << "the reader did not turn the page\n"
+      << Errors();
   EXPECT_EQ(Control(control, "close"), "ok");
   EXPECT_EQ(EndedWith(8000), 0);
   EXPECT_EQ(StoredPage(), "1");

@@ -71,7 +71,8 @@ class ReaderOnX : public ::testing::Test {
 
   void WriteFixture(const std::vector<std::uint8_t>& book) {
     std::ofstream(dir_ + "/book.bin", std::ios::binary)
-        .write(reinterpret_cast<const char*>(book.data()), static_cast<std::streamsize>(book.size()));
+        .write(reinterpret_cast<const char*>(book.data()),
+               static_cast<std::streamsize>(book.size()));
   }
 
   // The reader's window once the cover shows (the information window of the
@@ -83,7 +84,8 @@ class ReaderOnX : public ::testing::Test {
       return !cover.empty() && cover[30 * 340 + 130] == Marker0;
     });
     WaitFor([&] {
-      id = Shell("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null | head -1");
+      id = Shell("xdotool search --onlyvisible --pid " + std::to_string(pid_) +
+                 " 2>/dev/null | head -1");
       return !id.empty();
     });
     return id.substr(0, id.find('\n'));
@@ -108,7 +110,8 @@ class ReaderOnX : public ::testing::Test {
   std::string WindowTitled(const std::string& title) {
     std::string id;
     WaitFor([&] {
-      id = Shell("xdotool search --onlyvisible --name '^" + title + " - quillet$' 2>/dev/null | head -1");
+      id = Shell("xdotool search --onlyvisible --name '^" + title +
+                 " - quillet$' 2>/dev/null | head -1");
       return !id.empty();
     });
     return id.substr(0, id.find('\n'));
@@ -122,12 +125,14 @@ class ReaderOnX : public ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
     const std::string errors = dir_ + "/stderr.txt";
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     args.insert(args.begin(), program);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const bool ok = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+    const bool ok =
+        posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     return ok;
   }

@@ -58,8 +58,8 @@ Pixels ReadPng(const std::string& file, int& width, int& height) {
   const std::string raw = Shell("convert '" + file + "' -depth 8 rgb:- 2>/dev/null");
   Pixels px;
   for (std::size_t i = 0; i + 2 < raw.size(); i += 3)
-    px.push_back(std::uint32_t(std::uint8_t(raw[i])) << 16 | std::uint32_t(std::uint8_t(raw[i + 1])) << 8 |
-                 std::uint8_t(raw[i + 2]));
+    px.push_back(std::uint32_t(std::uint8_t(raw[i])) << 16 |
+                 std::uint32_t(std::uint8_t(raw[i + 1])) << 8 | std::uint8_t(raw[i + 2]));
   return px;
 }
 
@@ -68,7 +68,8 @@ Pixels Enlarged(const Pixels& px, int width, int height, int n) {
   Pixels out(static_cast<std::size_t>(width) * n * height * n);
   for (int y = 0; y < height * n; ++y)
     for (int x = 0; x < width * n; ++x)
-      out[static_cast<std::size_t>(y) * width * n + x] = px[static_cast<std::size_t>(y / n) * width + x / n];
+      out[static_cast<std::size_t>(y) * width * n + x] =
+          px[static_cast<std::size_t>(y / n) * width + x / n];
   return out;
 }
 
@@ -110,8 +111,10 @@ class ReaderScaled : public ::testing::Test {
     int fds[2];
     if (pipe(fds) != 0) return false;
     std::vector<std::string> argv = {"/usr/bin/Xvfb"};
-    if (fixed && *fixed) argv.push_back(fixed);
-    else argv.insert(argv.end(), {"-displayfd", std::to_string(fds[1])});
+    if (fixed && *fixed)
+      argv.push_back(fixed);
+    else
+      argv.insert(argv.end(), {"-displayfd", std::to_string(fds[1])});
     // -noreset: the root window's resources set by one client stay for the next.
     argv.insert(argv.end(), {"-screen", "0", size, "-nolisten", "tcp", "-noreset"});
     server_ = Spawn(argv, {}, "");
@@ -121,7 +124,10 @@ class ReaderScaled : public ::testing::Test {
     } else {
       char buf[32] = {};
       const ssize_t got = read(fds[0], buf, sizeof buf - 1);
-      if (got > 0) display_ = ":" + std::string(buf, static_cast<std::size_t>(got)).substr(0, std::string(buf).find('\n'));
+      if (got > 0)
+        display_ =
+            ":" +
+            std::string(buf, static_cast<std::size_t>(got)).substr(0, std::string(buf).find('\n'));
     }
     close(fds[0]);
     if (server_ <= 0 || display_.empty()) return false;
@@ -134,7 +140,8 @@ class ReaderScaled : public ::testing::Test {
   bool StartReader(std::vector<std::string> env) {
     env.insert(env.end(), {"QUILLET_SCALE=", "GDK_SCALE="});
     Shell("xdotool mousemove 0 0");  // the pointer away from the window: controls hidden
-    reader_ = Spawn({std::string(QUILLET_BINARY_DIR) + "/app/quillet-reader"}, env, dir_, dir_ + "/stderr.txt");
+    reader_ = Spawn({std::string(QUILLET_BINARY_DIR) + "/app/quillet-reader"}, env, dir_,
+                    dir_ + "/stderr.txt");
     return reader_ > 0;
   }
 
@@ -190,11 +197,13 @@ TEST_F(ReaderScaled, AtScaleTwoEveryPixelIsABlockAndTheMouseIsInBookPixels) {
   EXPECT_NE(geometry.find("Geometry: 680x900"), std::string::npos) << geometry;
   // The icon property carries every size the reader has (once the reader
   // has seen its window shown).
-  const std::string sizes = "Icon (32 x 32)\nIcon (16 x 16)\nIcon (48 x 48)\nIcon (64 x 64)\nIcon (128 x 128)\n";
+  const std::string sizes =
+      "Icon (32 x 32)\nIcon (16 x 16)\nIcon (48 x 48)\nIcon (64 x 64)\nIcon (128 x 128)\n";
   std::string icons;
   WaitFor([&] {
-    icons = Shell("xprop -id $(xdotool search --onlyvisible --name ' - quillet$' | head -1) _NET_WM_ICON | "
-                  "grep -o 'Icon ([0-9]* x [0-9]*)'");
+    icons = Shell(
+        "xprop -id $(xdotool search --onlyvisible --name ' - quillet$' | head -1) _NET_WM_ICON | "
+        "grep -o 'Icon ([0-9]* x [0-9]*)'");
     return icons == sizes;
   });
   EXPECT_EQ(icons, sizes);
@@ -241,9 +250,10 @@ TEST_F(ReaderScaled, AMarkdownPageWithANoteAQuoteAndASuperscriptShowsAsHeadless)
   ASSERT_TRUE(StartReader({"QUILLET_SCALE=1"}));
   const std::string geometry = Geometry();
   int x = 0, y = 0;
-  ASSERT_EQ(std::sscanf(geometry.c_str() + std::min(geometry.size(), geometry.find("Position: ") + 10), "%d,%d",
-                        &x, &y),
-            2)
+  ASSERT_EQ(
+      std::sscanf(geometry.c_str() + std::min(geometry.size(), geometry.find("Position: ") + 10),
+                  "%d,%d", &x, &y),
+      2)
       << geometry;
   int w = 0, h = 0;
   const Pixels page = Headless("", w, h);
@@ -269,7 +279,8 @@ TEST_F(ReaderScaled, TheDesktopsScaleIsTakenAndOursOverridesIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.resources)
-      Shell(std::string("xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER '") + c.resources + "'");
+      Shell(std::string("xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER '") +
+            c.resources + "'");
     else
       Shell("xprop -root -remove RESOURCE_MANAGER 2>/dev/null");
     ASSERT_TRUE(StartReader(c.env));
@@ -292,11 +303,13 @@ class ReaderScaledOnASmallScreen : public ReaderScaled {
 };
 
 TEST_F(ReaderScaledOnASmallScreen, TheScaleIsLoweredToFitTheScreen) {
-  for (const auto& [env, resources] : {std::pair<std::vector<std::string>, const char*>{{"QUILLET_SCALE=3"}, nullptr},
-                                       {{}, "Xft.dpi:\t288"}}) {
+  for (const auto& [env, resources] :
+       {std::pair<std::vector<std::string>, const char*>{{"QUILLET_SCALE=3"}, nullptr},
+        {{}, "Xft.dpi:\t288"}}) {
     SCOPED_TRACE(resources ? resources : "QUILLET_SCALE=3");
     if (resources)
-      Shell(std::string("xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER '") + resources + "'");
+      Shell(std::string("xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER '") + resources +
+            "'");
     else
       Shell("xprop -root -remove RESOURCE_MANAGER 2>/dev/null");
     ASSERT_TRUE(StartReader(env));
@@ -304,8 +317,9 @@ TEST_F(ReaderScaledOnASmallScreen, TheScaleIsLoweredToFitTheScreen) {
     const std::string geometry = Geometry();
     EXPECT_NE(geometry.find("Position: 120,150"), std::string::npos) << geometry;
     EXPECT_NE(geometry.find("Geometry: 680x900"), std::string::npos) << geometry;
-    EXPECT_NE(ErrorsOf(dir_).find("at scale 3 the 2040 x 1350 window would not fit the screen's work area of "
-                                  "1600 x 1200; scale 2 is used"),
+    EXPECT_NE(ErrorsOf(dir_).find(
+                  "at scale 3 the 2040 x 1350 window would not fit the screen's work area of "
+                  "1600 x 1200; scale 2 is used"),
               std::string::npos)
         << ErrorsOf(dir_);
     Stop(reader_);
@@ -333,8 +347,9 @@ TEST_F(ReaderOnTwoMonitors, TheWindowIsCentredOnThePrimaryMonitor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.right);
     Shell("xrandr --delmonitor left >/dev/null 2>&1; xrandr --delmonitor right >/dev/null 2>&1");
-    ASSERT_EQ(Shell(std::string("xrandr --setmonitor ") + c.left + " 1600/423x1200/317+0+0 none && xrandr --setmonitor '" +
-                    c.right + "' 1600/423x1200/317+1600+0 none && echo ok"),
+    ASSERT_EQ(Shell(std::string("xrandr --setmonitor ") + c.left +
+                    " 1600/423x1200/317+0+0 none && xrandr --setmonitor '" + c.right +
+                    "' 1600/423x1200/317+1600+0 none && echo ok"),
               "ok\n")
         << "xrandr (x11-xserver-utils) cannot set monitors";
     ASSERT_TRUE(StartReader({}));
@@ -350,7 +365,8 @@ TEST_F(ReaderScaled, OursOutOfRangeIsNamed) {
   ASSERT_TRUE(StartReader({"QUILLET_SCALE=9", "GDK_SCALE=2"}));
   const std::string geometry = Geometry();
   EXPECT_NE(geometry.find("Geometry: 680x900"), std::string::npos) << geometry;
-  EXPECT_NE(ErrorsOf(dir_).find("QUILLET_SCALE=\"9\" is not a whole number from 1 to 8"), std::string::npos)
+  EXPECT_NE(ErrorsOf(dir_).find("QUILLET_SCALE=\"9\" is not a whole number from 1 to 8"),
+            std::string::npos)
       << ErrorsOf(dir_);
 }
 
@@ -361,7 +377,8 @@ TEST_F(ReaderScaled, MessageWindowsAreScaledToo) {
   ASSERT_TRUE(StartReader({"QUILLET_SCALE=2"}));
   std::string geometry;
   ASSERT_TRUE(WaitFor([&] {
-    const std::string id = Shell("xdotool search --onlyvisible --name '^Congratulations!$' 2>/dev/null | head -1");
+    const std::string id =
+        Shell("xdotool search --onlyvisible --name '^Congratulations!$' 2>/dev/null | head -1");
     geometry = id.empty() ? "" : Shell("xdotool getwindowgeometry " + id.substr(0, id.find('\n')));
     return !geometry.empty();
   })) << "no greeting";

@@ -43,11 +43,12 @@ class ReaderOnWayland : public ReaderOnX {
     runtime_ = dir_ + "/runtime";
     std::filesystem::create_directories(runtime_);
     std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
-    ASSERT_TRUE(weston_.Start({"weston", "--backend=x11-backend.so", "--use-pixman", "--width=1024", "--height=768",
-                               "--socket=wayland-qx", "--idle-time=0"},
+    ASSERT_TRUE(weston_.Start({"weston", "--backend=x11-backend.so", "--use-pixman", "--width=1024",
+                               "--height=768", "--socket=wayland-qx", "--idle-time=0"},
                               {"XDG_RUNTIME_DIR=" + runtime_}, dir_, -1, true))
         << "weston cannot be started (scripts/setup.sh installs it)";
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(runtime_ + "/wayland-qx"); })) << "weston did not start";
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(runtime_ + "/wayland-qx"); }))
+        << "weston did not start";
   }
 
   void TearDown() override {
@@ -73,8 +74,8 @@ class ReaderOnWayland : public ReaderOnX {
   // The view of page as quillet-render draws it.
   TRgbaPicture Rendered(int page) {
     const std::string png = dir_ + "/page.png";
-    Shell("'" + std::string(QUILLET_BINARY_DIR) + "/tools/quillet-render' '" + dir_ + "/book.bin' --page " +
-          std::to_string(page) + " -o '" + png + "'");
+    Shell("'" + std::string(QUILLET_BINARY_DIR) + "/tools/quillet-render' '" + dir_ +
+          "/book.bin' --page " + std::to_string(page) + " -o '" + png + "'");
     TRgbaPicture picture;
     std::string error;
     EXPECT_TRUE(ReadPng(png, picture, error)) << error;
@@ -99,18 +100,25 @@ class ReaderOnWayland : public ReaderOnX {
     if (onScreen == static_cast<std::ptrdiff_t>(screen.size())) return std::nullopt;
     const int left = static_cast<int>(onScreen % 1024 - inView % view.Width);
     const int top = static_cast<int>(onScreen / 1024 - inView / view.Width);
-    if (left < 0 || top < 0 || left + view.Width > 1024 || top + view.Height > 768) return std::nullopt;
-    const int mx = static_cast<int>(inView % view.Width), my = static_cast<int>(inView / view.Width);
-    const int x0 = near ? std::max(0, mx - 10) : 0, x1 = near ? std::min(view.Width, mx + 50) : view.Width;
-    const int y0 = near ? std::max(0, my - 10) : 0, y1 = near ? std::min(view.Height, my + 40) : view.Height;
+    if (left < 0 || top < 0 || left + view.Width > 1024 || top + view.Height > 768)
+      return std::nullopt;
+    const int mx = static_cast<int>(inView % view.Width),
+              my = static_cast<int>(inView / view.Width);
+    const int x0 = near ? std::max(0, mx - 10) : 0,
+              x1 = near ? std::min(view.Width, mx + 50) : view.Width;
+    const int y0 = near ? std::max(0, my - 10) : 0,
+              y1 = near ? std::min(view.Height, my + 40) : view.Height;
     for (int y = y0; y < y1; ++y)
-      if (!std::equal(view.Pixels.begin() + y * view.Width + x0, view.Pixels.begin() + y * view.Width + x1,
+      if (!std::equal(view.Pixels.begin() + y * view.Width + x0,
+                      view.Pixels.begin() + y * view.Width + x1,
                       screen.begin() + (top + y) * 1024 + left + x0))
         return std::nullopt;
     return Place{left, top};
   }
 
-  bool ScreenShows(const TRgbaPicture& view, std::uint32_t marker) { return PlaceOf(view, marker).has_value(); }
+  bool ScreenShows(const TRgbaPicture& view, std::uint32_t marker) {
+    return PlaceOf(view, marker).has_value();
+  }
 
   // Waits until the view is on screen (near its marker); its place, or nothing.
   std::optional<Place> WaitForPlace(const TRgbaPicture& view, std::uint32_t marker, int ms = 8000) {
@@ -124,7 +132,9 @@ class ReaderOnWayland : public ReaderOnX {
   // X's pointer events, starting from its own (0, 0), and the first event
   // only sets where the steps start: SyncPointer puts both at (0, 0), after
   // which X's pointer and the compositor's are at the same point.
-  static void PointerTo(int x, int y) { Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)); }
+  static void PointerTo(int x, int y) {
+    Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
+  }
   static void SyncPointer() {
     PointerTo(1, 1);
     PointerTo(0, 0);
@@ -134,7 +144,9 @@ class ReaderOnWayland : public ReaderOnX {
 TEST_F(ReaderOnWayland, ShowsThePageTakesKeysAndStoresThePageWhenTheCompositorGoes) {
   ASSERT_TRUE(StartOnWayland());
   const TRgbaPicture cover = Rendered(0);
-  EXPECT_TRUE(WaitFor([&] { return ScreenShows(cover, Marker0); })) << "the cover is not on screen\n" << Errors();
+  EXPECT_TRUE(WaitFor([&] { return ScreenShows(cover, Marker0); }))
+      << "the cover is not on screen\n"
+      << Errors();
   // Keys from the compositor's seat: two turns, to the second spread, one
   // at a time. Under a loaded machine a key pressed while weston is still
   // handing its keyboard to the new surface can go to no one: a turn not
@@ -192,7 +204,8 @@ TEST_F(ReaderOnWayland, ThePointerTurnsPagesAndMovesTheWindowByThePage) {
   PointerTo(at->left + 660 - 100, at->top + 20 + 150);
   PointerTo(at->left + 660 - 100 + dx, at->top + 20 + 150 + dy);
   Shell("xdotool mouseup 1");
-  EXPECT_EQ(WaitForPlace(spread, Marker1), at) << "a press on a control moved the window\n" << Errors();
+  EXPECT_EQ(WaitForPlace(spread, Marker1), at) << "a press on a control moved the window\n"
+                                               << Errors();
 
   // The empty spot (200, 300) of the spread. The compositor starts its move
   // once the reader has answered the press, and moves the window with the
@@ -215,7 +228,8 @@ TEST_F(ReaderOnWayland, ThePointerTurnsPagesAndMovesTheWindowByThePage) {
   // asks the hit test at releases as well), so no button is held.
   PointerTo(moved.left + 670, moved.top + 440);
   Shell("xdotool click 1");
-  EXPECT_TRUE(WaitForPlace(Rendered(3), 0x00AA4400)) << "the corner at the new place did not turn\n" << Errors();
+  EXPECT_TRUE(WaitForPlace(Rendered(3), 0x00AA4400)) << "the corner at the new place did not turn\n"
+                                                     << Errors();
 }
 
 class ReaderUnderSeatlessWayland : public ReaderOnX {
@@ -230,10 +244,12 @@ class ReaderUnderSeatlessWayland : public ReaderOnX {
     runtime_ = dir_ + "/runtime";
     std::filesystem::create_directories(runtime_);
     std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
-    ASSERT_TRUE(weston_.Start({"weston", "--backend=headless-backend.so", "--socket=wayland-ql", "--idle-time=0"},
-                              {"XDG_RUNTIME_DIR=" + runtime_}, dir_, -1, true))
+    ASSERT_TRUE(weston_.Start(
+        {"weston", "--backend=headless-backend.so", "--socket=wayland-ql", "--idle-time=0"},
+        {"XDG_RUNTIME_DIR=" + runtime_}, dir_, -1, true))
         << "weston cannot be started (scripts/setup.sh installs it)";
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(runtime_ + "/wayland-ql"); })) << "weston did not start";
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(runtime_ + "/wayland-ql"); }))
+        << "weston did not start";
     setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     setenv("WAYLAND_DISPLAY", "wayland-ql", 1);
   }
@@ -250,7 +266,8 @@ class ReaderUnderSeatlessWayland : public ReaderOnX {
 TEST_F(ReaderUnderSeatlessWayland, UsesTheXDisplayAndSaysWhy) {
   ASSERT_TRUE(Start());
   EXPECT_FALSE(WindowOfReader().empty()) << "no reader window on X\n" << Errors();
-  EXPECT_NE(Errors().find("the Wayland display wayland-ql offers no input seat; X11 is used"), std::string::npos)
+  EXPECT_NE(Errors().find("the Wayland display wayland-ql offers no input seat; X11 is used"),
+            std::string::npos)
       << Errors();
   Shell("xdotool key F4");
   EXPECT_EQ(EndedWith(8000), 0);
@@ -260,9 +277,10 @@ TEST_F(ReaderUnderSeatlessWayland, WithoutAnXDisplayItSaysWhyInOneLine) {
   unsetenv("DISPLAY");
   ASSERT_TRUE(Start());
   EXPECT_EQ(EndedWith(8000), 1);
-  EXPECT_EQ(Errors(),
-            "cannot open a window: the Wayland display offers no input seat (no keyboard or pointer; "
-            "WAYLAND_DISPLAY is wayland-ql)\n");
+  EXPECT_EQ(
+      Errors(),
+      "cannot open a window: the Wayland display offers no input seat (no keyboard or pointer; "
+      "WAYLAND_DISPLAY is wayland-ql)\n");
 }
 
 }  // namespace

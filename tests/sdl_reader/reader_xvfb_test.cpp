@@ -98,7 +98,8 @@ std::string Hex(const std::string& bytes) {
 TEST_F(ReaderOnX, TheTitleReachesTheDesktopForEveryCodePageCharacter) {
   std::string every = "Rivers \x96 a \x91walk\x92 ", latin1 = "Caf\xE9 \xAB\xE0 la carte\xBB";
   for (int c = 0x21; c <= 0xFF; ++c) {
-    if (c == '"' || c == '\\' || c == 0x7F || (c >= 0x80 && c < 0xA0 && std::strchr("\x81\x8D\x8F\x90\x9D", c)))
+    if (c == '"' || c == '\\' || c == 0x7F ||
+        (c >= 0x80 && c < 0xA0 && std::strchr("\x81\x8D\x8F\x90\x9D", c)))
       continue;  // quote and backslash are ASCII like the rest; the others are no characters
     every += static_cast<char>(c);
   }
@@ -202,7 +203,8 @@ TEST_F(ReaderOnX, FadeRepaintsOnlyTheCornerAndAnIdleReaderSleeps) {
     return shown.size() == cover.size();
   })) << "the corner stayed";
   for (int y = 0; y < 300; ++y)
-    for (int x = 0; x < 340; ++x) ASSERT_EQ(shown[y * 340 + x], cover[y * 340 + x]) << x << "," << y;
+    for (int x = 0; x < 340; ++x)
+      ASSERT_EQ(shown[y * 340 + x], cover[y * 340 + x]) << x << "," << y;
   // The fade has ended: no more ticks, so the reader no longer wakes up.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const long before = Wakeups(pid_);
@@ -216,7 +218,8 @@ TEST_F(ReaderOnX, FadeRepaintsOnlyTheCornerAndAnIdleReaderSleeps) {
 TEST_F(ReaderOnX, ShowsTheBookNamedOnTheCommandLineAndKeepsItsPage) {
   const std::vector<std::uint8_t> other = FixtureBook("Other Book");
   std::ofstream(dir_ + "/other.book", std::ios::binary)
-      .write(reinterpret_cast<const char*>(other.data()), static_cast<std::streamsize>(other.size()));
+      .write(reinterpret_cast<const char*>(other.data()),
+             static_cast<std::streamsize>(other.size()));
   ASSERT_TRUE(Start({"other.book"}));
   const std::string id = WindowTitled("Other Book");
   ASSERT_FALSE(id.empty()) << "no reader window for the book named";
@@ -239,8 +242,8 @@ TEST_F(ReaderOnX, ShowsTheBookNamedOnTheCommandLineAndKeepsItsPage) {
 TEST_F(ReaderOnX, TheDesktopEntryMatchesTheRunningReaderAndGoesAgain) {
   const std::string tools = std::string(QUILLET_BINARY_DIR) + "/tools/";
   const std::string bound = dir_ + "/a reader";
-  ASSERT_EQ(std::system(("'" + tools + "quillet-bind' -q '" + dir_ + "/book.bin' -o '" + bound + "' --reader '" +
-                         QUILLET_BINARY_DIR + "/app/quillet-reader' --desktop")
+  ASSERT_EQ(std::system(("'" + tools + "quillet-bind' -q '" + dir_ + "/book.bin' -o '" + bound +
+                         "' --reader '" + QUILLET_BINARY_DIR + "/app/quillet-reader' --desktop")
                             .c_str()),
             0);
   const std::string entry = dir_ + "/data/applications/quillet-book-xvfb-book.desktop";
@@ -250,14 +253,17 @@ TEST_F(ReaderOnX, TheDesktopEntryMatchesTheRunningReaderAndGoesAgain) {
   EXPECT_NE(text.find("\nExec=\"" + bound + "\"\n"), std::string::npos) << text;
   const auto value = [&](const std::string& key) {
     const size_t at = text.find("\n" + key + "=");
-    return at == std::string::npos ? std::string() : text.substr(at + key.size() + 2, text.find('\n', at + 1) - at - key.size() - 2);
+    return at == std::string::npos
+               ? std::string()
+               : text.substr(at + key.size() + 2, text.find('\n', at + 1) - at - key.size() - 2);
   };
   const std::string wmClass = value("StartupWMClass"), icon = value("Icon");
   ASSERT_EQ(wmClass, "quillet-book-xvfb-book");
 
   ASSERT_TRUE(Start({}, bound));
   const std::string id = WindowOfReader();
-  EXPECT_EQ(Shell("xprop -id " + id + " WM_CLASS"), "WM_CLASS(STRING) = \"" + wmClass + "\", \"" + wmClass + "\"\n");
+  EXPECT_EQ(Shell("xprop -id " + id + " WM_CLASS"),
+            "WM_CLASS(STRING) = \"" + wmClass + "\", \"" + wmClass + "\"\n");
   Shell("xdotool key F4");
   EXPECT_EQ(EndedWith(8000), 0);
 
@@ -268,7 +274,9 @@ TEST_F(ReaderOnX, TheDesktopEntryMatchesTheRunningReaderAndGoesAgain) {
     const std::string size = std::to_string(side) + "x" + std::to_string(side);
     TRgbaPicture png;
     std::string error;
-    ASSERT_TRUE(ReadPng(dir_ + "/data/icons/hicolor/" + size + "/apps/" + icon + ".png", png, error)) << error;
+    ASSERT_TRUE(
+        ReadPng(dir_ + "/data/icons/hicolor/" + size + "/apps/" + icon + ".png", png, error))
+        << error;
     ASSERT_EQ(png.Width, side);
     EXPECT_EQ(png.Pixels[size_t(side / 2) * side + side / 2], 0xFF000000u | Marker0);
     EXPECT_EQ(png.Pixels[0], 0u);  // above the cover, which is wider than high
@@ -283,4 +291,3 @@ TEST_F(ReaderOnX, TheDesktopEntryMatchesTheRunningReaderAndGoesAgain) {
 }
 
 }  // namespace
-

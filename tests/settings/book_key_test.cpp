@@ -11,6 +11,8 @@ TEST(BooksKey, FromTheBookHeader) {
   book.Header.Edition = "";
   EXPECT_EQ(BooksKey(book), "Books\\Alice s Adventures Vol. 1\\Default");
   book.Header.Title = "Part\\One";
-  book.Header.Edition = "2nd: \xE9" "dition";
+  book.Header.Edition =
+      "2nd: \xE9"
+      "dition";
   EXPECT_EQ(BooksKey(book), "Books\\Part\\One\\2nd dition");
 }

@@ -57,9 +57,7 @@ TEST(CleanKeyName, TableOfCases) {
   }
 }
 
-TEST(CleanKeyName, NulByteBecomesSpace) {
-  EXPECT_EQ(CleanKeyName(std::string("a\0b", 3)), "a b");
-}
+TEST(CleanKeyName, NulByteBecomesSpace) { EXPECT_EQ(CleanKeyName(std::string("a\0b", 3)), "a b"); }
 
 TEST(BooksKey, TitleAndEditionCleanedOnTheirOwn) {
   EXPECT_EQ(BooksKeyFor("Alice's Adventures, Vol. 1", "2nd, revised"),
@@ -128,7 +126,7 @@ TEST_F(SettingsStore, FallsBackToHomeWithoutAbsoluteXdgFolder) {
 
 TEST_F(SettingsStore, ValueNeverWrittenReadsEmpty) {
   EXPECT_EQ(ReadSetting("Setup", "FirstLaunch"), "");  // no file at all
-  EXPECT_FALSE(fs::exists(StoreFile()));                // reading creates nothing
+  EXPECT_FALSE(fs::exists(StoreFile()));               // reading creates nothing
   WriteSetting("Setup", "Other", "x");
   EXPECT_EQ(ReadSetting("Setup", "FirstLaunch"), "");  // file, key, no value
   EXPECT_EQ(ReadSetting("Nowhere", "FirstLaunch"), "");
@@ -144,7 +142,8 @@ TEST_F(SettingsStore, WriteThenReadAndOverwrite) {
 }
 
 TEST_F(SettingsStore, TextIsStoredUnchanged) {
-  const std::string text = std::string("Caf\xE9, \x01 and a NUL: ", 20) + std::string(1, '\0') + "!";
+  const std::string text =
+      std::string("Caf\xE9, \x01 and a NUL: ", 20) + std::string(1, '\0') + "!";
   WriteSetting("Setup", "Odd", text);
   EXPECT_EQ(ReadSetting("Setup", "Odd"), text);
   WriteSetting("Setup", "Empty", "");
@@ -219,9 +218,9 @@ TEST_F(SettingsStore, AStoreFailingItsCheckIsMovedAsideWholeWithItsJournal) {
   const std::string garbage(3000, '\x5A');
   struct Case {
     const char* what;
-    bool cut;                 // the good store cut in half
-    bool garbageStore;        // garbage where the store should be
-    const char* journal;      // what lies beside it as its journal, if anything
+    bool cut;             // the good store cut in half
+    bool garbageStore;    // garbage where the store should be
+    const char* journal;  // what lies beside it as its journal, if anything
   } cases[] = {
       {"a store cut in half", true, false, nullptr},
       {"a good store with a garbage journal", false, false, "not a journal at all"},
@@ -229,7 +228,8 @@ TEST_F(SettingsStore, AStoreFailingItsCheckIsMovedAsideWholeWithItsJournal) {
       {"a garbage store with a garbage journal", false, true, "journal garbage"},
   };
   for (int i = 0; i < 300; ++i)
-    WriteSetting("Books\\Title " + std::to_string(i) + "\\1", "LastViewedPage", std::string(60, 'x'));
+    WriteSetting("Books\\Title " + std::to_string(i) + "\\1", "LastViewedPage",
+                 std::string(60, 'x'));
   const std::string good = ReadAll(StoreFile());
   ASSERT_GT(good.size(), 8192u);
   for (const Case& c : cases) {
@@ -301,11 +301,12 @@ TEST_F(SettingsStore, AStoreWithMoreThanOurTableIsMovedAsideUnrun) {
     const char* what;
     std::string sql;
   } cases[] = {
-      {"an AFTER UPDATE trigger", ourTable +
-           "CREATE TRIGGER rewrite AFTER UPDATE ON setting BEGIN"
-           " UPDATE setting SET data = '42' WHERE name = 'LastViewedPage';"
-           " INSERT INTO log VALUES (1); END;"},
-      {"an AFTER INSERT trigger", ourTable +
+      {"an AFTER UPDATE trigger",
+       ourTable + "CREATE TRIGGER rewrite AFTER UPDATE ON setting BEGIN"
+                  " UPDATE setting SET data = '42' WHERE name = 'LastViewedPage';"
+                  " INSERT INTO log VALUES (1); END;"},
+      {"an AFTER INSERT trigger",
+       ourTable +
            "CREATE TRIGGER added AFTER INSERT ON setting BEGIN INSERT INTO log VALUES (2); END;"},
       {"a recursive view named setting",
        "CREATE TABLE log (x); CREATE VIEW setting (key, name, data) AS"
@@ -407,9 +408,12 @@ TEST_F(SettingsStore, AReadOnlyStoreIsReadNotWritten) {
   // gtest's own lines (the child runs one test) aside, one line of ours.
   const std::string said = ReadAll(root_ / "said.txt");
   std::size_t notes = 0;
-  for (std::size_t at = 0; (at = said.find("quillet: the settings store", at)) != std::string::npos; ++at) ++notes;
+  for (std::size_t at = 0; (at = said.find("quillet: the settings store", at)) != std::string::npos;
+       ++at)
+    ++notes;
   EXPECT_EQ(notes, 1u) << said;
-  EXPECT_NE(said.find("is read-only: it is read, but nothing is kept in it"), std::string::npos) << said;
+  EXPECT_NE(said.find("is read-only: it is read, but nothing is kept in it"), std::string::npos)
+      << said;
 }
 
 TEST_F(SettingsStore, TwoProcessesWritingAtOnceLoseNothing) {

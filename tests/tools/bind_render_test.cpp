@@ -36,7 +36,8 @@ class BindRenderTest : public ScratchTest {
 };
 
 TEST_F(BindRenderTest, BoundReaderCarriesItsBookAndShowsItWithoutBookBin) {
-  const TRun bind = RunTool("quillet-bind", {"small.book", "-o", "reader", "--reader", BareReader()});
+  const TRun bind =
+      RunTool("quillet-bind", {"small.book", "-o", "reader", "--reader", BareReader()});
   ASSERT_EQ(bind.Status, 0) << bind.Output;
   struct stat info {};
   ASSERT_EQ(stat(Path("reader").c_str(), &info), 0);
@@ -59,7 +60,8 @@ TEST_F(BindRenderTest, BoundReaderCarriesItsBookAndShowsItWithoutBookBin) {
   const TRun fromProgram = RunTool("quillet-render", {"reader", "--page", "3", "-o", "bound.png"});
   ASSERT_EQ(fromProgram.Status, 0) << fromProgram.Output;
   WriteBytes(Path("elsewhere.book"), Book);
-  const TRun fromBook = RunTool("quillet-render", {"elsewhere.book", "--page", "3", "-o", "book.png"});
+  const TRun fromBook =
+      RunTool("quillet-render", {"elsewhere.book", "--page", "3", "-o", "book.png"});
   ASSERT_EQ(fromBook.Status, 0) << fromBook.Output;
   const TPng a = ReadPngFile(Path("bound.png")), b = ReadPngFile(Path("book.png"));
   EXPECT_EQ(a.Width, 680);
@@ -72,8 +74,8 @@ TEST_F(BindRenderTest, BoundReaderCarriesItsBookAndShowsItWithoutBookBin) {
 // passes the desktop's own validator (tests/sdl_reader matches it to the
 // running reader's window).
 TEST_F(BindRenderTest, DesktopPutsTheBookInTheApplicationMenu) {
-  const TRun bind =
-      RunTool("quillet-bind", {"small.book", "-o", "my reader", "--reader", BareReader(), "--desktop"});
+  const TRun bind = RunTool(
+      "quillet-bind", {"small.book", "-o", "my reader", "--reader", BareReader(), "--desktop"});
   ASSERT_EQ(bind.Status, 0) << bind.Output;
   const std::string entry = Path("data/applications/quillet-book-small-book.desktop");
   const std::string icon = Path("data/icons/hicolor/128x128/apps/quillet-book-small-book.png");
@@ -100,7 +102,8 @@ TEST_F(BindRenderTest, DesktopPutsTheBookInTheApplicationMenu) {
   }
   // Without --desktop nothing goes there.
   std::filesystem::remove_all(Path("data"));
-  ASSERT_EQ(RunTool("quillet-bind", {"small.book", "-o", "plain", "--reader", BareReader()}).Status, 0);
+  ASSERT_EQ(RunTool("quillet-bind", {"small.book", "-o", "plain", "--reader", BareReader()}).Status,
+            0);
   EXPECT_FALSE(std::filesystem::exists(Path("data/applications")));
 }
 
@@ -108,13 +111,23 @@ TEST_F(BindRenderTest, DesktopPutsTheBookInTheApplicationMenu) {
 // path: quoted, with the characters special inside quotes escaped, % doubled
 // and backslashes escaped once more for the entry's string rules.
 TEST(DesktopEntry, NamesAndCommandsAreEscaped) {
-  const std::string title = "\x93" "Caf" "\xE9" "\x94" " & Co.";
+  const std::string title =
+      "\x93"
+      "Caf"
+      "\xE9"
+      "\x94"
+      " & Co.";
   EXPECT_EQ(DesktopId(title), "quillet-book-caf-co");
   EXPECT_EQ(DesktopId("\x93\x94"), "quillet-book-book");
-  const std::string text = DesktopEntryText(title, "-", "/tmp/my \"books\"/$HOME 100%/r\\x", "/i.png");
-  EXPECT_NE(text.find("\nName=\xE2\x80\x9C" "Caf\xC3\xA9\xE2\x80\x9D & Co.\n"), std::string::npos) << text;
+  const std::string text =
+      DesktopEntryText(title, "-", "/tmp/my \"books\"/$HOME 100%/r\\x", "/i.png");
+  EXPECT_NE(text.find("\nName=\xE2\x80\x9C"
+                      "Caf\xC3\xA9\xE2\x80\x9D & Co.\n"),
+            std::string::npos)
+      << text;
   EXPECT_EQ(text.find("Comment="), std::string::npos);  // the author "-" is no author
-  EXPECT_NE(text.find("\nExec=\"/tmp/my \\\\\"books\\\\\"/\\\\$HOME 100%%/r\\\\\\\\x\"\n"), std::string::npos)
+  EXPECT_NE(text.find("\nExec=\"/tmp/my \\\\\"books\\\\\"/\\\\$HOME 100%%/r\\\\\\\\x\"\n"),
+            std::string::npos)
       << text;
   const std::string lines = DesktopEntryText("Two\nlines", "", "/r", "/i.png");
   EXPECT_NE(lines.find("\nName=Two\\nlines\n"), std::string::npos) << lines;
@@ -124,10 +137,12 @@ TEST(DesktopEntry, NamesAndCommandsAreEscaped) {
 // pixel the mean of those under it, the rest transparent; sizes never blown
 // up beyond the cover, but the smallest always made.
 TEST(CoverIcon, FitsCentredAndAveragesThePixelsUnderEach) {
-  const TCoverPicture wide{{0x000000, 0x0000FE, 0x00FF00, 0x00FF00, 0x000000, 0x0000FE, 0x00FF00, 0x00FF00}, 4, 2};
+  const TCoverPicture wide{
+      {0x000000, 0x0000FE, 0x00FF00, 0x00FF00, 0x000000, 0x0000FE, 0x00FF00, 0x00FF00}, 4, 2};
   EXPECT_EQ(SquareIcon(wide, 2), (std::vector<std::uint32_t>{0xFF00007Fu, 0xFF00FF00u, 0, 0}));
   const TCoverPicture tall{{0x102030, 0x102030, 0x102030}, 1, 3};
-  EXPECT_EQ(SquareIcon(tall, 3), (std::vector<std::uint32_t>{0, 0xFF102030u, 0, 0, 0xFF102030u, 0, 0, 0xFF102030u, 0}));
+  EXPECT_EQ(SquareIcon(tall, 3),
+            (std::vector<std::uint32_t>{0, 0xFF102030u, 0, 0, 0xFF102030u, 0, 0, 0xFF102030u, 0}));
   EXPECT_EQ(IconSizesFor(TCoverPicture{{}, 40, 30}), (std::vector<int>{16, 24, 32}));
   EXPECT_EQ(IconSizesFor(TCoverPicture{{}, 4, 2}), (std::vector<int>{16}));
   EXPECT_EQ(IconSizesFor(TCoverPicture{{}, 340, 450}).back(), 256);
@@ -135,10 +150,12 @@ TEST(CoverIcon, FitsCentredAndAveragesThePixelsUnderEach) {
 
 TEST_F(BindRenderTest, BindingAgainReplacesTheBook) {
   WriteBytes(Path("other.book"), WriteBook(MakeSmallBook(2)));
-  ASSERT_EQ(RunTool("quillet-bind", {"other.book", "-o", "first", "--reader", BareReader()}).Status, 0);
+  ASSERT_EQ(RunTool("quillet-bind", {"other.book", "-o", "first", "--reader", BareReader()}).Status,
+            0);
   ASSERT_EQ(RunTool("quillet-bind", {"small.book", "-o", "second", "--reader", "first"}).Status, 0);
   const std::uintmax_t bare = std::filesystem::file_size(BareReader());
-  const std::uintmax_t padded = (bare + BoundBookAlignment - 1) / BoundBookAlignment * BoundBookAlignment;
+  const std::uintmax_t padded =
+      (bare + BoundBookAlignment - 1) / BoundBookAlignment * BoundBookAlignment;
   // The book right after the padding, then the fonts it carries (if any)
   // up to the trailer: nothing of the first book is left.
   const std::vector<std::uint8_t> bytes = ReadBytes(Path("second"));
@@ -156,26 +173,31 @@ TEST_F(BindRenderTest, BindingAgainReplacesTheBook) {
 // The faces the styles name travel with the book; one this machine does
 // not have is a warning naming it, and the book is bound all the same.
 TEST_F(BindRenderTest, BindCarriesTheFacesAndWarnsOfOneNotInstalled) {
-  const TRun good = RunTool("quillet-bind", {"small.book", "-o", "reader", "--reader", BareReader()});
+  const TRun good =
+      RunTool("quillet-bind", {"small.book", "-o", "reader", "--reader", BareReader()});
   ASSERT_EQ(good.Status, 0) << good.Output;
   EXPECT_EQ(good.Output.find("warning"), std::string::npos) << good.Output;
   const TRun check = RunTool("quillet-check", {"reader"});
   EXPECT_NE(check.Output.find("carried fonts: "), std::string::npos) << check.Output;
   EXPECT_NE(check.Output.find("\"Liberation Serif\" regular"), std::string::npos) << check.Output;
-  EXPECT_NE(check.Output.find("\"Arial\" regular"), std::string::npos) << check.Output;  // the message window's
+  EXPECT_NE(check.Output.find("\"Arial\" regular"), std::string::npos)
+      << check.Output;  // the message window's
 
   std::string source = SmallSource();
   source.insert(source.find("---\n"), "font: Quillet Test Face Nowhere\n");
   WriteText(Path("missing.qlt"), source);
   WriteBytes(Path("missing.book"), CompileBookFile(Path("missing.qlt")));
-  const TRun warned = RunTool("quillet-bind", {"missing.book", "-o", "other", "--reader", BareReader()});
+  const TRun warned =
+      RunTool("quillet-bind", {"missing.book", "-o", "other", "--reader", BareReader()});
   ASSERT_EQ(warned.Status, 0) << warned.Output;
-  EXPECT_NE(warned.Output.find("quillet-bind: warning: font \"Quillet Test Face Nowhere\" regular is not "
-                               "installed"),
-            std::string::npos)
+  EXPECT_NE(
+      warned.Output.find("quillet-bind: warning: font \"Quillet Test Face Nowhere\" regular is not "
+                         "installed"),
+      std::string::npos)
       << warned.Output;
   const TRun otherCheck = RunTool("quillet-check", {"other"});
-  EXPECT_EQ(otherCheck.Output.find("Quillet Test Face Nowhere"), std::string::npos) << otherCheck.Output;
+  EXPECT_EQ(otherCheck.Output.find("Quillet Test Face Nowhere"), std::string::npos)
+      << otherCheck.Output;
   EXPECT_NE(OpenBoundBook(Path("other")), nullptr);
 }
 
@@ -185,7 +207,8 @@ TEST_F(BindRenderTest, BindCarriesTheFacesAndWarnsOfOneNotInstalled) {
 // another thread (ten runs, under the sanitizers in that tree), and the
 // checker counts the repeats.
 TEST_F(BindRenderTest, RepeatedCarriedFacesRenderAsTheFirstAndAreCounted) {
-  ASSERT_EQ(RunTool("quillet-bind", {"small.book", "-o", "reader", "--reader", BareReader()}).Status, 0);
+  ASSERT_EQ(
+      RunTool("quillet-bind", {"small.book", "-o", "reader", "--reader", BareReader()}).Status, 0);
   const std::vector<std::uint8_t> bound = ReadBytes(Path("reader"));
   ASSERT_GT(bound.size(), 48u);
   auto u64 = [&](std::size_t at) {
@@ -224,7 +247,8 @@ TEST_F(BindRenderTest, RepeatedCarriedFacesRenderAsTheFirstAndAreCounted) {
   }
   const TRun check = RunTool("quillet-check", {"repeated"});
   EXPECT_EQ(check.Status, 1) << check.Output;
-  EXPECT_NE(check.Output.find("carried fonts: " + std::to_string(Repeats) + " faces repeat a face listed before"),
+  EXPECT_NE(check.Output.find("carried fonts: " + std::to_string(Repeats) +
+                              " faces repeat a face listed before"),
             std::string::npos)
       << check.Output;
   EXPECT_EQ(RunTool("quillet-check", {"reader"}).Status, 0);
@@ -239,7 +263,8 @@ TEST_F(BindRenderTest, RepeatedCarriedFacesRenderAsTheFirstAndAreCounted) {
   BindBook(BareReader(), Book, WriteCarriedFonts(fonts), Path("many"));
   const TRun many = RunTool("quillet-check", {"many"});
   EXPECT_EQ(many.Status, 1);
-  EXPECT_NE(many.Output.find("faces, more than the book's"), std::string::npos) << many.Output.substr(0, 3000);
+  EXPECT_NE(many.Output.find("faces, more than the book's"), std::string::npos)
+      << many.Output.substr(0, 3000);
 }
 
 // Under a tight address-space limit a good book still renders: the threads
@@ -249,9 +274,10 @@ TEST_F(BindRenderTest, AGoodBookRendersUnderAnAddressSpaceLimit) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "address-space limits do not hold the sanitizers' shadow memory";
 #endif
-  const TRun run = tooltest::Run({"/bin/sh", "-c", "ulimit -v 200000 && exec \"$0\" small.book --page 3 -o low.png",
-                                  Tool("quillet-render")},
-                                 Dir);
+  const TRun run = tooltest::Run(
+      {"/bin/sh", "-c", "ulimit -v 200000 && exec \"$0\" small.book --page 3 -o low.png",
+       Tool("quillet-render")},
+      Dir);
   EXPECT_EQ(run.Status, 0) << run.Output;
   EXPECT_EQ(ReadPngFile(Path("low.png")).Width, 680);
 }
@@ -294,13 +320,16 @@ TEST_F(BindRenderTest, BindRefusesWhatTheReaderCouldNotUse) {
   EXPECT_NE(run.Output.find("not an executable program"), std::string::npos) << run.Output;
   EXPECT_FALSE(std::filesystem::exists(Path("out")));
   // The Linux reader is no reader for Windows.
-  run = RunTool("quillet-bind", {"small.book", "-o", "out", "--for", "windows", "--reader", BareReader()});
+  run = RunTool("quillet-bind",
+                {"small.book", "-o", "out", "--for", "windows", "--reader", BareReader()});
   EXPECT_EQ(run.Status, 1);
   EXPECT_NE(run.Output.find("not a Windows program"), std::string::npos) << run.Output;
   EXPECT_FALSE(std::filesystem::exists(Path("out")));
   EXPECT_EQ(RunTool("quillet-bind", {"small.book"}).Status, 2);
   EXPECT_EQ(RunTool("quillet-bind", {"small.book", "-o", "out", "--for", "macos"}).Status, 2);
-  EXPECT_EQ(RunTool("quillet-bind", {"small.book", "-o", "out", "--for", "windows", "--desktop"}).Status, 2);
+  EXPECT_EQ(
+      RunTool("quillet-bind", {"small.book", "-o", "out", "--for", "windows", "--desktop"}).Status,
+      2);
 }
 
 // A book the reader cannot open: the renderer says why and leaves no
@@ -357,7 +386,8 @@ TEST_F(BindRenderTest, ADamagedPictureIsRefusedWithTheLoadersWordsOnAnyNumberOfT
                                     Tool("quillet-render"), "damaged.book", "-o", "out.png"},
                                    Dir);
     EXPECT_EQ(run.Status, 1) << threads << " threads";
-    EXPECT_EQ(run.Output, "quillet-render: damaged.book: " + expected + "\n") << threads << " threads";
+    EXPECT_EQ(run.Output, "quillet-render: damaged.book: " + expected + "\n")
+        << threads << " threads";
     EXPECT_FALSE(std::filesystem::exists(Path("out.png"))) << threads << " threads";
   }
   EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));
@@ -388,11 +418,13 @@ TEST_F(BindRenderTest, APictureOutsideTheViewStillRefusesTheBook) {
     const std::string expected = LoaderVerdict(bytes);
     ASSERT_EQ(expected.rfind("picture 11 (", 0), 0u) << expected;
     for (const char* threads : {"1", "16"}) {
-      const TRun run = tooltest::Run({"/usr/bin/env", "QUILLET_THREADS=" + std::string(threads),
-                                      Tool("quillet-render"), "late.book", "--page", "0", "-o", "out.png"},
-                                     Dir);
+      const TRun run =
+          tooltest::Run({"/usr/bin/env", "QUILLET_THREADS=" + std::string(threads),
+                         Tool("quillet-render"), "late.book", "--page", "0", "-o", "out.png"},
+                        Dir);
       EXPECT_EQ(run.Status, 1) << threads << " threads";
-      EXPECT_EQ(run.Output, "quillet-render: late.book: " + expected + "\n") << threads << " threads";
+      EXPECT_EQ(run.Output, "quillet-render: late.book: " + expected + "\n")
+          << threads << " threads";
       EXPECT_FALSE(std::filesystem::exists(Path("out.png"))) << threads << " threads";
     }
   }
@@ -436,7 +468,9 @@ TEST_F(BindRenderTest, RenderShowsEachViewAsTheWindowDoes) {
   EXPECT_EQ(third.Name(), "pages-003-004");
 
   // The frame, and the spine in its colour down a spread.
-  auto at = [](const TRenderedView& v, int x, int y) { return v.Pixels[size_t(y) * size_t(v.Width) + size_t(x)]; };
+  auto at = [](const TRenderedView& v, int x, int y) {
+    return v.Pixels[size_t(y) * size_t(v.Width) + size_t(x)];
+  };
   EXPECT_EQ(at(third, 0, 0), 0u);
   EXPECT_EQ(at(third, 679, 449), 0u);
   EXPECT_EQ(at(third, 339, 200), 0x806040u);
@@ -462,7 +496,8 @@ TEST_F(BindRenderTest, RenderShowsEachViewAsTheWindowDoes) {
 }
 
 TEST_F(BindRenderTest, RenderProgramWritesViewsAndASheet) {
-  const TRun run = RunTool("quillet-render", {"small.book", "--all", "-o", "views", "--sheet", "sheet.png"});
+  const TRun run =
+      RunTool("quillet-render", {"small.book", "--all", "-o", "views", "--sheet", "sheet.png"});
   ASSERT_EQ(run.Status, 0) << run.Output;
   EXPECT_TRUE(std::filesystem::exists(Path("views/page-000.png")));
   EXPECT_TRUE(std::filesystem::exists(Path("views/pages-001-002.png")));
@@ -493,7 +528,8 @@ TEST(RenderOrder, EveryViewIsTheSameWhateverCameBefore) {
     starts = renderer.ViewStarts();
     ASSERT_GE(starts.size(), 4u);
     for (int s : starts) forward.push_back(renderer.Render(s));
-    for (auto it = starts.rbegin(); it != starts.rend(); ++it) backward.push_back(renderer.Render(*it));
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it)
+      backward.push_back(renderer.Render(*it));
     // Far jumps both ways, as links and the slider make them.
     for (std::size_t i = 0; i < starts.size(); i += 3) {
       const std::size_t j = starts.size() - 1 - i;
@@ -525,8 +561,11 @@ TEST(RenderOrder, AReaderOpenedAtAViewDrawsWhatTurningThereDraws) {
   const struct {
     int Open, Page;
     std::size_t View;
-  } cases[] = {{0, 0, 0}, {starts[1], starts[1], 1}, {starts[3] + 1, starts[3] + 1, 3},
-               {starts[last], starts[last], last}, {1 << 30, starts[last], last}};
+  } cases[] = {{0, 0, 0},
+               {starts[1], starts[1], 1},
+               {starts[3] + 1, starts[3] + 1, 3},
+               {starts[last], starts[last], last},
+               {1 << 30, starts[last], last}};
   for (const auto& c : cases) {
     TBookRenderer opened(SampleBook(), c.Open);
     const TRenderedView view = opened.Render(c.Page);

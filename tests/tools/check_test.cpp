@@ -38,105 +38,187 @@ std::vector<std::uint8_t> Written(const std::function<void(BookSpec&)>& change) 
 
 std::vector<TBroken> BrokenBooks() {
   return {
-      {"too-short", [] { auto b = WriteBook(BaseBook()); b.resize(1000); return b; },
+      {"too-short",
+       [] {
+         auto b = WriteBook(BaseBook());
+         b.resize(1000);
+         return b;
+       },
        "header", "shorter than the 1,603-byte header"},
-      {"images-chunk-past-end", [] { auto b = WriteBook(BaseBook()); PatchU32(b, 1603, 0x7FFFFFF0); return b; },
+      {"images-chunk-past-end",
+       [] {
+         auto b = WriteBook(BaseBook());
+         PatchU32(b, 1603, 0x7FFFFFF0);
+         return b;
+       },
        "images chunk at offset 1,603", "runs past the end"},
-      {"style-outside-table", [] { return Written([](BookSpec& b) { b.Pages[1].Lines[0].Items[0].Style = 99; }); },
+      {"style-outside-table",
+       [] { return Written([](BookSpec& b) { b.Pages[1].Lines[0].Items[0].Style = 99; }); },
        "page 1 line 0 item 0", "style 99 lies outside the style table (7 styles)"},
-      {"picture-outside-list", [] { return Written([](BookSpec& b) { b.Pages[2].Lines[2].Items.push_back({500, 2}); }); },
+      {"picture-outside-list",
+       [] { return Written([](BookSpec& b) {
+              b.Pages[2].Lines[2].Items.push_back({500, 2});
+            }); },
        "page 2 line 2 item 2", "picture 500 lies outside the picture list (11 pictures)"},
-      {"page-ref-to-no-anchor", [] { return Written([](BookSpec& b) { b.Pages[0].Lines[0].Items.push_back({7, 4}); }); },
+      {"page-ref-to-no-anchor",
+       [] { return Written([](BookSpec& b) {
+              b.Pages[0].Lines[0].Items.push_back({7, 4});
+            }); },
        "page 0 line 0 item 2", "page reference to anchor 7; the book has 2 anchors"},
-      {"anchor-past-last-page", [] { return Written([](BookSpec& b) { b.Anchors.push_back({"far", 57}); }); },
+      {"anchor-past-last-page",
+       [] { return Written([](BookSpec& b) {
+              b.Anchors.push_back({"far", 57});
+            }); },
        "anchor \"far\"", "points to page 57, outside the book's pages 0..2"},
-      {"anchor-before-first-page", [] { return Written([](BookSpec& b) { b.Anchors.push_back({"neg", -1}); }); },
+      {"anchor-before-first-page",
+       [] { return Written([](BookSpec& b) {
+              b.Anchors.push_back({"neg", -1});
+            }); },
        "anchor \"neg\"", "points to page -1"},
-      {"link-to-no-anchor", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture("#nowhere")); }); },
+      {"link-to-no-anchor",
+       [] {
+         return Written(
+             [](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture("#nowhere")); });
+       },
        "style 7 (link \"#nowhere\")", "no anchor is named \"nowhere\""},
-      {"outside-link-scheme", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture("javascript:alert(1)")); }); },
+      {"outside-link-scheme",
+       [] {
+         return Written([](BookSpec& b) {
+           b.Styles.push_back(StyleSpec::LinkedPicture("javascript:alert(1)"));
+         });
+       },
        "style 7 (link \"javascript:alert(1)\")", "http, https or mailto"},
-      {"outside-link-of-a-megabyte", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture("https://a.example/" + std::string(1 << 20, 'x'))); }); },
+      {"outside-link-of-a-megabyte",
+       [] {
+         return Written([](BookSpec& b) {
+           b.Styles.push_back(
+               StyleSpec::LinkedPicture("https://a.example/" + std::string(1 << 20, 'x')));
+         });
+       },
        "style 7", "at most 4096 bytes long"},
-      {"outside-link-with-a-space", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture("https://a.example/x y")); }); },
+      {"outside-link-with-a-space",
+       [] {
+         return Written([](BookSpec& b) {
+           b.Styles.push_back(StyleSpec::LinkedPicture("https://a.example/x y"));
+         });
+       },
        "style 7", "a space or a control character"},
-      {"outside-link-with-a-line-feed", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture("https://a.example/\nx")); }); },
+      {"outside-link-with-a-line-feed",
+       [] {
+         return Written([](BookSpec& b) {
+           b.Styles.push_back(StyleSpec::LinkedPicture("https://a.example/\nx"));
+         });
+       },
        "style 7", "a space or a control character"},
-      {"outside-link-with-a-nul", [] { return Written([](BookSpec& b) { b.Styles.push_back(StyleSpec::LinkedPicture(std::string("mailto:a@b\0c", 12))); }); },
+      {"outside-link-with-a-nul",
+       [] {
+         return Written([](BookSpec& b) {
+           b.Styles.push_back(StyleSpec::LinkedPicture(std::string("mailto:a@b\0c", 12)));
+         });
+       },
        "style 7", "a space or a control character"},
-      {"styles-merge", [] { return Written([](BookSpec& b) {
-         b.Styles.push_back(StyleSpec::TextStyle("ab", 12));
-         b.Styles.push_back(StyleSpec::TextStyle("ba", 12));
-       }); },
+      {"styles-merge",
+       [] {
+         return Written([](BookSpec& b) {
+           b.Styles.push_back(StyleSpec::TextStyle("ab", 12));
+           b.Styles.push_back(StyleSpec::TextStyle("ba", 12));
+         });
+       },
        "style record 8", "merges it into style 7"},
-      {"preset-copy-wrong", [] { return Written([](BookSpec& b) { b.Styles[2] = StyleSpec::TextStyle("Arial", 9); }); },
+      {"preset-copy-wrong",
+       [] { return Written([](BookSpec& b) { b.Styles[2] = StyleSpec::TextStyle("Arial", 9); }); },
        "style record 2", "copies of the presets"},
       {"name-sum-wrong", [] { return Written([](BookSpec& b) { b.Styles[5].NameSum += 1; }); },
        "style record 5", "is not the sum"},
-      {"page-offset-outside", [] {
+      {"page-offset-outside",
+       [] {
          BookOffsets at;
          auto b = WriteBook(BaseBook(), &at);
          PatchU32(b, at.PageIndex + 4 + 4, 0x00FFFFFF);  // page 1
          return b;
        },
        "page 1 record at offset 16,777,215", "outside the book"},
-      {"record-length-mismatch", [] {
+      {"record-length-mismatch",
+       [] {
          BookOffsets at;
          auto b = WriteBook(BaseBook(), &at);
          const size_t r = at.Records[0];
-         const std::uint32_t l = std::uint32_t(b[r + 1]) | std::uint32_t(b[r + 2]) << 8 | std::uint32_t(b[r + 3]) << 16;
+         const std::uint32_t l =
+             std::uint32_t(b[r + 1]) | std::uint32_t(b[r + 2]) << 8 | std::uint32_t(b[r + 3]) << 16;
          PatchU32(b, r + 1, l - 2);
          return b;
        },
        "page 0 record", "holds a chunk"},
-      {"pixels-wrong-length", [] { return Written([](BookSpec& b) {
-         ImageSpec odd;
-         odd.Width = 4;
-         odd.Height = 4;
-         odd.Pixels.assign(8, 0x00FF0000);
-         b.Images.push_back(odd);
-       }); },
+      {"pixels-wrong-length",
+       [] {
+         return Written([](BookSpec& b) {
+           ImageSpec odd;
+           odd.Width = 4;
+           odd.Height = 4;
+           odd.Pixels.assign(8, 0x00FF0000);
+           b.Images.push_back(odd);
+         });
+       },
        "picture 11", "needs 64"},
-      {"picture-size-negative", [] { return Written([](BookSpec& b) {
-         ImageSpec odd;
-         odd.Width = -5;
-         odd.Height = 3;
-         b.Images.push_back(odd);
-       }); },
+      {"picture-size-negative",
+       [] {
+         return Written([](BookSpec& b) {
+           ImageSpec odd;
+           odd.Width = -5;
+           odd.Height = 3;
+           b.Images.push_back(odd);
+         });
+       },
        "picture 11", "size -5 x 3"},
-      {"payload-trailing-bytes", [] { return Written([](BookSpec& b) {
-         std::vector<std::uint8_t> payload = EncodePagePayload(b.Pages[1]);
-         payload.insert(payload.end(), {1, 2, 3});
-         b.Pages[1].RawPayload = payload;
-       }); },
+      {"payload-trailing-bytes",
+       [] {
+         return Written([](BookSpec& b) {
+           std::vector<std::uint8_t> payload = EncodePagePayload(b.Pages[1]);
+           payload.insert(payload.end(), {1, 2, 3});
+           b.Pages[1].RawPayload = payload;
+         });
+       },
        "page 1", "3 bytes after the last line"},
-      {"line-count-does-not-fit", [] { return Written([](BookSpec& b) {
-         std::vector<std::uint8_t> payload;
-         PutU32(payload, 1000000000);
-         b.Pages[2].RawPayload = payload;
-       }); },
+      {"line-count-does-not-fit",
+       [] {
+         return Written([](BookSpec& b) {
+           std::vector<std::uint8_t> payload;
+           PutU32(payload, 1000000000);
+           b.Pages[2].RawPayload = payload;
+         });
+       },
        "page 2", "line count does not fit"},
-      {"background-outside-list", [] { return Written([](BookSpec& b) { b.Header.BackgroundImage = 400; }); },
-       "header", "BackgroundImage 400 lies outside the picture list"},
-      {"damaged-page-data", [] {
+      {"background-outside-list",
+       [] { return Written([](BookSpec& b) { b.Header.BackgroundImage = 400; }); }, "header",
+       "BackgroundImage 400 lies outside the picture list"},
+      {"damaged-page-data",
+       [] {
          BookOffsets at;
          auto b = WriteBook(BaseBook(), &at);
-         for (size_t i = at.Records[2] + 5 + 4 + 10; i < at.Records[2] + 5 + 4 + 20; ++i) b[i] ^= 0x5A;
+         for (size_t i = at.Records[2] + 5 + 4 + 10; i < at.Records[2] + 5 + 4 + 20; ++i)
+           b[i] ^= 0x5A;
          return b;
        },
        "page 2 record", "cannot be read"},
-      {"no-pages", [] { return Written([](BookSpec& b) { b.Pages.clear(); }); },
-       "page index", "no pages"},
+      {"no-pages", [] { return Written([](BookSpec& b) { b.Pages.clear(); }); }, "page index",
+       "no pages"},
       // The reader's limits, in the reader's words.
-      {"page-area-over-the-limit", [] { return Written([](BookSpec& b) {
-         b.Header.BookWidth = 4097;
-         b.Header.BookHeight = 4096;
-       }); },
-       "header", "its page area of 4097 x 4096 pixels is larger than this reader shows (16777216 pixels at most)"},
-      {"page-unpacking-over-the-limit", [] { return Written([](BookSpec& b) { b.Pages[1] = OverLimitPage(); }); },
-       "loader", "the reader shows page 1 empty: page record at offset"},
-      {"page-unpacking-over-the-limit-told", [] { return Written([](BookSpec& b) { b.Pages[1] = OverLimitPage(); }); },
-       "page 1 record", "expands beyond the limit of 4194304"},
+      {"page-area-over-the-limit",
+       [] {
+         return Written([](BookSpec& b) {
+           b.Header.BookWidth = 4097;
+           b.Header.BookHeight = 4096;
+         });
+       },
+       "header",
+       "its page area of 4097 x 4096 pixels is larger than this reader shows (16777216 pixels at "
+       "most)"},
+      {"page-unpacking-over-the-limit",
+       [] { return Written([](BookSpec& b) { b.Pages[1] = OverLimitPage(); }); }, "loader",
+       "the reader shows page 1 empty: page record at offset"},
+      {"page-unpacking-over-the-limit-told",
+       [] { return Written([](BookSpec& b) { b.Pages[1] = OverLimitPage(); }); }, "page 1 record",
+       "expands beyond the limit of 4194304"},
   };
 }
 
@@ -170,7 +252,8 @@ std::vector<std::uint8_t> ManyPages() {
   for (std::uint32_t i = 0; i <= Pages; ++i)
     PatchU32(b, at.PageIndex + 4 + 4 * size_t{i},
              static_cast<std::uint32_t>((i == Pages ? at.Records.back() : at.Records[0]) + grow));
-  b.insert(b.end(), small.begin() + static_cast<long>(at.PageIndex + 4 + oldEntries * 4), small.end());
+  b.insert(b.end(), small.begin() + static_cast<long>(at.PageIndex + 4 + oldEntries * 4),
+           small.end());
   return b;
 }
 
@@ -189,15 +272,18 @@ TEST_F(CheckTest, UnderAnAddressSpaceLimitTheVerdictIsAProblemNotAnAbort) {
     const TRun run = tooltest::Run({"/bin/sh", "-c", "ulimit -v 250000 && exec \"$0\" \"$1\"",
                                     Tool("quillet-check"), Path(book)},
                                    Dir);
-    EXPECT_TRUE(run.Status == 0 || run.Status == 1) << run.Status << "\n" << run.Output.substr(0, 2000);
-    for (std::size_t at = 0; (at = run.Output.find("not enough memory", at)) != std::string::npos; ++at)
+    EXPECT_TRUE(run.Status == 0 || run.Status == 1) << run.Status << "\n"
+                                                    << run.Output.substr(0, 2000);
+    for (std::size_t at = 0; (at = run.Output.find("not enough memory", at)) != std::string::npos;
+         ++at)
       EXPECT_TRUE(IsMemoryVerdict(run.Output.substr(at, 200))) << run.Output.substr(at, 200);
   }
   // Without a limit the pictures' claims stop at the loader's limit on all
   // pictures together: no more is decoded than the reader would hold.
   const TCheckReport report = CheckBook(ClaimingPictures());
   EXPECT_LT(report.Problems.size(), 40u);
-  EXPECT_NE(FormatReport("p", report).find("the pictures so far need more than 1073741824 bytes"), std::string::npos);
+  EXPECT_NE(FormatReport("p", report).find("the pictures so far need more than 1073741824 bytes"),
+            std::string::npos);
 }
 
 TEST_F(CheckTest, TheFixtureBookIsClean) {
@@ -248,7 +334,8 @@ TEST_F(CheckTest, FindsEveryProblemOfAFolderOfBrokenBooks) {
     const TCheckReport report = CheckBook(bytes);
     bool found = false;
     for (const TCheckProblem& p : report.Problems)
-      found = found || (p.Where.find(b.Where) != std::string::npos && p.What.find(b.What) != std::string::npos);
+      found = found || (p.Where.find(b.Where) != std::string::npos &&
+                        p.What.find(b.What) != std::string::npos);
     EXPECT_TRUE(found) << FormatReport(b.Name, report);
     const TRun run = RunTool("quillet-check", {Path("broken/" + b.Name + ".bin")});
     EXPECT_EQ(run.Status, 1) << run.Output;
@@ -284,12 +371,23 @@ TEST_F(CheckTest, PictureStreamsAreJudgedAloneWhetherOrNotTheReaderTakesTheBook)
     TSeen Expected;
   } cases[] = {
       {"exact", [&] { return solid(2, 7); }, false, {}},
-      {"short", [&] { return pixels(8); }, false, {{"picture 12 (", "its pixels are 32 bytes; 4 x 4 needs 64"}}},
-      {"long", [&] { return pixels(17); }, false, {{"picture 12 (", "its pixels cannot be read: bzip2 stream expands beyond the limit of 65 bytes"}}},
-      {"damaged", damaged, false,
+      {"short",
+       [&] { return pixels(8); },
+       false,
+       {{"picture 12 (", "its pixels are 32 bytes; 4 x 4 needs 64"}}},
+      {"long",
+       [&] { return pixels(17); },
+       false,
+       {{"picture 12 (",
+         "its pixels cannot be read: bzip2 stream expands beyond the limit of 65 bytes"}}},
+      {"damaged",
+       damaged,
+       false,
        {{"picture 12 (", "its pixels cannot be read: bzip2 stream"},
         {"loader", "the reader refuses the book: picture 12 ("}}},
-      {"short-in-a-refused-book", [&] { return pixels(8); }, true,
+      {"short-in-a-refused-book",
+       [&] { return pixels(8); },
+       true,
        {{"picture 12 (", "its pixels are 32 bytes; 4 x 4 needs 64"},
         {"page index", "the book has no pages"},
         {"loader", "the reader refuses the book: page index"}}},
@@ -304,8 +402,10 @@ TEST_F(CheckTest, PictureStreamsAreJudgedAloneWhetherOrNotTheReaderTakesTheBook)
     }));
     ASSERT_EQ(report.Problems.size(), c.Expected.size()) << FormatReport(c.Name, report);
     for (size_t i = 0; i < c.Expected.size(); ++i) {
-      EXPECT_EQ(report.Problems[i].Where.rfind(c.Expected[i].first, 0), 0u) << FormatReport(c.Name, report);
-      EXPECT_EQ(report.Problems[i].What.rfind(c.Expected[i].second, 0), 0u) << FormatReport(c.Name, report);
+      EXPECT_EQ(report.Problems[i].Where.rfind(c.Expected[i].first, 0), 0u)
+          << FormatReport(c.Name, report);
+      EXPECT_EQ(report.Problems[i].What.rfind(c.Expected[i].second, 0), 0u)
+          << FormatReport(c.Name, report);
     }
   }
 }
@@ -323,7 +423,8 @@ TEST_F(CheckTest, TheSampleBookIsClean) {
 
 TEST_F(CheckTest, ChecksTheBookBoundIntoAReader) {
   WriteBytes(Path("small.book"), WriteBook(BaseBook()));
-  ASSERT_EQ(RunTool("quillet-bind", {"small.book", "-o", "reader", "--reader", BareReader()}).Status, 0);
+  ASSERT_EQ(
+      RunTool("quillet-bind", {"small.book", "-o", "reader", "--reader", BareReader()}).Status, 0);
   const TRun run = RunTool("quillet-check", {"reader"});
   EXPECT_EQ(run.Status, 0) << run.Output;
   EXPECT_NE(run.Output.find("bound into a reader"), std::string::npos) << run.Output;

@@ -26,7 +26,8 @@ class CommandLineTest : public tooltest::ScratchTest {
   // Runs a shell command line in the scratch folder; $T is the tools'
   // folder, $A the programs'.
   TRun Shell(const std::string& command) const {
-    return tooltest::Run({"/bin/sh", "-c", "export T=" + tooltest::Tool("") + " A=" + App + "; " + command}, Dir);
+    return tooltest::Run(
+        {"/bin/sh", "-c", "export T=" + tooltest::Tool("") + " A=" + App + "; " + command}, Dir);
   }
 };
 
@@ -41,20 +42,30 @@ TEST_F(CommandLineTest, OptionFormsStandardInputAndOutput) {
     std::string Expect;   // the whole output, or with a leading '~' a part of it
   };
   const std::vector<TCase> cases = {
-      {"MakeOutputEquals", "$T/quillet-make --output=a.book small.qlt -q && $T/quillet-check -q a.book", ""},
-      {"MakeOutputAttached", "$T/quillet-make -oa.book small.qlt --quiet && $T/quillet-check -q a.book", ""},
-      {"MakeAbbreviated", "$T/quillet-make --out a.book --qui small.qlt && $T/quillet-check -q a.book", ""},
-      {"MakeAfterDashDash", "cp small.qlt ./-s.qlt && $T/quillet-make -q -o a.book -- -s.qlt && test -s a.book", ""},
+      {"MakeOutputEquals",
+       "$T/quillet-make --output=a.book small.qlt -q && $T/quillet-check -q a.book", ""},
+      {"MakeOutputAttached",
+       "$T/quillet-make -oa.book small.qlt --quiet && $T/quillet-check -q a.book", ""},
+      {"MakeAbbreviated",
+       "$T/quillet-make --out a.book --qui small.qlt && $T/quillet-check -q a.book", ""},
+      {"MakeAfterDashDash",
+       "cp small.qlt ./-s.qlt && $T/quillet-make -q -o a.book -- -s.qlt && test -s a.book", ""},
       {"MakePipe", "$T/quillet-make -q - -o - < small.qlt | $T/quillet-check -q -", ""},
-      {"MakeSummaryToStderrWithStdout", "$T/quillet-make small.qlt -o - 2>&1 >/dev/null", "~-: 8 pages"},
+      {"MakeSummaryToStderrWithStdout", "$T/quillet-make small.qlt -o - 2>&1 >/dev/null",
+       "~-: 8 pages"},
       {"MakeSummary", "$T/quillet-make small.qlt -o a.book", "~a.book: 8 pages"},
       {"CheckStdin", "$T/quillet-check - < small.book", "~clean: no problems found"},
       {"CheckQuietClean", "$T/quillet-check --quiet small.book", ""},
-      {"RenderToStdout", "$T/quillet-render small.book --page=1 -o - | head -c 4 | od -An -c", "~P   N   G"},
+      {"RenderToStdout", "$T/quillet-render small.book --page=1 -o - | head -c 4 | od -An -c",
+       "~P   N   G"},
       {"RenderStdinAttached", "$T/quillet-render - -oone.png < small.book && test -s one.png", ""},
-      {"BindPipe", "$T/quillet-bind - -o - --reader=" + bare + " < small.book > r && $T/quillet-check -q r", ""},
-      {"BindBoundReaderAsBook", "$T/quillet-bind small.book -o r1 --reader " + bare + " && $T/quillet-bind r1 -or2 --reader " +
-                                    bare + " && cmp r1 r2", ""},
+      {"BindPipe",
+       "$T/quillet-bind - -o - --reader=" + bare + " < small.book > r && $T/quillet-check -q r",
+       ""},
+      {"BindBoundReaderAsBook",
+       "$T/quillet-bind small.book -o r1 --reader " + bare +
+           " && $T/quillet-bind r1 -or2 --reader " + bare + " && cmp r1 r2",
+       ""},
       {"DriveBookFromStdin", "$A/quillet-drive - script < small.book", "~page=0"},
       {"DriveScriptFromStdin", "echo state | $A/quillet-drive small.book -", "~page=0"},
   };
@@ -79,7 +90,10 @@ std::vector<TProgram> BookReaders(const std::string& dir) {
   std::vector<TProgram> programs = {
       {"quillet-check", tooltest::Tool("quillet-check"), {}, {}},
       {"quillet-render", tooltest::Tool("quillet-render"), {}, {"-o", dir + "/out.png"}},
-      {"quillet-bind", tooltest::Tool("quillet-bind"), {}, {"-o", dir + "/out", "--reader", tooltest::BareReader()}},
+      {"quillet-bind",
+       tooltest::Tool("quillet-bind"),
+       {},
+       {"-o", dir + "/out", "--reader", tooltest::BareReader()}},
       {"quillet-drive", App + "quillet-drive", {}, {dir + "/script"}},
   };
   // The reader refuses the file before it opens a window.
@@ -94,8 +108,8 @@ std::vector<TProgram> BookReaders(const std::string& dir) {
 // goes without it, as nothing here draws text.
 TRun RunUnprivileged(std::vector<std::string> argv, const std::string& dir) {
   if (geteuid() == 0)
-    argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                               "/usr/bin/env", "-u", "FONTCONFIG_FILE"});
+    argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                               "--clear-groups", "/usr/bin/env", "-u", "FONTCONFIG_FILE"});
   return tooltest::Run(argv, dir);
 }
 
@@ -129,10 +143,12 @@ TEST_F(CommandLineTest, EveryFileErrorNamesTheFileAndTheReason) {
                                     {"secret", "Permission denied"},
                                     {"bare", "this is a reader with no book bound into it"}};
   std::vector<TProgram> programs = BookReaders(Dir);
-  programs.push_back({"quillet-make", tooltest::Tool("quillet-make"), {}, {"-o", Path("out.book")}});
+  programs.push_back(
+      {"quillet-make", tooltest::Tool("quillet-make"), {}, {"-o", Path("out.book")}});
   for (const TProgram& p : programs) {
     for (const TFile& f : files) {
-      if (p.Name == "quillet-make" && f.File == "bare") continue;  // a source is text: its header is wrong
+      if (p.Name == "quillet-make" && f.File == "bare")
+        continue;  // a source is text: its header is wrong
       if (f.File == "secret" && !UnprivilegedCanRun(p.Path)) continue;
       SCOPED_TRACE(p.Name + " " + f.File);
       std::vector<std::string> argv = {p.Path};
@@ -152,7 +168,9 @@ TEST_F(CommandLineTest, EveryFileErrorNamesTheFileAndTheReason) {
     TRun run = RunOn(f.File, {App + "quillet-drive", "small.book", f.File}, Dir);
     EXPECT_EQ(run.Status, 2);
     EXPECT_EQ(run.Output, "quillet-drive: " + f.File + ": " + f.Reason + "\n");
-    run = RunOn(f.File, {tooltest::Tool("quillet-bind"), "small.book", "-o", "out", "--reader", f.File}, Dir);
+    run =
+        RunOn(f.File,
+              {tooltest::Tool("quillet-bind"), "small.book", "-o", "out", "--reader", f.File}, Dir);
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Output, "quillet-bind: " + f.File + ": " + f.Reason + "\n");
   }
@@ -189,7 +207,8 @@ TEST_F(CommandLineTest, EveryProgramNamesTheBadOption) {
     SCOPED_TRACE(p.Name);
     const TRun run = tooltest::Run({p.Path, "small.book", "--bogus"}, Dir);
     EXPECT_EQ(run.Status, 2);
-    EXPECT_EQ(run.Output.rfind(p.Name + ": unknown option '--bogus'\nusage: " + p.Name + " ", 0), 0u)
+    EXPECT_EQ(run.Output.rfind(p.Name + ": unknown option '--bogus'\nusage: " + p.Name + " ", 0),
+              0u)
         << run.Output;
   }
 }

@@ -37,7 +37,8 @@ class MakeTest : public ScratchTest {
   void Load(const std::vector<std::uint8_t>& bytes) {
     Bytes = bytes;
     Book = std::make_unique<TBook>();
-    LoadBookFrom(*Book, std::make_unique<TPtrFile>(Bytes.data(), static_cast<std::int32_t>(Bytes.size())),
+    LoadBookFrom(*Book,
+                 std::make_unique<TPtrFile>(Bytes.data(), static_cast<std::int32_t>(Bytes.size())),
                  nullptr);
     Surface = std::make_unique<TSurface>(Book->Header.BookWidth, Book->Header.BookHeight);
     for (auto& page : Book->Pages) LoadPage(*page, *Book->Source);
@@ -50,7 +51,8 @@ class MakeTest : public ScratchTest {
   }
 
   bool IsCoverLine(const TLine& line) const {
-    return line.Items.size() == 1 && line.Items[0]->Code == 0 && Kind(*line.Items[0], Book->Tables) == skChar;
+    return line.Items.size() == 1 && line.Items[0]->Code == 0 &&
+           Kind(*line.Items[0], Book->Tables) == skChar;
   }
 
   std::vector<std::uint8_t> Bytes;
@@ -139,20 +141,24 @@ TEST_F(MakeTest, LinesFitTheColumnAndJustifiedLinesEndAtItsEdge) {
       EXPECT_EQ(line->Height, line->Ascent + line->Descent);
       for (auto& item : line->Items) {
         EXPECT_LE(ItemAscent(*item, Book->Tables, Surface.get()), line->Ascent);
-        EXPECT_LE(ItemHeight(*item, Book->Tables, Surface.get()) - ItemAscent(*item, Book->Tables, Surface.get()), line->Descent);
+        EXPECT_LE(ItemHeight(*item, Book->Tables, Surface.get()) -
+                      ItemAscent(*item, Book->Tables, Surface.get()),
+                  line->Descent);
       }
       // Lines stop above the bottom margin, as DrawPageLines draws them.
       EXPECT_LT(y + line->Height, Book->Header.BookHeight - Book->Header.BottomMargin);
       y += line->Height;
       if (line->Align != laJustify) continue;
-      const bool hasSpace = std::any_of(line->Items.begin(), line->Items.end() - 1,
-                                        [&](const auto& i) { return IsChar(*i, Book->Tables, 32); });
+      const bool hasSpace =
+          std::any_of(line->Items.begin(), line->Items.end() - 1,
+                      [&](const auto& i) { return IsChar(*i, Book->Tables, 32); });
       if (!hasSpace) continue;
       ++justified;
       SpreadSpaces(line->Items, column - line->Width - line->LeftIndent - line->RightIndent,
                    Book->Tables, Surface.get());
       int pen = line->LeftIndent;
-      for (auto& item : line->Items) pen += ItemWidth(*item, Book->Tables, Surface.get()) - ItemOverhang(*item, Book->Tables);
+      for (auto& item : line->Items)
+        pen += ItemWidth(*item, Book->Tables, Surface.get()) - ItemOverhang(*item, Book->Tables);
       EXPECT_EQ(pen, column - line->RightIndent);
     }
   }
@@ -186,7 +192,8 @@ TEST_F(MakeTest, PageReferencesShowThePagesOfTheirAnchors) {
   TLine* entry = nullptr;
   int entryTop = 0;
   for (auto& line : Book->Pages[1]->Lines) {
-    if (!entry && !line->Items.empty() && Book->Tables.Styles.Get(line->Items.back()->Style)->Link == "#one") {
+    if (!entry && !line->Items.empty() &&
+        Book->Tables.Styles.Get(line->Items.back()->Style)->Link == "#one") {
       entry = line.get();
       entryTop = y;
     }
@@ -262,10 +269,10 @@ TEST_F(MakeTest, WithoutACoverImageZeroIsUnused) {
 
 struct TBadSource {
   const char* Name;
-  std::string Body;        // after the header
-  std::string Header;      // extra header lines
-  int Line;                // where the error is reported
-  const char* Message;     // part of the message
+  std::string Body;     // after the header
+  std::string Header;   // extra header lines
+  int Line;             // where the error is reported
+  const char* Message;  // part of the message
 };
 
 class MakeErrorTest : public MakeTest, public ::testing::WithParamInterface<TBadSource> {};
@@ -276,7 +283,8 @@ TEST_P(MakeErrorTest, ReportsFileAndLineAndFails) {
   WriteText(Path("bad.qlt"), "title: Bad\n" + c.Header + "---\n" + c.Body);
   const TRun run = RunTool("quillet-make", {"bad.qlt", "-o", "bad.book"});
   EXPECT_EQ(run.Status, 1) << run.Output;
-  EXPECT_NE(run.Output.find("bad.qlt:" + std::to_string(c.Line) + ": "), std::string::npos) << run.Output;
+  EXPECT_NE(run.Output.find("bad.qlt:" + std::to_string(c.Line) + ": "), std::string::npos)
+      << run.Output;
   EXPECT_NE(run.Output.find(c.Message), std::string::npos) << run.Output;
   EXPECT_FALSE(std::filesystem::exists(Path("bad.book")));
 }
@@ -284,12 +292,16 @@ TEST_P(MakeErrorTest, ReportsFileAndLineAndFails) {
 INSTANTIATE_TEST_SUITE_P(
     Sources, MakeErrorTest,
     ::testing::Values(
-        TBadSource{"LinkToNoAnchor", "Text.\n\nA [link](#nowhere) here.\n", "", 5, "leads to no anchor"},
+        TBadSource{"LinkToNoAnchor", "Text.\n\nA [link](#nowhere) here.\n", "", 5,
+                   "leads to no anchor"},
         TBadSource{"PageRefToNoAnchor", "See {page:gone}.\n", "", 3, "no anchor \"gone\""},
-        TBadSource{"OutsideScheme", "A [link](ftp://host/file) here.\n", "", 3, "http, https or mailto"},
-        TBadSource{"OutsideFile", "A [link](file:///etc/passwd) here.\n", "", 3, "http, https or mailto"},
-        TBadSource{"OutsideLinkOfAMegabyte", "A [link](https://x.example/" + std::string(1 << 20, 'a') + ") here.\n", "",
-                   3, "is longer than 4096 bytes"},
+        TBadSource{"OutsideScheme", "A [link](ftp://host/file) here.\n", "", 3,
+                   "http, https or mailto"},
+        TBadSource{"OutsideFile", "A [link](file:///etc/passwd) here.\n", "", 3,
+                   "http, https or mailto"},
+        TBadSource{"OutsideLinkOfAMegabyte",
+                   "A [link](https://x.example/" + std::string(1 << 20, 'a') + ") here.\n", "", 3,
+                   "is longer than 4096 bytes"},
         TBadSource{"OutsideLinkWithASpace", "A [link](<https://x.example/a b>) here.\n", "", 3,
                    "holds a space or a control character"},
         TBadSource{"DuplicateAnchor", "# A {#x}\n\n# B {#x}\n", "", 5, "set twice"},
@@ -298,21 +310,26 @@ INSTANTIATE_TEST_SUITE_P(
         TBadSource{"PictureTooWide", "![](cover.png)\n", "", 3, "pixels wide; the column is 290"},
         TBadSource{"MissingPicture", "![](none.png)\n", "", 3, "no file"},
         TBadSource{"PictureIsADevice", "![](/dev/zero)\n", "", 3, "/dev/zero is not a plain file"},
-        TBadSource{"CoverIsADevice", "Text.\n", "cover: /dev/zero\n", 2, "/dev/zero is not a plain file"},
+        TBadSource{"CoverIsADevice", "Text.\n", "cover: /dev/zero\n", 2,
+                   "/dev/zero is not a plain file"},
         TBadSource{"NulInTheBody", std::string("Text \0 here.\n", 13), "", 3, "NUL byte"},
         TBadSource{"NulInTheHeader", "Text.\n", std::string("author: A\0B\n", 12), 2, "NUL byte"},
         TBadSource{"UnknownKey", "Text.\n", "colour: red\n", 2, "unknown header key"},
         TBadSource{"BadColour", "Text.\n", "transparent: white\n", 2, "#RRGGBB"},
         TBadSource{"NoColumn", "Text.\n", "margins: 400 25 300 35\n", 2, "geometry"},
-        TBadSource{"CoverOfWrongSize", "Text.\n", "cover: picture.png\n", 2, "the cover page is 340 x 450"},
+        TBadSource{"CoverOfWrongSize", "Text.\n", "cover: picture.png\n", 2,
+                   "the cover page is 340 x 450"},
         // The reader shows the header's texts with its own fonts.
-        TBadSource{"TitleOutsideCp1252", "Text.\n", "title: Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\n", 2,
-                   "title: the text holds U+017C"},
+        TBadSource{"TitleOutsideCp1252", "Text.\n", "title: Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\n",
+                   2, "title: the text holds U+017C"},
         // A private-use character of the last plane: no font has it.
-        TBadSource{"NoFontHasIt", "One.\n\nA \xF4\x8F\xBF\xBD here.\n", "", 5, "U+10FFFD (script Zzzz), which no installed font has"},
+        TBadSource{"NoFontHasIt", "One.\n\nA \xF4\x8F\xBF\xBD here.\n", "", 5,
+                   "U+10FFFD (script Zzzz), which no installed font has"},
         TBadSource{"BrokenUtf8", "Bad \xC3 text.\n", "", 3, "broken UTF-8"},
-        TBadSource{"FillTooLong", "A very long entry with many many words that cannot fit \\fill {page:x}\n\n{#x}\n", "",
-                   3, "with \\fill"}),
+        TBadSource{
+            "FillTooLong",
+            "A very long entry with many many words that cannot fit \\fill {page:x}\n\n{#x}\n", "",
+            3, "with \\fill"}),
     [](const ::testing::TestParamInfo<TBadSource>& info) { return std::string(info.param.Name); });
 
 // A pipe named as a picture is refused at once (reading it would wait for
@@ -349,7 +366,8 @@ TEST_F(MakeTest, EveryProgramAnswersHelpVersionAndBadUsage) {
                                    {"quillet-render", Tool("quillet-render"), false},
                                    {"quillet-bind", Tool("quillet-bind"), false},
                                    {"quillet-drive", app + "quillet-drive", false}};
-  if (std::filesystem::exists(app + "quillet")) programs.push_back({"quillet", app + "quillet", true});
+  if (std::filesystem::exists(app + "quillet"))
+    programs.push_back({"quillet", app + "quillet", true});
   for (const Program& p : programs) {
     SCOPED_TRACE(p.name);
     const TRun help = tooltest::Run({p.path, "--help"}, Dir);

@@ -34,8 +34,10 @@ std::string SpansText(const std::vector<TSpan>& spans) {
         break;
       default: {
         const std::string mark = (s.Flags & emStrike) ? "~" : (s.Flags & emBold) ? "*" : "";
-        out += (s.Script > 0 ? "^" : s.Script < 0 ? "_" : "") + mark + s.Text + mark +
-               (s.Link.empty() ? "" : "@" + s.Link);
+        out += (s.Script > 0   ? "^"
+                : s.Script < 0 ? "_"
+                               : "") +
+               mark + s.Text + mark + (s.Link.empty() ? "" : "@" + s.Link);
       }
     }
   }
@@ -119,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "---\ntitle: 'It''s mine'\nfont-size: 13\n...\nText.\n", "Text.\n", "",
                       "It's mine"},
         TMarkdownCase{"SmartPunctuation", "smart.md", "\"Yes\" -- it's 'so'... done --- now\n",
-                      "\u201CYes\u201D \u2013 it\u2019s \u2018so\u2019\u2026 done \u2014 now\n", ""},
+                      "\u201CYes\u201D \u2013 it\u2019s \u2018so\u2019\u2026 done \u2014 now\n",
+                      ""},
         TMarkdownCase{"UnmatchedStarsAreStars", "stars.md", "2 * 3 = 6 and *open and _under\n",
                       "2 * 3 = 6 and *open and _under\n", ""},
         TMarkdownCase{"BracesAndBackslashesAreText", "text.md",
@@ -138,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "# \u00C9t\u00E9 {#%C3%A9t%C3%A9}\nSee it@#%C3%A9t%C3%A9.\n", "",
                       "\xC9t\xE9"},  // the header's title in code page 1252
         TMarkdownCase{"HeadingOutsideTheCodePageLeavesTheFileNameTitle", "delta.md",
-                      "# \u0394\u03AD\u03BB\u03C4\u03B1\n", "# \u0394\u03AD\u03BB\u03C4\u03B1\n", "",
-                      "delta"},
+                      "# \u0394\u03AD\u03BB\u03C4\u03B1\n", "# \u0394\u03AD\u03BB\u03C4\u03B1\n",
+                      "", "delta"},
         TMarkdownCase{"WrittenAnchorWinsOverSlug", "own.md", "# Intro {#intro}\n\n[Up](#intro)\n",
                       "# Intro {#intro}\nUp@#intro\n", ""},
         TMarkdownCase{"LinksTheBookCannotFollow", "links.md",
@@ -270,7 +273,8 @@ TEST(HeadingSlug, FollowsGitHubsRule) {
   // Letters of every script kept, lower case, written as a link's target
   // is (percent-encoded UTF-8); typographic quotes dropped.
   EXPECT_EQ(HeadingSlug("\u00C9t\u00E9 \u201Cquoted\u201D"), "%C3%A9t%C3%A9-quoted");
-  EXPECT_EQ(HeadingSlug("\u0394\u03AD\u03BB\u03C4\u03B1 \u0416"), "%CE%B4%CE%AD%CE%BB%CF%84%CE%B1-%D0%B6");
+  EXPECT_EQ(HeadingSlug("\u0394\u03AD\u03BB\u03C4\u03B1 \u0416"),
+            "%CE%B4%CE%AD%CE%BB%CF%84%CE%B1-%D0%B6");
   EXPECT_EQ(HeadingSlug("\u4E2D\u6587\u3002"), "%E4%B8%AD%E6%96%87");
 }
 
@@ -371,11 +375,12 @@ TEST_F(MarkdownPictureTest, AWordOfThreeLinesIsBrokenTwice) {
   TLayoutSummary summary;
   TCompileOptions options;
   options.Summary = &summary;
-  Book = TypesetBook(ParseSource("---\nlanguage: de-DE\n---\nDas Wort "
-                                 "Donaudampfschifffahrtsgesellschaftskapit\xC3\xA4nsm\xC3\xBCtzenabzeichenhalter"
-                                 "versicherungsvertragsbedingungen ist lang.\n",
-                                 "long.md", Dir),
-                     options);
+  Book = TypesetBook(
+      ParseSource("---\nlanguage: de-DE\n---\nDas Wort "
+                  "Donaudampfschifffahrtsgesellschaftskapit\xC3\xA4nsm\xC3\xBCtzenabzeichenhalter"
+                  "versicherungsvertragsbedingungen ist lang.\n",
+                  "long.md", Dir),
+      options);
   ASSERT_FALSE(Book.Pages.empty());
   int lines = 0;
   for (const LineSpec& l : Book.Pages[0].Lines) {
@@ -423,7 +428,8 @@ TEST_F(MarkdownPictureTest, BlockQuotesHaveARuleDownTheirLeft) {
     int count = 0;
     for (int x = 0; x < first.Width; ++x) {
       int ink = 0;
-      for (int y = 0; y < first.Height; ++y) ink += Ink(first.Pixels[size_t(y) * size_t(first.Width) + size_t(x)]);
+      for (int y = 0; y < first.Height; ++y)
+        ink += Ink(first.Pixels[size_t(y) * size_t(first.Width) + size_t(x)]);
       if (ink < line.Height) continue;
       rules += std::to_string(line.LeftIndent + x) + (ink > line.Height ? "^ " : " ");
       ++count;
@@ -444,8 +450,10 @@ TEST_F(MarkdownPictureTest, NoHyphenEndsAPageThatTurns) {
   std::string source;
   for (int k = 0; k < 90; ++k) {
     for (int s = 0; s < 3; ++s)
-      source += "Considerable administrative responsibilities accompanied extraordinary "
-                "international negotiations " + std::to_string(k * 3 + s) + " again. ";
+      source +=
+          "Considerable administrative responsibilities accompanied extraordinary "
+          "international negotiations " +
+          std::to_string(k * 3 + s) + " again. ";
     source += "\n\n";
   }
   TLayoutSummary summary;
@@ -504,9 +512,9 @@ TEST_F(MarkdownPictureTest, SuperscriptAndSubscriptAreRaisedAndLowered) {
   EXPECT_EQ(digits[2], digits[0]);
   EXPECT_LE(digits[1].second, bottom - 3);  // raised
   EXPECT_GT(digits[1].first, top - 3);
-  EXPECT_GE(digits[3].second, bottom + 1);  // lowered
+  EXPECT_GE(digits[3].second, bottom + 1);                                           // lowered
   for (int k : {1, 3}) EXPECT_LT(digits[k].second - digits[k].first, bottom - top);  // smaller
-  EXPECT_EQ(lines[0].Ascent, lines.back().Ascent);  // "plain"
+  EXPECT_EQ(lines[0].Ascent, lines.back().Ascent);                                   // "plain"
   EXPECT_EQ(lines[0].Descent, lines.back().Descent);
 }
 
@@ -518,13 +526,15 @@ TEST_F(MarkdownPictureTest, FootnotesStandAtTheFootOfTheirCallersPage) {
   const auto paragraph = [](int k, const std::string& call) {
     std::string text;
     for (int s = 0; s < 4; ++s)
-      text += "The path by the river turns " + std::to_string(k * 4 + s) + " times before the old mill. ";
+      text += "The path by the river turns " + std::to_string(k * 4 + s) +
+              " times before the old mill. ";
     return text + "Then it ends." + call + "\n\n";
   };
   std::string source = "# Walks\n\n" + paragraph(0, "[^short]");
   for (int k = 1; k < 6; ++k) source += paragraph(k, k == 4 ? "[^long]" : "");
   source += paragraph(6, "[^after]") + paragraph(7, "") + "[^short]: A short note.\n\n[^long]: ";
-  for (int s = 0; s < 30; ++s) source += "A long note says " + std::to_string(s) + " things at length. ";
+  for (int s = 0; s < 30; ++s)
+    source += "A long note says " + std::to_string(s) + " things at length. ";
   source += "\n\n[^after]: The last note.\n";
   const TDocument doc = ParseSource(source, "notes.md", Dir);
   std::vector<TPlacedLine> placed;
@@ -552,7 +562,8 @@ TEST_F(MarkdownPictureTest, FootnotesStandAtTheFootOfTheirCallersPage) {
     if (note) notePages[doc.Blocks.at(size_t(l.Block)).Note].insert(l.Page);
   }
   for (const auto& [block, lines] : seen) {
-    const auto found = std::find_if(placed.begin(), placed.end(), [&](const TPlacedLine& l) { return l.Block == block; });
+    const auto found = std::find_if(placed.begin(), placed.end(),
+                                    [&](const TPlacedLine& l) { return l.Block == block; });
     EXPECT_EQ(int(lines.size()), found->Lines) << "block " << block;
   }
   EXPECT_GE(notePages[2].size(), 2u);  // the long note goes on over a page
@@ -563,7 +574,8 @@ TEST_F(MarkdownPictureTest, FootnotesStandAtTheFootOfTheirCallersPage) {
     int height = 0;
     for (const LineSpec& line : p.Lines) {
       height += line.Height;
-      if (line.Items.size() == 1 && Image(line.Items[0]).Height == 1 && Image(line.Items[0]).Width == 290 / 4)
+      if (line.Items.size() == 1 && Image(line.Items[0]).Height == 1 &&
+          Image(line.Items[0]).Width == 290 / 4)
         ++rules;
     }
     EXPECT_LT(height, area);

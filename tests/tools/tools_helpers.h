@@ -30,7 +30,8 @@ inline std::string Tool(const std::string& name) {
 // headless reader program stands in (binding does not care which).
 inline std::string BareReader() {
   const std::string sdl = std::string(QUILLET_BINARY_DIR) + "/app/quillet-reader";
-  return std::filesystem::exists(sdl) ? sdl : std::string(QUILLET_BINARY_DIR) + "/app/quillet-drive";
+  return std::filesystem::exists(sdl) ? sdl
+                                      : std::string(QUILLET_BINARY_DIR) + "/app/quillet-drive";
 }
 // A page whose payload unpacks to just over the reader's 4 MiB for a page:
 // one line of 1,050,000 empty items (4,200,033 bytes).
@@ -59,7 +60,9 @@ inline TRun Run(const std::vector<std::string>& argv, const std::string& cwd) {
   testspawn::TSpawnOptions o;
   o.Cwd = cwd;
   o.OutputFd = pipefd[1];
-  o.Env = {{"XDG_CONFIG_HOME", cwd + "/config"}, {"XDG_DATA_HOME", cwd + "/data"}, {"TMPDIR", cwd + "/tmp"}};
+  o.Env = {{"XDG_CONFIG_HOME", cwd + "/config"},
+           {"XDG_DATA_HOME", cwd + "/data"},
+           {"TMPDIR", cwd + "/tmp"}};
   const pid_t pid = testspawn::Spawn(argv, o);
   close(pipefd[1]);
   TRun run;
@@ -83,12 +86,14 @@ inline void WriteText(const std::string& path, const std::string& text) {
 
 inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
 }
 
 inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // An RGBA PNG of w x h whose pixels come from f(x, y) -> 0xAARRGGBB.
@@ -169,10 +174,12 @@ inline std::string SmallSource(bool withCover = true) {
   for (int i = 0; i < 12; ++i) s << "The quick brown fox jumps over the lazy dog again and again. ";
   s << "\n\n![](picture.png)\n\n"
        "\\align center\nA centred line.\n\n\\align right\nA line set right.\n\n"
-       "\\align left\nA left line that is long enough to wrap once across the narrow column here.\n\n"
+       "\\align left\nA left line that is long enough to wrap once across the narrow column "
+       "here.\n\n"
        "\\align justify\n"
        "## Two {#two}\n\n";
-  for (int i = 0; i < 30; ++i) s << "Words to fill the pages until they overflow onto another page. ";
+  for (int i = 0; i < 30; ++i)
+    s << "Words to fill the pages until they overflow onto another page. ";
   s << "\n\nSee page {page:three} for the end.\n\n"
        "\\pagebreak\n# Three {#three}\n\nThe end.\n";
   return s.str();
@@ -183,9 +190,8 @@ inline void SmallPictures(const std::string& folder) {
   WritePicture(folder + "/cover.png", 340, 450, [](int x, int y) {
     return 0xFF000000u | std::uint32_t(x % 256) << 16 | std::uint32_t(y % 256) << 8 | 0x40;
   });
-  WritePicture(folder + "/paper.png", 40, 30, [](int x, int y) {
-    return 0xFFF0E8D8u - std::uint32_t((x + y) % 3);
-  });
+  WritePicture(folder + "/paper.png", 40, 30,
+               [](int x, int y) { return 0xFFF0E8D8u - std::uint32_t((x + y) % 3); });
   // A disc on a transparent ground: drawn over the page background.
   WritePicture(folder + "/picture.png", 60, 40, [](int x, int y) {
     const int dx = x - 30, dy = y - 20;

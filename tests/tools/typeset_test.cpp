@@ -67,19 +67,23 @@ TEST_P(HyphenTest, FindsThePointsAndKeepsTheMinimums) {
 
 INSTANTIATE_TEST_SUITE_P(
     Words, HyphenTest,
-    ::testing::Values(
-        THyphenCase{"hyphenation", {2, 6}}, THyphenCase{"information", {2, 5, 7}},
-        THyphenCase{"typesetting", {4, 7}},
-        // Punctuation around the word does not count as letters.
-        THyphenCase{"(paragraph)", {5}},
-        // Short words never break; nor with fewer than 3 letters after.
-        THyphenCase{"every", {2}}, THyphenCase{"table", {2}}, THyphenCase{"book", {}},
-        THyphenCase{"reader", {}}, THyphenCase{"books,", {}},
-        // A word with hyphens breaks after them, adding none.
-        THyphenCase{"first-pair-page", {6, 11}, false},
-        // Soft hyphens are the only points of their word.
-        THyphenCase{"infor\xC2\xADmation", {7}}, THyphenCase{"in\xC2\xAD" "formation", {4}},
-        THyphenCase{"x\xC2\xAD" "book", {}}));
+    ::testing::Values(THyphenCase{"hyphenation", {2, 6}}, THyphenCase{"information", {2, 5, 7}},
+                      THyphenCase{"typesetting", {4, 7}},
+                      // Punctuation around the word does not count as letters.
+                      THyphenCase{"(paragraph)", {5}},
+                      // Short words never break; nor with fewer than 3 letters after.
+                      THyphenCase{"every", {2}}, THyphenCase{"table", {2}}, THyphenCase{"book", {}},
+                      THyphenCase{"reader", {}}, THyphenCase{"books,", {}},
+                      // A word with hyphens breaks after them, adding none.
+                      THyphenCase{"first-pair-page", {6, 11}, false},
+                      // Soft hyphens are the only points of their word.
+                      THyphenCase{"infor\xC2\xADmation", {7}},
+                      THyphenCase{"in\xC2\xAD"
+                                  "formation",
+                                  {4}},
+                      THyphenCase{"x\xC2\xAD"
+                                  "book",
+                                  {}}));
 
 TEST(HyphenFiles, KnownAndUnknownLanguages) {
   EXPECT_NE(THyphenator::DictionaryFor("en-US"), "");
@@ -87,7 +91,10 @@ TEST(HyphenFiles, KnownAndUnknownLanguages) {
   // Without patterns only soft hyphens break.
   THyphenator none;
   EXPECT_TRUE(none.Points("hyphenation").empty());
-  EXPECT_EQ(none.Points("hyphen\xC2\xAD" "ation").size(), 1u);
+  EXPECT_EQ(none.Points("hyphen\xC2\xAD"
+                        "ation")
+                .size(),
+            1u);
 }
 
 // ---- Line breaking --------------------------------------------------------------
@@ -125,8 +132,10 @@ TEST(LineBreak, TimeIsLinearInTheParagraphsLength) {
     words.reserve(n);
     for (size_t i = 0; i < n; ++i) {
       const int w = 20 + static_cast<int>(i * 7 % 40);
-      if (i % 3 == 0) words.push_back({w, {w / 2 + 3}, {w - w / 2}});
-      else words.push_back({w, {}, {}});
+      if (i % 3 == 0)
+        words.push_back({w, {w / 2 + 3}, {w - w / 2}});
+      else
+        words.push_back({w, {}, {}});
     }
     return words;
   };
@@ -165,7 +174,8 @@ TEST(LineBreak, NeverTooWideAndNoThirdHyphenInARow) {
     long width = from >= 0 ? words[word].SuffixWidth[size_t(from)] : 0;
     int pieces = from >= 0 ? 1 : 0;
     for (size_t v = from >= 0 ? word + 1 : word; v <= e.Word; ++v) {
-      width += (pieces > 0 ? p.Space : 0) + (v == e.Word && e.Point >= 0 ? words[v].PrefixWidth[0] : words[v].Width);
+      width += (pieces > 0 ? p.Space : 0) +
+               (v == e.Word && e.Point >= 0 ? words[v].PrefixWidth[0] : words[v].Width);
       ++pieces;
     }
     EXPECT_LE(width, p.Room + (pieces - 1) * p.Shrink);
@@ -210,9 +220,16 @@ TEST(CutToFit, TheSamePiecesAsMeasuringEveryCharacter) {
   };
   std::string mixed;
   for (int i = 0; i < 3000; ++i) mixed += "AVmi^xxW"[(i * 7 + i / 5) % 8];
-  const std::vector<std::pair<std::string, int>> cases = {
-      {"", 20}, {"x", 1}, {"xxxx", 20}, {"xxxxx", 20}, {"WxW", 20}, {"AVAVAVAV", 14},
-      {std::string(4000, 'i'), 61}, {mixed, 37}, {mixed, 300}, {mixed.substr(0, 97), 1}};
+  const std::vector<std::pair<std::string, int>> cases = {{"", 20},
+                                                          {"x", 1},
+                                                          {"xxxx", 20},
+                                                          {"xxxxx", 20},
+                                                          {"WxW", 20},
+                                                          {"AVAVAVAV", 14},
+                                                          {std::string(4000, 'i'), 61},
+                                                          {mixed, 37},
+                                                          {mixed, 300},
+                                                          {mixed.substr(0, 97), 1}};
   for (const auto& [text, limit] : cases) {
     SCOPED_TRACE(text.substr(0, 20) + " at " + std::to_string(limit));
     int calls = 0;
@@ -234,7 +251,8 @@ TEST(PageBreak, BacksUpToAnAllowedBreakAndSnapsToTheGrid) {
   // the fourth line: it moves to the next page whole.
   auto body = [](bool keep) { return TFlowLine{20, true, false, false, false, keep}; };
   const TFlowLine gap{7, false, true, true, false, false};
-  std::vector<TFlowLine> lines = {body(false), body(false), gap, body(true), body(true), body(false)};
+  std::vector<TFlowLine> lines = {body(false), body(false), gap,
+                                  body(true),  body(true),  body(false)};
   TFlowPages pages = BreakPages(lines, 0, 100, 20);
   ASSERT_EQ(pages.Pages.size(), 2u);
   EXPECT_EQ(pages.Pages[0], (std::vector<size_t>{0, 1, 2}));
@@ -246,8 +264,14 @@ TEST(PageBreak, BacksUpToAnAllowedBreakAndSnapsToTheGrid) {
   ASSERT_EQ(pages.Pages.size(), 1u);
   EXPECT_EQ(pages.Pad[3], 13);
   // A forced break; a chain longer than a page breaks where it is full.
-  lines = {body(true), body(true), body(true), body(true), body(true), body(false),
-           TFlowLine{0, false, false, false, true, false}, body(false)};
+  lines = {body(true),
+           body(true),
+           body(true),
+           body(true),
+           body(true),
+           body(false),
+           TFlowLine{0, false, false, false, true, false},
+           body(false)};
   pages = BreakPages(lines, 0, 100, 20);
   ASSERT_EQ(pages.Pages.size(), 3u);
   EXPECT_EQ(pages.Pages[0].size(), 4u);
@@ -314,7 +338,8 @@ TEST(PageBreak, FootnotesStandOnTheirCallersPage) {
     std::string out;
     for (const std::vector<TNotePiece>& foot : pages.Foot) {
       for (const TNotePiece& p : foot)
-        out += std::to_string(p.Note) + ":" + std::to_string(p.From) + "-" + std::to_string(p.To) + " ";
+        out += std::to_string(p.Note) + ":" + std::to_string(p.From) + "-" + std::to_string(p.To) +
+               " ";
       out += "| ";
     }
     return out;
@@ -322,7 +347,8 @@ TEST(PageBreak, FootnotesStandOnTheirCallersPage) {
   // Page 0: three lines, the rule and note 0 (90 px). Page 1: line 4 and
   // two lines of the long note 1; line 5's call waits. Page 2: the rest of
   // note 1 (uncapped: the next line calls a note). Page 3: the rest.
-  std::vector<TFlowLine> lines = {body(), body({0}), body(), body(), body({1}), body({2}), body(), body()};
+  std::vector<TFlowLine> lines = {body(),    body({0}), body(), body(),
+                                  body({1}), body({2}), body(), body()};
   TFlowPages pages = BreakPages(lines, 0, 101, 20, nullptr, &notes);
   EXPECT_EQ(pages.Pages, (std::vector<std::vector<size_t>>{{0, 1, 2}, {3, 4}, {}, {5, 6, 7}}));
   EXPECT_EQ(feet(pages), "0:0-1 | 1:0-2 | 1:2-6 | 2:0-1 | ");
@@ -410,7 +436,8 @@ TEST_F(SettingTest, NoWidowsOrphansOrHeadingsLastOnAPage) {
     const bool chapterEnd = i + 1 == Placed.size() || Placed[i + 1].Page != Placed[i].Page;
     if (Placed[i].Lines == 1 && !Placed[i].Heading && chapterEnd) {
       ++backs;
-      EXPECT_EQ(Placed[i - 1].Page, Placed[i].Page) << "a way back alone at the top of page " << Placed[i].Page;
+      EXPECT_EQ(Placed[i - 1].Page, Placed[i].Page)
+          << "a way back alone at the top of page " << Placed[i].Page;
     }
   }
   EXPECT_GE(backs, 3);
@@ -431,9 +458,10 @@ TEST_F(SettingTest, GapsOfTheSampleBook) {
 TEST_F(SettingTest, HyphenationOff) {
   std::string body;
   for (int p = 0; p < 6; ++p)
-    body += "Internationalisation characteristically demonstrates extraordinary typographical "
-            "considerations, notwithstanding comprehensive representations of incomprehensibilities "
-            "and disproportionately administrative responsibilities.\n\n";
+    body +=
+        "Internationalisation characteristically demonstrates extraordinary typographical "
+        "considerations, notwithstanding comprehensive representations of incomprehensibilities "
+        "and disproportionately administrative responsibilities.\n\n";
   Compile(body);
   EXPECT_GT(Summary.HyphenatedLines, 0);
   Compile(body, "hyphenate: no\n");
@@ -441,8 +469,9 @@ TEST_F(SettingTest, HyphenationOff) {
   // Link text and headings are never hyphenated.
   std::string links;
   for (int p = 0; p < 6; ++p)
-    links += "# Internationalisation characteristically demonstrates\n\n[Internationalisation "
-             "characteristically demonstrates extraordinary typographical considerations](#t).\n\n";
+    links +=
+        "# Internationalisation characteristically demonstrates\n\n[Internationalisation "
+        "characteristically demonstrates extraordinary typographical considerations](#t).\n\n";
   Compile(links + "{#t}\n");
   EXPECT_EQ(Summary.HyphenatedLines, 0);
 }
@@ -474,7 +503,9 @@ TEST_F(LinkAreaTest, ALinkIsOneContinuousArea) {
       "plain words, with page {page:end}, and more.\n\n\\pagebreak\nThe end. {#end}\n");
   Bytes = WriteBook(spec);
   Book = std::make_unique<TBook>();
-  LoadBookFrom(*Book, std::make_unique<TPtrFile>(Bytes.data(), static_cast<std::int32_t>(Bytes.size())), nullptr);
+  LoadBookFrom(*Book,
+               std::make_unique<TPtrFile>(Bytes.data(), static_cast<std::int32_t>(Bytes.size())),
+               nullptr);
   Surface = std::make_unique<TSurface>(Book->Header.BookWidth, Book->Header.BookHeight);
   T2D map(Book->Header.BookWidth, Book->Header.BookHeight);
   Surface->LinkMap = &map;
@@ -499,7 +530,8 @@ TEST_F(LinkAreaTest, ALinkIsOneContinuousArea) {
       in = link;
     }
     if (runs > 0) ++linkedLines;
-    EXPECT_LE(runs, line.get() == page.Lines.front().get() ? 1 : 2) << "a hole in the link at y " << row;
+    EXPECT_LE(runs, line.get() == page.Lines.front().get() ? 1 : 2)
+        << "a hole in the link at y " << row;
     y += line->Height;
   }
   EXPECT_GE(linkedLines, 2);
@@ -508,7 +540,8 @@ TEST_F(LinkAreaTest, ALinkIsOneContinuousArea) {
 // A page number in running text is a picture as wide as its digits, with
 // the punctuation after it straight after it.
 TEST_F(SettingTest, PageNumbersInRunningTextLeaveNoGap) {
-  const BookSpec spec = Compile("See page {page:end}, and then {page:end}.\n\n\\pagebreak\nThe end. {#end}\n");
+  const BookSpec spec =
+      Compile("See page {page:end}, and then {page:end}.\n\n\\pagebreak\nThe end. {#end}\n");
   const std::uint32_t key = 0xFFFFFF;  // the default transparent colour
   int checked = 0;
   for (const LineSpec& l : spec.Pages[0].Lines)
@@ -519,7 +552,8 @@ TEST_F(SettingTest, PageNumbersInRunningTextLeaveNoGap) {
       int right = -1;
       for (int y = 0; y < number.Height; ++y)
         for (int x = 0; x < number.Width; ++x)
-          if (number.Pixels[size_t(y) * size_t(number.Width) + size_t(x)] != key) right = std::max(right, x);
+          if (number.Pixels[size_t(y) * size_t(number.Width) + size_t(x)] != key)
+            right = std::max(right, x);
       EXPECT_GE(right, number.Width - 2);
       // The next item is the punctuation's picture, not a space.
       EXPECT_EQ(l.Items[i + 1].Style, GlyphStyle);
@@ -547,15 +581,18 @@ TEST(CommonMark, ListsQuotesAndCodeBecomeBlocks) {
   const TDocument doc = ParseSource(std::string("title: T\n---\n") + NestedSource, "t.qlt", ".");
   std::vector<std::string> seen;
   for (const TBlock& b : doc.Blocks) {
-    std::string what = b.What == TBlock::Kind::Paragraph ? "p" : b.What == TBlock::Kind::Code ? "code" : "?";
+    std::string what = b.What == TBlock::Kind::Paragraph ? "p"
+                       : b.What == TBlock::Kind::Code    ? "code"
+                                                         : "?";
     what += " " + std::to_string(b.Indent) + "/" + std::to_string(b.RightIndent);
     if (!b.Marker.empty()) what += " " + b.Marker;
     if (b.Tight) what += " tight";
     seen.push_back(what);
   }
   const std::vector<std::string> expected = {
-      "p 0/0", "p 22/0 \u2022", "p 22/0 \u2022 tight", "p 44/0 1. tight", "p 44/0 2. tight", "p 22/0 \u2022 tight",
-      "p 22/22", "code 0/0", "p 0/0"};
+      "p 0/0",           "p 22/0 \u2022",   "p 22/0 \u2022 tight",
+      "p 44/0 1. tight", "p 44/0 2. tight", "p 22/0 \u2022 tight",
+      "p 22/22",         "code 0/0",        "p 0/0"};
   EXPECT_EQ(seen, expected);
   ASSERT_EQ(doc.Blocks[7].CodeLines.size(), 2u);
   EXPECT_EQ(doc.Blocks[7].CodeLines[0], "code  kept   as it is");
@@ -564,7 +601,8 @@ TEST(CommonMark, ListsQuotesAndCodeBecomeBlocks) {
   bool code = false, italic = false, link = false;
   for (const TSpan& sp : last.Spans) {
     code = code || (sp.Code && sp.Text == "inline");
-    italic = italic || (sp.Text == "all," && (sp.Flags & emItalic)) || (sp.Text == "all" && (sp.Flags & emItalic));
+    italic = italic || (sp.Text == "all," && (sp.Flags & emItalic)) ||
+             (sp.Text == "all" && (sp.Flags & emItalic));
     link = link || sp.Link == "#top";
   }
   EXPECT_TRUE(code);
@@ -601,8 +639,10 @@ TEST(ShapeMemo, BooksAreTheSameWithAndWithoutIt) {
   const std::vector<std::string> sources = {
       std::string("title: A\n---\n") + NestedSource,
       "title: B\nfont-size: 9\n---\n# Heading *slanted* and **bold**\n\n"
-      "Words that wrap: " + Paragraph(60, "office") + " AVAST To Te Wa.\n\n"
-      "    code AV To\n",
+      "Words that wrap: " +
+          Paragraph(60, "office") +
+          " AVAST To Te Wa.\n\n"
+          "    code AV To\n",
       "title: C\nfont-size: 14\n---\nA supercalifragilisticexpialidocious-ly long word and "
       "office fluff waffle, then `code` and [a link](#x).{#x}\n\nPage {page:x}.\n",
       std::string("title: A\n---\n") + NestedSource,  // again, now found in the memo
@@ -621,7 +661,8 @@ TEST(ShapeMemo, BooksAreTheSameWithAndWithoutIt) {
       for (size_t k = 0; k < sources.size(); ++k) {
         const size_t i = pass ? sources.size() - 1 - k : k;
         EXPECT_EQ(WriteBook(TypesetBook(ParseSource(sources[i], "m.qlt", "."), options)), alone[i])
-            << "source " << i << ", pass " << pass << ", " << size.Slots << " slots of " << size.Room;
+            << "source " << i << ", pass " << pass << ", " << size.Slots << " slots of "
+            << size.Room;
       }
   }
 }
@@ -640,7 +681,8 @@ TEST(ShapeMemo, KeepsWhatFitsAndTheLatest) {
   EXPECT_EQ(memo.Find(face, "office", false), nullptr);
   EXPECT_EQ(memo.Find(TShapeFace{"Liberation Serif", 13, 0}, "office", true), nullptr);
   EXPECT_EQ(memo.Find(TShapeFace{"Liberation Serif", 12, 1}, "office", true), nullptr);
-  EXPECT_EQ(memo.Keep(face, "officers' offices", true, shaper.Shape(face, "officers' offices")), nullptr);  // too long
+  EXPECT_EQ(memo.Keep(face, "officers' offices", true, shaper.Shape(face, "officers' offices")),
+            nullptr);  // too long
   EXPECT_NE(memo.Find(face, "office", true), nullptr);
   memo.Keep(face, "AVAST", true, avast);
   EXPECT_EQ(memo.Find(face, "office", true), nullptr);
@@ -682,7 +724,8 @@ TEST_F(SettingTest, NestedListAndQuoteAreRendered) {
     if (!b.Marker.empty() && p.Line == 0) {
       ++items;
       // The marker's ink lies in the hanging room, the text starts at the indent.
-      EXPECT_GE(inkIn(top, line->Height, x0 + b.Indent - NestIndent, x0 + b.Indent), 0) << "no marker, block " << p.Block;
+      EXPECT_GE(inkIn(top, line->Height, x0 + b.Indent - NestIndent, x0 + b.Indent), 0)
+          << "no marker, block " << p.Block;
       EXPECT_EQ(inkIn(top, line->Height, x0, x0 + b.Indent - NestIndent), -1);
     }
     if (b.RightIndent > 0) {
@@ -690,8 +733,10 @@ TEST_F(SettingTest, NestedListAndQuoteAreRendered) {
       EXPECT_EQ(line->RightIndent, NestIndent);
       // Left of its text only the quote's rule, six pixels in.
       EXPECT_EQ(inkIn(top, line->Height, x0, x0 + NestIndent), x0 + 6) << "no quote rule";
-      EXPECT_EQ(inkIn(top, line->Height, x0 + 7, x0 + NestIndent), -1) << "quote ink left of its indent";
-      EXPECT_GE(inkIn(top, line->Height, x0 + NestIndent, x0 + NestIndent + 12), 0) << "no text at the indent";
+      EXPECT_EQ(inkIn(top, line->Height, x0 + 7, x0 + NestIndent), -1)
+          << "quote ink left of its indent";
+      EXPECT_GE(inkIn(top, line->Height, x0 + NestIndent, x0 + NestIndent + 12), 0)
+          << "no text at the indent";
     }
   }
   EXPECT_EQ(items, 5);

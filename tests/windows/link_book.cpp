@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
   const auto linkImage = static_cast<std::uint16_t>(b.Images.size());
   b.Images.push_back(ImageSpec::Solid(60, 20, 0x000050C0, 20));
   std::vector<std::uint16_t> styles;
-  for (const char* link : {"-x", "file:///C:/windows/system32/winver.exe", "C:\\windows\\notepad.exe"}) {
+  for (const char* link :
+       {"-x", "file:///C:/windows/system32/winver.exe", "C:\\windows\\notepad.exe"}) {
     styles.push_back(static_cast<std::uint16_t>(b.Styles.size()));
     b.Styles.push_back(StyleSpec::LinkedPicture(link));
   }
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::uint8_t> bytes = WriteBook(b);
   std::ofstream out(argv[1], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return out ? 0 : 1;
 }

@@ -34,13 +34,16 @@ class TProbe : public TWin {
   void Paint() override { Calls.push_back("Paint"); }
   void MouseMove(int x, int y) override { Calls.push_back("MouseMove " + Text(x) + " " + Text(y)); }
   void MouseButton(bool pressed, std::int32_t button, int x, int y) override {
-    Calls.push_back("MouseButton " + Text(pressed) + " " + Text(button) + " " + Text(x) + " " + Text(y));
+    Calls.push_back("MouseButton " + Text(pressed) + " " + Text(button) + " " + Text(x) + " " +
+                    Text(y));
   }
   void KeyEvent(bool pressed, WPARAM key) override {
     Calls.push_back("KeyEvent " + Text(pressed) + " " + Text(static_cast<int>(key)));
   }
   void CharEvent(std::uint8_t ch) override { Calls.push_back("CharEvent " + Text(ch)); }
-  void TimerEvent(WPARAM id) override { Calls.push_back("TimerEvent " + Text(static_cast<int>(id))); }
+  void TimerEvent(WPARAM id) override {
+    Calls.push_back("TimerEvent " + Text(static_cast<int>(id)));
+  }
   void UserEvent(std::uint16_t a, std::uint16_t b) override {
     Calls.push_back("UserEvent " + Text(a) + " " + Text(b));
     if (OnUser) OnUser(a, b);
@@ -56,11 +59,8 @@ class TDerivedProbe : public TProbe {
         Calls.push_back("SysCommand " + Text(static_cast<int>(m.WParam)));
         if (m.WParam == SC_CLOSE) Stop();
         return true;
-      case WM_TIMER:
-        Calls.push_back("OwnTimer");
-        return true;
-      default:
-        return TProbe::Dispatch(m);
+      case WM_TIMER: Calls.push_back("OwnTimer"); return true;
+      default: return TProbe::Dispatch(m);
     }
   }
 };
@@ -98,7 +98,8 @@ TEST_F(Framework, CreateBindsTheHandleAndRegistersTheClassAgainHarmlessly) {
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(link->Kind, 1);
   EXPECT_EQ(link->Window, a.get());
-  EXPECT_EQ(GetWindowLongA(a->Handle, GWL_EXSTYLE), static_cast<std::intptr_t>(WS_EX_CONTROLPARENT));
+  EXPECT_EQ(GetWindowLongA(a->Handle, GWL_EXSTYLE),
+            static_cast<std::intptr_t>(WS_EX_CONTROLPARENT));
   EXPECT_EQ(GetWindowLongA(a->Handle, GWL_STYLE), static_cast<std::intptr_t>(0x02CF0000));
   EXPECT_EQ(a->Left(), 150);
   EXPECT_EQ(a->Top(), 150);
@@ -126,7 +127,7 @@ TEST_F(Framework, MessagesReachTheVirtualOperationsByNumber) {
       {WM_RBUTTONUP, 0, 1 << 16 | 2, "MouseButton 0 1 2 1"},
       {WM_KEYDOWN, 0x10026, 1, "KeyEvent 1 65574"},  // the whole wParam
       {WM_KEYUP, 38, 0, "KeyEvent 0 38"},
-      {WM_CHAR, 0x1241, 0, "CharEvent 65"},          // the low byte
+      {WM_CHAR, 0x1241, 0, "CharEvent 65"},  // the low byte
       {WM_TIMER, 1, 0, "TimerEvent 1"},
       {WM_PAINT, 0, 0, "Paint"},
       {WM_USER + 1, 0x12345678, 0x7BCD9876, "UserEvent 22136 39030"},  // low words only
@@ -137,7 +138,8 @@ TEST_F(Framework, MessagesReachTheVirtualOperationsByNumber) {
     SendMessageA(w->Handle, c.msg, c.wp, c.lp);
     EXPECT_EQ(w->Calls, std::vector<std::string>{c.call}) << std::hex << c.msg;
   }
-  for (std::uint32_t none : {0u, 0xC001u, 0xC401u, static_cast<std::uint32_t>(WM_RBUTTONDBLCLK), 0x0300u}) {
+  for (std::uint32_t none :
+       {0u, 0xC001u, 0xC401u, static_cast<std::uint32_t>(WM_RBUTTONDBLCLK), 0x0300u}) {
     w->Calls.clear();
     SendMessageA(w->Handle, none, 0, 0);
     EXPECT_TRUE(w->Calls.empty()) << std::hex << none;
@@ -200,8 +202,8 @@ TEST_F(Framework, StoppedWindowIsInertWithoutDefaultProcessing) {
   auto w = Make();
   w->Stop();
   InvalidateRect(w->Handle, nullptr, false);
-  for (std::uint32_t msg : {WM_CLOSE, WM_PAINT, WM_KEYDOWN, WM_LBUTTONDOWN, WM_TIMER, WM_USER + 1,
-                            WM_SYSCOMMAND}) {
+  for (std::uint32_t msg :
+       {WM_CLOSE, WM_PAINT, WM_KEYDOWN, WM_LBUTTONDOWN, WM_TIMER, WM_USER + 1, WM_SYSCOMMAND}) {
     const WPARAM wp = msg == WM_SYSCOMMAND ? SC_CLOSE : 1;
     EXPECT_EQ(SendMessageA(w->Handle, msg, wp, 0), 0);
   }
@@ -247,7 +249,8 @@ TEST_F(Framework, RunEndsWhenStoppedAndNestedRunEndsOnlyTheInner) {
   };
   PostMessageA(outer->Handle, WM_USER + 1, 1, 0);
   outer->Run();
-  EXPECT_EQ(order, (std::vector<std::string>{"outer 1", "outer 2", "inner 3", "inner ended", "outer 4"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"outer 1", "outer 2", "inner 3", "inner ended", "outer 4"}));
   EXPECT_TRUE(outer->Stopped);
   EXPECT_TRUE(IsWindow(outer->Handle));
 }
@@ -306,9 +309,9 @@ TEST_F(Framework, IdleHookDrivesTheLoop) {
   w->OnUser = [&](std::uint16_t, std::uint16_t) { w->Stop(); };
   w->Run();
   hl::SetIdleHook({});
-  EXPECT_EQ(w->Calls, (std::vector<std::string>{"MouseMove 10 10", "MouseButton 1 0 10 10",
-                                                "MouseButton 0 0 10 10", "TimerEvent 1",
-                                                "UserEvent 5 0"}));
+  EXPECT_EQ(w->Calls,
+            (std::vector<std::string>{"MouseMove 10 10", "MouseButton 1 0 10 10",
+                                      "MouseButton 0 0 10 10", "TimerEvent 1", "UserEvent 5 0"}));
 }
 
 TEST_F(Framework, PumpWindowMessageServesOnlyItsOwnWindow) {

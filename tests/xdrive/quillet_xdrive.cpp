@@ -64,7 +64,8 @@ bool CarriesBook(const std::string& path) {
   f.seekg(size - 16);
   char tag[16];
   f.read(tag, 16);
-  return f && (std::memcmp(tag, "QUILLET-BOOK-v1\n", 16) == 0 || std::memcmp(tag, "QUILLET-BOOK-v2\n", 16) == 0);
+  return f && (std::memcmp(tag, "QUILLET-BOOK-v1\n", 16) == 0 ||
+               std::memcmp(tag, "QUILLET-BOOK-v2\n", 16) == 0);
 }
 
 bool IsWindowsProgram(const std::string& path) {
@@ -314,7 +315,8 @@ class TXDriver {
     const std::string answer = reader_.Ask(which);
     const TRect r = ParseRect(answer.substr(answer.find(' ') + 1));
     if (!r.ok || r.right <= r.left || r.bottom <= r.top) {
-      std::cerr << "quillet-xdrive: line " << line << ": no " << which << " window to shoot" << std::endl;
+      std::cerr << "quillet-xdrive: line " << line << ": no " << which << " window to shoot"
+                << std::endl;
       return true;
     }
     const int w = r.right - r.left, h = r.bottom - r.top;
@@ -399,7 +401,8 @@ int main(int argc, char** argv) {
       std::cerr << "quillet-xdrive: the reader does not answer\n";
       return 2;
     }
-    if (s.find(" visible=1") != std::string::npos || s.find("message=\"\"") == std::string::npos) break;
+    if (s.find(" visible=1") != std::string::npos || s.find("message=\"\"") == std::string::npos)
+      break;
     if (std::chrono::steady_clock::now() > end) break;
     Sleep(20);
   }

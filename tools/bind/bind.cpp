@@ -33,7 +33,8 @@ std::string DefaultReaderPath(TBindTarget target) {
           ? std::vector<fs::path>{folder / "quillet-reader.exe",
                                   folder.parent_path() / "share" / "quillet" / "quillet-reader.exe",
                                   folder.parent_path() / "app" / "quillet-reader.exe"}
-          : std::vector<fs::path>{folder / "quillet-reader", folder.parent_path() / "app" / "quillet-reader"};
+          : std::vector<fs::path>{folder / "quillet-reader",
+                                  folder.parent_path() / "app" / "quillet-reader"};
   for (const fs::path& candidate : candidates)
     if (fs::is_regular_file(candidate, ec)) return candidate.string();
   return {};
@@ -44,7 +45,8 @@ namespace {
 // An "MZ" header whose new-header offset leads to "PE\0\0".
 bool IsWindowsProgram(const std::vector<unsigned char>& file) {
   if (file.size() < 64 || file[0] != 'M' || file[1] != 'Z') return false;
-  const std::size_t pe = file[0x3C] | file[0x3D] << 8 | file[0x3E] << 16 | std::size_t{file[0x3F]} << 24;
+  const std::size_t pe =
+      file[0x3C] | file[0x3D] << 8 | file[0x3E] << 16 | std::size_t{file[0x3F]} << 24;
   return pe <= file.size() - 4 && std::memcmp(file.data() + pe, "PE\0\0", 4) == 0;
 }
 
@@ -88,7 +90,8 @@ std::vector<uint8_t> CollectFonts(const std::vector<TWantedFace>& faces,
     const plat::InstalledFont found = plat::FindInstalledFont(want.Family, want.Bold, want.Italic);
     const std::string name = "\"" + Cp1252ToUtf8(want.Family) + "\" " + StyleName(want);
     if (found.file.empty()) {
-      warnings.push_back("font " + name + " not found (no font configuration or no fonts on "
+      warnings.push_back("font " + name +
+                         " not found (no font configuration or no fonts on "
                          "this system); the reader will use the system's fonts for it");
       continue;
     }
@@ -101,7 +104,8 @@ std::vector<uint8_t> CollectFonts(const std::vector<TWantedFace>& faces,
           plat::FindInstalledFont("\x01no such face", want.Bold, want.Italic);
       if (fallback.file == found.file && fallback.index == found.index) {
         warnings.push_back("font " + name + " is not installed (only the default face \"" +
-                           found.family + "\" would stand in); the book does not carry it, and "
+                           found.family +
+                           "\" would stand in); the book does not carry it, and "
                            "the reader will use the system's fonts for it");
         continue;
       }
@@ -136,7 +140,8 @@ std::vector<uint8_t> CollectFonts(const std::vector<TWantedFace>& faces,
 }
 
 void BindBookFile(const std::string& bookPath, const std::string& readerPath,
-                  const std::string& outPath, std::vector<std::string>& warnings, TBindTarget target) {
+                  const std::string& outPath, std::vector<std::string>& warnings,
+                  TBindTarget target) {
   std::vector<unsigned char> bytes;
   std::string error;
   if (!ReadBookFile(bookPath, bytes, error)) throw std::runtime_error(error);
@@ -146,7 +151,8 @@ void BindBookFile(const std::string& bookPath, const std::string& readerPath,
     // The reader would refuse a book its loader cannot read; so do we.
     TBook book;
     try {
-      LoadBookFrom(book, std::make_unique<TPtrFile>(bytes.data(), static_cast<int32_t>(bytes.size())),
+      LoadBookFrom(book,
+                   std::make_unique<TPtrFile>(bytes.data(), static_cast<int32_t>(bytes.size())),
                    nullptr);
     } catch (const BookError& e) {
       throw std::runtime_error(bookPath + ": the reader cannot open this book: " + e.what());
@@ -166,7 +172,10 @@ void BindBookFile(const std::string& bookPath, const std::string& readerPath,
   if (!ReadWholeFile(readerPath, head, error)) throw std::runtime_error(error);
   if (target == TBindTarget::Windows) {
     if (!IsWindowsProgram(head)) throw std::runtime_error(readerPath + ": not a Windows program");
-  } else if (head.size() < 4 || std::memcmp(head.data(), "\x7f" "ELF", 4) != 0) {
+  } else if (head.size() < 4 || std::memcmp(head.data(),
+                                            "\x7f"
+                                            "ELF",
+                                            4) != 0) {
     throw std::runtime_error(readerPath + ": not an executable program");
   }
   std::error_code ec;

@@ -75,8 +75,9 @@ void WriteIconPng(const std::string& path, const std::uint32_t* argb, int width,
   rgba.reserve(static_cast<std::size_t>(width) * height * 4);
   for (int i = 0; i < width * height; ++i) {
     const std::uint32_t p = argb[i];
-    rgba.insert(rgba.end(), {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                             static_cast<unsigned char>(p), static_cast<unsigned char>(p >> 24)});
+    rgba.insert(rgba.end(),
+                {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                 static_cast<unsigned char>(p), static_cast<unsigned char>(p >> 24)});
   }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -88,7 +89,8 @@ void WriteIconPng(const std::string& path, const std::uint32_t* argb, int width,
   std::vector<std::uint8_t> file;
   if (png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) {
     file.resize(size);
-    if (!png_image_write_to_memory(&image, file.data(), &size, 0, rgba.data(), 0, nullptr)) file.clear();
+    if (!png_image_write_to_memory(&image, file.data(), &size, 0, rgba.data(), 0, nullptr))
+      file.clear();
   }
   if (file.empty()) throw std::runtime_error(path + ": the icon cannot be encoded");
   std::string error;
@@ -109,11 +111,18 @@ std::string DesktopEntryText(const std::string& title, const std::string& author
   std::string text =
       "[Desktop Entry]\n"
       "Type=Application\n"
-      "Name=" + EntryValue(Utf8(name)) + "\n";
-  if (!author.empty() && author != "-") text += "Comment=" + EntryValue("By " + Utf8(author)) + "\n";
-  text += "Exec=" + ExecArgument(executable) + "\n"
-          "Icon=" + EntryValue(icon) + "\n"
-          "StartupWMClass=" + EntryValue(DesktopId(title)) + "\n"
+      "Name=" +
+      EntryValue(Utf8(name)) + "\n";
+  if (!author.empty() && author != "-")
+    text += "Comment=" + EntryValue("By " + Utf8(author)) + "\n";
+  text += "Exec=" + ExecArgument(executable) +
+          "\n"
+          "Icon=" +
+          EntryValue(icon) +
+          "\n"
+          "StartupWMClass=" +
+          EntryValue(DesktopId(title)) +
+          "\n"
           "Terminal=false\n"
           "Categories=Office;Viewer;\n";
   return text;
@@ -127,7 +136,8 @@ std::string LoadBookOf(const std::string& path, std::vector<std::uint8_t>& bytes
   std::string error;
   if (!ReadBookFile(path, bytes, error)) throw std::runtime_error(error);
   try {
-    LoadBookFrom(book, std::make_unique<TPtrFile>(bytes.data(), static_cast<int32_t>(bytes.size())), nullptr);
+    LoadBookFrom(book, std::make_unique<TPtrFile>(bytes.data(), static_cast<int32_t>(bytes.size())),
+                 nullptr);
   } catch (const BookError& e) {
     throw std::runtime_error(path + ": " + e.what());
   }
@@ -148,7 +158,8 @@ TCoverPicture CoverOf(TBook& book) {
       if ((kind != skChar && kind != skGif) || !image) continue;
       const TXif* picture = image->Image.get();
       if (picture && picture->Bits &&
-          (!best || std::int64_t{picture->Width} * picture->Height > std::int64_t{best->Width} * best->Height))
+          (!best || std::int64_t{picture->Width} * picture->Height >
+                        std::int64_t{best->Width} * best->Height))
         best = picture;
     }
   page.Lines.clear();
@@ -158,9 +169,10 @@ TCoverPicture CoverOf(TBook& book) {
   cover.Rgb.resize(static_cast<size_t>(cover.Width) * static_cast<size_t>(cover.Height));
   // Views are stored bottom-up.
   for (int y = 0; y < cover.Height; ++y)
-    std::memcpy(cover.Rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(cover.Width),
-                best->Bits + static_cast<size_t>(cover.Height - 1 - y) * static_cast<size_t>(best->Stride),
-                static_cast<size_t>(cover.Width) * 4);
+    std::memcpy(
+        cover.Rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(cover.Width),
+        best->Bits + static_cast<size_t>(cover.Height - 1 - y) * static_cast<size_t>(best->Stride),
+        static_cast<size_t>(cover.Width) * 4);
   return cover;
 }
 
@@ -187,7 +199,8 @@ std::vector<std::string> WriteIcons(TBook& book, const fs::path& data, const std
   }
   int width = 0, height = 0;
   for (int i = 0; const std::uint32_t* p = MainIconPixelsAt(i, width, height); ++i)
-    if (width == height && std::find(std::begin(IconSizes), std::end(IconSizes), width) != std::end(IconSizes))
+    if (width == height &&
+        std::find(std::begin(IconSizes), std::end(IconSizes), width) != std::end(IconSizes))
       write(width, p);
   if (written.empty()) throw std::runtime_error("the program's icon is missing");
   return written;
@@ -204,7 +217,8 @@ std::vector<std::string> WriteDesktopEntry(const std::string& executable) {
   fs::create_directories(apps, ec);
   std::vector<std::string> written = WriteIcons(book, data, id);
   const std::string entry = (apps / (id + ".desktop")).string();
-  WriteText(entry, DesktopEntryText(book.Header.Title, book.Header.Author, fs::absolute(executable).string(), id));
+  WriteText(entry, DesktopEntryText(book.Header.Title, book.Header.Author,
+                                    fs::absolute(executable).string(), id));
   written.insert(written.begin(), entry);
   return written;
 }
@@ -219,9 +233,12 @@ std::vector<std::string> RemoveDesktopEntry(const std::string& bookPath) {
   std::vector<std::string> removed;
   for (const fs::path& path : candidates) {
     std::error_code ec;
-    if (fs::remove(path, ec)) removed.push_back(path.string());
-    else if (ec) throw std::runtime_error(FileError(path.string(), ec.value()));
+    if (fs::remove(path, ec))
+      removed.push_back(path.string());
+    else if (ec)
+      throw std::runtime_error(FileError(path.string(), ec.value()));
   }
-  if (removed.empty()) throw std::runtime_error(bookPath + ": no desktop entry of this book (" + id + ") to remove");
+  if (removed.empty())
+    throw std::runtime_error(bookPath + ": no desktop entry of this book (" + id + ") to remove");
   return removed;
 }

@@ -15,7 +15,6 @@
 
 #include "book/desktop_id.h"
 
-
 // The text of the desktop entry (UTF-8) for a book with this title and
 // author (code page 1252), started as executable (an absolute path), with
 // the icon named icon (of the theme, or a path), and the window class the

@@ -11,12 +11,14 @@ namespace {
 
 const char* const ProgramName = "quillet-bind";
 const char* const Usage =
-    "usage: quillet-bind BOOK -o EXECUTABLE [--for linux|windows] [--reader PATH] [--desktop] | --remove-desktop BOOK\n"
+    "usage: quillet-bind BOOK -o EXECUTABLE [--for linux|windows] [--reader PATH] [--desktop] | "
+    "--remove-desktop BOOK\n"
     "\n"
     "Writes EXECUTABLE: a copy of the bare reader carrying the book container\n"
     "BOOK, which it shows when started (no book.bin needed, no compiler used).\n"
     "BOOK may be a reader with a book bound into it (its book is taken), or -\n"
-    "for standard input. A book bound into the reader before is replaced. The book is checked with\n"
+    "for standard input. A book bound into the reader before is replaced. The book is checked "
+    "with\n"
     "the reader's own loader first; a book it cannot open is not bound.\n"
     "The font files of the faces the book's styles and the reader's message\n"
     "window name are found through fontconfig and carried along, so that the\n"
@@ -66,8 +68,12 @@ int RemoveDesktop(const std::string& book, bool quiet) {
 int main(int argc, char** argv) {
   TCommandLine line;
   const int status = ReadToolCommandLine(argc, argv,
-                                         {{"output", 'o', true}, {"for", 0, true}, {"reader", 0, true}, {"desktop", 0, false},
-                                          {"remove-desktop", 0, false}, {"quiet", 'q', false}},
+                                         {{"output", 'o', true},
+                                          {"for", 0, true},
+                                          {"reader", 0, true},
+                                          {"desktop", 0, false},
+                                          {"remove-desktop", 0, false},
+                                          {"quiet", 'q', false}},
                                          ProgramName, Usage, line);
   if (status >= 0) return status;
   std::string book;
@@ -86,7 +92,8 @@ int main(int argc, char** argv) {
   }
   if (output.empty()) return UsageError(ProgramName, "no -o EXECUTABLE given", Usage);
   if (desktop && output == "-")
-    return UsageError(ProgramName, "--desktop needs the reader in a file, not on standard output", Usage);
+    return UsageError(ProgramName, "--desktop needs the reader in a file, not on standard output",
+                      Usage);
   if (desktop && target == TBindTarget::Windows)
     return UsageError(ProgramName, "--desktop is for a Linux desktop, not --for windows", Usage);
   if (reader.empty()) reader = DefaultReaderPath(target);

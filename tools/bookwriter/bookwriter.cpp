@@ -104,7 +104,8 @@ namespace {
 std::vector<uint8_t> CompressPieces(const uint8_t* data, size_t length, const StreamOptions& o,
                                     size_t pieceLimit) {
   const int level = o.Level > 0 ? o.Level : DefaultBlockSize;
-  const size_t piece = pieceLimit ? std::min(pieceLimit, Bz2OneBlockInput(level)) : Bz2OneBlockInput(level);
+  const size_t piece =
+      pieceLimit ? std::min(pieceLimit, Bz2OneBlockInput(level)) : Bz2OneBlockInput(level);
   if (!o.Split || length <= piece) return CompressBuffer(data, length, level);
   std::vector<std::vector<uint8_t>> pieces((length + piece - 1) / piece);
   ParallelFor(pieces.size(), [&](size_t i) {
@@ -150,7 +151,8 @@ std::vector<uint8_t> EncodeImages(const std::vector<ImageSpec>& images, const St
   std::vector<std::vector<uint8_t>> records(images.size());
   ParallelFor(images.size(), [&](size_t i) {
     const ImageSpec& image = images[i];
-    const bool made = image.Encoded.valid() && image.EncodedLevel == o.Level && image.EncodedSplit == o.Split;
+    const bool made =
+        image.Encoded.valid() && image.EncodedLevel == o.Level && image.EncodedSplit == o.Split;
     records[i] = made ? image.Encoded.get() : EncodeImageRecord(image, o);
   });
   std::vector<uint8_t> out;
@@ -174,8 +176,8 @@ std::vector<uint8_t> EncodePagePayload(const PageSpec& page) {
   std::vector<uint8_t> out;
   PutU32(out, static_cast<uint32_t>(page.Lines.size()));
   for (const LineSpec& line : page.Lines) {
-    for (int32_t v : {line.Width, line.Height, line.Ascent, line.Descent, line.LeftIndent,
-                      line.RightIndent})
+    for (int32_t v :
+         {line.Width, line.Height, line.Ascent, line.Descent, line.LeftIndent, line.RightIndent})
       PutI32(out, v);
     PutU8(out, line.Align);
     PutU32(out, static_cast<uint32_t>(line.Items.size()));
@@ -268,7 +270,8 @@ ImageSpec ImageSpec::Solid(int32_t width, int32_t height, uint32_t color, int32_
   image.Height = height;
   image.Ascent = ascent < 0 ? height : ascent;
   image.Overhang = overhang;
-  image.Pixels.assign(static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)), color);
+  image.Pixels.assign(
+      static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)), color);
   return image;
 }
 
@@ -333,9 +336,11 @@ LineSpec ImageLine(const BookSpec& book, const std::vector<uint16_t>& images, ui
 BookSpec MakeSmallBook(int pageCount) {
   BookSpec book;
   // Digits 0-9: distinct colours so a test can tell which one was drawn.
-  for (uint32_t d = 0; d < 10; ++d) book.Images.push_back(ImageSpec::Solid(6, 9, 0x00100000u * (d + 1), 9));
+  for (uint32_t d = 0; d < 10; ++d)
+    book.Images.push_back(ImageSpec::Solid(6, 9, 0x00100000u * (d + 1), 9));
   ImageSpec word = ImageSpec::Solid(20, 12, 0x00FFFFFF, 10);
-  for (int x = 2; x < 18; ++x) word.Pixels[static_cast<size_t>(6 * 20 + x)] = 0x00000000;  // a stroke
+  for (int x = 2; x < 18; ++x)
+    word.Pixels[static_cast<size_t>(6 * 20 + x)] = 0x00000000;  // a stroke
   book.Images.push_back(word);
 
   book.Styles.push_back(StyleSpec::TextStyle("Arial", 12));  // 5

@@ -129,20 +129,20 @@ struct BookSpec {
   BookHeaderSpec Header;
   std::vector<ImageSpec> Images;
   std::vector<AnchorSpec> Anchors;
-  std::vector<PageSpec> Pages;   // the pages of the book, page 0 first
-  PageSpec Closing;              // the closing entry's record (no lines)
+  std::vector<PageSpec> Pages;  // the pages of the book, page 0 first
+  PageSpec Closing;             // the closing entry's record (no lines)
   std::vector<StyleSpec> Styles = PresetStyles();
   std::vector<uint8_t> Trailer;  // written after the styles chunk
 };
 
 // Where each part landed in the last written container.
 struct BookOffsets {
-  size_t Images = 0;             // images chunk (its u32 n)
-  size_t Anchors = 0;            // anchors chunk
-  size_t PageIndex = 0;          // u32 count of the page index
-  std::vector<size_t> Records;   // each index entry's page record, closing last
-  size_t Styles = 0;             // styles chunk
-  size_t End = 0;                // first byte after the styles chunk
+  size_t Images = 0;            // images chunk (its u32 n)
+  size_t Anchors = 0;           // anchors chunk
+  size_t PageIndex = 0;         // u32 count of the page index
+  std::vector<size_t> Records;  // each index entry's page record, closing last
+  size_t Styles = 0;            // styles chunk
+  size_t End = 0;               // first byte after the styles chunk
 };
 
 // ---- Builders -------------------------------------------------------------
@@ -152,8 +152,8 @@ LineSpec MakeLine(std::vector<ItemSpec> items, uint8_t align = 0);
 // A line of pictures from book.Images with one style (2 plain, 4 text
 // picture): width = sum of picture widths, ascent = the largest ascent,
 // descent = the largest part below the baseline, height = ascent + descent.
-LineSpec ImageLine(const BookSpec& book, const std::vector<uint16_t>& images,
-                   uint16_t style = 2, uint8_t align = 0);
+LineSpec ImageLine(const BookSpec& book, const std::vector<uint16_t>& images, uint16_t style = 2,
+                   uint8_t align = 0);
 // A blank line: no items, height 16, ascent 16, descent 0.
 LineSpec BlankLine();
 
@@ -180,7 +180,7 @@ BookSpec MakeSmallBook(int pageCount = 3);
 // long chunk's blocks on all its cores: a few dozen small blocks keep every
 // core busy where a dozen full ones leave most waiting on the last.
 struct StreamOptions {
-  int Level = 0;       // bzip2 block size, 1..9 (x 100,000 bytes); 0 the default
+  int Level = 0;  // bzip2 block size, 1..9 (x 100,000 bytes); 0 the default
   bool Split = false;
   size_t ChunkPiece = 0;  // 0: whole blocks
 };

@@ -26,7 +26,8 @@ namespace {
 // nothing.
 class TReader {
  public:
-  TReader(const std::uint8_t* data, size_t size, size_t pos = 0) : Data(data), Size(size), Pos(pos) {}
+  TReader(const std::uint8_t* data, size_t size, size_t pos = 0)
+      : Data(data), Size(size), Pos(pos) {}
   size_t At() const { return Pos; }
   size_t Left() const { return Pos < Size ? Size - Pos : 0; }
   void Seek(size_t pos) { Pos = pos; }
@@ -145,7 +146,8 @@ struct TStyleInfo {
 class TChecker {
  public:
   // limits: the loader's, as CheckBook takes them.
-  TChecker(const std::vector<std::uint8_t>& bytes, const TLoadLimits& limits) : B(bytes), Limits(limits) {}
+  TChecker(const std::vector<std::uint8_t>& bytes, const TLoadLimits& limits)
+      : B(bytes), Limits(limits) {}
 
   // Memory running out is a verdict like the loader's, never an abort: the
   // part being walked is named, the walk stops there, and what was found
@@ -172,7 +174,9 @@ class TChecker {
   }
 
  private:
-  void Problem(const std::string& where, const std::string& what) { R.Problems.push_back({where, what}); }
+  void Problem(const std::string& where, const std::string& what) {
+    R.Problems.push_back({where, what});
+  }
 
   // Runs step; false when memory ran out in it, which is then a problem of
   // `what` (the part being walked when it is known).
@@ -182,8 +186,7 @@ class TChecker {
       step();
       return true;
     } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
+    } catch (const std::length_error&) {}
     R.Problems.reserve(R.Problems.size() + 1);  // may throw again: CheckBook's caller answers that
     Problem(what, NotEnoughMemoryTo("check it"));
     return false;
@@ -273,7 +276,8 @@ class TChecker {
       }
       if (packed > r.Left()) {
         CheckPictures(pictures);
-        Problem(PictureAt(i, start), "packed length " + Num(packed) + " runs past the end of the chunk");
+        Problem(PictureAt(i, start),
+                "packed length " + Num(packed) + " runs past the end of the chunk");
         return false;
       }
       const std::uint8_t* pixels = r.Here();
@@ -281,8 +285,7 @@ class TChecker {
       PackedBytes += packed;
       ++PictureCount;
       PictureWidths.push_back(width);
-      if (width < 0 || height < 0 || width > Limits.MaxDimension ||
-          height > Limits.MaxDimension ||
+      if (width < 0 || height < 0 || width > Limits.MaxDimension || height > Limits.MaxDimension ||
           std::int64_t{width} * height * 4 > std::int64_t(Limits.MaxPictureBytes)) {
         pictures.push_back({start, nullptr, 0, width, height,
                             "size " + std::to_string(width) + " x " + std::to_string(height) +
@@ -296,8 +299,8 @@ class TChecker {
       if (PixelBytes > Limits.MaxAllPictureBytes) {
         if (!OverAllPictures)
           pictures.push_back({start, nullptr, 0, width, height,
-                              "the pictures so far need more than " + std::to_string(Limits.MaxAllPictureBytes) +
-                                  " bytes"});
+                              "the pictures so far need more than " +
+                                  std::to_string(Limits.MaxAllPictureBytes) + " bytes"});
         else
           pictures.push_back({start, nullptr, 0, width, height, {}});
         OverAllPictures = true;
@@ -351,7 +354,8 @@ class TChecker {
       }
     });
     for (size_t i = 0; i < pictures.size(); ++i)
-      if (!pictures[i].Problem.empty()) Problem(PictureAt(i, pictures[i].Start), pictures[i].Problem);
+      if (!pictures[i].Problem.empty())
+        Problem(PictureAt(i, pictures[i].Start), pictures[i].Problem);
   }
 
   bool Anchors() {
@@ -372,7 +376,8 @@ class TChecker {
       std::string name;
       std::int32_t page = 0;
       if (!r.Text(name) || !r.I32(page)) {
-        Problem(where(), "anchor " + std::to_string(i) + " (byte " + Num(r.At()) + ") runs past the end of the chunk");
+        Problem(where(), "anchor " + std::to_string(i) + " (byte " + Num(r.At()) +
+                             ") runs past the end of the chunk");
         return false;
       }
       AnchorList.push_back({name, page});
@@ -391,11 +396,12 @@ class TChecker {
     }
     if (count < 2) {
       Problem(where(), count == 0 ? "count 0: not even the closing entry is there"
-                                : "the book has no pages (only the closing entry)");
+                                  : "the book has no pages (only the closing entry)");
       return false;
     }
     if (std::uint64_t{count} * 4 > r.Left()) {
-      Problem(where(), Num(count) + " entries run past the end of the file (" + Num(B.size()) + " bytes)");
+      Problem(where(),
+              Num(count) + " entries run past the end of the file (" + Num(B.size()) + " bytes)");
       return false;
     }
     std::vector<std::uint32_t> offsets(count);
@@ -403,15 +409,18 @@ class TChecker {
     Pages.resize(count - 1);
     for (std::uint32_t i = 0; i < count; ++i) {
       const bool closing = i + 1 == count;
-      const std::string at = closing ? "closing page record" : "page " + std::to_string(i) + " record";
+      const std::string at =
+          closing ? "closing page record" : "page " + std::to_string(i) + " record";
       std::vector<std::uint8_t> payload;
       size_t end = 0;
       if (!PageRecord(at, offsets[i], payload, end, !closing)) {
         if (closing) return false;
         continue;
       }
-      if (closing) Pos = end;
-      else ParsePayload(i, payload);
+      if (closing)
+        Pos = end;
+      else
+        ParsePayload(i, payload);
     }
     return true;
   }
@@ -437,7 +446,7 @@ class TChecker {
     std::uint32_t n = 0;
     if (!inner.U32(n) || n != length - 4) {
       Problem(where(), "the record is " + Num(length) + " bytes but holds a chunk of " +
-                         (length >= 4 ? Num(n) + " + 4" : std::string("no")) + " bytes");
+                           (length >= 4 ? Num(n) + " + 4" : std::string("no")) + " bytes");
       if (length < 4 || n > length - 4) return false;
     }
     const size_t save = Pos;
@@ -459,10 +468,11 @@ class TChecker {
     for (std::uint32_t l = 0; l < lines; ++l) {
       TLineInfo line{};
       std::uint32_t items = 0;
-      if (!r.I32(line.Width) || !r.I32(line.Height) || !r.I32(line.Ascent) || !r.I32(line.Descent) ||
-          !r.I32(line.LeftIndent) || !r.I32(line.RightIndent) || !r.U8(line.Align) || !r.U32(items) ||
-          std::uint64_t{items} * 4 > r.Left()) {
-        Problem(where() + " line " + std::to_string(l), "the line runs past the end of the page's payload");
+      if (!r.I32(line.Width) || !r.I32(line.Height) || !r.I32(line.Ascent) ||
+          !r.I32(line.Descent) || !r.I32(line.LeftIndent) || !r.I32(line.RightIndent) ||
+          !r.U8(line.Align) || !r.U32(items) || std::uint64_t{items} * 4 > r.Left()) {
+        Problem(where() + " line " + std::to_string(l),
+                "the line runs past the end of the page's payload");
         return;
       }
       line.Items.resize(items);
@@ -490,10 +500,11 @@ class TChecker {
     for (std::uint32_t i = 0; i < count; ++i) {
       TStyleInfo s;
       const size_t start = r.At();
-      if (!r.Text(s.Name) || !r.U8(s.Flags) || !r.I32(s.Size) || !r.U32(s.Color) || !r.I32(s.NameSum) ||
-          !r.U8(s.Kind) || !r.Text(s.Link)) {
-        Problem("style record " + std::to_string(i) + " (byte " + Num(start) + " of the styles chunk)",
-                "the record runs past the end of the chunk");
+      if (!r.Text(s.Name) || !r.U8(s.Flags) || !r.I32(s.Size) || !r.U32(s.Color) ||
+          !r.I32(s.NameSum) || !r.U8(s.Kind) || !r.Text(s.Link)) {
+        Problem(
+            "style record " + std::to_string(i) + " (byte " + Num(start) + " of the styles chunk)",
+            "the record runs past the end of the chunk");
         return false;
       }
       StyleRecords.push_back(std::move(s));
@@ -507,9 +518,11 @@ class TChecker {
   // that matches no earlier entry. Records 0-4 are the presets' copies.
   void BuildTable() {
     std::vector<std::unique_ptr<TStyle>> table;
-    for (int k : {skNone, skChar, skGif, skNone, skNone}) table.push_back(std::make_unique<TStyle>(static_cast<std::uint8_t>(k)));
+    for (int k : {skNone, skChar, skGif, skNone, skNone})
+      table.push_back(std::make_unique<TStyle>(static_cast<std::uint8_t>(k)));
     Table.clear();
-    for (int i = 0; i < 5; ++i) Table.push_back(TStyleInfo{"", "", 0, table[size_t(i)]->Kind, 0, 0, 0});
+    for (int i = 0; i < 5; ++i)
+      Table.push_back(TStyleInfo{"", "", 0, table[size_t(i)]->Kind, 0, 0, 0});
     for (size_t i = 0; i < StyleRecords.size(); ++i) {
       const TStyleInfo& s = StyleRecords[i];
       const auto where = [i] { return "style record " + std::to_string(i); };
@@ -524,8 +537,9 @@ class TChecker {
       for (unsigned char c : s.Name) sum += c;
       if (sum != s.NameSum)
         Problem(where(), "its stored name sum " + std::to_string(s.NameSum) + " is not the sum " +
-                           std::to_string(sum) + " of its font name " + Quote(s.Name));
-      if (s.Kind > skJustify) Problem(where(), "kind " + std::to_string(s.Kind) + " is no style kind (0-7)");
+                             std::to_string(sum) + " of its font name " + Quote(s.Name));
+      if (s.Kind > skJustify)
+        Problem(where(), "kind " + std::to_string(s.Kind) + " is no style kind (0-7)");
       int match = -1;
       for (size_t t = 0; t < table.size(); ++t)
         if (SameStyle(*table[t], candidate)) {
@@ -534,12 +548,14 @@ class TChecker {
         }
       if (i < 5) {
         if (match < 0)
-          Problem(where(), "the first five records are copies of the presets; this one is not, so it is appended "
-                         "and every later style number is shifted");
+          Problem(where(),
+                  "the first five records are copies of the presets; this one is not, so it is "
+                  "appended "
+                  "and every later style number is shifted");
       } else if (match >= 0) {
         Problem(where(), "the reader merges it into style " + std::to_string(match) +
-                           " (same link and kind, or same name sum, flags, size and colour), "
-                           "so every later style number is shifted");
+                             " (same link and kind, or same name sum, flags, size and colour), "
+                             "so every later style number is shifted");
       }
       if (match < 0) {
         table.push_back(std::make_unique<TStyle>(candidate));
@@ -556,35 +572,41 @@ class TChecker {
       for (size_t l = 0; l < Pages[p].Lines.size(); ++l) {
         const TLineInfo& line = Pages[p].Lines[l];
         Lines++;
-        const auto at = [p, l] { return "page " + std::to_string(p) + " line " + std::to_string(l); };
+        const auto at = [p, l] {
+          return "page " + std::to_string(p) + " line " + std::to_string(l);
+        };
         if (line.Height < 0 || line.Ascent < 0 || line.Descent < 0)
-          Problem(at(), "negative height, ascent or descent (" + std::to_string(line.Height) + ", " +
-                          std::to_string(line.Ascent) + ", " + std::to_string(line.Descent) + ")");
+          Problem(at(), "negative height, ascent or descent (" + std::to_string(line.Height) +
+                            ", " + std::to_string(line.Ascent) + ", " +
+                            std::to_string(line.Descent) + ")");
         for (size_t i = 0; i < line.Items.size(); ++i) {
           const TItem& item = line.Items[i];
           Items++;
           const auto it = [&at, i] { return at() + " item " + std::to_string(i); };
           if (item.Style >= Table.size()) {
-            Problem(it(), "style " + std::to_string(item.Style) + " lies outside the style table (" +
-                            std::to_string(Table.size()) + " styles)");
+            Problem(it(), "style " + std::to_string(item.Style) +
+                              " lies outside the style table (" + std::to_string(Table.size()) +
+                              " styles)");
             continue;
           }
           const TStyleInfo& style = Table[item.Style];
           LinkUse[style.Link]++;
           if (item.Style == PageRefStyle) {
             if (item.Code >= AnchorList.size())
-              Problem(it(), "page reference to anchor " + std::to_string(item.Code) + "; the book has " +
-                              std::to_string(AnchorList.size()) + " anchors");
+              Problem(it(), "page reference to anchor " + std::to_string(item.Code) +
+                                "; the book has " + std::to_string(AnchorList.size()) + " anchors");
           } else if (style.Kind == skChar || style.Kind == skGif) {
             if (item.Code >= PictureCount)
-              Problem(it(), "picture " + std::to_string(item.Code) + " lies outside the picture list (" +
-                              std::to_string(PictureCount) + " pictures)");
+              Problem(it(), "picture " + std::to_string(item.Code) +
+                                " lies outside the picture list (" + std::to_string(PictureCount) +
+                                " pictures)");
           }
         }
       }
     for (const auto& [name, page] : AnchorList)
       if (page < 0 || page >= pageCount)
-        Problem("anchor " + Quote(name), "points to page " + std::to_string(page) + ", outside the book's pages 0.." +
+        Problem("anchor " + Quote(name), "points to page " + std::to_string(page) +
+                                             ", outside the book's pages 0.." +
                                              std::to_string(pageCount - 1));
     // Looked up by name: a book may hold as many anchors as link styles.
     std::unordered_set<std::string_view> anchorNames;
@@ -597,19 +619,23 @@ class TChecker {
       if (link[0] == '#') {
         const std::string_view name = std::string_view(link).substr(1);
         if (!anchorNames.count(name)) Problem(at, "no anchor is named " + Quote(std::string(name)));
-      } else if (const OutsideLinkVerdict v = JudgeOutsideLink(link); v != OutsideLinkVerdict::Allowed) {
-        Problem(at, v == OutsideLinkVerdict::OtherScheme
-                        ? "an outside link must be an http, https or mailto address"
-                    : v == OutsideLinkVerdict::TooLong
-                        ? "an outside link must be at most " + std::to_string(MaxOutsideLinkLength) + " bytes long"
-                        : "an outside link must not hold a space or a control character (line feed, "
-                          "carriage return, NUL byte, ...)");
+      } else if (const OutsideLinkVerdict v = JudgeOutsideLink(link);
+                 v != OutsideLinkVerdict::Allowed) {
+        Problem(at,
+                v == OutsideLinkVerdict::OtherScheme
+                    ? "an outside link must be an http, https or mailto address"
+                : v == OutsideLinkVerdict::TooLong
+                    ? "an outside link must be at most " + std::to_string(MaxOutsideLinkLength) +
+                          " bytes long"
+                    : "an outside link must not hold a space or a control character (line feed, "
+                      "carriage return, NUL byte, ...)");
       }
     }
     auto picture = [&](const char* field, std::int64_t n) {
       if (n < 0 || n >= std::int64_t(PictureCount))
-        Problem("header", std::string(field) + " " + std::to_string(n) + " lies outside the picture list (" +
-                              std::to_string(PictureCount) + " pictures)");
+        Problem("header", std::string(field) + " " + std::to_string(n) +
+                              " lies outside the picture list (" + std::to_string(PictureCount) +
+                              " pictures)");
     };
     if (H.BackgroundImage != -1) picture("BackgroundImage", H.BackgroundImage);
     if (pageCount > 2) {
@@ -634,7 +660,8 @@ class TChecker {
         const std::string why = ReadPageLines(page, *book.Source, Limits.MaxPageChunk, &Kept);
         page.Lines.clear();
         if (!why.empty())
-          problems.push_back({"loader", "the reader shows page " + std::to_string(p) + " empty: " + why});
+          problems.push_back(
+              {"loader", "the reader shows page " + std::to_string(p) + " empty: " + why});
       }
     } catch (const BookError& e) {
       problems.push_back({"loader", std::string("the reader refuses the book: ") + e.what()});
@@ -654,18 +681,20 @@ class TChecker {
     TBook shape;
     shape.Header = H;
     const bool two = shape.IsTwoPage();
-    s.push_back(Cat({"geometry: ", to_string(H.BookWidth), " x ", to_string(H.BookHeight), ", margins ",
-                     to_string(H.LeftMargin), " ", to_string(H.TopMargin), " ", to_string(H.RightMargin), " ",
-                     to_string(H.BottomMargin), ", column ", to_string(shape.ColumnWidth()),
-                     two ? ", two-page spreads" : ", single pages", ", first pair page ",
-                     to_string(H.FirstPairPage)}));
-    s.push_back(Cat({"display: background ",
-                     H.BackgroundImage == -1 ? std::string("white") : "picture " + to_string(H.BackgroundImage),
-                     ", digits from picture ", to_string(H.FirstDigitImage), ", transparency ",
-                     to_string(H.ImageTransparency), ", spine ", H.ShowSpine ? "yes" : "no", ", print ",
-                     H.ShowPrint ? "yes" : "no", ", About ", H.HideAbout == 1 ? "hidden" : "yes"}));
+    s.push_back(Cat({"geometry: ", to_string(H.BookWidth), " x ", to_string(H.BookHeight),
+                     ", margins ", to_string(H.LeftMargin), " ", to_string(H.TopMargin), " ",
+                     to_string(H.RightMargin), " ", to_string(H.BottomMargin), ", column ",
+                     to_string(shape.ColumnWidth()), two ? ", two-page spreads" : ", single pages",
+                     ", first pair page ", to_string(H.FirstPairPage)}));
+    s.push_back(Cat(
+        {"display: background ",
+         H.BackgroundImage == -1 ? std::string("white") : "picture " + to_string(H.BackgroundImage),
+         ", digits from picture ", to_string(H.FirstDigitImage), ", transparency ",
+         to_string(H.ImageTransparency), ", spine ", H.ShowSpine ? "yes" : "no", ", print ",
+         H.ShowPrint ? "yes" : "no", ", About ", H.HideAbout == 1 ? "hidden" : "yes"}));
     const int pages = static_cast<int>(Pages.size());
-    s.push_back(Cat({"pages: ", Num(Pages.size()), " (", Num(Lines), " lines, ", Num(Items), " items)"}));
+    s.push_back(
+        Cat({"pages: ", Num(Pages.size()), " (", Num(Lines), " lines, ", Num(Items), " items)"}));
     std::string views;
     int count = 0;
     for (int p = 0; p < pages; ++p) {
@@ -681,10 +710,11 @@ class TChecker {
     }
     if (count > 40) views += " ...";
     s.push_back(Cat({"views: ", Num(count), " (", views, ")"}));
-    s.push_back(Cat({"pictures: ", Num(PictureCount), " (", Num(PackedBytes), " bytes packed, ", Num(PixelBytes),
-                     " bytes of pixels)"}));
+    s.push_back(Cat({"pictures: ", Num(PictureCount), " (", Num(PackedBytes), " bytes packed, ",
+                     Num(PixelBytes), " bytes of pixels)"}));
     s.push_back("anchors: " + Num(AnchorList.size()));
-    for (const auto& [name, page] : AnchorList) s.push_back(Cat({"  ", Quote(name), " -> page ", to_string(page)}));
+    for (const auto& [name, page] : AnchorList)
+      s.push_back(Cat({"  ", Quote(name), " -> page ", to_string(page)}));
     std::map<int, int> kinds;
     for (size_t i = PresetCount; i < Table.size(); ++i) kinds[Table[i].Kind]++;
     std::string byKind;
@@ -698,8 +728,8 @@ class TChecker {
     s.push_back("links: " + Num(links));
     for (size_t i = 0; i < Table.size(); ++i)
       if (!Table[i].Link.empty())
-        s.push_back(Cat({"  ", Quote(Table[i].Link), " (style ", to_string(i), ", ", Num(LinkUse[Table[i].Link]),
-                         " items)"}));
+        s.push_back(Cat({"  ", Quote(Table[i].Link), " (style ", to_string(i), ", ",
+                         Num(LinkUse[Table[i].Link]), " items)"}));
   }
 
   const std::vector<std::uint8_t>& B;
@@ -708,7 +738,7 @@ class TChecker {
   TBookHeader H;
   size_t Pos = 0;
   const TBook* Loaded = nullptr;  // the book the loader took (Loader); not owned
-  TLoadedChunks Kept;   // the chunks the loader decompressed (Loader)
+  TLoadedChunks Kept;             // the chunks the loader decompressed (Loader)
   std::uint32_t PictureCount = 0;
   std::vector<std::int32_t> PictureWidths;
   std::uint64_t PackedBytes = 0, PixelBytes = 0, Lines = 0, Items = 0;
@@ -722,7 +752,9 @@ class TChecker {
 
 }  // namespace
 
-TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes) { return CheckBook(bytes, TLoadLimits()); }
+TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes) {
+  return CheckBook(bytes, TLoadLimits());
+}
 
 TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes, const TLoadLimits& limits) {
   TBoundTrailer trailer;
@@ -742,8 +774,9 @@ TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes, const TLoadLimits
     return report;
   }
   if (!bound) return TChecker(bytes, limits).Run();
-  const std::vector<std::uint8_t> book(bytes.begin() + static_cast<std::ptrdiff_t>(trailer.Offset),
-                                       bytes.begin() + static_cast<std::ptrdiff_t>(trailer.Offset + trailer.Length));
+  const std::vector<std::uint8_t> book(
+      bytes.begin() + static_cast<std::ptrdiff_t>(trailer.Offset),
+      bytes.begin() + static_cast<std::ptrdiff_t>(trailer.Offset + trailer.Length));
   TCheckReport report = TChecker(book, limits).Run();
   report.Summary.insert(report.Summary.begin(), "bound into a reader: " + Num(trailer.Length) +
                                                     " bytes at offset " + Num(trailer.Offset));
@@ -758,15 +791,18 @@ TCheckReport CheckBook(const std::vector<std::uint8_t>& bytes, const TLoadLimits
               (f.Face.Italic ? " italic" : "") + (!f.Face.Bold && !f.Face.Italic ? " regular" : "");
     report.Summary.insert(report.Summary.begin() + 1, line);
     if (repeated > 0)
-      report.Problems.push_back({"carried fonts", Num(repeated) + (repeated == 1 ? " face repeats" : " faces repeat") +
-                                                      " a face listed before (the same family, bold and italic); "
-                                                      "the reader uses the first"});
+      report.Problems.push_back(
+          {"carried fonts", Num(repeated) + (repeated == 1 ? " face repeats" : " faces repeat") +
+                                " a face listed before (the same family, bold and italic); "
+                                "the reader uses the first"});
     // A binder carries a face for each face a style names, and the message
     // window's: any more are faces the book never asks for. (Unknown when
     // the styles could not be read.)
     if (report.StyleRecords > 0 && faces.size() > report.StyleRecords + 1)
-      report.Problems.push_back({"carried fonts", Num(faces.size()) + " faces, more than the book's " +
-                                                      Num(report.StyleRecords) + " style records and the message "
+      report.Problems.push_back({"carried fonts", Num(faces.size()) +
+                                                      " faces, more than the book's " +
+                                                      Num(report.StyleRecords) +
+                                                      " style records and the message "
                                                       "window could ask for"});
   }
   return report;
@@ -777,7 +813,10 @@ std::string FormatReport(const std::string& file, const TCheckReport& report) {
   for (const std::string& line : report.Summary) out.append("  ").append(line).append("\n");
   for (const TCheckProblem& p : report.Problems)
     out.append("problem: ").append(p.Where).append(": ").append(p.What).append("\n");
-  if (report.Clean()) out += "clean: no problems found\n";
-  else out += std::to_string(report.Problems.size()) + (report.Problems.size() == 1 ? " problem\n" : " problems\n");
+  if (report.Clean())
+    out += "clean: no problems found\n";
+  else
+    out += std::to_string(report.Problems.size()) +
+           (report.Problems.size() == 1 ? " problem\n" : " problems\n");
   return out;
 }

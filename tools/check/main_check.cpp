@@ -33,13 +33,15 @@ const char* const Usage =
 
 int main(int argc, char** argv) {
   TCommandLine line;
-  const int status = ReadToolCommandLine(argc, argv, {{"quiet", 'q', false}}, ProgramName, Usage, line);
+  const int status =
+      ReadToolCommandLine(argc, argv, {{"quiet", 'q', false}}, ProgramName, Usage, line);
   if (status >= 0) return status;
   std::string book;
   if (const int bad = OneOperand(line, "BOOK", ProgramName, Usage, book); bad >= 0) return bad;
   std::vector<std::uint8_t> bytes;
   std::string error;
-  if (ReadWholeFile(book, bytes, error) && IsBareReader(bytes)) error = book + ": " + NoBookBoundReason;
+  if (ReadWholeFile(book, bytes, error) && IsBareReader(bytes))
+    error = book + ": " + NoBookBoundReason;
   if (!error.empty()) {
     std::cerr << ProgramName << ": " << error << "\n";
     return ExitFailed;
@@ -50,13 +52,14 @@ int main(int argc, char** argv) {
   // (the report itself), so that no book ends in an abort.
   try {
     const TCheckReport report = CheckBook(bytes);
-    if (!line.Has("quiet")) std::cout << FormatReport(book, report);
+    if (!line.Has("quiet"))
+      std::cout << FormatReport(book, report);
     else
-      for (const TCheckProblem& p : report.Problems) std::cout << "problem: " << p.Where << ": " << p.What << "\n";
+      for (const TCheckProblem& p : report.Problems)
+        std::cout << "problem: " << p.Where << ": " << p.What << "\n";
     return report.Clean() ? ExitClean : ExitFailed;
   } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
+  } catch (const std::length_error&) {}
   bytes = {};
   std::cout << std::flush;
   std::cerr << ProgramName << ": " << book << ": " << NotEnoughMemoryTo("check it") << "\n";

@@ -34,14 +34,14 @@ bool ReadPng(const std::string& path, TRgbaPicture& picture, std::string& error,
   }
   const png_uint_32 width = png.Image.width, height = png.Image.height;
   if (width == 0 || height == 0 || width > png_uint_32(maxSide) || height > png_uint_32(maxSide)) {
-    error = "size " + std::to_string(width) + " x " + std::to_string(height) +
-            " is outside 1.." + std::to_string(maxSide) + " pixels a side";
+    error = "size " + std::to_string(width) + " x " + std::to_string(height) + " is outside 1.." +
+            std::to_string(maxSide) + " pixels a side";
     return false;
   }
   png.Image.format = PNG_FORMAT_BGRA;  // in memory: blue, green, red, alpha = 0xAARRGGBB words
   std::vector<std::uint32_t> pixels(size_t{width} * height);
-  if (!png_image_finish_read(&png.Image, nullptr, pixels.data(),
-                             static_cast<png_int_32>(width * 4), nullptr)) {
+  if (!png_image_finish_read(&png.Image, nullptr, pixels.data(), static_cast<png_int_32>(width * 4),
+                             nullptr)) {
     error = png.Image.message[0] ? png.Image.message : "damaged PNG picture";
     return false;
   }

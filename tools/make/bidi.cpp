@@ -36,7 +36,8 @@ TBidiLevels ResolveLevels(const std::vector<std::string>& words, TDirection dire
   FriBidiParType base = direction == TDirection::Rtl   ? FRIBIDI_PAR_RTL
                         : direction == TDirection::Ltr ? FRIBIDI_PAR_LTR
                                                        : FRIBIDI_PAR_ON;
-  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &base, levels.data()) == 0)
+  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &base, levels.data()) ==
+      0)
     return out;
   out.Rtl = FRIBIDI_IS_RTL(base);
   for (size_t i = 0; i < words.size(); ++i) {
@@ -68,7 +69,8 @@ std::vector<size_t> VisualOrder(const std::vector<std::uint8_t>& levels) {
       }
       size_t j = i;
       while (j < order.size() && levels[order[j]] >= level) ++j;
-      std::reverse(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(j));
+      std::reverse(order.begin() + static_cast<std::ptrdiff_t>(i),
+                   order.begin() + static_cast<std::ptrdiff_t>(j));
       i = j;
     }
   }

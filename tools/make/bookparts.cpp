@@ -75,7 +75,8 @@ std::uint16_t TPictureList::Add(ImageSpec picture, const std::string& key) {
 
 std::uint16_t TPictureList::Reserve() {
   if (Pictures.size() >= 65536)
-    throw std::length_error("the book needs more than 65,536 pictures, which page items cannot address");
+    throw std::length_error(
+        "the book needs more than 65,536 pictures, which page items cannot address");
   Pictures.emplace_back();
   return static_cast<std::uint16_t>(Pictures.size() - 1);
 }
@@ -117,8 +118,10 @@ std::uint16_t TStyleList::Add(StyleSpec spec) {
         break;
       }
     if (!clash) break;
-    if (spec.Kind == skSpace) spec.Color ^= 1;
-    else ++spec.Size;
+    if (spec.Kind == skSpace)
+      spec.Color ^= 1;
+    else
+      ++spec.Size;
   }
   if (Specs.size() >= 65536) throw std::length_error("the book needs more than 65,536 styles");
   Specs.push_back(std::move(spec));
@@ -141,7 +144,7 @@ std::uint16_t TStyleList::TextStyle(const std::string& face, std::int32_t points
 }
 
 std::uint16_t TStyleList::SpaceStyle(const std::string& face, std::int32_t points,
-                                    std::uint32_t colourRgb, const std::string& link) {
+                                     std::uint32_t colourRgb, const std::string& link) {
   if (HaveBody && link.empty() && face == Body.FontName && points == Body.Size) return BodyNumber;
   const auto key = std::make_pair(points, link);
   const auto found = Spaces.find(key);

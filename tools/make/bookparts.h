@@ -24,9 +24,7 @@ struct TPageGeometry {
   bool TwoPage() const { return 2 * ColumnWidth() < BookWidth; }
   bool InSpread(int page) const { return TwoPage() && page >= FirstPairPage; }
   bool RightHalf(int page) const { return InSpread(page) && (page - FirstPairPage) % 2 == 1; }
-  int ViewWidth(int page) const {
-    return !TwoPage() || InSpread(page) ? BookWidth : BookWidth / 2;
-  }
+  int ViewWidth(int page) const { return !TwoPage() || InSpread(page) ? BookWidth : BookWidth / 2; }
   int ColumnX(int page) const {
     return RightHalf(page) ? BookWidth - (ColumnWidth() + LeftMargin) : LeftMargin;
   }

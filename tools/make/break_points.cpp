@@ -37,7 +37,8 @@ void ThaiBreaks(const std::string& utf8, std::vector<bool>& allowed) {
       const std::lock_guard<std::mutex> hold(lock);
       const int n = th_brk_wc_find_breaks(ThaiBreaker(), run.data(), at.data(), at.size());
       for (int i = 0; i < n; ++i)
-        if (at[size_t(i)] > 0 && size_t(at[size_t(i)]) < ends.size() + 1) allowed[ends[size_t(at[size_t(i)]) - 1]] = true;
+        if (at[size_t(i)] > 0 && size_t(at[size_t(i)]) < ends.size() + 1)
+          allowed[ends[size_t(at[size_t(i)]) - 1]] = true;
     }
     run.clear();
     ends.clear();
@@ -63,7 +64,10 @@ void ThaiBreaks(const std::string& utf8, std::vector<bool>& allowed) {
 
 bool SetsWithoutSpaces(char32_t cp) {
   switch (ScriptOf(cp)) {
-    case HB_SCRIPT_HAN: case HB_SCRIPT_HIRAGANA: case HB_SCRIPT_KATAKANA: case HB_SCRIPT_THAI: return true;
+    case HB_SCRIPT_HAN:
+    case HB_SCRIPT_HIRAGANA:
+    case HB_SCRIPT_KATAKANA:
+    case HB_SCRIPT_THAI: return true;
     default: return false;
   }
 }
@@ -71,8 +75,10 @@ bool SetsWithoutSpaces(char32_t cp) {
 bool HasTextWithoutSpaces(std::string_view utf8) {
   for (size_t i = 0; i < utf8.size();) {
     std::uint32_t cp = 0;
-    if (!DecodeUtf8(utf8, i, cp)) ++i;
-    else if (cp >= 0x0E00 && SetsWithoutSpaces(cp)) return true;
+    if (!DecodeUtf8(utf8, i, cp))
+      ++i;
+    else if (cp >= 0x0E00 && SetsWithoutSpaces(cp))
+      return true;
   }
   return false;
 }
@@ -82,7 +88,8 @@ std::vector<bool> LineBreaks(const std::string& utf8, const std::string& languag
   std::call_once(once, init_linebreak);
   std::vector<char> brks(utf8.size());
   const std::string lang = language.substr(0, 2);
-  set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(utf8.data()), utf8.size(), lang.c_str(), brks.data());
+  set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(utf8.data()), utf8.size(), lang.c_str(),
+                      brks.data());
   std::vector<bool> allowed(utf8.size(), false);
   for (size_t k = 0; k + 1 < utf8.size(); ++k)
     allowed[k] = brks[k] == LINEBREAK_ALLOWBREAK || brks[k] == LINEBREAK_MUSTBREAK;

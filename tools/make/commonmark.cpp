@@ -36,8 +36,10 @@ namespace {
 
 // Escapes the additions must see are hidden from cmark as private-use
 // characters and given back as the characters themselves afterwards.
-const std::string EscapePairs[][2] = {{"\\\\", "\xEE\x80\x80"}, {"\\{", "\xEE\x80\x81"},
-                                   {"\\}", "\xEE\x80\x82"}, {"\\*", "\xEE\x80\x83"}};
+const std::string EscapePairs[][2] = {{"\\\\", "\xEE\x80\x80"},
+                                      {"\\{", "\xEE\x80\x81"},
+                                      {"\\}", "\xEE\x80\x82"},
+                                      {"\\*", "\xEE\x80\x83"}};
 
 std::string Protect(const std::string& line) {
   std::string out;
@@ -88,7 +90,7 @@ bool IsNameChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
 }
 
-constexpr int MaxNesting = 8;    // lists and quotes inside each other
+constexpr int MaxNesting = 8;  // lists and quotes inside each other
 constexpr int MaxInlineDepth = 64;
 
 struct TContext {
@@ -165,11 +167,16 @@ class TBodyBuilder {
       Doc.Blocks.push_back(b);
     } else if (command == "\\align") {
       const std::string a = Lower(arg);
-      if (a == "left") Align = TAlign::Left;
-      else if (a == "right") Align = TAlign::Right;
-      else if (a == "center" || a == "centre") Align = TAlign::Centre;
-      else if (a == "justify") Align = TAlign::Justify;
-      else Fail(pos, "\\align takes left, right, center or justify");
+      if (a == "left")
+        Align = TAlign::Left;
+      else if (a == "right")
+        Align = TAlign::Right;
+      else if (a == "center" || a == "centre")
+        Align = TAlign::Centre;
+      else if (a == "justify")
+        Align = TAlign::Justify;
+      else
+        Fail(pos, "\\align takes left, right, center or justify");
     } else if (command == "\\space") {
       TBlock b;
       b.What = TBlock::Kind::Space;
@@ -177,7 +184,8 @@ class TBodyBuilder {
       b.Pixels = ParseInt(arg, pos, "\\space", 1, 16384);
       Doc.Blocks.push_back(b);
     } else {
-      Fail(pos, "unknown command " + command + " (a line may hold \\pagebreak, \\align or \\space)");
+      Fail(pos,
+           "unknown command " + command + " (a line may hold \\pagebreak, \\align or \\space)");
     }
   }
 
@@ -314,7 +322,8 @@ class TBodyBuilder {
         int k = 0;
         while (std::getline(in, line)) {
           std::string cp;
-          for (char c : BodyText(Unprotect(line, true), {File, pos.Line + 1 + k})) cp += c == '\t' ? "    " : std::string(1, c);
+          for (char c : BodyText(Unprotect(line, true), {File, pos.Line + 1 + k}))
+            cp += c == '\t' ? "    " : std::string(1, c);
           b.CodeLines.push_back(cp);
           ++k;
         }
@@ -333,8 +342,7 @@ class TBodyBuilder {
         if (!Doc.Markdown)
           Fail(pos, "HTML is not part of a book source (write \\< for the character)");
         return HtmlBlock(n, ctx);
-      default:
-        return;
+      default: return;
     }
   }
 
@@ -391,7 +399,8 @@ class TBodyBuilder {
     const bool tight = cmark_node_get_list_tight(n) != 0;
     ctx.Lists.push_back(ListMarkers(n, ctx.Depth));
     bool first = true;
-    for (cmark_node* item = cmark_node_first_child(n); item; item = cmark_node_next(item), ++number) {
+    for (cmark_node* item = cmark_node_first_child(n); item;
+         item = cmark_node_next(item), ++number) {
       TContext inner = ctx;
       inner.Marker = ordered ? std::to_string(number) + (paren ? ")" : ".")
                              : std::string(ctx.Depth % 2 == 1 ? "\u2022" : "\u2013");
@@ -430,7 +439,8 @@ class TBodyBuilder {
     if (cmark_node_get_type(child) == CMARK_NODE_IMAGE) return child;
     if (cmark_node_get_type(child) != CMARK_NODE_LINK) return nullptr;
     cmark_node* image = cmark_node_first_child(child);
-    if (!image || cmark_node_next(image) || cmark_node_get_type(image) != CMARK_NODE_IMAGE) return nullptr;
+    if (!image || cmark_node_next(image) || cmark_node_get_type(image) != CMARK_NODE_IMAGE)
+      return nullptr;
     link = cmark_node_get_url(child) ? cmark_node_get_url(child) : "";
     return image;
   }
@@ -473,7 +483,8 @@ class TBodyBuilder {
     std::vector<TSpan>& spans = SpanScratch;
     spans.clear();
     for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c))
-      if (!image || (c != image && cmark_node_first_child(c) != image)) Inlines(c, 0, std::string(), spans, 0);
+      if (!image || (c != image && cmark_node_first_child(c) != image))
+        Inlines(c, 0, std::string(), spans, 0);
     Tidy(spans);
     for (const TSpan& s : spans)
       mixed = mixed || (image && other && s.What != TSpan::Kind::Anchor &&
@@ -498,7 +509,8 @@ class TBodyBuilder {
       const char* url = cmark_node_get_url(image);
       b.Picture = ParseFile(url ? Unprotect(url, false) : "", pos, "picture", Doc.Folder);
       b.Link = LinkTarget(Unprotect(link, false), pos);
-      if (b.Link.find(' ') != std::string::npos) Fail(pos, "the link's target \"" + b.Link + "\" holds a space");
+      if (b.Link.find(' ') != std::string::npos)
+        Fail(pos, "the link's target \"" + b.Link + "\" holds a space");
       if (Doc.Markdown && !b.Link.empty() && !Followable(b.Link)) {
         AddWarning(Doc, pos,
                    "the link " + Quoted(b.Link) +
@@ -526,7 +538,8 @@ class TBodyBuilder {
     Line = pos.Line;
     std::vector<TSpan>& spans = SpanScratch;
     spans.clear();
-    for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) Inlines(c, 0, std::string(), spans, 0);
+    for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c))
+      Inlines(c, 0, std::string(), spans, 0);
     Tidy(spans);
     TBlock b;
     b.Spans.reserve(spans.size());
@@ -581,9 +594,11 @@ class TBodyBuilder {
     for (size_t i = 0; i < spans.size(); ++i) {
       const TSpan::Kind what = spans[i].What;
       if (what == TSpan::Kind::Space &&
-          (kept == 0 || last() == TSpan::Kind::Space || last() == TSpan::Kind::Break || last() == TSpan::Kind::Fill))
+          (kept == 0 || last() == TSpan::Kind::Space || last() == TSpan::Kind::Break ||
+           last() == TSpan::Kind::Fill))
         continue;
-      if ((what == TSpan::Kind::Break || what == TSpan::Kind::Fill) && kept > 0 && last() == TSpan::Kind::Space)
+      if ((what == TSpan::Kind::Break || what == TSpan::Kind::Fill) && kept > 0 &&
+          last() == TSpan::Kind::Space)
         --kept;
       if (kept != i) spans[kept] = std::move(spans[i]);
       ++kept;
@@ -594,7 +609,8 @@ class TBodyBuilder {
 
   // ---- Inlines ------------------------------------------------------------------
 
-  void Inlines(cmark_node* n, std::uint8_t flags, const std::string& link, std::vector<TSpan>& out, int depth) {
+  void Inlines(cmark_node* n, std::uint8_t flags, const std::string& link, std::vector<TSpan>& out,
+               int depth) {
     const TSourcePos pos{File, Line};
     if (depth > MaxInlineDepth) Fail(pos, "emphasis and links nest too deep");
     if (depth == 0 && !cmark_node_previous(n)) Script = 0;  // a <sup> ends with its block
@@ -607,9 +623,7 @@ class TBodyBuilder {
       case CMARK_NODE_FOOTNOTE_REFERENCE: return NoteCall(n, flags, out);
       case CMARK_NODE_TEXT:
         return Text(cmark_node_get_literal(n) ? cmark_node_get_literal(n) : "", flags, link, out);
-      case CMARK_NODE_SOFTBREAK:
-        ++Line;
-        return AddSpace(out);
+      case CMARK_NODE_SOFTBREAK: ++Line; return AddSpace(out);
       case CMARK_NODE_LINEBREAK: {
         ++Line;
         TSpan s;
@@ -619,7 +633,8 @@ class TBodyBuilder {
         return;
       }
       case CMARK_NODE_CODE: {
-        const std::string code = BodyText(Unprotect(cmark_node_get_literal(n) ? cmark_node_get_literal(n) : "", true), pos);
+        const std::string code = BodyText(
+            Unprotect(cmark_node_get_literal(n) ? cmark_node_get_literal(n) : "", true), pos);
         std::string word;
         auto flush = [&] {
           if (word.empty()) return;
@@ -650,8 +665,10 @@ class TBodyBuilder {
         return InlineHtml(cmark_node_get_literal(n) ? cmark_node_get_literal(n) : "", pos, out);
       case CMARK_NODE_EMPH:
       case CMARK_NODE_STRONG: {
-        const std::uint8_t f = flags | (cmark_node_get_type(n) == CMARK_NODE_EMPH ? emItalic : emBold);
-        for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) Inlines(c, f, link, out, depth + 1);
+        const std::uint8_t f =
+            flags | (cmark_node_get_type(n) == CMARK_NODE_EMPH ? emItalic : emBold);
+        for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c))
+          Inlines(c, f, link, out, depth + 1);
         return;
       }
       case CMARK_NODE_LINK: {
@@ -669,9 +686,11 @@ class TBodyBuilder {
           target.clear();
         }
         const size_t before = out.size();
-        for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) Inlines(c, flags, target, out, depth + 1);
+        for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c))
+          Inlines(c, flags, target, out, depth + 1);
         bool text = false;
-        for (size_t i = before; i < out.size(); ++i) text = text || out[i].What == TSpan::Kind::Text;
+        for (size_t i = before; i < out.size(); ++i)
+          text = text || out[i].What == TSpan::Kind::Text;
         if (!text && !Doc.Markdown) Fail(pos, "the link has no text");
         if (!text && !target.empty())
           AddWarning(Doc, pos, "the link " + Quoted(target) + " has no text and is left out");
@@ -697,8 +716,7 @@ class TBodyBuilder {
           Inlines(c, flags, link, out, depth + 1);
         return;
       }
-      default:
-        return;
+      default: return;
     }
   }
 
@@ -781,7 +799,8 @@ class TBodyBuilder {
   }
 
   // Text with the additions: anchors, page references, \fill.
-  void Text(const std::string& raw, std::uint8_t flags, const std::string& link, std::vector<TSpan>& out) {
+  void Text(const std::string& raw, std::uint8_t flags, const std::string& link,
+            std::vector<TSpan>& out) {
     const TSourcePos pos{File, Line};
     std::string word;
     auto flush = [&] {
@@ -864,11 +883,14 @@ class TBodyBuilder {
       s.What = TSpan::Kind::PageRef;
       what = "{page:name}";
     } else {
-      Fail(pos, "{ starts an anchor {#name} or a page reference {page:name}; write \\{ for the character");
+      Fail(pos,
+           "{ starts an anchor {#name} or a page reference {page:name}; write \\{ for the "
+           "character");
     }
     const size_t start = i;
     while (i < raw.size() && IsNameChar(raw[i])) ++i;
-    if (i == start) Fail(pos, std::string(what) + ": a name of letters, digits, - _ or . is missing");
+    if (i == start)
+      Fail(pos, std::string(what) + ": a name of letters, digits, - _ or . is missing");
     s.Text = raw.substr(start, i - start);
     if (i >= raw.size() || raw[i] != '}') Fail(pos, std::string(what) + ": '}' expected");
     out.push_back(s);
@@ -896,7 +918,7 @@ class TBodyBuilder {
 
 }  // namespace
 
-void ParseBody(TDocument& doc, const std::vector<std::string>& lines, const std::vector<int>& numbers,
-               const std::string& file) {
+void ParseBody(TDocument& doc, const std::vector<std::string>& lines,
+               const std::vector<int>& numbers, const std::string& file) {
   TBodyBuilder(doc, file).Parse(lines, numbers);
 }

@@ -15,8 +15,10 @@ std::vector<size_t> CutPlaces(const std::string& text) {
   std::vector<size_t> places;
   for (size_t at = 0; at < text.size();) {
     std::uint32_t cp = 0;
-    if (!DecodeUtf8(text, at, cp)) ++at;
-    else if (!places.empty() && ClingsToPrevious(cp)) places.pop_back();
+    if (!DecodeUtf8(text, at, cp))
+      ++at;
+    else if (!places.empty() && ClingsToPrevious(cp))
+      places.pop_back();
     places.push_back(at);
   }
   return places;
@@ -26,8 +28,9 @@ std::vector<size_t> CutPlaces(const std::string& text) {
 // of the text from `start`, one character at least, that fits takes:
 // galloping up from guess until a prefix is too wide, then halving the
 // step between the last that fits and the first that does not.
-size_t Fitting(const std::string& text, const std::vector<size_t>& places, size_t first, size_t start, int limit,
-               size_t guess, const std::function<int(const std::string&)>& width) {
+size_t Fitting(const std::string& text, const std::vector<size_t>& places, size_t first,
+               size_t start, int limit, size_t guess,
+               const std::function<int(const std::string&)>& width) {
   const size_t n = places.size() - first;
   std::string prefix;  // the prefix measured, its memory kept from probe to probe
   const auto fits = [&](size_t k) {

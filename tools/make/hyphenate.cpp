@@ -69,7 +69,8 @@ std::string THyphenator::DictionaryFor(const std::string& language) {
   std::replace(tag.begin(), tag.end(), '-', '_');
   // Try the tag as given, then its language alone (de_CH, then de).
   std::vector<std::string> names{tag};
-  if (const size_t cut = tag.find('_'); cut != std::string::npos) names.push_back(tag.substr(0, cut));
+  if (const size_t cut = tag.find('_'); cut != std::string::npos)
+    names.push_back(tag.substr(0, cut));
   for (const std::string& n : names) {
     const std::string path = "/usr/share/hyphen/hyph_" + n + ".dic";
     std::error_code ec;
@@ -82,7 +83,8 @@ std::string THyphenator::DictionaryFor(const std::string& language) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/usr/share/hyphen", ec)) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind(prefix, 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".dic") == 0 &&
+    if (name.rfind(prefix, 0) == 0 && name.size() > 4 &&
+        name.compare(name.size() - 4, 4, ".dic") == 0 &&
         (best.empty() || entry.path().string() < best))
       best = entry.path().string();
   }
@@ -108,7 +110,8 @@ THyphenator::~THyphenator() {
 // The patterns' points inside the letters chars[from, to), as byte
 // offsets into the text after which a break may come. The dictionary
 // reads lower-case words in its own encoding (UTF-8 or one byte a letter).
-std::vector<size_t> THyphenator::PatternPoints(const std::vector<TChar>& chars, size_t from, size_t to) const {
+std::vector<size_t> THyphenator::PatternPoints(const std::vector<TChar>& chars, size_t from,
+                                               size_t to) const {
   std::vector<size_t> out;
   if (!Dict || to - from < 2) return out;
   const bool utf8 = Dict->utf8 != 0;
@@ -121,8 +124,10 @@ std::vector<size_t> THyphenator::PatternPoints(const std::vector<TChar>& chars, 
   lastByte.clear();
   for (size_t i = from; i < to; ++i) {
     const char32_t cp = ToLower(chars[i].Cp);
-    if (utf8) AppendUtf8(cp, word);
-    else word.push_back(static_cast<char>(cp <= 0xFF ? cp : '?'));
+    if (utf8)
+      AppendUtf8(cp, word);
+    else
+      word.push_back(static_cast<char>(cp <= 0xFF ? cp : '?'));
     lastByte.push_back(word.size() - 1);
   }
   hyphens.assign(word.size() + 5, '0');
@@ -157,11 +162,13 @@ std::vector<THyphenPoint> THyphenator::Points(const std::string& text) const {
   Characters(text, chars);
   const size_t n = chars.size();
   lettersBefore.assign(n + 1, 0);
-  for (size_t i = 0; i < n; ++i) lettersBefore[i + 1] = lettersBefore[i] + (IsLetter(chars[i].Cp) ? 1 : 0);
+  for (size_t i = 0; i < n; ++i)
+    lettersBefore[i + 1] = lettersBefore[i] + (IsLetter(chars[i].Cp) ? 1 : 0);
   const int letters = lettersBefore[n];
   // Allowed after character i.
   auto allowed = [&](size_t i) {
-    return lettersBefore[i + 1] >= HyphenLeftMin && letters - lettersBefore[i + 1] >= HyphenRightMin;
+    return lettersBefore[i + 1] >= HyphenLeftMin &&
+           letters - lettersBefore[i + 1] >= HyphenRightMin;
   };
   std::vector<THyphenPoint> out;
   if (letters < HyphenMinWord) return out;
@@ -174,8 +181,8 @@ std::vector<THyphenPoint> THyphenator::Points(const std::string& text) const {
   while (i < n) {
     if (!IsLetter(chars[i].Cp)) {
       // A hyphen between letters is a break of its own, with no hyphen added.
-      if (chars[i].Cp == '-' && i > 0 && i + 1 < n && IsLetter(chars[i - 1].Cp) && IsLetter(chars[i + 1].Cp) &&
-          allowed(i))
+      if (chars[i].Cp == '-' && i > 0 && i + 1 < n && IsLetter(chars[i - 1].Cp) &&
+          IsLetter(chars[i + 1].Cp) && allowed(i))
         out.push_back({chars[i].End, false});
       ++i;
       continue;

@@ -13,7 +13,7 @@ double GapRatio(int space, int spaces, int extra) {
 namespace {
 
 constexpr double NoFit = std::numeric_limits<double>::infinity();
-constexpr int FitClasses = 4;  // very loose, loose, decent, tight
+constexpr int FitClasses = 4;     // very loose, loose, decent, tight
 constexpr double Overfull = 1e9;  // badness of a line wider than its room
 
 // A place a line may end: word w, point p (-1 the word's end).
@@ -24,7 +24,7 @@ struct TCandidate {
 
 struct TState {
   double Demerits = NoFit;
-  int From = -1;      // candidate index of the line's start, -1 the paragraph's
+  int From = -1;  // candidate index of the line's start, -1 the paragraph's
   int FromRun = 0, FromFit = 2;
 };
 
@@ -55,7 +55,8 @@ class TBreaker {
     int bestRun = 0, bestFit = 0;
     for (int run = 0; run < Runs(); ++run)
       for (int fit = 0; fit < FitClasses; ++fit)
-        if (At(last, run, fit).Demerits < At(last, bestRun, bestFit).Demerits) bestRun = run, bestFit = fit;
+        if (At(last, run, fit).Demerits < At(last, bestRun, bestFit).Demerits)
+          bestRun = run, bestFit = fit;
     std::vector<TBreakAt> out;
     int c = static_cast<int>(last), run = bestRun, fit = bestFit;
     while (c >= 0) {

@@ -24,13 +24,13 @@ struct TBreakWord {
 };
 
 struct TBreakParams {
-  int Space = 4;           // the natural space between words
-  int FirstRoom = 290;     // room of the first line (an indent taken off)
-  int Room = 290;          // room of the other lines
-  bool Justify = true;     // spaces stretch to the edge; else lines stay ragged
+  int Space = 4;        // the natural space between words
+  int FirstRoom = 290;  // room of the first line (an indent taken off)
+  int Room = 290;       // room of the other lines
+  bool Justify = true;  // spaces stretch to the edge; else lines stay ragged
   // The stretch a space may take at "ratio 1", as a share of the space.
   double Stretch = 0.6;
-  int Shrink = 0;          // pixels a space may lose (justified lines)
+  int Shrink = 0;  // pixels a space may lose (justified lines)
   int LinePenalty = 10;
   int HyphenPenalty = 50;
   int DoubleHyphenDemerits = 3000;  // two hyphenated lines in a row

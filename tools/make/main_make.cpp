@@ -34,8 +34,8 @@ const char* const Usage =
 
 int main(int argc, char** argv) {
   TCommandLine line;
-  const int status = ReadToolCommandLine(
-      argc, argv, {{"output", 'o', true}, {"quiet", 'q', false}}, ProgramName, Usage, line);
+  const int status = ReadToolCommandLine(argc, argv, {{"output", 'o', true}, {"quiet", 'q', false}},
+                                         ProgramName, Usage, line);
   if (status >= 0) return status;
   std::string source;
   if (const int bad = OneOperand(line, "SOURCE", ProgramName, Usage, source); bad >= 0) return bad;

@@ -36,7 +36,8 @@ std::string Lower(std::string s) {
 std::string BodyText(const std::string& utf8, const TSourcePos& pos) {
   for (size_t at = 0; at < utf8.size();) {
     std::uint32_t cp = 0;
-    if (!DecodeUtf8(utf8, at, cp)) throw TSourceError(pos, "the text holds a broken UTF-8 sequence");
+    if (!DecodeUtf8(utf8, at, cp))
+      throw TSourceError(pos, "the text holds a broken UTF-8 sequence");
   }
   return utf8;
 }
@@ -74,8 +75,8 @@ int ParseInt(const std::string& value, const TSourcePos& pos, const std::string&
   if (v.empty() || used != v.size())
     throw TSourceError(pos, key + ": \"" + v + "\" is not a whole number");
   if (n < lo || n > hi)
-    throw TSourceError(pos, key + ": " + v + " is outside " + std::to_string(lo) + ".." +
-                                std::to_string(hi));
+    throw TSourceError(
+        pos, key + ": " + v + " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
   return static_cast<int>(n);
 }
 
@@ -138,8 +139,9 @@ namespace {
 std::string ParseText(const std::string& value, const TSourcePos& pos, const std::string& key) {
   std::string v, bad;
   if (!Utf8ToCp1252(Trim(value), v, bad))
-    throw TSourceError(pos, key + ": the text holds " + bad +
-                                ", which the reader cannot show (the book's header texts are in code page 1252)");
+    throw TSourceError(
+        pos, key + ": the text holds " + bad +
+                 ", which the reader cannot show (the book's header texts are in code page 1252)");
   if (v.size() > 255)
     throw TSourceError(pos, key + ": " + std::to_string(v.size()) +
                                 " characters; the book header holds at most 255");
@@ -281,11 +283,14 @@ const std::map<std::string, TSetter>& HeaderKeys() {
        }},
       {"hyphenate", [](TBookSettings& s, const std::string& v, const TSourcePos& p,
                        const std::string&) { s.Hyphenate = ParseYesNo(v, p, "hyphenate"); }},
-      {"direction", [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
+      {"direction",
+       [](TBookSettings& s, const std::string& v, const TSourcePos& p, const std::string&) {
          const std::string d = Lower(Trim(v));
          if (d != "auto" && d != "ltr" && d != "rtl")
            throw TSourceError(p, "direction: \"" + Trim(v) + "\" is not auto, ltr or rtl");
-         s.Direction = d == "rtl" ? TDirection::Rtl : d == "ltr" ? TDirection::Ltr : TDirection::Auto;
+         s.Direction = d == "rtl"   ? TDirection::Rtl
+                       : d == "ltr" ? TDirection::Ltr
+                                    : TDirection::Auto;
        }},
   };
   return keys;

@@ -67,12 +67,12 @@ struct TSpan {
   enum class Kind : std::uint8_t { Text, Space, Anchor, PageRef, Fill, Break, Picture };
   Kind What = Kind::Text;
   std::uint8_t Flags = 0;
-  bool Code = false;    // Text: inline code, set in the code face
+  bool Code = false;  // Text: inline code, set in the code face
   // Text: the characters (no spaces); Anchor/PageRef: the anchor name;
   // Picture (a picture inside a sentence): its PNG file, resolved
   std::string Text;
-  std::string Link;     // Text inside a link: "#name" or an outside address
-  int Note = 0;         // Anchor: the first call of footnote Note (numbered from 1)
+  std::string Link;        // Text inside a link: "#name" or an outside address
+  int Note = 0;            // Anchor: the first call of footnote Note (numbered from 1)
   std::int8_t Script = 0;  // Text: +1 superscript (<sup>), -1 subscript (<sub>)
   TSourcePos Pos;
 };
@@ -88,13 +88,13 @@ struct TQuoteRule {
 struct TBlock {
   enum class Kind { Paragraph, Heading, Picture, PageBreak, Space, Code, Table, Rule };
   Kind What = Kind::Paragraph;
-  TAlign Align = TAlign::Justify;  // paragraphs and pictures: the alignment in force
-  int Level = 1;                   // headings: 1 ("# ") to 6 ("###### ")
-  std::vector<TSpan> Spans;        // paragraphs and headings
-  std::string Picture;             // pictures: the PNG file, resolved against the source's folder
-  std::string Link;                // pictures: where a linked picture leads, else empty
+  TAlign Align = TAlign::Justify;    // paragraphs and pictures: the alignment in force
+  int Level = 1;                     // headings: 1 ("# ") to 6 ("###### ")
+  std::vector<TSpan> Spans;          // paragraphs and headings
+  std::string Picture;               // pictures: the PNG file, resolved against the source's folder
+  std::string Link;                  // pictures: where a linked picture leads, else empty
   std::vector<std::string> Anchors;  // headings and pictures: anchors set on them
-  int Pixels = 0;                  // Space: the height of the gap
+  int Pixels = 0;                    // Space: the height of the gap
   // Paragraphs and code inside lists and block quotes: room kept free on
   // the left and right, and the list item's marker hung into the left room.
   int Indent = 0, RightIndent = 0;
@@ -105,7 +105,7 @@ struct TBlock {
   // Each block quote the block is in, outermost first: a hairline down its
   // left side (tools/make/typeset_quotes.cpp).
   std::vector<TQuoteRule> Quotes;
-  bool Tight = false;              // no paragraph space before (items of a tight list)
+  bool Tight = false;                  // no paragraph space before (items of a tight list)
   std::vector<std::string> CodeLines;  // Code: the lines, spaces kept
   // Table: rows of cells, each cell its spans; the first HeaderRows rows
   // are the header; each column's alignment (Justify: none given, left).
@@ -138,7 +138,7 @@ struct TBookSettings {
   std::int32_t Width = 680, Height = 450;
   std::array<std::int32_t, 4> Margins{25, 25, 365, 35};  // left, top, right, bottom
   std::int32_t FirstPairPage = 1;
-  std::string Background;  // PNG file of the tiled page background, empty: white
+  std::string Background;                     // PNG file of the tiled page background, empty: white
   std::uint32_t TransparentColor = 0xFFFFFF;  // 0xRRGGBB
   std::uint8_t Transparency = 0;
   bool Spine = false;
@@ -151,19 +151,19 @@ struct TBookSettings {
   std::string Font = "Liberation Serif";
   std::int32_t FontSize = 12;  // points
   std::string HeadingFont = "Liberation Serif";
-  std::int32_t HeadingSize = 20;     // level 1; level 2 is two thirds of it
-  std::int32_t NumberSize = 10;      // page-number digits, in the body font
+  std::int32_t HeadingSize = 20;             // level 1; level 2 is two thirds of it
+  std::int32_t NumberSize = 10;              // page-number digits, in the body font
   std::string CodeFont = "Liberation Mono";  // code blocks and `code`, one point below the body
-  std::uint32_t TextColor = 0x000000;     // 0xRRGGBB
+  std::uint32_t TextColor = 0x000000;        // 0xRRGGBB
   std::uint32_t LinkColor = 0x1A4A8A;
   std::uint32_t HeadingColor = 0x000000;
-  std::int32_t Leading = 3;          // pixels added below every text line
-  std::int32_t ParagraphSpace = 6;   // pixels between paragraphs
-  std::int32_t Indent = 0;           // first-line indent of paragraphs
-  std::string Language = "en-US";    // picks the hyphenation patterns
+  std::int32_t Leading = 3;         // pixels added below every text line
+  std::int32_t ParagraphSpace = 6;  // pixels between paragraphs
+  std::int32_t Indent = 0;          // first-line indent of paragraphs
+  std::string Language = "en-US";   // picks the hyphenation patterns
   bool Hyphenate = true;
   TDirection Direction = TDirection::Auto;  // of every paragraph
-  TSourcePos LanguagePos;            // where language was set (0: the default)
+  TSourcePos LanguagePos;                   // where language was set (0: the default)
 
   TSourcePos GeometryPos;    // where width/height/margins were last set (for errors)
   TSourcePos BackgroundPos;  // where background was set
@@ -173,7 +173,7 @@ struct TBookSettings {
 struct TDocument {
   TBookSettings Settings;
   std::vector<TBlock> Blocks;
-  std::string Folder;  // pictures are found relative to it
+  std::string Folder;     // pictures are found relative to it
   bool Markdown = false;  // CommonMark's rules where the book language is stricter
   // "FILE:LINE: warning: message" for what the book sets otherwise than
   // written (a link it cannot follow, an HTML tag), in source order.
@@ -186,8 +186,8 @@ void AddWarning(TDocument& doc, const TSourcePos& pos, const std::string& messag
 
 // Parses the body lines (after the header's "---"); numbers[i] is the
 // source line of lines[i]. Throws TSourceError.
-void ParseBody(TDocument& doc, const std::vector<std::string>& lines, const std::vector<int>& numbers,
-               const std::string& file);
+void ParseBody(TDocument& doc, const std::vector<std::string>& lines,
+               const std::vector<int>& numbers, const std::string& file);
 
 // Reads and parses the source file. Throws TSourceError.
 TDocument ParseSourceFile(const std::string& path);

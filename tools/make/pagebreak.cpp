@@ -37,8 +37,8 @@ struct TFoot {
 
 class TPageFiller {
  public:
-  TPageFiller(const std::vector<TFlowLine>& lines, int top, int limit, int grid, const TFlowNotes* notes,
-              std::vector<int>& pad)
+  TPageFiller(const std::vector<TFlowLine>& lines, int top, int limit, int grid,
+              const TFlowNotes* notes, std::vector<int>& pad)
       : Lines(lines), Top(top), Limit(limit), Grid(grid), Notes(notes), Pad(pad) {}
 
   // Fills a page from body line i (never up to stop): the notes carried
@@ -57,8 +57,7 @@ class TPageFiller {
       // A long note leaves room for the text of the page it continues on,
       // unless that text starts with a call, which must wait for it anyway.
       const int cap = body && Lines[i].Notes.empty() ? area / 2 : area;
-      if (!Add(foot, c, cap - Total(foot), foot.Pieces.empty()))
-        foot.Carry.push_back(c);
+      if (!Add(foot, c, cap - Total(foot), foot.Pieces.empty())) foot.Carry.push_back(c);
     }
     int y = Top, origin = Top;  // origin: where the grid counts from
     size_t k = i;
@@ -90,8 +89,10 @@ class TPageFiller {
       }
       Pad[k] = pad;
       y = bottom;
-      if (l.Gap && l.Shifts) origin += l.Height;
-      else if (!l.Gap && !l.Grid) origin = Top;
+      if (l.Gap && l.Shifts)
+        origin += l.Height;
+      else if (!l.Gap && !l.Grid)
+        origin = Top;
     }
     return k;
   }

@@ -17,10 +17,10 @@
 
 struct TFlowLine {
   int Height = 0;
-  bool Grid = false;        // its top goes on the grid
-  bool Gap = false;         // room, not a line (never decides a break)
-  bool Droppable = false;   // room left out at the top of a page
-  bool Break = false;       // a forced page break
+  bool Grid = false;       // its top goes on the grid
+  bool Gap = false;        // room, not a line (never decides a break)
+  bool Droppable = false;  // room left out at the top of a page
+  bool Break = false;      // a forced page break
   bool KeepWithNext = false;
   bool Hyphenated = false;  // it ends in a hyphen
   // A gap set as it is, though not a whole grid line: the lines after it
@@ -32,7 +32,7 @@ struct TFlowLine {
 
 struct TFlowNotes {
   std::vector<std::vector<TFlowLine>> Lines;  // each note's lines (gaps among them)
-  int Rule = 0;  // the height of the rule above a page's notes
+  int Rule = 0;                               // the height of the rule above a page's notes
 };
 
 // Lines [From, To) of note Note.
@@ -41,8 +41,8 @@ struct TNotePiece {
 };
 
 struct TFlowPages {
-  std::vector<std::vector<size_t>> Pages;  // line indices, page by page
-  std::vector<int> Pad;                    // per line: room added above it to reach the grid
+  std::vector<std::vector<size_t>> Pages;     // line indices, page by page
+  std::vector<int> Pad;                       // per line: room added above it to reach the grid
   std::vector<std::vector<TNotePiece>> Foot;  // per page: the notes at its foot, in order
 };
 

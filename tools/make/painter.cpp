@@ -94,16 +94,19 @@ std::vector<std::uint32_t> TTextPainter::Draw(const std::vector<TTextPiece>& pie
   return under;
 }
 
-std::vector<std::uint32_t> TTextPainter::Draw(const TFace& face, const std::string& text, std::uint32_t colour,
-                                              int x, int top, std::vector<std::uint32_t> under, int width,
+std::vector<std::uint32_t> TTextPainter::Draw(const TFace& face, const std::string& text,
+                                              std::uint32_t colour, int x, int top,
+                                              std::vector<std::uint32_t> under, int width,
                                               int height) {
   DrawPiece(face, text, colour, x, top, under, width, height);
   return under;
 }
 
-void TTextPainter::DrawPiece(const TFace& face, const std::string& text, std::uint32_t colour, int x, int top,
-                             std::vector<std::uint32_t>& pixels, int width, int height) {
-  if (text.empty() || width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height)) return;
+void TTextPainter::DrawPiece(const TFace& face, const std::string& text, std::uint32_t colour,
+                             int x, int top, std::vector<std::uint32_t>& pixels, int width,
+                             int height) {
+  if (text.empty() || width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height))
+    return;
   const int baseline = top + Metrics(face).Ascent;
   Shapes.Draw(ShapeFaceOf(face), text, colour, x, baseline, pixels.data(), width, height);
   if (face.Flags & sfStrikeOut) {

@@ -30,7 +30,9 @@ struct TFace {
   bool operator<(const TFace& o) const {
     return std::tie(Name, Size, Flags) < std::tie(o.Name, o.Size, o.Flags);
   }
-  bool operator==(const TFace& o) const { return Size == o.Size && Flags == o.Flags && Name == o.Name; }
+  bool operator==(const TFace& o) const {
+    return Size == o.Size && Flags == o.Flags && Name == o.Name;
+  }
 };
 
 struct TFaceMetrics {
@@ -64,16 +66,19 @@ class TTextPainter {
   int ReaderWidth(const TFace& face, const std::string& text);
   TShaper& Shaper() { return Shapes; }
   // Rows of the text's ink above the baseline and below it.
-  std::pair<int, int> Ink(const TFace& face, const std::string& text) { return Shapes.Ink(ShapeFaceOf(face), text); }
+  std::pair<int, int> Ink(const TFace& face, const std::string& text) {
+    return Shapes.Ink(ShapeFaceOf(face), text);
+  }
 
   // A picture of width x height (words 0x00RRGGBB, top row first) that
   // starts as `under` (same size) with the pieces drawn on it, each piece's
   // cell top at row `top`.
   std::vector<std::uint32_t> Draw(const std::vector<TTextPiece>& pieces, int top,
-                                   std::vector<std::uint32_t> under, int width, int height);
+                                  std::vector<std::uint32_t> under, int width, int height);
   // The same for one piece, given by its parts (no piece is copied).
-  std::vector<std::uint32_t> Draw(const TFace& face, const std::string& text, std::uint32_t colour, int x,
-                                  int top, std::vector<std::uint32_t> under, int width, int height);
+  std::vector<std::uint32_t> Draw(const TFace& face, const std::string& text, std::uint32_t colour,
+                                  int x, int top, std::vector<std::uint32_t> under, int width,
+                                  int height);
 
  private:
   void Select(const TFace& face);

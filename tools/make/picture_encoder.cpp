@@ -9,23 +9,24 @@ TPictureEncoder::TPictureEncoder(const StreamOptions& streams) : Streams(streams
 
 TPictureEncoder::~TPictureEncoder() {
   std::unique_lock<std::mutex> lock(Lock);
-  while (RunOne(lock)) {
-  }
+  while (RunOne(lock)) {}
   Stopping = true;
   lock.unlock();
   Ready.notify_all();
   for (std::thread& t : Threads) t.join();
 }
 
-std::shared_future<std::vector<std::uint8_t>> TPictureEncoder::Encode(std::shared_ptr<const ImageSpec> picture) {
+std::shared_future<std::vector<std::uint8_t>> TPictureEncoder::Encode(
+    std::shared_ptr<const ImageSpec> picture) {
   const StreamOptions streams = Streams;
   // The task's state outlives its run (the future holds it) and the picture
   // holds the future: the picture is let go of as the task runs, or the two
   // would keep each other alive.
-  std::packaged_task<std::vector<std::uint8_t>()> task([picture = std::move(picture), streams]() mutable {
-    const std::shared_ptr<const ImageSpec> mine = std::move(picture);
-    return EncodeImageRecord(*mine, streams);
-  });
+  std::packaged_task<std::vector<std::uint8_t>()> task(
+      [picture = std::move(picture), streams]() mutable {
+        const std::shared_ptr<const ImageSpec> mine = std::move(picture);
+        return EncodeImageRecord(*mine, streams);
+      });
   std::shared_future<std::vector<std::uint8_t>> result = task.get_future().share();
   if (Threads.empty()) {
     task();  // one core: nothing to overlap with

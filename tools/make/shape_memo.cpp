@@ -18,7 +18,8 @@ size_t TShapeMemo::IndexOf(const TShapeFace& face, const std::string& text, bool
   return h % Slots.size();
 }
 
-const TShapedRun* TShapeMemo::Find(const TShapeFace& face, const std::string& text, bool features) const {
+const TShapedRun* TShapeMemo::Find(const TShapeFace& face, const std::string& text,
+                                   bool features) const {
   const TSlot& s = Slots[IndexOf(face, text, features)];
   if (!s.Used || s.Features != features || s.Size != face.Size || s.Flags != face.Flags ||
       s.Text != text || s.Name != face.Name)

@@ -25,7 +25,8 @@ class TShapeMemo {
   // The run kept for this face, text and features, or null.
   const TShapedRun* Find(const TShapeFace& face, const std::string& text, bool features) const;
   // Keeps the run; its kept copy, or null when it does not fit the room.
-  const TShapedRun* Keep(const TShapeFace& face, const std::string& text, bool features, const TShapedRun& run);
+  const TShapedRun* Keep(const TShapeFace& face, const std::string& text, bool features,
+                         const TShapedRun& run);
 
  private:
   struct TSlot {

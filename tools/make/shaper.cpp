@@ -118,12 +118,12 @@ void TShaper::SetLanguage(const std::string& tag) {
   // One CJK face covers the others' characters too, drawn the way its own
   // language writes them: a book in one of them asks for its own first.
   const auto is = [&](const char* prefix) { return lower.rfind(prefix, 0) == 0; };
-  PreferredCjk = is("ja")                                        ? "Noto Sans CJK JP"
-                 : is("ko")                                      ? "Noto Sans CJK KR"
-                 : is("zh-tw") || is("zh_tw") || is("zh-hant")   ? "Noto Sans CJK TC"
-                 : is("zh-hk") || is("zh_hk")                    ? "Noto Sans CJK HK"
-                 : is("zh")                                      ? "Noto Sans CJK SC"
-                                                                 : "";
+  PreferredCjk = is("ja")                                      ? "Noto Sans CJK JP"
+                 : is("ko")                                    ? "Noto Sans CJK KR"
+                 : is("zh-tw") || is("zh_tw") || is("zh-hant") ? "Noto Sans CJK TC"
+                 : is("zh-hk") || is("zh_hk")                  ? "Noto Sans CJK HK"
+                 : is("zh")                                    ? "Noto Sans CJK SC"
+                                                               : "";
 }
 
 bool TShaper::Has(const TShapeFace& face, char32_t cp) {
@@ -132,8 +132,10 @@ bool TShaper::Has(const TShapeFace& face, char32_t cp) {
   return hb && hb_font_get_nominal_glyph(hb, cp, &glyph);
 }
 
-const std::string* TShaper::FamilyFor(const TShapeFace& face, char32_t cp, const std::string* previous) {
-  if (previous && *previous != face.Name && HasNoScript(cp) && Has(TShapeFace{*previous, face.Size, face.Flags}, cp))
+const std::string* TShaper::FamilyFor(const TShapeFace& face, char32_t cp,
+                                      const std::string* previous) {
+  if (previous && *previous != face.Name && HasNoScript(cp) &&
+      Has(TShapeFace{*previous, face.Size, face.Flags}, cp))
     return previous;
   std::map<char32_t, std::string>& known = Families[{face.Name, face.Flags}];
   auto found = known.find(cp);
@@ -143,7 +145,7 @@ const std::string* TShaper::FamilyFor(const TShapeFace& face, char32_t cp, const
       family = face.Name;
     } else {
       family = plat::FallbackFamily(cp, {face.Name, PreferredCjk}, face.Flags & 1, face.Flags & 2,
-                                            FallbackLanguage);
+                                    FallbackLanguage);
       // The platform opens the family by name: the face it opens must be
       // one that has the character.
       if (!family.empty() && !Has(TShapeFace{family, face.Size, face.Flags}, cp)) family.clear();
@@ -162,8 +164,8 @@ long TShaper::ShapeRun(hb_font_t* hb, const std::string& text, const TTextRun& r
   hb_buffer_t* buffer = Buffer;
   hb_buffer_reset(buffer);
   // The whole text is context (Arabic joins across a change of face).
-  hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(r.Begin),
-                     static_cast<int>(r.End - r.Begin));
+  hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()),
+                     static_cast<unsigned>(r.Begin), static_cast<int>(r.End - r.Begin));
   hb_buffer_set_direction(buffer, r.Rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
   hb_buffer_set_script(buffer, r.Script);
   hb_buffer_set_language(buffer, hb_language_from_string(Language.c_str(), -1));
@@ -197,7 +199,8 @@ const TShapedRun& TShaper::Shaped(const TShapeFace& face, const std::string& tex
   // Looked up by face, then by text: no key is copied to find a run.
   auto& faces = Runs[features ? 1 : 0];
   auto byFace = faces.find(face);
-  if (byFace == faces.end()) byFace = faces.emplace(face, std::map<std::string, TShapedRun>()).first;
+  if (byFace == faces.end())
+    byFace = faces.emplace(face, std::map<std::string, TShapedRun>()).first;
   std::map<std::string, TShapedRun>& runs = byFace->second;
   if (auto found = runs.find(text); found != runs.end()) return found->second;
   TShapedRun run;
@@ -218,8 +221,12 @@ const TShapedRun& TShaper::Shaped(const TShapeFace& face, const std::string& tex
     if (FirstStrongIsRtl(text)) std::reverse(pieces.begin(), pieces.end());
     long pen = 0;
     for (const TTextRun& r : pieces) {
-      hb_font_t* with = r.Face == 0 ? hb : FontFor(TShapeFace{run.Fallbacks[size_t(r.Face) - 1], face.Size, face.Flags})->Hb();
-      if (with) pen = ShapeRun(with, text, r, features, static_cast<std::uint8_t>(r.Face), pen, run);
+      hb_font_t* with =
+          r.Face == 0
+              ? hb
+              : FontFor(TShapeFace{run.Fallbacks[size_t(r.Face) - 1], face.Size, face.Flags})->Hb();
+      if (with)
+        pen = ShapeRun(with, text, r, features, static_cast<std::uint8_t>(r.Face), pen, run);
     }
     run.Width = static_cast<int>((pen + 32) >> 6);
   } else if (font->Sized) {
@@ -274,14 +281,16 @@ void TShaper::Draw(const TShapeFace& face, const std::string& text, std::uint32_
   for (const TShapedGlyph& g : run.Glyphs) {
     plat::SizedFace* sized = g.Face < slots.size() ? slots[g.Face] : nullptr;
     if (!sized) continue;
-    const plat::Glyph& b = (g.Glyph & CharGlyph) ? sized->GlyphOf(static_cast<std::uint8_t>(g.Glyph))
-                                                          : sized->GlyphAt(g.Glyph);
+    const plat::Glyph& b = (g.Glyph & CharGlyph)
+                               ? sized->GlyphOf(static_cast<std::uint8_t>(g.Glyph))
+                               : sized->GlyphAt(g.Glyph);
     const int left = x + g.X + g.OffsetX + b.left, top = baseline - b.top - g.OffsetY;
     // Clip once; then one pointer per row.
     const int x0 = std::max(0, left), x1 = std::min(width, left + b.width);
     const int y0 = std::max(0, top), y1 = std::min(height, top + b.rows);
     for (int y = y0; y < y1; ++y) {
-      const std::uint8_t* cover = b.coverage.data() + size_t(y - top) * size_t(b.width) + size_t(x0 - left);
+      const std::uint8_t* cover =
+          b.coverage.data() + size_t(y - top) * size_t(b.width) + size_t(x0 - left);
       std::uint32_t* row = pixels + size_t(y) * size_t(width);
       for (int px = x0; px < x1; ++px, ++cover) {
         const unsigned a = *cover;

@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-
 // A face as the style records describe one (family, points, style flags).
 struct TShapeFace {
   std::string Name;
@@ -28,9 +27,9 @@ struct TShapeFace {
 // One glyph of a shaped run: its number in the face and where its pen lands.
 struct TShapedGlyph {
   std::uint32_t Glyph = 0;
-  int X = 0;        // pen position, whole pixels from the run's start
-  int OffsetX = 0;  // the shaper's own nudge of the glyph
-  int OffsetY = 0;  // and upwards (marks)
+  int X = 0;              // pen position, whole pixels from the run's start
+  int OffsetX = 0;        // the shaper's own nudge of the glyph
+  int OffsetY = 0;        // and upwards (marks)
   std::uint8_t Face = 0;  // 0 the run's face, k its k-th fallback
 };
 
@@ -62,13 +61,15 @@ class TShaper {
   // the fallback face fontconfig names; `features` false sets it glyph by
   // glyph (no kerning, no ligatures), as the unshaped text was.
   TShapedRun Shape(const TShapeFace& face, const std::string& text, bool features = true);
-  int Width(const TShapeFace& face, const std::string& text) { return Shaped(face, text, true).Width; }
+  int Width(const TShapeFace& face, const std::string& text) {
+    return Shaped(face, text, true).Width;
+  }
 
   // Draws the run into pixels (0x00RRGGBB, rows top first, width x height),
   // pen starting at x on the baseline row, mixing colour (0xRRGGBB) by the
   // glyphs' coverage.
-  void Draw(const TShapeFace& face, const std::string& text, std::uint32_t colour, int x, int baseline,
-            std::uint32_t* pixels, int width, int height);
+  void Draw(const TShapeFace& face, const std::string& text, std::uint32_t colour, int x,
+            int baseline, std::uint32_t* pixels, int width, int height);
 
   // Rows of ink the run's glyphs reach above the baseline and below it (the
   // most of any glyph, marks' nudges counted).
@@ -86,7 +87,8 @@ class TShaper {
   // the character, else the fallback chosen for it; null when no installed
   // face has it. A character of no script of its own (punctuation) stays
   // in `previous`, the family of the character before, when that has it.
-  const std::string* FamilyFor(const TShapeFace& face, char32_t cp, const std::string* previous = nullptr);
+  const std::string* FamilyFor(const TShapeFace& face, char32_t cp,
+                               const std::string* previous = nullptr);
 
  private:
   struct TFont;
@@ -97,16 +99,16 @@ class TShaper {
   // The run as shaped the first time, kept for the life of the shaper (or
   // in the memo); the reference holds until the next call.
   const TShapedRun& Shaped(const TShapeFace& face, const std::string& text, bool features);
-  long ShapeRun(hb_font_t* hb, const std::string& text, const TTextRun& r, bool features, std::uint8_t slot,
-                long pen, TShapedRun& out);
+  long ShapeRun(hb_font_t* hb, const std::string& text, const TTextRun& r, bool features,
+                std::uint8_t slot, long pen, TShapedRun& out);
 
   std::map<TShapeFace, std::unique_ptr<TFont>> Fonts;
   // Shaped runs by face and text; [0] without features, [1] with.
   std::map<TShapeFace, std::map<std::string, TShapedRun>> Runs[2];
   TShapeMemo* Memo = nullptr;
-  std::string Language = "en";      // HarfBuzz's tag
-  std::string FallbackLanguage;     // fontconfig's ("" for English)
-  std::string PreferredCjk;         // the CJK family of the language, if it is one
+  std::string Language = "en";   // HarfBuzz's tag
+  std::string FallbackLanguage;  // fontconfig's ("" for English)
+  std::string PreferredCjk;      // the CJK family of the language, if it is one
   // FamilyFor's answers by face (name and style) and character; an empty
   // name for none.
   std::map<std::pair<std::string, std::uint8_t>, std::map<char32_t, std::string>> Families;

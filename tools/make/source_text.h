@@ -15,7 +15,8 @@ std::string BodyText(const std::string& utf8, const TSourcePos& pos);
 // percent-encoded (their UTF-8 bytes), as a URL carries them.
 std::string LinkTarget(const std::string& utf8, const TSourcePos& pos);
 // A whole number in lo..hi, else an error naming key.
-int ParseInt(const std::string& value, const TSourcePos& pos, const std::string& key, long lo, long hi);
+int ParseInt(const std::string& value, const TSourcePos& pos, const std::string& key, long lo,
+             long hi);
 // A file relative to the source's folder that must exist.
 std::string ParseFile(const std::string& value, const TSourcePos& pos, const std::string& key,
                       const std::string& folder);

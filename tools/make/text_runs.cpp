@@ -15,14 +15,17 @@ bool NoScriptOfItsOwn(hb_script_t s) {
 bool HasNoScript(char32_t cp) { return NoScriptOfItsOwn(hb_unicode_script(Unicode(), cp)); }
 
 bool ClingsToPrevious(char32_t cp) {
-  if (cp == 0x200C || cp == 0x200D || (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xE0100 && cp <= 0xE01EF))
+  if (cp == 0x200C || cp == 0x200D || (cp >= 0xFE00 && cp <= 0xFE0F) ||
+      (cp >= 0xE0100 && cp <= 0xE01EF))
     return true;
   const hb_unicode_general_category_t c = hb_unicode_general_category(Unicode(), cp);
-  return c == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK || c == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
+  return c == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
+         c == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
          c == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
 }
 
-std::vector<TTextRun> SplitRuns(std::string_view utf8, const std::function<int(char32_t, int)>& faceOf) {
+std::vector<TTextRun> SplitRuns(std::string_view utf8,
+                                const std::function<int(char32_t, int)>& faceOf) {
   std::vector<TTextRun> runs;
   bool scriptKnown = false;  // the last run has a script of its own
   for (size_t at = 0; at < utf8.size();) {

@@ -34,7 +34,8 @@ bool HasNoScript(char32_t cp);
 // else counts as Latin. Broken UTF-8 ends the runs where it starts.
 // `faceOf(cp, previous)` is told the face slot of the character before (-1
 // at the start).
-std::vector<TTextRun> SplitRuns(std::string_view utf8, const std::function<int(char32_t, int)>& faceOf);
+std::vector<TTextRun> SplitRuns(std::string_view utf8,
+                                const std::function<int(char32_t, int)>& faceOf);
 
 // The order to lay runs out left to right: reversed when the text's first
 // character with a direction of its own is right-to-left (a word is one

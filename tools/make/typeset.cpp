@@ -34,8 +34,10 @@ BookSpec TTypesetter::Run() {
     for (size_t i = 0; i < Doc.Blocks.size(); ++i) {
       // Notes after a chapter are set at page feet, not before its break.
       size_t next = i + 1;
-      while (Doc.Blocks[i].Note == 0 && next < Doc.Blocks.size() && Doc.Blocks[next].Note > 0) ++next;
-      const bool beforeBreak = next == Doc.Blocks.size() || Doc.Blocks[next].What == TBlock::Kind::PageBreak;
+      while (Doc.Blocks[i].Note == 0 && next < Doc.Blocks.size() && Doc.Blocks[next].Note > 0)
+        ++next;
+      const bool beforeBreak =
+          next == Doc.Blocks.size() || Doc.Blocks[next].What == TBlock::Kind::PageBreak;
       const size_t before = Stream.size();
       if (Doc.Blocks[i].Note > 0) {
         NoteBlock(i);
@@ -66,7 +68,8 @@ BookSpec TTypesetter::Run() {
       for (size_t index : Pages[p]) {
         const TOutLine& l = Stream[index];
         if (l.Block < 0) continue;
-        Options.Placed->push_back({static_cast<int>(p), l.Block, l.LineOfBlock, l.LinesOfBlock, l.Heading, l.KeepWithNext});
+        Options.Placed->push_back({static_cast<int>(p), l.Block, l.LineOfBlock, l.LinesOfBlock,
+                                   l.Heading, l.KeepWithNext});
       }
   }
   return book;
@@ -81,7 +84,8 @@ void TTypesetter::Spend(size_t block) {
   // book that hyphenates keeps its text, though not the memos.
   if (!Spent || MaySetAgain || Settings.Hyphenate) return;
   TBlock& b = Spent->Blocks[block];
-  if (b.What == TBlock::Kind::Paragraph || b.What == TBlock::Kind::Heading) std::vector<TSpan>().swap(b.Spans);
+  if (b.What == TBlock::Kind::Paragraph || b.What == TBlock::Kind::Heading)
+    std::vector<TSpan>().swap(b.Spans);
 }
 
 void TTypesetter::Fail(const TSourcePos& pos, const std::string& message) const {
@@ -140,7 +144,8 @@ void TTypesetter::Prepare() {
   Grid = GridAscent + GridDescent;
   PrepareHyphenation();
   if (BodyMetrics.Height() <= 0)
-    Fail(Settings.GeometryPos, "the font \"" + Settings.Font + "\" gives no usable text (no font installed?)");
+    Fail(Settings.GeometryPos,
+         "the font \"" + Settings.Font + "\" gives no usable text (no font installed?)");
   if (Styles.TextStyle(Settings.Font, Settings.FontSize, 0, Settings.TextColor) != BodyStyle)
     throw std::logic_error("the body style is not style 5");
 
@@ -153,9 +158,11 @@ void TTypesetter::Prepare() {
     const int w = Geometry.ViewWidth(0), h = Geometry.BookHeight;
     if (cover.Width != w || cover.Height != h)
       Fail(Settings.CoverPos, "the cover is " + std::to_string(cover.Width) + " x " +
-                           std::to_string(cover.Height) + " pixels; the cover page is " +
-                           std::to_string(w) + " x " + std::to_string(h));
-    Pictures.Set(CoverImage, Opaque(Composite(cover, std::vector<std::uint32_t>(cover.Pixels.size(), 0xFFFFFF)), w, h, h));
+                                  std::to_string(cover.Height) + " pixels; the cover page is " +
+                                  std::to_string(w) + " x " + std::to_string(h));
+    Pictures.Set(CoverImage,
+                 Opaque(Composite(cover, std::vector<std::uint32_t>(cover.Pixels.size(), 0xFFFFFF)),
+                        w, h, h));
   } else {
     Pictures.Set(CoverImage, ImageSpec::Solid(1, 1, Settings.TransparentColor, 1));
   }
@@ -187,7 +194,8 @@ void TTypesetter::ChooseSpaces() {
   SpacePoints = Settings.FontSize;
   SpaceWidth = own;
   const int third = static_cast<int>(std::lround(Settings.FontSize * 96.0 / 72.0 / 3.0));
-  for (int points = Settings.FontSize + 1; third > own && points <= 2 * Settings.FontSize; ++points) {
+  for (int points = Settings.FontSize + 1; third > own && points <= 2 * Settings.FontSize;
+       ++points) {
     const int w = Painter.ReaderWidth(TFace{Settings.Font, points, 0}, " ");
     if (w == third) {
       SpacePoints = points;
@@ -202,7 +210,8 @@ void TTypesetter::ChooseSpaces() {
       const int w = Painter.ReaderWidth(TFace{Settings.Font, points, 0}, " ");
       if (w <= SpaceWidth - k) break;
     }
-    if (points < 4 || Painter.ReaderWidth(TFace{Settings.Font, points, 0}, " ") != SpaceWidth - k) break;
+    if (points < 4 || Painter.ReaderWidth(TFace{Settings.Font, points, 0}, " ") != SpaceWidth - k)
+      break;
     NarrowSizes.push_back(points);
   }
 }
@@ -292,7 +301,8 @@ void TTypesetter::CheckHeader() const {
     Fail(Settings.GeometryPos, std::string("the reader would refuse this geometry: ") + e.what());
   }
   // The reader takes any margins; a book made here needs room for text.
-  if (Geometry.LeftMargin < 0 || Geometry.RightMargin < 0 || Geometry.TopMargin < 0 || Geometry.BottomMargin < 0 ||
+  if (Geometry.LeftMargin < 0 || Geometry.RightMargin < 0 || Geometry.TopMargin < 0 ||
+      Geometry.BottomMargin < 0 ||
       std::int64_t{Geometry.BookWidth} - Geometry.LeftMargin - Geometry.RightMargin < 1)
     Fail(Settings.GeometryPos, "the margins leave no text column in this geometry");
   if (Geometry.LineLimit() - Geometry.TopMargin < 1)
@@ -322,7 +332,8 @@ void TTypesetter::CheckLink(const std::string& link, const TSourcePos& pos) cons
   // Named in the message, but a megabyte link is not repeated whole.
   const auto fail = [&](const std::string& why) {
     constexpr std::size_t Shown = 200;
-    Fail(pos, "the link \"" + link.substr(0, Shown) + (link.size() > Shown ? "...\" " : "\" ") + why);
+    Fail(pos,
+         "the link \"" + link.substr(0, Shown) + (link.size() > Shown ? "...\" " : "\" ") + why);
   };
   if (link[0] == '#') {
     if (!AnchorIndex.count(link.substr(1))) fail("leads to no anchor of the book");
@@ -351,7 +362,9 @@ BookSpec Typeset(const TDocument& doc, const TCompileOptions& options, TDocument
 
 }  // namespace
 
-BookSpec TypesetBook(const TDocument& doc, const TCompileOptions& options) { return Typeset(doc, options, nullptr); }
+BookSpec TypesetBook(const TDocument& doc, const TCompileOptions& options) {
+  return Typeset(doc, options, nullptr);
+}
 
 namespace {
 
@@ -378,6 +391,7 @@ std::vector<std::uint8_t> CompileBookFile(const std::string& sourcePath,
 }
 
 std::vector<std::uint8_t> CompileBookText(const std::string& text, const std::string& file,
-                                          const std::string& folder, const TCompileOptions& options) {
+                                          const std::string& folder,
+                                          const TCompileOptions& options) {
   return CompileDocument(ParseSource(text, file, folder), options);
 }

@@ -46,20 +46,20 @@ class TShapeMemo;  // tools/make/shape_memo.h
 struct TLayoutSummary {
   int Pages = 0;
   int Pictures = 0;
-  int JustifiedLines = 0;      // justified lines with spaces to stretch
-  int WithinLoose = 0;         // of those, lines with every gap within LooseGap
-  double LargestGap = 1.0;     // the widest gap of any justified line, in natural spaces
+  int JustifiedLines = 0;   // justified lines with spaces to stretch
+  int WithinLoose = 0;      // of those, lines with every gap within LooseGap
+  double LargestGap = 1.0;  // the widest gap of any justified line, in natural spaces
   int LargestGapPage = -1;
   int HyphenatedLines = 0;
-  int TurningHyphens = 0;      // pages that turn whose last line ends in a hyphen
-  std::string Hyphenation;     // the patterns used, or why none
+  int TurningHyphens = 0;   // pages that turn whose last line ends in a hyphen
+  std::string Hyphenation;  // the patterns used, or why none
   // Faces found for characters the book's faces lack, and how many
   // characters of the text each draws, most first.
   std::vector<std::pair<std::string, int>> Fallbacks;
   // The page with the least of its text area used, chapter ends (the last
   // page before a \pagebreak or the end) apart; -1 when there is none.
   int EmptiestPage = -1;
-  double EmptiestFill = 1.0;   // share of the text area used, 0..1
+  double EmptiestFill = 1.0;  // share of the text area used, 0..1
   int EmptiestChapterEnd = -1;
   double ChapterEndFill = 1.0;
 };
@@ -70,7 +70,7 @@ inline constexpr double WorstGap = 2.5;  // the gap no line may exceed
 // Where a line of the source's blocks landed (for checking the page breaks).
 struct TPlacedLine {
   int Page = 0;
-  int Block = -1;        // index into TDocument::Blocks
+  int Block = -1;           // index into TDocument::Blocks
   int Line = 0, Lines = 1;  // the line's place among its block's lines
   bool Heading = false;
   bool KeepWithNext = false;

@@ -29,8 +29,8 @@ ImageSpec TTypesetter::Opaque(std::vector<std::uint32_t> pixels, int w, int h, i
 // books it made before stay the same.
 // A raised (or lowered) word's picture is the same cell with its ascent
 // (the reader's baseline) moved by raise.
-ImageSpec TTypesetter::TextPicture(const TFace& face, const TFaceMetrics& m, const std::string& text, std::uint32_t colour,
-                                   int raise) {
+ImageSpec TTypesetter::TextPicture(const TFace& face, const TFaceMetrics& m,
+                                   const std::string& text, std::uint32_t colour, int raise) {
   const int w = std::max(1, Painter.Width(face, text));
   int ascent = m.Ascent, descent = m.Descent;
   std::string cp1252, bad;
@@ -53,13 +53,15 @@ int TTypesetter::ScriptRaise(const TSpan& s) {
   const double em = Settings.FontSize * 96.0 / 72.0;
   // A third of the em up, a sixth down, as far as the line's grid height
   // lets them go (a taller line would leave the grid).
-  if (s.Script > 0) return std::max(0, std::min(static_cast<int>(std::lround(em / 3)), GridAscent - m.Ascent));
-  return -std::max(0, std::min(static_cast<int>(std::lround(em / 6)), GridDescent - Settings.Leading - m.Descent));
+  if (s.Script > 0)
+    return std::max(0, std::min(static_cast<int>(std::lround(em / 3)), GridAscent - m.Ascent));
+  return -std::max(0, std::min(static_cast<int>(std::lround(em / 6)),
+                               GridDescent - Settings.Leading - m.Descent));
 }
 
 // The box of a piece of running text: a keyed text picture, stored once.
-TBox TTypesetter::WordBox(const TFace& face, const std::string& text, std::uint32_t colour, const std::string& link,
-                          int raise) {
+TBox TTypesetter::WordBox(const TFace& face, const std::string& text, std::uint32_t colour,
+                          const std::string& link, int raise) {
   const TFaceMetrics m = Painter.Metrics(face);
   TBox box;
   // "w|name|size|flags|colour|text", made in one piece.
@@ -102,7 +104,8 @@ TBox TTypesetter::WordBox(const TFace& face, const std::string& text, std::uint3
 // drawn now.
 ImageSpec TTypesetter::PlacedWord(int number) {
   TWordPicture& word = WordTable[static_cast<size_t>(number)];
-  if (!word.Picture) return TextPicture(word.Face, word.Metrics, word.Text, word.Colour, word.Raise);
+  if (!word.Picture)
+    return TextPicture(word.Face, word.Metrics, word.Text, word.Colour, word.Raise);
   word.Picture->Encoded.wait();
   ImageSpec picture = std::move(*word.Picture);
   word.Picture.reset();
@@ -153,7 +156,9 @@ TBox TTypesetter::FillerBox(int width, const std::string& link) {
   box.Width = width;
   box.Ascent = 1;
   box.More().Key = "f|" + std::to_string(width);
-  box.More().Paint = [this, width](int, int, int) { return ImageSpec::Solid(width, 1, Settings.TransparentColor, 1); };
+  box.More().Paint = [this, width](int, int, int) {
+    return ImageSpec::Solid(width, 1, Settings.TransparentColor, 1);
+  };
   return box;
 }
 
@@ -164,7 +169,9 @@ void TTypesetter::Resolve(TBox& b) {
   const int width = b.Width;
   const bool right = b.RefRight;
   b.More().Key = "r|" + digits + "|" + std::to_string(width) + "|" + (right ? "r" : "l");
-  b.More().Paint = [this, digits, width, right](int, int, int) { return NumberPicture(digits, width, right); };
+  b.More().Paint = [this, digits, width, right](int, int, int) {
+    return NumberPicture(digits, width, right);
+  };
   b.RefAnchor = -1;
 }
 
@@ -226,7 +233,8 @@ void TTypesetter::Block(const TBlock& b, bool beforeBreak) {
       break;
     }
     case TBlock::Kind::Space: {
-      if (b.Pixels >= Geometry.LineLimit() - Geometry.TopMargin) Fail(b.Pos, "\\space " + std::to_string(b.Pixels) + " is higher than the page's text area");
+      if (b.Pixels >= Geometry.LineLimit() - Geometry.TopMargin)
+        Fail(b.Pos, "\\space " + std::to_string(b.Pixels) + " is higher than the page's text area");
       TOutLine gap;
       gap.Gap = b.Pixels;
       gap.Pos = b.Pos;
@@ -290,7 +298,8 @@ void TTypesetter::FlushPendingAnchors() {
       Pending.clear();
       return;
     }
-  Fail(Doc.Blocks.back().Pos, "the anchor \"" + Pending.front() + "\" stands in a book with no text");
+  Fail(Doc.Blocks.back().Pos,
+       "the anchor \"" + Pending.front() + "\" stands in a book with no text");
 }
 
 void TTypesetter::Measure(TOutLine& line, int leading) {

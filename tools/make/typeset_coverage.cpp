@@ -16,7 +16,10 @@ namespace {
 // The Debian package to install for a character's script.
 const char* PackageFor(hb_script_t script, char32_t cp) {
   switch (script) {
-    case HB_SCRIPT_HAN: case HB_SCRIPT_HIRAGANA: case HB_SCRIPT_KATAKANA: case HB_SCRIPT_HANGUL:
+    case HB_SCRIPT_HAN:
+    case HB_SCRIPT_HIRAGANA:
+    case HB_SCRIPT_KATAKANA:
+    case HB_SCRIPT_HANGUL:
     case HB_SCRIPT_BOPOMOFO: return "fonts-noto-cjk";
     default: break;
   }
@@ -66,8 +69,8 @@ void TTypesetter::CheckCoverage() {
     }
     if (!b.Marker.empty()) CheckText(Body, b.Marker, b.Pos, fallbacks);
     for (size_t k = 0; k < b.CodeLines.size(); ++k)
-      CheckText(CodeFace(), b.CodeLines[k], TSourcePos{b.Pos.File, b.Pos.Line + 1 + static_cast<int>(k)},
-                fallbacks);
+      CheckText(CodeFace(), b.CodeLines[k],
+                TSourcePos{b.Pos.File, b.Pos.Line + 1 + static_cast<int>(k)}, fallbacks);
   }
   Summary.Fallbacks.assign(fallbacks.begin(), fallbacks.end());
   std::stable_sort(Summary.Fallbacks.begin(), Summary.Fallbacks.end(),

@@ -52,7 +52,8 @@ void TTypesetter::NoteBlock(size_t block) {
 void TTypesetter::CallNotes(TOutLine& line) {
   for (const std::string& a : line.Anchors) {
     const auto it = NoteOfCall.find(a);
-    if (it != NoteOfCall.end() && NotesCalled.insert(it->second).second) line.Notes.push_back(it->second);
+    if (it != NoteOfCall.end() && NotesCalled.insert(it->second).second)
+      line.Notes.push_back(it->second);
   }
 }
 

@@ -21,11 +21,13 @@ void TTypesetter::Paginate() {
   // pages' count is not known yet; a stream makes at most a page a line.
   std::vector<bool> turns(Stream.size() + 1);
   for (size_t p = 0; p < turns.size(); ++p) turns[p] = Turns(p);
-  TFlowPages pages = BreakPages(flow, Geometry.TopMargin, Geometry.LineLimit(), Grid, &turns, &notes);
+  TFlowPages pages =
+      BreakPages(flow, Geometry.TopMargin, Geometry.LineLimit(), Grid, &turns, &notes);
   for (size_t i = 0; i < Stream.size(); ++i) Stream[i].Pad = pages.Pad[i];
   Pages = std::move(pages.Pages);
   SetFeet(pages);
-  if (Pages.size() > TLoadLimits().MaxPages) Fail(Doc.Blocks.back().Pos, "the book has too many pages");
+  if (Pages.size() > TLoadLimits().MaxPages)
+    Fail(Doc.Blocks.back().Pos, "the book has too many pages");
 }
 
 const TOutLine* TTypesetter::LastTextLine(size_t p) const {
@@ -49,7 +51,8 @@ bool TTypesetter::ForbidTurningHyphens() {
     if (!Turns(p)) continue;
     const TOutLine* last = LastTextLine(p);
     if (!last || !last->Hyphenated || !last->HyphenBlock) continue;
-    const auto key = std::make_tuple(last->HyphenBlock, last->HyphenRun, last->HyphenAt.Word, last->HyphenAt.Point);
+    const auto key = std::make_tuple(last->HyphenBlock, last->HyphenRun, last->HyphenAt.Word,
+                                     last->HyphenAt.Point);
     if (!NoHyphen.insert(key).second) continue;
     BreaksMemo.erase(std::make_pair(last->HyphenBlock, last->HyphenRun));
     found = true;
@@ -79,22 +82,27 @@ void TTypesetter::Place() {
       TOutLine& l = Stream[index];
       y += l.Pad;
       if (l.Gap == 0) {
-        if (!l.QuoteRules.empty()) QuoteRulePaint(l, rulesAbove, rulesAbove.empty() ? 0 : y - bottomAbove);
+        if (!l.QuoteRules.empty())
+          QuoteRulePaint(l, rulesAbove, rulesAbove.empty() ? 0 : y - bottomAbove);
         rulesAbove = l.QuoteRules;
         bottomAbove = y + l.Height();
       }
       const int width = l.Width();
       int x = x0 + l.LeftIndent;
-      if (l.Align == laRight) x = x0 + column - l.RightIndent - width;
-      else if (l.Align == laCentre) x = x0 + l.LeftIndent + (column - (width + l.LeftIndent + l.RightIndent)) / 2;
+      if (l.Align == laRight)
+        x = x0 + column - l.RightIndent - width;
+      else if (l.Align == laCentre)
+        x = x0 + l.LeftIndent + (column - (width + l.LeftIndent + l.RightIndent)) / 2;
       for (TBox& b : l.Boxes) {
         Resolve(b);
         if (b.Word >= 0) {
-          b.Code = Pictures.AddLazy(WordTable[static_cast<size_t>(b.Word)].Key, [&] { return PlacedWord(b.Word); });
+          b.Code = Pictures.AddLazy(WordTable[static_cast<size_t>(b.Word)].Key,
+                                    [&] { return PlacedWord(b.Word); });
         } else if (const TBoxExtra* e = b.Extra.Get(); e && e->Paint) {
           const int top = y + l.Ascent - b.Ascent;
-          b.Code = e->Key.empty() ? Pictures.Add(e->Paint(page, x, top))
-                                  : Pictures.AddLazy(e->Key, [&] { return e->Paint(page, x, top); });
+          b.Code = e->Key.empty()
+                       ? Pictures.Add(e->Paint(page, x, top))
+                       : Pictures.AddLazy(e->Key, [&] { return e->Paint(page, x, top); });
           b.Extra = {};
         }
         x += b.Width;
@@ -146,7 +154,8 @@ void TTypesetter::Summarise() {
 BookSpec TTypesetter::Finish() {
   BookSpec book;
   book.Header = Header;
-  for (size_t i = 0; i < AnchorNames.size(); ++i) book.Anchors.push_back({AnchorNames[i], AnchorPage[i]});
+  for (size_t i = 0; i < AnchorNames.size(); ++i)
+    book.Anchors.push_back({AnchorNames[i], AnchorPage[i]});
   book.Pages.reserve(Pages.size());
   for (const std::vector<size_t>& lines : Pages) {
     PageSpec page;

@@ -18,7 +18,8 @@ namespace typeset_detail {
 // Words of a paragraph, made once per block and kept for the later
 // passes (they depend on the block alone); anchors the block left for the
 // next line are left again.
-const std::vector<TWord>& TTypesetter::Words(const TBlock& b, bool hyphenate, const TBidiLevels** levels) {
+const std::vector<TWord>& TTypesetter::Words(const TBlock& b, bool hyphenate,
+                                             const TBidiLevels** levels) {
   const auto key = std::make_pair(&b, hyphenate);
   if (!MaySetAgain) WordsMemo.clear();
   auto found = WordsMemo.find(key);
@@ -26,7 +27,8 @@ const std::vector<TWord>& TTypesetter::Words(const TBlock& b, bool hyphenate, co
     const size_t pendingBefore = Pending.size();
     TWordsMemo memo;
     memo.Words = MakeWords(b, hyphenate);
-    memo.Pending.assign(Pending.begin() + static_cast<std::ptrdiff_t>(pendingBefore), Pending.end());
+    memo.Pending.assign(Pending.begin() + static_cast<std::ptrdiff_t>(pendingBefore),
+                        Pending.end());
     // The words as the bidirectional algorithm reads them (a page number
     // reads as a digit).
     std::vector<std::string> texts;
@@ -65,8 +67,10 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
         if (!glue) endWord();
         break;
       case TSpan::Kind::Break:
-        if (!words.back().Parts.empty()) words.back().BreakAfter = true;
-        else if (words.size() > 1) words[words.size() - 2].BreakAfter = true;
+        if (!words.back().Parts.empty())
+          words.back().BreakAfter = true;
+        else if (words.size() > 1)
+          words[words.size() - 2].BreakAfter = true;
         endWord();
         break;
       case TSpan::Kind::Fill:
@@ -109,8 +113,8 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
         for (size_t k = 0; k < pieces; ++k) {
           if (pieces > 1 && !words.back().Parts.empty()) endWord();
           TWord& w = words.back();
-          w.Parts.push_back(
-              {face, cut.empty() ? text : std::move(cut[k]), colour, s.Link, -1, nullptr, ScriptRaise(s)});
+          w.Parts.push_back({face, cut.empty() ? text : std::move(cut[k]), colour, s.Link, -1,
+                             nullptr, ScriptRaise(s)});
           // Link text is never hyphenated, nor a piece cut to fit.
           if (points)
             for (const THyphenPoint& at : *points) w.Points.push_back({w.Parts.size() - 1, at});
@@ -130,8 +134,10 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
   }
   if (words.back().Parts.empty()) words.pop_back();
   if (!anchors.empty()) {
-    if (words.empty()) Pending.insert(Pending.end(), anchors.begin(), anchors.end());
-    else words.back().Anchors.insert(words.back().Anchors.end(), anchors.begin(), anchors.end());
+    if (words.empty())
+      Pending.insert(Pending.end(), anchors.begin(), anchors.end());
+    else
+      words.back().Anchors.insert(words.back().Anchors.end(), anchors.begin(), anchors.end());
   }
   return words;
 }
@@ -140,7 +146,8 @@ std::vector<TWord> TTypesetter::MakeWords(const TBlock& b, bool hyphenate) {
 // error.
 int TTypesetter::RefAnchorOf(const TSpan& s) {
   const auto found = AnchorIndex.find(s.Text);
-  if (found == AnchorIndex.end()) Fail(s.Pos, "{page:" + s.Text + "}: the book has no anchor \"" + s.Text + "\"");
+  if (found == AnchorIndex.end())
+    Fail(s.Pos, "{page:" + s.Text + "}: the book has no anchor \"" + s.Text + "\"");
   UsedRefs.insert(static_cast<size_t>(found->second));
   return found->second;
 }
@@ -187,7 +194,8 @@ const std::string& TTypesetter::PieceText(const TWord& w, size_t p, int from, in
 
 // Appends the boxes of a word from break point `from` to break point `to`
 // (-1: the word's start, its end), a hyphen drawn at a break that needs one.
-void TTypesetter::PieceBoxes(const TWord& w, int from, int to, bool rightRefs, std::vector<TBox>& out) {
+void TTypesetter::PieceBoxes(const TWord& w, int from, int to, bool rightRefs,
+                             std::vector<TBox>& out) {
   const size_t fromPart = from >= 0 ? w.Points[size_t(from)].Part : 0;
   const size_t toPart = to >= 0 ? w.Points[size_t(to)].Part : w.Parts.size() - 1;
   for (size_t p = fromPart; p <= toPart; ++p) {
@@ -262,7 +270,8 @@ TBreakWord TTypesetter::BreakWordOf(const TWord& w) {
 int TTypesetter::InnerRoom(const TBlock& b) {
   const int inner = Geometry.ColumnWidth() - IndentOf(b) - b.RightIndent;
   if (inner < Geometry.ColumnWidth() / 3)
-    Fail(b.Pos, "lists and quotes nest too deep for the column (" + std::to_string(inner) + " pixels left)");
+    Fail(b.Pos, "lists and quotes nest too deep for the column (" + std::to_string(inner) +
+                    " pixels left)");
   return inner;
 }
 
@@ -280,8 +289,7 @@ void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
   // Lines with \fill in a row form a list (a table of contents): no
   // paragraph space between them.
   // Under a heading the heading's own room below is enough.
-  if (!b.Tight && !(hasFill && LastWasEntry) && !LastWasHeading)
-    ParagraphGap(b.Pos);
+  if (!b.Tight && !(hasFill && LastWasEntry) && !LastWasHeading) ParagraphGap(b.Pos);
   LastWasEntry = hasFill;
   if (hasFill) return Entry(b, words);
 
@@ -291,21 +299,23 @@ void TTypesetter::Paragraph(const TBlock& b, bool beforeBreak) {
   for (size_t start = 0; start < words.size();) {
     size_t stop = start;
     while (stop + 1 < words.size() && !words[stop].BreakAfter) ++stop;
-    RunLines(b, words, *bidi, start, stop, RunBreaks(b, words, start, stop, firstIndent), firstIndent,
-             lines);
+    RunLines(b, words, *bidi, start, stop, RunBreaks(b, words, start, stop, firstIndent),
+             firstIndent, lines);
     start = stop + 1;
   }
   // A paragraph that is one link alone, ending a chapter, is the way back:
   // it stays with the text before it.
   if (IsOneLink(words) && beforeBreak && lines.size() == 1) KeepWithPrevious();
-  for (size_t i = 0; i < lines.size(); ++i) AddParagraphLine(b, std::move(lines[i]), i, lines.size(), bidi->Rtl);
+  for (size_t i = 0; i < lines.size(); ++i)
+    AddParagraphLine(b, std::move(lines[i]), i, lines.size(), bidi->Rtl);
 }
 
 // The breaks of the run of words start..stop. They depend on its words'
 // widths alone, which only page references change between passes: kept
 // while those stay.
-const std::vector<TBreakAt>& TTypesetter::RunBreaks(const TBlock& b, const std::vector<TWord>& words,
-                                                    size_t start, size_t stop, int firstIndent) {
+const std::vector<TBreakAt>& TTypesetter::RunBreaks(const TBlock& b,
+                                                    const std::vector<TWord>& words, size_t start,
+                                                    size_t stop, int firstIndent) {
   if (!MaySetAgain) BreaksMemo.clear();
   TBreaksMemo& memo = BreaksMemo[std::make_pair(&b, start)];
   bool same = memo.Set;
@@ -318,10 +328,12 @@ const std::vector<TBreakAt>& TTypesetter::RunBreaks(const TBlock& b, const std::
     breakWords.push_back(BreakWordOf(words[i]));
     // A hyphen that ended a turning page only where nothing else goes.
     for (size_t q = 0; q < breakWords.back().PrefixWidth.size(); ++q)
-      if (NoHyphen.count({&b, start, i - start, static_cast<int>(q)})) breakWords.back().PrefixWidth[q] = 1 << 24;
+      if (NoHyphen.count({&b, start, i - start, static_cast<int>(q)}))
+        breakWords.back().PrefixWidth[q] = 1 << 24;
     for (const TPart& part : words[i].Parts)
       if (part.RefAnchor >= 0)
-        memo.Refs.emplace_back(static_cast<size_t>(part.RefAnchor), RefGuess[static_cast<size_t>(part.RefAnchor)]);
+        memo.Refs.emplace_back(static_cast<size_t>(part.RefAnchor),
+                               RefGuess[static_cast<size_t>(part.RefAnchor)]);
   }
   const int inner = InnerRoom(b);
   TBreakParams params;
@@ -338,8 +350,9 @@ const std::vector<TBreakAt>& TTypesetter::RunBreaks(const TBlock& b, const std::
 // The lines of the run start..stop at its breaks (word numbers from the
 // run's start), appended to lines. A line's Align says for now only
 // whether it ends the run (laLeft) or not (laJustify).
-void TTypesetter::RunLines(const TBlock& b, const std::vector<TWord>& words, const TBidiLevels& bidi, size_t start,
-                           size_t stop, const std::vector<TBreakAt>& ends, int firstIndent,
+void TTypesetter::RunLines(const TBlock& b, const std::vector<TWord>& words,
+                           const TBidiLevels& bidi, size_t start, size_t stop,
+                           const std::vector<TBreakAt>& ends, int firstIndent,
                            std::vector<TOutLine>& lines) {
   size_t word = start;
   int from = -1;  // where the line's first word starts
@@ -361,7 +374,8 @@ void TTypesetter::RunLines(const TBlock& b, const std::vector<TWord>& words, con
     for (size_t i = word; i <= end.Word; ++i) {
       const TWord& w = words[i];
       if (i > word) {
-        const std::string& link = words[i - 1].LastLink() == w.FirstLink() ? w.FirstLink() : std::string();
+        const std::string& link =
+            words[i - 1].LastLink() == w.FirstLink() ? w.FirstLink() : std::string();
         line.Boxes.push_back(SpaceBox(true, link));
         levels.push_back(bidi.Spaces[i]);
       }
@@ -377,7 +391,8 @@ void TTypesetter::RunLines(const TBlock& b, const std::vector<TWord>& words, con
       line.HyphenAt = {end.Word - start, end.Point};
     }
     line.Align = end.Word == stop && end.Point < 0 ? laLeft : laJustify;  // justified; fixed below
-    if (bidi.Rtl || std::any_of(levels.begin(), levels.end(), [base](std::uint8_t l) { return l != base; }))
+    if (bidi.Rtl ||
+        std::any_of(levels.begin(), levels.end(), [base](std::uint8_t l) { return l != base; }))
       ShowInOrder(line, levels);
     if (end.Point >= 0) {
       word = end.Word;
@@ -399,9 +414,9 @@ bool TTypesetter::IsOneLink(const std::vector<TWord>& words) {
 }
 
 // Line i of a paragraph of n: aligned as the block asks (a justified
-// paragraph's run ends flush left, or right in a right-to-left one), kept with the next to leave two lines
-// on each side of a page break, narrowed to the column, its spaces'
-// stretch worked out, and added.
+// paragraph's run ends flush left, or right in a right-to-left one), kept with the next to leave
+// two lines on each side of a page break, narrowed to the column, its spaces' stretch worked out,
+// and added.
 void TTypesetter::AddParagraphLine(const TBlock& b, TOutLine l, size_t i, size_t n, bool rtl) {
   const bool last = i + 1 == n;
   const bool runEnd = l.Align == laLeft;  // the last line before a break or the end
@@ -504,14 +519,16 @@ void TTypesetter::Entry(const TBlock& b, const std::vector<TWord>& words) {
   std::string fillLink;
   for (size_t i = 0; i < words.size(); ++i) {
     const TWord& w = words[i];
-    const std::string& link = i > 0 && words[i - 1].LastLink() == w.FirstLink() ? w.FirstLink() : std::string();
+    const std::string& link =
+        i > 0 && words[i - 1].LastLink() == w.FirstLink() ? w.FirstLink() : std::string();
     if (w.FillBefore) {
       fillAt = line.Boxes.size();
       // Between two parts of one link (a title and its page number) the
       // room is part of the link.
       const std::string before = i > 0 ? words[i - 1].LastLink() : std::string();
       const TPart& first = w.Parts.front();
-      const std::string after = first.RefAnchor >= 0 ? "#" + AnchorNames[size_t(first.RefAnchor)] : first.Link;
+      const std::string after =
+          first.RefAnchor >= 0 ? "#" + AnchorNames[size_t(first.RefAnchor)] : first.Link;
       fillLink = before == after ? before : std::string();
     } else if (i > 0) {
       line.Boxes.push_back(SpaceBox(true, link));
@@ -523,7 +540,8 @@ void TTypesetter::Entry(const TBlock& b, const std::vector<TWord>& words) {
   if (room < 0)
     Fail(b.Pos, "this line with \\fill is " + std::to_string(line.Width()) +
                     " pixels wide; the column is " + std::to_string(Geometry.ColumnWidth()));
-  if (room > 0) line.Boxes.insert(line.Boxes.begin() + static_cast<long>(fillAt), FillerBox(room, fillLink));
+  if (room > 0)
+    line.Boxes.insert(line.Boxes.begin() + static_cast<long>(fillAt), FillerBox(room, fillLink));
   OnGrid(line);
   AddLine(std::move(line));
 }
@@ -551,8 +569,9 @@ bool TTypesetter::OrderHeading(std::vector<std::vector<TTextPiece>>& lines) {
   const TBidiLevels bidi = ResolveLevels(texts, Settings.Direction);
   size_t first = 0;  // the line's first piece among them all
   for (std::vector<TTextPiece>& pieces : lines) {
-    const std::vector<std::uint8_t> levels(bidi.Words.begin() + static_cast<std::ptrdiff_t>(first),
-                                           bidi.Words.begin() + static_cast<std::ptrdiff_t>(first + pieces.size()));
+    const std::vector<std::uint8_t> levels(
+        bidi.Words.begin() + static_cast<std::ptrdiff_t>(first),
+        bidi.Words.begin() + static_cast<std::ptrdiff_t>(first + pieces.size()));
     first += pieces.size();
     if (std::all_of(levels.begin(), levels.end(), [](std::uint8_t l) { return l == 0; })) continue;
     // Where a space stood before each piece, and each one's width.
@@ -661,12 +680,14 @@ void TTypesetter::Picture(const TBlock& b, bool beforeBreak) {
     default: line.Align = laCentre; break;
   }
   TBox box;
-  box.Style = b.Link.empty() ? static_cast<std::uint16_t>(PictureStyle) : Styles.LinkStyle(b.Link, skChar);
+  box.Style =
+      b.Link.empty() ? static_cast<std::uint16_t>(PictureStyle) : Styles.LinkStyle(b.Link, skChar);
   box.Width = w;
   box.Ascent = h;
   if (picture->Opaque()) {
-    box.Code = Pictures.Add(Opaque(Composite(*picture, std::vector<std::uint32_t>(picture->Pixels.size(), 0)), w, h, h),
-                            "p|" + b.Picture);
+    box.Code = Pictures.Add(
+        Opaque(Composite(*picture, std::vector<std::uint32_t>(picture->Pixels.size(), 0)), w, h, h),
+        "p|" + b.Picture);
   } else {
     box.More().Paint = [this, picture, w, h](int page, int x, int top) {
       return Opaque(Composite(*picture, Background->Crop(page, x, top, w, h)), w, h, h);

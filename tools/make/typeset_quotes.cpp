@@ -45,7 +45,8 @@ void TTypesetter::QuoteRulePaint(TOutLine& line, const std::vector<TQuoteRule>& 
   TBox& box = line.Boxes.front();
   const int w = box.Width, h = std::max(1, line.Ascent + line.Descent) + reach;
   std::vector<int> xs, tops;  // per rule: its column in the picture, the row it starts at
-  box.More().Key = "q|" + std::to_string(w) + "|" + std::to_string(h) + "|" + std::to_string(line.Ascent + reach);
+  box.More().Key = "q|" + std::to_string(w) + "|" + std::to_string(h) + "|" +
+                   std::to_string(line.Ascent + reach);
   for (const TQuoteRule& q : line.QuoteRules) {
     const bool goesOn = std::any_of(above.begin(), above.end(), [&](const TQuoteRule& a) {
       return a.Id == q.Id && a.Indent == q.Indent;
@@ -57,7 +58,8 @@ void TTypesetter::QuoteRulePaint(TOutLine& line, const std::vector<TQuoteRule>& 
   box.More().Paint = [this, xs, tops, w, h, ascent = line.Ascent + reach](int, int, int) {
     std::vector<std::uint32_t> px(size_t(w) * size_t(h), Settings.TransparentColor);
     for (size_t k = 0; k < xs.size(); ++k)
-      for (int y = tops[k]; y < h; ++y) px[size_t(y) * size_t(w) + size_t(xs[k])] = Settings.TextColor;
+      for (int y = tops[k]; y < h; ++y)
+        px[size_t(y) * size_t(w) + size_t(xs[k])] = Settings.TextColor;
     return Opaque(std::move(px), w, h, ascent);
   };
 }

@@ -11,10 +11,11 @@ namespace typeset_detail {
 
 namespace {
 
-constexpr int HairlineArm = 36;    // each hairline's length
-constexpr int DiamondRadius = 3;  // the diamond's half width and height
-constexpr int DiamondClearance = 4;   // room between the hairlines and the diamond
-constexpr int RuleWidth = 2 * (HairlineArm + DiamondClearance + DiamondRadius) + 1, RuleHeight = 2 * DiamondRadius + 1;
+constexpr int HairlineArm = 36;      // each hairline's length
+constexpr int DiamondRadius = 3;     // the diamond's half width and height
+constexpr int DiamondClearance = 4;  // room between the hairlines and the diamond
+constexpr int RuleWidth = 2 * (HairlineArm + DiamondClearance + DiamondRadius) + 1,
+              RuleHeight = 2 * DiamondRadius + 1;
 
 std::vector<std::uint32_t> Ornament(int w, int h, std::uint32_t ink, std::uint32_t paper) {
   std::vector<std::uint32_t> px(size_t(w) * size_t(h), paper);
@@ -44,8 +45,8 @@ void TTypesetter::Rule(const TBlock& b) {
   box.Below = RuleHeight - box.Ascent;
   box.More().Key = "o|rule";
   box.More().Paint = [this, ascent = box.Ascent](int, int, int) {
-    return Opaque(Ornament(RuleWidth, RuleHeight, Settings.TextColor, Settings.TransparentColor), RuleWidth,
-                  RuleHeight, ascent);
+    return Opaque(Ornament(RuleWidth, RuleHeight, Settings.TextColor, Settings.TransparentColor),
+                  RuleWidth, RuleHeight, ascent);
   };
   line.Boxes.push_back(std::move(box));
   OnGrid(line);

@@ -31,9 +31,12 @@ std::vector<TCluster> TTypesetter::Clusters(const TBlock& b) {
   for (size_t i = 0; i < b.Spans.size(); ++i) {
     const TSpan& s = b.Spans[i];
     at[i] = text.size();
-    if (s.What == TSpan::Kind::Text) text += s.Text;
-    else if (s.What == TSpan::Kind::Space || s.What == TSpan::Kind::Break) text += ' ';
-    else if (s.What == TSpan::Kind::PageRef) text += '0';
+    if (s.What == TSpan::Kind::Text)
+      text += s.Text;
+    else if (s.What == TSpan::Kind::Space || s.What == TSpan::Kind::Break)
+      text += ' ';
+    else if (s.What == TSpan::Kind::PageRef)
+      text += '0';
   }
   const std::vector<bool> allowed = LineBreaks(text, Settings.Language);
   std::vector<TCluster> clusters(1);
@@ -50,20 +53,23 @@ std::vector<TCluster> TTypesetter::Clusters(const TBlock& b) {
         break;
       case TSpan::Kind::Break: {
         TCluster* last = !clusters.back().Pieces.empty() ? &clusters.back()
-                         : clusters.size() > 1          ? &clusters[clusters.size() - 2]
-                                                        : nullptr;
+                         : clusters.size() > 1           ? &clusters[clusters.size() - 2]
+                                                         : nullptr;
         if (last) last->BreakAfter = true;
         endCluster();
         break;
       }
       case TSpan::Kind::Anchor: anchors.push_back(s.Text); break;
-      case TSpan::Kind::PageRef: clusters.back().Pieces.push_back({nullptr, std::string(), RefAnchorOf(s), nullptr}); break;
+      case TSpan::Kind::PageRef:
+        clusters.back().Pieces.push_back({nullptr, std::string(), RefAnchorOf(s), nullptr});
+        break;
       case TSpan::Kind::Fill: break;
       case TSpan::Kind::Picture:
         // A picture in the sentence stands alone: a line may break on each side.
         if (!s.Link.empty()) CheckLink(s.Link, s.Pos);
         endCluster();
-        clusters.back().Anchors.insert(clusters.back().Anchors.end(), anchors.begin(), anchors.end());
+        clusters.back().Anchors.insert(clusters.back().Anchors.end(), anchors.begin(),
+                                       anchors.end());
         anchors.clear();
         clusters.back().Pieces.push_back({&s, std::string(), -1, InlinePicture(s)});
         endCluster();
@@ -125,8 +131,8 @@ std::vector<TCluster> TTypesetter::Measured(std::vector<TCluster> clusters, int 
 
 // One line of clusters [first, end): with `extra` pixels to spread between
 // them (justified), a room of that much after each but the last.
-TOutLine TTypesetter::SpacelessLine(const TBlock& b, const std::vector<TCluster>& clusters, size_t first,
-                                    size_t end, int extra) {
+TOutLine TTypesetter::SpacelessLine(const TBlock& b, const std::vector<TCluster>& clusters,
+                                    size_t first, size_t end, int extra) {
   TOutLine line;
   line.Pos = b.Pos;
   line.LeftIndent = IndentOf(b);
@@ -157,7 +163,8 @@ TOutLine TTypesetter::SpacelessLine(const TBlock& b, const std::vector<TCluster>
     // Room inside one link is part of it, so that its area has no holes.
     const TSpan* here = c.Pieces.back().Span;
     const TSpan* next = clusters[k + 1].Pieces.front().Span;
-    line.Boxes.push_back(FillerBox(pad, here && next && here->Link == next->Link ? here->Link : std::string()));
+    line.Boxes.push_back(
+        FillerBox(pad, here && next && here->Link == next->Link ? here->Link : std::string()));
   }
   switch (b.Align) {
     case TAlign::Right: line.Align = laRight; break;

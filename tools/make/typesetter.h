@@ -44,7 +44,9 @@ class TBoxExtraHolder {
   TBoxExtraHolder(const TBoxExtraHolder& other)
       : Extra(other.Extra ? std::make_unique<TBoxExtra>(*other.Extra) : nullptr) {}
   TBoxExtraHolder(TBoxExtraHolder&&) noexcept = default;
-  TBoxExtraHolder& operator=(const TBoxExtraHolder& other) { return *this = TBoxExtraHolder(other); }
+  TBoxExtraHolder& operator=(const TBoxExtraHolder& other) {
+    return *this = TBoxExtraHolder(other);
+  }
   TBoxExtraHolder& operator=(TBoxExtraHolder&&) noexcept = default;
 
   TBoxExtra& Made() {
@@ -79,21 +81,21 @@ struct TOutLine {
   std::uint8_t Align = laLeft;
   int LeftIndent = 0, RightIndent = 0;
   int Ascent = 0, Descent = 0;
-  int Gap = 0;              // > 0: a blank line this high
-  bool Droppable = false;   // a gap that is left out at the top of a page
-  bool Shifts = false;      // a gap the grid moves by (TFlowLine::Shifts)
+  int Gap = 0;             // > 0: a blank line this high
+  bool Droppable = false;  // a gap that is left out at the top of a page
+  bool Shifts = false;     // a gap the grid moves by (TFlowLine::Shifts)
   bool KeepWithNext = false;
-  bool Grid = false;        // a body line: its top sits on the baseline grid
-  int Pad = 0;              // room added above it to reach the grid (pagination)
+  bool Grid = false;  // a body line: its top sits on the baseline grid
+  int Pad = 0;        // room added above it to reach the grid (pagination)
   bool Cover = false;
-  bool Break = false;       // a page break, not a line
+  bool Break = false;  // a page break, not a line
   bool Hyphenated = false;
-  double Ratio = 0;         // justified lines: the widest gap in natural spaces
-  int Block = -1;           // the source block it comes from
+  double Ratio = 0;  // justified lines: the widest gap in natural spaces
+  int Block = -1;    // the source block it comes from
   int LineOfBlock = 0, LinesOfBlock = 1;
   bool Heading = false;
   std::vector<std::string> Anchors;
-  std::vector<int> Notes;   // footnotes first called in it, set at its page's foot
+  std::vector<int> Notes;  // footnotes first called in it, set at its page's foot
   // A paragraph line ending in a hyphen: its block, its run's first word,
   // and the break (from the run's start), for re-breaking the run.
   const TBlock* HyphenBlock = nullptr;
@@ -113,7 +115,8 @@ struct TOutLine {
 
 // The page breaker's view of a line.
 inline TFlowLine FlowOf(const TOutLine& l) {
-  return {l.Height(), l.Grid, l.Gap > 0, l.Droppable, l.Break, l.KeepWithNext, l.Hyphenated, l.Shifts};
+  return {l.Height(), l.Grid,         l.Gap > 0,    l.Droppable,
+          l.Break,    l.KeepWithNext, l.Hyphenated, l.Shifts};
 }
 
 // A run of text in one face and link inside a word, or a page reference.
@@ -207,10 +210,10 @@ class TTypesetter {
 
   // typeset_blocks.cpp: pictures, boxes and blocks
   static ImageSpec Opaque(std::vector<std::uint32_t> pixels, int w, int h, int ascent);
-  ImageSpec TextPicture(const TFace& face, const TFaceMetrics& m, const std::string& text, std::uint32_t colour,
-                        int raise = 0);
-  TBox WordBox(const TFace& face, const std::string& text, std::uint32_t colour, const std::string& link,
-               int raise = 0);
+  ImageSpec TextPicture(const TFace& face, const TFaceMetrics& m, const std::string& text,
+                        std::uint32_t colour, int raise = 0);
+  TBox WordBox(const TFace& face, const std::string& text, std::uint32_t colour,
+               const std::string& link, int raise = 0);
   int ScriptRaise(const TSpan& s);  // a superscript's or subscript's shift, within the grid line
   TBox SpaceBox(bool stretch, const std::string& link = std::string());
   TBox RefBox(int anchor, bool right);
@@ -231,7 +234,8 @@ class TTypesetter {
 
   // typeset_paragraphs.cpp: words, line breaking, paragraphs
   // The block's words and their bidirectional levels (kept for the passes).
-  const std::vector<TWord>& Words(const TBlock& b, bool hyphenate, const TBidiLevels** levels = nullptr);
+  const std::vector<TWord>& Words(const TBlock& b, bool hyphenate,
+                                  const TBidiLevels** levels = nullptr);
   std::vector<TWord> MakeWords(const TBlock& b, bool hyphenate);
   const std::vector<THyphenPoint>& HyphenPoints(const std::string& text);
   int RefAnchorOf(const TSpan& s);
@@ -257,10 +261,11 @@ class TTypesetter {
   TOutLine BlockLine(const TBlock& b, std::uint8_t align);  // a line in the block's room
   TBox MarkerBox(const std::string& marker, int room);
   void Paragraph(const TBlock& b, bool beforeBreak);
-  const std::vector<TBreakAt>& RunBreaks(const TBlock& b, const std::vector<TWord>& words, size_t start,
-                                         size_t stop, int firstIndent);
-  void RunLines(const TBlock& b, const std::vector<TWord>& words, const TBidiLevels& bidi, size_t start,
-                size_t stop, const std::vector<TBreakAt>& ends, int firstIndent, std::vector<TOutLine>& lines);
+  const std::vector<TBreakAt>& RunBreaks(const TBlock& b, const std::vector<TWord>& words,
+                                         size_t start, size_t stop, int firstIndent);
+  void RunLines(const TBlock& b, const std::vector<TWord>& words, const TBidiLevels& bidi,
+                size_t start, size_t stop, const std::vector<TBreakAt>& ends, int firstIndent,
+                std::vector<TOutLine>& lines);
   static bool IsOneLink(const std::vector<TWord>& words);
   void AddParagraphLine(const TBlock& b, TOutLine line, size_t i, size_t n, bool rtl);
   // typeset_spaceless.cpp: paragraphs of scripts without spaces between words
@@ -268,8 +273,8 @@ class TTypesetter {
   void SpacelessParagraph(const TBlock& b);
   std::vector<TCluster> Clusters(const TBlock& b);
   std::vector<TCluster> Measured(std::vector<TCluster> clusters, int room);
-  TOutLine SpacelessLine(const TBlock& b, const std::vector<TCluster>& clusters, size_t first, size_t end,
-                         int extra);
+  TOutLine SpacelessLine(const TBlock& b, const std::vector<TCluster>& clusters, size_t first,
+                         size_t end, int extra);
   // The face a span of running text is set in.
   TFace SpanFace(const TSpan& s) const {
     TFace face = s.Code ? CodeFace() : Body;
@@ -301,14 +306,15 @@ class TTypesetter {
   TFlowNotes FlowNotes(std::vector<TFlowLine>& flow);
   void SetFeet(const TFlowPages& pages);
   TOutLine NoteRule();
-  std::map<std::string, int> NoteOfCall;  // the anchor of a note's first call: the note
+  std::map<std::string, int> NoteOfCall;           // the anchor of a note's first call: the note
   std::map<int, std::vector<TOutLine>> NoteLines;  // by note: its lines, set apart from the body
-  std::set<int> NotesCalled;  // notes some line calls (this pass)
-  std::vector<std::vector<std::pair<int, size_t>>> NoteSource;  // per flow note, per line: note, line
+  std::set<int> NotesCalled;                       // notes some line calls (this pass)
+  std::vector<std::vector<std::pair<int, size_t>>>
+      NoteSource;        // per flow note, per line: note, line
   size_t BodyLines = 0;  // Stream's lines before the feet were added to it
 
   // typeset_pages.cpp: pages, placing, summary, the book
-  bool Turns(size_t page) const;  // the last page the reader shows at once
+  bool Turns(size_t page) const;                    // the last page the reader shows at once
   const TOutLine* LastTextLine(size_t page) const;  // its footnotes apart; null: none
   bool ForbidTurningHyphens();
   // Hyphens no run may break at (block, run's first word, word, point):
@@ -332,8 +338,8 @@ class TTypesetter {
   TFaceMetrics BodyMetrics;
   int SpaceWidth = 0;
   int GridAscent = 0, GridDescent = 0, Grid = 0;
-  int SpacePoints = 0;   // the size of the body face whose space is the word space
-  std::vector<int> NarrowSizes;  // sizes whose space is 1, 2, ... pixels narrower
+  int SpacePoints = 0;                // the size of the body face whose space is the word space
+  std::vector<int> NarrowSizes;       // sizes whose space is 1, 2, ... pixels narrower
   const THyphenator* Hyph = nullptr;  // shared for the process
   std::unordered_map<std::string, std::vector<THyphenPoint>> HyphenCache;
   std::string PieceScratch;  // PieceText's and SplitToFit's
@@ -385,8 +391,8 @@ class TTypesetter {
   std::map<std::string, int> AnchorIndex;
   std::vector<std::string> AnchorNames;
   std::vector<int> AnchorPage;
-  std::vector<int> RefGuess;      // per anchor: the room its page number gets
-  std::set<size_t> UsedRefs;      // anchors with a page reference
+  std::vector<int> RefGuess;         // per anchor: the room its page number gets
+  std::set<size_t> UsedRefs;         // anchors with a page reference
   std::vector<std::string> Pending;  // anchors waiting for the next line
   bool LastWasEntry = false;         // the block before was a line with \fill
   bool LastWasHeading = false;       // the block before was a heading (or its ornament)

@@ -95,7 +95,8 @@ bool WritePage(TBookRenderer& renderer, const TRenderJob& job) {
   const TRenderedView view = renderer.Render(static_cast<int>(job.Page));
   renderer.CheckWholeBook();
   const std::vector<unsigned char> png = EncodePng(view.Pixels.data(), view.Width, view.Height);
-  return WriteFile(job.Output.empty() ? "page-" + std::to_string(job.Page) + ".png" : job.Output, png);
+  return WriteFile(job.Output.empty() ? "page-" + std::to_string(job.Page) + ".png" : job.Output,
+                   png);
 }
 
 // Every view: written as they are drawn (with --all), encoded on the other
@@ -104,7 +105,8 @@ bool WriteViews(TBookRenderer& renderer, const TRenderJob& job) {
   std::vector<TRenderedView> views;
   const std::filesystem::path folder = job.Output.empty() ? "." : job.Output;
   if (job.All) std::filesystem::create_directories(folder);
-  TPngQueue files([](const std::string& error) { std::cerr << ProgramName << ": " << error << "\n"; });
+  TPngQueue files(
+      [](const std::string& error) { std::cerr << ProgramName << ": " << error << "\n"; });
   for (int start : renderer.ViewStarts()) {
     TRenderedView view = renderer.Render(start, files.TakeSpare());
     if (!job.Sheet.empty()) views.push_back(view);
@@ -121,11 +123,14 @@ int Render(const TRenderJob& job) {
     // One view is drawn while the book's other pictures are still being
     // decoded and checked; nothing is written before they all are. It is
     // encoded after that, when every core is free for its strips.
-    TBookRenderer renderer(job.Book, job.Page >= 0 ? static_cast<int>(std::min<long>(job.Page, INT32_MAX)) : 0,
-                           job.OneView() ? std::size_t{16} << 20 : 0, job.OneView());
+    TBookRenderer renderer(
+        job.Book, job.Page >= 0 ? static_cast<int>(std::min<long>(job.Page, INT32_MAX)) : 0,
+        job.OneView() ? std::size_t{16} << 20 : 0, job.OneView());
     if (job.Page >= renderer.PageCount())
-      return UsageError(ProgramName, "the book has no page " + std::to_string(job.Page) + " (pages 0.." +
-                                   std::to_string(renderer.PageCount() - 1) + ")", Usage);
+      return UsageError(ProgramName,
+                        "the book has no page " + std::to_string(job.Page) + " (pages 0.." +
+                            std::to_string(renderer.PageCount() - 1) + ")",
+                        Usage);
     bool ok = true;
     if (job.Page >= 0) ok = WritePage(renderer, job);
     if (job.All || !job.Sheet.empty()) ok = WriteViews(renderer, job) && ok;
@@ -135,11 +140,14 @@ int Render(const TRenderJob& job) {
     // outside the loader (which words it itself) is the machine's limit.
     // A thread that could not be made (its stack refused) counts as memory.
     const auto* system = dynamic_cast<const std::system_error*>(&e);
-    const bool memory = dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e) ||
+    const bool memory = dynamic_cast<const std::bad_alloc*>(&e) ||
+                        dynamic_cast<const std::length_error*>(&e) ||
                         (system && system->code() == std::errc::resource_unavailable_try_again);
     const std::string what = memory ? NotEnoughMemoryTo("render it") : e.what();
-    if (what.rfind(job.Book + ": ", 0) == 0) std::cerr << ProgramName << ": " << what << "\n";
-    else std::cerr << ProgramName << ": " << job.Book << ": " << what << "\n";
+    if (what.rfind(job.Book + ": ", 0) == 0)
+      std::cerr << ProgramName << ": " << what << "\n";
+    else
+      std::cerr << ProgramName << ": " << job.Book << ": " << what << "\n";
     return ExitFailed;
   }
   return ExitClean;
@@ -160,8 +168,10 @@ int main(int argc, char** argv) {
   long page = -1;
   if (line.Has("page") && (page = PageNumber(line.Value("page"))) < 0)
     return UsageError(ProgramName, "--page takes a page number, 0 or more", Usage);
-  if (all && page >= 0) return UsageError(ProgramName, "--page and --all exclude each other", Usage);
-  if (all && output == "-") return UsageError(ProgramName, "--all writes a folder, not standard output", Usage);
+  if (all && page >= 0)
+    return UsageError(ProgramName, "--page and --all exclude each other", Usage);
+  if (all && output == "-")
+    return UsageError(ProgramName, "--all writes a folder, not standard output", Usage);
   if (!all && page < 0 && (sheet.empty() || !output.empty())) page = 0;
   // A file that is no book is told at once, with its reason.
   if (book != "-") {

@@ -58,8 +58,8 @@ void TPngQueue::Work() {
     }
     Changed.notify_all();
     std::string error;
-    const bool ok = WriteFileAtomically(job.Path, EncodePng(job.View.Pixels.data(), job.View.Width, job.View.Height),
-                                        error);
+    const bool ok = WriteFileAtomically(
+        job.Path, EncodePng(job.View.Pixels.data(), job.View.Width, job.View.Height), error);
     std::lock_guard<std::mutex> hold(Lock);
     if (!ok) {
       AllWritten = false;

@@ -18,7 +18,9 @@ class TPngQueue {
   // failed(error) is called, from some worker thread, once per file that
   // could not be written, with "PATH: reason" (never two calls at once).
   template <typename OnFailure>
-  explicit TPngQueue(OnFailure failed) : Failed(std::move(failed)) { Start(); }
+  explicit TPngQueue(OnFailure failed) : Failed(std::move(failed)) {
+    Start();
+  }
   ~TPngQueue();
   TPngQueue(const TPngQueue&) = delete;
   TPngQueue& operator=(const TPngQueue&) = delete;

@@ -29,8 +29,10 @@ namespace hl = plat::headless;
 
 std::string TRenderedView::Name() const {
   char text[48];
-  if (Pages == 2) std::snprintf(text, sizeof text, "pages-%03d-%03d", FirstPage, FirstPage + 1);
-  else std::snprintf(text, sizeof text, "page-%03d", FirstPage);
+  if (Pages == 2)
+    std::snprintf(text, sizeof text, "pages-%03d-%03d", FirstPage, FirstPage + 1);
+  else
+    std::snprintf(text, sizeof text, "page-%03d", FirstPage);
   return text;
 }
 
@@ -39,7 +41,8 @@ TBookRenderer::TBookRenderer(const std::string& bookPath, int firstPage, std::si
   // In TMPDIR when it is set (else /tmp).
   std::error_code ec;
   const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-  std::string pattern = ((ec ? std::filesystem::path("/tmp") : base) / "quillet-render-XXXXXX").string();
+  std::string pattern =
+      ((ec ? std::filesystem::path("/tmp") : base) / "quillet-render-XXXXXX").string();
   const char* made = mkdtemp(pattern.data());
   if (!made) throw std::runtime_error("cannot make a scratch folder in " + pattern);
   Scratch = made;
@@ -58,7 +61,8 @@ namespace {
 // The view's first page: in a two-page book a page from the first pair
 // page on is shown with its spread.
 int ViewStartOf(const TBook& book, int page) {
-  if (book.IsTwoPage() && page >= book.Header.FirstPairPage) return std::max(book.SpreadStart(page), 0);
+  if (book.IsTwoPage() && page >= book.Header.FirstPairPage)
+    return std::max(book.SpreadStart(page), 0);
   return page;
 }
 
@@ -109,8 +113,10 @@ void TBookRenderer::Start(const std::string& bookPath, int firstPage, std::size_
     std::future<void> load = std::async(std::launch::async, [&] {
       try {
         // No information box: nothing is on screen to show it over.
-        if (viewFirst) Pending = LoadBookForView(*book, firstPage);
-        else LoadBook(*book, {});
+        if (viewFirst)
+          Pending = LoadBookForView(*book, firstPage);
+        else
+          LoadBook(*book, {});
       } catch (const std::bad_alloc&) {
         failure = NotEnoughMemoryTo("load it");
       } catch (const std::exception& e) {
@@ -122,7 +128,7 @@ void TBookRenderer::Start(const std::string& bookPath, int firstPage, std::size_
       DecodeInterfacePictures();
       DefaultFont();
     });
-    SetSettingsThrowaway();  // the scratch store goes when the process does
+    SetSettingsThrowaway();                        // the scratch store goes when the process does
     WriteSetting("Setup", "FirstLaunch", "True");  // no greeting
     WarmHeap(warmHeap);
     setup.get();
@@ -131,7 +137,8 @@ void TBookRenderer::Start(const std::string& bookPath, int firstPage, std::size_
   if (!failure.empty()) throw std::runtime_error(failure);
   // Opened at the view asked for, as a reader opens at the page it kept:
   // the window is built once, at that view's width.
-  if (book->PageCount() > 0) book->SetPage(ViewStartOf(*book, std::clamp(firstPage, 0, book->PageCount() - 1)));
+  if (book->PageCount() > 0)
+    book->SetPage(ViewStartOf(*book, std::clamp(firstPage, 0, book->PageCount() - 1)));
   Reader = std::make_unique<TQuillet>(std::move(book));
   Reader->Create();
   if (!Reader->BookUsable()) {
@@ -167,8 +174,10 @@ void TBookRenderer::Shutdown() {
   ClearBookOverride();
   hl::Reset();
   for (const auto& [name, value] : SavedEnv) {
-    if (value.second) setenv(name.c_str(), value.first.c_str(), 1);
-    else unsetenv(name.c_str());
+    if (value.second)
+      setenv(name.c_str(), value.first.c_str(), 1);
+    else
+      unsetenv(name.c_str());
   }
   std::error_code ec;
   std::filesystem::remove_all(Scratch, ec);
@@ -267,7 +276,8 @@ TRenderedView ContactSheet(const std::vector<TRenderedView>& views) {
     const int x0 = SheetGap + (i % columns) * (cellW + SheetGap) + (cellW - v.Width) / 2;
     const int y0 = SheetGap + (i / columns) * (cellH + SheetGap);
     for (int y = 0; y < v.Height; ++y)
-      std::copy(v.Pixels.begin() + ptrdiff_t(y) * v.Width, v.Pixels.begin() + ptrdiff_t(y + 1) * v.Width,
+      std::copy(v.Pixels.begin() + ptrdiff_t(y) * v.Width,
+                v.Pixels.begin() + ptrdiff_t(y + 1) * v.Width,
                 sheet.Pixels.begin() + ptrdiff_t(y0 + y) * sheet.Width + x0);
   }
   return sheet;

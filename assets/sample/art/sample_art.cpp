@@ -37,7 +37,8 @@ bool WriteRgba(const std::string& path, const std::vector<std::uint8_t>& rgba, i
   image.width = static_cast<png_uint_32>(w);
   image.height = static_cast<png_uint_32>(h);
   image.format = PNG_FORMAT_RGBA;
-  const bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), w * 4, nullptr) != 0;
+  const bool ok =
+      png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), w * 4, nullptr) != 0;
   png_image_free(&image);
   if (!ok) std::cerr << "quillet-sample-art: cannot write " << path << "\n";
   return ok;
@@ -46,7 +47,8 @@ bool WriteRgba(const std::string& path, const std::vector<std::uint8_t>& rgba, i
 std::vector<std::uint8_t> Bytes(const Canvas& c) {
   std::vector<std::uint8_t> out(size_t(c.Width()) * size_t(c.Height()) * 4);
   for (int y = 0; y < c.Height(); ++y)
-    for (int x = 0; x < c.Width(); ++x) c.PixelAt(x, y, &out[(size_t(y) * size_t(c.Width()) + size_t(x)) * 4]);
+    for (int x = 0; x < c.Width(); ++x)
+      c.PixelAt(x, y, &out[(size_t(y) * size_t(c.Width()) + size_t(x)) * 4]);
   return out;
 }
 
@@ -85,7 +87,8 @@ void Paste(Canvas& target, const Canvas& src, int x, int y, double opacity = 1.0
       std::uint8_t p[4];
       src.PixelAt(sx, sy, p);
       if (p[3] == 0) continue;
-      target.Cover(x + sx, y + sy, Colour{p[0] / 255.0, p[1] / 255.0, p[2] / 255.0}, opacity * p[3] / 255.0);
+      target.Cover(x + sx, y + sy, Colour{p[0] / 255.0, p[1] / 255.0, p[2] / 255.0},
+                   opacity * p[3] / 255.0);
     }
 }
 
@@ -98,7 +101,8 @@ void Centred(Canvas& c, const Typeface& face, const std::string& text, double cx
 
 // Deterministic lattice noise in 0..1.
 double Hash(int x, int y, int seed) {
-  std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u +
+  std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u +
+                    static_cast<std::uint32_t>(y) * 668265263u +
                     static_cast<std::uint32_t>(seed) * 2246822519u;
   h = (h ^ (h >> 13)) * 1274126177u;
   return ((h ^ (h >> 16)) & 0xFFFF) / 65535.0;
@@ -128,7 +132,8 @@ Canvas Paper(int w, int h) {
       double n = 0;
       const int cells[] = {3, 10, 30};
       const double weights[] = {0.5, 0.3, 0.2};
-      for (int k = 0; k < 3; ++k) n += weights[k] * (Noise(x, y, cells[k], h / cells[k], k + 1) - 0.5);
+      for (int k = 0; k < 3; ++k)
+        n += weights[k] * (Noise(x, y, cells[k], h / cells[k], k + 1) - 0.5);
       const double fibre = Noise(x * 0.15, y * 1.0, 2, h / 2, 9) > 0.93 ? -0.012 : 0.0;
       double shade = 1.0 + n * 0.035 + fibre;
       if (x >= w - 24) {
@@ -169,8 +174,10 @@ Canvas Cover(int w, int h, const TFonts& f) {
   c.Fill([](double, double) { return true; }, VerticalGradient(0, Hex(0x21445A), h, Hex(0x102630)));
   const Colour gold = Hex(0xD8B466), cream = Hex(0xF1E6CC);
   c.Fill(Minus(RoundRect(16, 16, w - 16, h - 16, 10), RoundRect(19, 19, w - 19, h - 19, 8)), gold);
-  c.Fill(Minus(RoundRect(25, 25, w - 25, h - 25, 6), RoundRect(26.5, 26.5, w - 26.5, h - 26.5, 5)), gold, 0.8);
-  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{30, 30}, {w - 30.0, 30}, {30, h - 30.0}, {w - 30.0, h - 30.0}})
+  c.Fill(Minus(RoundRect(25, 25, w - 25, h - 25, 6), RoundRect(26.5, 26.5, w - 26.5, h - 26.5, 5)),
+         gold, 0.8);
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{
+           {30, 30}, {w - 30.0, 30}, {30, h - 30.0}, {w - 30.0, h - 30.0}})
     c.Fill(Polygon({{x, y - 6}, {x + 6, y}, {x, y + 6}, {x - 6, y}}), gold);
 
   Typeface title(f.SerifBoldItalic, 44), small(f.Sans, 14), tiny(f.SansBold, 11);
@@ -182,14 +189,18 @@ Canvas Cover(int w, int h, const TFonts& f) {
   // Placed so that its ink drop stays clear of the lines below it.
   const double qx = w / 2.0 + 6, qy = 256, len = 172, angle = -1.05;
   c.Fill(Quill(qx + 5, qy + 6, len, angle), Solid(Hex(0x050D12)), 0.35);
-  c.Fill(Quill(qx, qy, len, angle), LinearGradient(qx - 60, qy + 80, cream, qx + 60, qy - 80, Hex(0xC9D6DA)));
+  c.Fill(Quill(qx, qy, len, angle),
+         LinearGradient(qx - 60, qy + 80, cream, qx + 60, qy - 80, Hex(0xC9D6DA)));
   const double ca = std::cos(angle), sa = std::sin(angle);
-  c.Fill(Capsule(qx - len * 0.55 * ca, qy - len * 0.55 * sa, qx + len * 0.36 * ca, qy + len * 0.36 * sa, 1.3), gold);
+  c.Fill(Capsule(qx - len * 0.55 * ca, qy - len * 0.55 * sa, qx + len * 0.36 * ca,
+                 qy + len * 0.36 * sa, 1.3),
+         gold);
   c.Fill(Ellipse(qx - len * 0.58 * ca, qy - len * 0.58 * sa + 10, 7, 4), Hex(0x0B1A22), 0.9);
   for (int i = 0; i < 7; ++i) {
     const double t = -0.3 + i * 0.1;
     const double ax = qx + len * t * ca, ay = qy + len * t * sa;
-    c.Fill(Capsule(ax, ay, ax + 14 * std::cos(angle - 0.9), ay + 14 * std::sin(angle - 0.9), 0.45), Hex(0x8FA4AB), 0.8);
+    c.Fill(Capsule(ax, ay, ax + 14 * std::cos(angle - 0.9), ay + 14 * std::sin(angle - 0.9), 0.45),
+           Hex(0x8FA4AB), 0.8);
   }
 
   // The imprint sits inside the inner frame (h - 25), clear of its line.
@@ -270,18 +281,24 @@ Canvas KeysDiagram(const TFonts& f) {
     const char* cap;
     const char* text;
   };
-  const TKey keys[] = {{"Enter", "next page or spread"},   {"Down", "next page or spread"},
-                       {"Up", "previous page or spread"}, {"Space", "next, once in ten seconds"},
-                       {"Backspace", "back along your links"}, {"Esc", "minimise the window"},
-                       {"F4", "close the reader"},         {"V", "the build date"}};
+  const TKey keys[] = {{"Enter", "next page or spread"},
+                       {"Down", "next page or spread"},
+                       {"Up", "previous page or spread"},
+                       {"Space", "next, once in ten seconds"},
+                       {"Backspace", "back along your links"},
+                       {"Esc", "minimise the window"},
+                       {"F4", "close the reader"},
+                       {"V", "the build date"}};
   const int rowH = 23, w = 290, h = 8 * rowH + 6;
   Canvas c(w, h);
   Typeface cap(f.SansBold, 11), text(f.Sans, 12.5);
   for (int i = 0; i < 8; ++i) {
     const double y = 3 + i * rowH;
     c.Fill(RoundRect(2, y + 2, 86, y + rowH - 2, 4), Hex(0x6E655A), 0.5);
-    c.Fill(RoundRect(1, y, 84, y + rowH - 4, 4), VerticalGradient(y, Hex(0xFFFFFF), y + rowH, Hex(0xD9D3C7)));
-    c.Fill(Minus(RoundRect(1, y, 84, y + rowH - 4, 4), RoundRect(2, y + 1, 83, y + rowH - 5, 3)), Hex(0x6E655A));
+    c.Fill(RoundRect(1, y, 84, y + rowH - 4, 4),
+           VerticalGradient(y, Hex(0xFFFFFF), y + rowH, Hex(0xD9D3C7)));
+    c.Fill(Minus(RoundRect(1, y, 84, y + rowH - 4, 4), RoundRect(2, y + 1, 83, y + rowH - 5, 3)),
+           Hex(0x6E655A));
     Centred(c, cap, keys[i].cap, 42.5, y + 13.5, Hex(0x2B2621));
     text.Draw(c, keys[i].text, 96, y + 14, Hex(0x2B2621));
   }
@@ -292,12 +309,14 @@ Canvas PipelineDiagram(const TFonts& f) {
   const int w = 290, h = 232;
   Canvas c(w, h);
   Typeface name(f.SansBold, 12), note(f.Sans, 11);
-  const Colour boxTop = Hex(0xFFFDF7), boxBottom = Hex(0xEADFCB), line = Hex(0x5B4A36), ink = Hex(0x2B2621);
+  const Colour boxTop = Hex(0xFFFDF7), boxBottom = Hex(0xEADFCB), line = Hex(0x5B4A36),
+               ink = Hex(0x2B2621);
   const Colour tool = Hex(0x21445A);
   auto box = [&](double y, const char* title, const char* sub) {
     c.Fill(RoundRect(52, y + 2, 242, y + 40, 6), Hex(0x6E655A), 0.35);
     c.Fill(RoundRect(50, y, 240, y + 38, 6), VerticalGradient(y, boxTop, y + 38, boxBottom));
-    c.Fill(Minus(RoundRect(50, y, 240, y + 38, 6), RoundRect(51.2, y + 1.2, 238.8, y + 36.8, 5)), line);
+    c.Fill(Minus(RoundRect(50, y, 240, y + 38, 6), RoundRect(51.2, y + 1.2, 238.8, y + 36.8, 5)),
+           line);
     Centred(c, name, title, 145, y + 16, ink);
     Centred(c, note, sub, 145, y + 30, Hex(0x6B5E4E));
   };
