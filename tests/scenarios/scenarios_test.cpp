@@ -286,6 +286,13 @@ class WindowsScenario : public Scenario {
     }
 #endif
   }
+  // A skip in SetUpTestSuite does not stop the suite's tests from running
+  // (they would then fail on the missing book): each test skips itself.
+  void SetUp() override {
+#ifndef QUILLET_WINDOWS_READER
+    GTEST_SKIP() << "no Windows reader in this build (mingw-w64)";
+#endif
+  }
   static void TearDownTestSuite() {
     if (!Wine.empty()) sdltest::Shell(Wine + "wineserver -k 2>/dev/null");
     Wine.clear();
