@@ -58,21 +58,11 @@ class TSystemPrintService : public TPrintService {
   bool foundQueues_ = false;  // the last Destinations listed a queue
 };
 
-TPrintService* Replacement = nullptr;
-
 }  // namespace
 
 std::unique_ptr<TPrintService> MakeSystemPrintService() {
   return std::make_unique<TSystemPrintService>();
 }
-
-TPrintService& PrintService() {
-  if (Replacement) return *Replacement;
-  static std::unique_ptr<TPrintService> system = MakeSystemPrintService();
-  return *system;
-}
-
-void SetPrintService(TPrintService* service) { Replacement = service; }
 
 std::string PrintFailure(plat::HDC printer) {
   auto* ours = dynamic_cast<TPrintTargetBase*>(plat::PrinterTargetOf(printer));

@@ -8,8 +8,6 @@
 
 namespace {
 
-TPrintService* Replacement = nullptr;
-
 class TSpoolerService : public TPrintService {
  public:
   std::vector<TPrintDestination> Destinations() override {
@@ -38,14 +36,6 @@ class TSpoolerService : public TPrintService {
 std::unique_ptr<TPrintService> MakeSystemPrintService() {
   return std::make_unique<TSpoolerService>();
 }
-
-TPrintService& PrintService() {
-  if (Replacement) return *Replacement;
-  static std::unique_ptr<TPrintService> system = MakeSystemPrintService();
-  return *system;
-}
-
-void SetPrintService(TPrintService* service) { Replacement = service; }
 
 std::string PrintFailure(plat::HDC printer) {
   auto* spooled = dynamic_cast<plat::SystemPrintTarget*>(plat::PrinterTargetOf(printer));
