@@ -44,6 +44,21 @@ class PageDrawing : public LayoutTest {
 
   void Draw(TLine& line, int x0, int y, int column = 290) { Drawer->DrawLine(x0, line, y, column); }
 
+  // Whether the surface drawn equals expected pixel for pixel (the first
+  // difference named); ink counts expected's pixels that are not white.
+  ::testing::AssertionResult DrawnAs(const TSurface& expected, int& ink) {
+    ink = 0;
+    for (int y = 0; y < SurfaceHeight; ++y)
+      for (int x = 0; x < SurfaceWidth; ++x) {
+        if (Surface->Pixel(x, y) != expected.Pixel(x, y))
+          return ::testing::AssertionFailure()
+                 << "pixel " << x << "," << y << ": " << Surface->Pixel(x, y) << " drawn, "
+                 << expected.Pixel(x, y) << " expected";
+        ink += expected.Pixel(x, y) != White;
+      }
+    return ::testing::AssertionSuccess();
+  }
+
   uint16_t Text = 0;
   std::vector<TRecordedRun> Runs;
 };
@@ -242,11 +257,7 @@ TEST_F(PageDrawing, PageReferenceShowsItsAnchorsPageAndLinks) {
   expected.SelectStyle(Text, Book.Styles);
   expected.TextOut("7", 25, 20);
   int ink = 0;
-  for (int y = 0; y < SurfaceHeight; ++y)
-    for (int x = 0; x < SurfaceWidth; ++x) {
-      ASSERT_EQ(Surface->Pixel(x, y), expected.Pixel(x, y)) << x << "," << y;
-      ink += expected.Pixel(x, y) != White;
-    }
+  ASSERT_TRUE(DrawnAs(expected, ink));
   EXPECT_GT(ink, 0);
   EXPECT_TRUE(Runs.empty());  // drawn directly, not as a run
 
@@ -390,11 +401,7 @@ TEST_F(PageDrawing, RunsPutInkWhereTheLayoutSays) {
   }
   EXPECT_EQ(x, 175);
   int ink = 0;
-  for (int py = 0; py < SurfaceHeight; ++py)
-    for (int px = 0; px < SurfaceWidth; ++px) {
-      ASSERT_EQ(Surface->Pixel(px, py), expected.Pixel(px, py)) << px << "," << py;
-      ink += expected.Pixel(px, py) != White;
-    }
+  ASSERT_TRUE(DrawnAs(expected, ink));
   EXPECT_GT(ink, 0);
 }
 
