@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/api.h"
@@ -35,6 +36,12 @@ namespace plat::sdl {
 // Starts SDL's video part once; false when there is no display
 // (sdl_video.cpp; WindowSystemAvailable then says why).
 bool VideoReady();
+// Whether the video part runs on SDL's driver of that name ("x11",
+// "wayland"); false before it has started.
+inline bool VideoDriverIs(const char* name) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && std::string_view(driver) == name;
+}
 // What the rest of the backend sets up once the video part has started:
 // the scale (sdl_windows.cpp).
 void VideoStarted();

@@ -188,8 +188,7 @@ bool VideoReady() {
     // GL (in software on a server without a GPU) for every rectangle. SDL
     // reads this when the first window gets its pixels. Wayland windows have
     // no framebuffer of their own: there SDL's GLES renderer must draw.
-    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
-      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (VideoDriverIs("x11")) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     WatchXErrors();
     WatchEndingSignals();
     VideoStarted();

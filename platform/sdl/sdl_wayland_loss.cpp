@@ -9,13 +9,10 @@
 
 #include <SDL_syswm.h>
 
-#include <cstring>
-
 namespace plat::sdl {
 
 bool WaylandConnectionLost() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || std::strcmp(driver, "wayland") != 0) return false;
+  if (!VideoDriverIs("wayland")) return false;
   SDL_Window* window = AnyNativeWindow();
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);

@@ -9,8 +9,6 @@
 // program's own drag already does, so none is set.
 #include <SDL.h>
 
-#include <cstring>
-
 #include "platform/common/windows.h"
 #include "platform/sdl/sdl_scale.h"
 #include "platform/sdl/sdl_state.h"
@@ -18,11 +16,6 @@
 namespace plat::sdl {
 
 namespace {
-
-bool OnWayland() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  return driver && std::strcmp(driver, "wayland") == 0;
-}
 
 // Runs inside SDL's reading of Wayland events, so it only reads: the record
 // (never freed, api.h's contract) and the test, which the owner keeps cheap.
@@ -42,7 +35,7 @@ SDL_HitTestResult AskWindow(SDL_Window*, const SDL_Point* point, void* data) {
 }  // namespace
 
 void SyncDragTest(WindowRec& w) {
-  if (!w.native || !w.native->window || !OnWayland()) return;
+  if (!w.native || !w.native->window || !VideoDriverIs("wayland")) return;
   SDL_SetWindowHitTest(w.native->window, w.dragTest ? AskWindow : nullptr, &w);
 }
 

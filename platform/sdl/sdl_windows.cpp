@@ -156,8 +156,7 @@ int DesktopScale() {
   ScaleHints hints;
   hints.quilletScale = std::getenv("QUILLET_SCALE");
   hints.gdkScale = std::getenv("GDK_SCALE");
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver && std::string(driver) == "x11") {
+  if (VideoDriverIs("x11")) {
     hints.xftDpi = XftDpiOf(XResources().c_str());
   } else {
     // Elsewhere SDL's dpi for the display is the desktop's scale times 96.
@@ -192,8 +191,7 @@ bool PrimaryBounds(SDL_Rect* out) {
 }
 
 void VideoStarted() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver && std::string(driver) == "x11") Monitor.known = XPrimaryMonitor(&Monitor.bounds);
+  if (VideoDriverIs("x11")) Monitor.known = XPrimaryMonitor(&Monitor.bounds);
   SDL_StopTextInput();  // keys are read as keys; no input method
   CurrentScale = DesktopScale();
 }
